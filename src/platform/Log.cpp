@@ -1,0 +1,46 @@
+#include "platform/Log.h"
+
+#include <cstdio>
+#include <mutex>
+
+namespace platform {
+namespace {
+
+std::mutex& sinkMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+LogSink& currentSink()
+{
+    static LogSink sink;
+    return sink;
+}
+
+}  // namespace
+
+void logLine(const QString& line)
+{
+    std::lock_guard lock(sinkMutex());
+    if (currentSink()) {
+        currentSink()(line);
+        return;
+    }
+    const QByteArray utf8 = line.toUtf8();
+    std::fwrite(utf8.constData(), 1, static_cast<size_t>(utf8.size()), stdout);
+    std::fputc('\n', stdout);
+}
+
+void makeStandardOutputLineBuffered()
+{
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+}
+
+LogSink setLogSink(LogSink sink)
+{
+    std::lock_guard lock(sinkMutex());
+    return std::exchange(currentSink(), std::move(sink));
+}
+
+}  // namespace platform

@@ -1,0 +1,38 @@
+#include "platform/UpdaterController.h"
+
+#include "platform/Log.h"
+
+namespace platform {
+namespace {
+UpdaterController* installedController = nullptr;
+}
+
+UpdaterController& UpdaterController::shared()
+{
+    if (installedController) {
+        return *installedController;
+    }
+    static RecordingUpdaterController controller;
+    return controller;
+}
+
+void UpdaterController::setShared(UpdaterController* controller)
+{
+    installedController = controller;
+}
+
+void RecordingUpdaterController::checkForUpdatesInBackground()
+{
+    ++backgroundCheckCount;
+    betaChannelAtBackgroundChecks.push_back(wantsBetaChannel());
+    logLine(QStringLiteral("[Quillorna] Background update check requested (channel: %1); no update service on this platform")
+                .arg(wantsBetaChannel() ? QStringLiteral("beta") : QStringLiteral("default")));
+}
+
+void RecordingUpdaterController::checkForUpdates()
+{
+    ++userCheckCount;
+    logLine(QStringLiteral("[Quillorna] Update check requested; no update service on this platform"));
+}
+
+}  // namespace platform

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+namespace platform {
+
+// The software-update framework's controller: one per process, made on first use.
+// Linux has no update framework that this program can drive, so the controller records
+// and logs the requests it receives; the settings window builds its panel on this shape.
+class UpdaterController
+{
+public:
+    virtual ~UpdaterController() = default;
+
+    // Asks for a silent check in the background; nothing is reported back.
+    virtual void checkForUpdatesInBackground() = 0;
+    // A check started by the user, with the framework's own user interface.
+    virtual void checkForUpdates() = 0;
+    virtual bool canCheckForUpdates() const = 0;
+
+    // The extra update channels are asked for each time a check runs.
+    void setBetaChannelWanted(std::function<bool()> wanted) { m_betaChannelWanted = std::move(wanted); }
+    bool wantsBetaChannel() const { return m_betaChannelWanted && m_betaChannelWanted(); }
+
+    static UpdaterController& shared();
+    static void setShared(UpdaterController* controller);
+
+private:
+    std::function<bool()> m_betaChannelWanted;
+};
+
+// Logs each request and counts it; what runs on Linux and in tests.
+class RecordingUpdaterController : public UpdaterController
+{
+public:
+    void checkForUpdatesInBackground() override;
+    void checkForUpdates() override;
+    bool canCheckForUpdates() const override { return true; }
+
+    int backgroundCheckCount = 0;
+    int userCheckCount = 0;
+    // Whether the beta channel was wanted at the time of each background check.
+    std::vector<bool> betaChannelAtBackgroundChecks;
+};
+
+}  // namespace platform

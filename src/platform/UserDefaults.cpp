@@ -1,0 +1,119 @@
+#include "platform/UserDefaults.h"
+
+#include "platform/linux/JsonFileUserDefaults.h"
+
+#include <cmath>
+
+namespace platform {
+namespace {
+
+UserDefaults* installedStandard = nullptr;
+
+template <typename... Kinds>
+struct Overloaded : Kinds... {
+    using Kinds::operator()...;
+};
+
+}  // namespace
+
+std::optional<QString> UserDefaults::string(const QString& key) const
+{
+    const auto stored = value(key);
+    if (!stored) {
+        return std::nullopt;
+    }
+    if (const auto* text = std::get_if<QString>(&*stored)) {
+        return *text;
+    }
+    return std::nullopt;
+}
+
+std::int64_t UserDefaults::integer(const QString& key) const
+{
+    const auto stored = value(key);
+    if (!stored) {
+        return 0;
+    }
+    return std::visit(Overloaded{
+                          [](std::int64_t number) { return number; },
+                          [](bool flag) -> std::int64_t { return flag ? 1 : 0; },
+                          [](double number) -> std::int64_t {
+                              return std::isfinite(number) ? static_cast<std::int64_t>(number) : 0;
+                          },
+                          [](const QString& text) -> std::int64_t { return text.toLongLong(); },
+                          [](const QByteArray&) -> std::int64_t { return 0; },
+                      },
+                      *stored);
+}
+
+bool UserDefaults::boolean(const QString& key) const
+{
+    const auto stored = value(key);
+    if (!stored) {
+        return false;
+    }
+    return std::visit(Overloaded{
+                          [](bool flag) { return flag; },
+                          [](std::int64_t number) { return number != 0; },
+                          [](double number) { return number != 0.0; },
+                          [](const QString& text) {
+                              return text.compare(u"true", Qt::CaseInsensitive) == 0
+                                  || text.compare(u"yes", Qt::CaseInsensitive) == 0 || text.toInt() != 0;
+                          },
+                          [](const QByteArray&) { return false; },
+                      },
+                      *stored);
+}
+
+double UserDefaults::doubleValue(const QString& key) const
+{
+    const auto stored = value(key);
+    if (!stored) {
+        return 0.0;
+    }
+    return std::visit(Overloaded{
+                          [](double number) { return number; },
+                          [](std::int64_t number) { return static_cast<double>(number); },
+                          [](bool flag) { return flag ? 1.0 : 0.0; },
+                          [](const QString& text) { return text.toDouble(); },
+                          [](const QByteArray&) { return 0.0; },
+                      },
+                      *stored);
+}
+
+std::optional<QByteArray> UserDefaults::data(const QString& key) const
+{
+    const auto stored = value(key);
+    if (!stored) {
+        return std::nullopt;
+    }
+    if (const auto* bytes = std::get_if<QByteArray>(&*stored)) {
+        return *bytes;
+    }
+    return std::nullopt;
+}
+
+void UserDefaults::setOptionalString(const QString& key, const std::optional<QString>& value)
+{
+    if (value) {
+        setString(key, *value);
+    } else {
+        remove(key);
+    }
+}
+
+UserDefaults& UserDefaults::standard()
+{
+    if (installedStandard) {
+        return *installedStandard;
+    }
+    static JsonFileUserDefaults fileDefaults(JsonFileUserDefaults::standardFilePath());
+    return fileDefaults;
+}
+
+void UserDefaults::setStandard(UserDefaults* defaults)
+{
+    installedStandard = defaults;
+}
+
+}  // namespace platform

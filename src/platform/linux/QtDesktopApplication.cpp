@@ -1,0 +1,78 @@
+#include "platform/linux/QtDesktopApplication.h"
+
+#include <QGuiApplication>
+#include <QPalette>
+#include <QWindow>
+
+namespace platform {
+namespace {
+
+QPalette darkPalette()
+{
+    QPalette palette;
+    const QColor window(0x2b, 0x2b, 0x2e);
+    const QColor base(0x1f, 0x1f, 0x22);
+    const QColor text(0xec, 0xec, 0xee);
+    const QColor disabledText(0x80, 0x80, 0x86);
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Base, base);
+    palette.setColor(QPalette::AlternateBase, window);
+    palette.setColor(QPalette::ToolTipBase, base);
+    palette.setColor(QPalette::ToolTipText, text);
+    palette.setColor(QPalette::PlaceholderText, disabledText);
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::Button, window);
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::BrightText, Qt::white);
+    palette.setColor(QPalette::Highlight, QColor(0x7c, 0x5c, 0xe6));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::Link, QColor(0x9d, 0x86, 0xf0));
+    palette.setColor(QPalette::Disabled, QPalette::Text, disabledText);
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, disabledText);
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, disabledText);
+    return palette;
+}
+
+QPalette lightPalette()
+{
+    QPalette palette(QColor(0xef, 0xef, 0xf1), QColor(0xf6, 0xf6, 0xf8));
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Text, QColor(0x1d, 0x1d, 0x1f));
+    palette.setColor(QPalette::WindowText, QColor(0x1d, 0x1d, 0x1f));
+    palette.setColor(QPalette::ButtonText, QColor(0x1d, 0x1d, 0x1f));
+    palette.setColor(QPalette::Highlight, QColor(0x7c, 0x5c, 0xe6));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    return palette;
+}
+
+}  // namespace
+
+void QtDesktopApplication::setActivationPolicy(ActivationPolicy policy)
+{
+    m_policy = policy;
+    const Qt::WindowType wanted = policy == ActivationPolicy::Regular ? Qt::Window : Qt::Tool;
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        const Qt::WindowFlags flags = window->flags();
+        const auto type = static_cast<Qt::WindowType>(int(flags & Qt::WindowType_Mask));
+        if (type == Qt::Window || type == Qt::Tool) {
+            window->setFlags((flags & ~Qt::WindowType_Mask) | wanted);
+        }
+    }
+}
+
+void QtDesktopApplication::setAppearance(std::optional<ColorScheme> scheme)
+{
+    m_scheme = scheme;
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        return;
+    }
+    if (!scheme) {
+        // Back to what the platform theme gives.
+        QGuiApplication::setPalette(QPalette());
+        return;
+    }
+    QGuiApplication::setPalette(*scheme == ColorScheme::Dark ? darkPalette() : lightPalette());
+}
+
+}  // namespace platform
