@@ -1,0 +1,7 @@
+#include "settings/LastDictationPurger.h"
+
+namespace quillorna {
+
+LastDictationPurger::~LastDictationPurger() = default;
+
+}  // namespace quillorna
