@@ -54,14 +54,14 @@ struct SleepAwaiter {
     {
         clock.schedule(delay, nullptr, [awaiting] { awaiting.resume(); });
     }
-    void await_resume() const noexcept {}
+    void await_resume() const noexcept { }
 };
 
 }  // namespace
 
 QCoro::Task<> Clock::sleep(Milliseconds delay)
 {
-    co_await SleepAwaiter{*this, delay};
+    co_await SleepAwaiter {*this, delay};
 }
 
 Clock& Clock::system()

@@ -46,13 +46,12 @@ private:
 // A value with subscribers. A new subscriber receives the current value at once; every
 // later assignment, also of an equal value, is delivered on the assigning thread before
 // the value is stored. Subscribers that want real changes only drop duplicates themselves.
-template <typename T>
-class Published
+template <typename T> class Published
 {
 public:
     using Subscriber = std::function<void(const T&)>;
 
-    explicit Published(T initial = T{})
+    explicit Published(T initial = T {})
         : m_value(std::move(initial))
     {
     }

@@ -25,7 +25,8 @@ void RecordingUpdaterController::checkForUpdatesInBackground()
 {
     ++backgroundCheckCount;
     betaChannelAtBackgroundChecks.push_back(wantsBetaChannel());
-    logLine(QStringLiteral("[Quillorna] Background update check requested (channel: %1); no update service on this platform")
+    logLine(QStringLiteral(
+        "[Quillorna] Background update check requested (channel: %1); no update service on this platform")
                 .arg(wantsBetaChannel() ? QStringLiteral("beta") : QStringLiteral("default")));
 }
 

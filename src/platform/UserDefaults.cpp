@@ -9,8 +9,7 @@ namespace {
 
 UserDefaults* installedStandard = nullptr;
 
-template <typename... Kinds>
-struct Overloaded : Kinds... {
+template <typename... Kinds> struct Overloaded : Kinds... {
     using Kinds::operator()...;
 };
 
@@ -34,16 +33,15 @@ std::int64_t UserDefaults::integer(const QString& key) const
     if (!stored) {
         return 0;
     }
-    return std::visit(Overloaded{
-                          [](std::int64_t number) { return number; },
-                          [](bool flag) -> std::int64_t { return flag ? 1 : 0; },
-                          [](double number) -> std::int64_t {
-                              return std::isfinite(number) ? static_cast<std::int64_t>(number) : 0;
-                          },
-                          [](const QString& text) -> std::int64_t { return text.toLongLong(); },
-                          [](const QByteArray&) -> std::int64_t { return 0; },
-                      },
-                      *stored);
+    return std::visit(
+        Overloaded {
+            [](std::int64_t number) { return number; },
+            [](bool flag) -> std::int64_t { return flag ? 1 : 0; },
+            [](double number) -> std::int64_t { return std::isfinite(number) ? static_cast<std::int64_t>(number) : 0; },
+            [](const QString& text) -> std::int64_t { return text.toLongLong(); },
+            [](const QByteArray&) -> std::int64_t { return 0; },
+        },
+        *stored);
 }
 
 bool UserDefaults::boolean(const QString& key) const
@@ -52,7 +50,7 @@ bool UserDefaults::boolean(const QString& key) const
     if (!stored) {
         return false;
     }
-    return std::visit(Overloaded{
+    return std::visit(Overloaded {
                           [](bool flag) { return flag; },
                           [](std::int64_t number) { return number != 0; },
                           [](double number) { return number != 0.0; },
@@ -62,7 +60,7 @@ bool UserDefaults::boolean(const QString& key) const
                           },
                           [](const QByteArray&) { return false; },
                       },
-                      *stored);
+        *stored);
 }
 
 double UserDefaults::doubleValue(const QString& key) const
@@ -71,14 +69,14 @@ double UserDefaults::doubleValue(const QString& key) const
     if (!stored) {
         return 0.0;
     }
-    return std::visit(Overloaded{
+    return std::visit(Overloaded {
                           [](double number) { return number; },
                           [](std::int64_t number) { return static_cast<double>(number); },
                           [](bool flag) { return flag ? 1.0 : 0.0; },
                           [](const QString& text) { return text.toDouble(); },
                           [](const QByteArray&) { return 0.0; },
                       },
-                      *stored);
+        *stored);
 }
 
 std::optional<QByteArray> UserDefaults::data(const QString& key) const

@@ -20,9 +20,7 @@ TEST(PostToMain, RunsOnTheMainThreadOnALaterTurnAndOnlyWhileTheReceiverLives)
     QThread* ranOn = nullptr;
     bool ranForGoneReceiver = false;
 
-    std::thread worker([&] {
-        platform::postToMain(receiver.get(), [&] { ranOn = QThread::currentThread(); });
-    });
+    std::thread worker([&] { platform::postToMain(receiver.get(), [&] { ranOn = QThread::currentThread(); }); });
     worker.join();
     EXPECT_EQ(ranOn, nullptr) << "posted work never runs inline";
 
@@ -47,9 +45,9 @@ TEST(FakeClock, RunsDueWorkInOrderAndSkipsCancelledWork)
     const QDateTime start = clock.now();
 
     clock.advance(199ms);
-    EXPECT_EQ(order, std::vector<int>{1});
+    EXPECT_EQ(order, std::vector<int> {1});
     clock.advance(1ms);
-    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+    EXPECT_EQ(order, (std::vector<int> {1, 2}));
     EXPECT_EQ(start.msecsTo(clock.now()), 200);
     EXPECT_DOUBLE_EQ(clock.monotonicSeconds(), 0.2);
     EXPECT_EQ(clock.pendingWorkCount(), 0);
@@ -90,7 +88,7 @@ TEST(Published, NewSubscriberGetsTheCurrentValueThenEveryAssignmentBeforeItIsSto
     auto subscription = published.subscribe([&](const int& value) { seen.emplace_back(value, published.value()); });
     published.assign(2);
     published.assign(2);
-    EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{1, 1}, {2, 1}, {2, 2}}));
+    EXPECT_EQ(seen, (std::vector<std::pair<int, int>> {{1, 1}, {2, 1}, {2, 2}}));
 
     subscription.cancel();
     published.assign(3);

@@ -76,12 +76,13 @@ TEST_F(JsonFileUserDefaultsTest, WritesLeaveNoTemporaryFilesBehind)
         defaults.setInteger("counter", i);
     }
     const QStringList entries = QDir(folder.filePath("Quillorna")).entryList(QDir::Files);
-    EXPECT_EQ(entries, QStringList{"settings.json"});
+    EXPECT_EQ(entries, QStringList {"settings.json"});
 }
 
 TEST_F(JsonFileUserDefaultsTest, UnreadableFileIsMovedAsideAndTheStoreStartsEmpty)
 {
-    for (const QByteArray& damaged : {QByteArray("{\"selectedEngine\": \"whis"), QByteArray("[1, 2]"), QByteArray("\xff\xfe")}) {
+    for (const QByteArray& damaged :
+        {QByteArray("{\"selectedEngine\": \"whis"), QByteArray("[1, 2]"), QByteArray("\xff\xfe")}) {
         QDir().mkpath(folder.filePath("Quillorna"));
         QFile file(path());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));

@@ -41,9 +41,9 @@ QJsonValue toJson(const DefaultsValue& value)
     }
     const auto& bytes = std::get<QByteArray>(value);
     if (isValidUtf8(bytes)) {
-        return QJsonObject{{dataTextKey, QString::fromUtf8(bytes)}};
+        return QJsonObject {{dataTextKey, QString::fromUtf8(bytes)}};
     }
-    return QJsonObject{{dataBase64Key, QString::fromLatin1(bytes.toBase64())}};
+    return QJsonObject {{dataBase64Key, QString::fromLatin1(bytes.toBase64())}};
 }
 
 std::optional<DefaultsValue> fromJson(const QJsonValue& json)
@@ -157,10 +157,11 @@ void JsonFileUserDefaults::moveUnreadableFileAside(const QString& reason)
     const QString asidePath = m_filePath + QStringLiteral(".unreadable-") + stamp;
     QFile::remove(asidePath);
     const bool moved = QFile::rename(m_filePath, asidePath);
-    logLine(QStringLiteral("[Quillorna][settings] Settings file %1 could not be read (%2); %3, starting with empty settings")
-                .arg(m_filePath, reason,
-                     moved ? QStringLiteral("moved aside to ") + asidePath
-                           : QStringLiteral("it could not be moved aside")));
+    logLine(
+        QStringLiteral(
+            "[Quillorna][settings] Settings file %1 could not be read (%2); %3, starting with empty settings")
+            .arg(m_filePath, reason,
+                moved ? QStringLiteral("moved aside to ") + asidePath : QStringLiteral("it could not be moved aside")));
 }
 
 void JsonFileUserDefaults::writeFile()

@@ -36,9 +36,8 @@ double FakeClock::monotonicSeconds() const
 ScheduledWork FakeClock::schedule(Milliseconds delay, QObject* receiver, std::function<void()> work)
 {
     auto cancelled = std::make_shared<std::atomic<bool>>(false);
-    m_pending.push_back(std::make_unique<Pending>(
-        Pending{m_elapsed + std::max(delay, Milliseconds(0)), m_nextSequence++, cancelled, receiver, receiver != nullptr,
-                std::move(work)}));
+    m_pending.push_back(std::make_unique<Pending>(Pending {m_elapsed + std::max(delay, Milliseconds(0)),
+        m_nextSequence++, cancelled, receiver, receiver != nullptr, std::move(work)}));
     return ScheduledWork(std::move(cancelled));
 }
 
@@ -46,9 +45,8 @@ void FakeClock::advance(Milliseconds step)
 {
     const Milliseconds target = m_elapsed + step;
     for (;;) {
-        auto next = std::min_element(m_pending.begin(), m_pending.end(), [](const auto& a, const auto& b) {
-            return std::tie(a->due, a->sequence) < std::tie(b->due, b->sequence);
-        });
+        auto next = std::min_element(m_pending.begin(), m_pending.end(),
+            [](const auto& a, const auto& b) { return std::tie(a->due, a->sequence) < std::tie(b->due, b->sequence); });
         if (next == m_pending.end() || (*next)->due > target) {
             break;
         }
@@ -71,8 +69,8 @@ void FakeClock::setNow(const QDateTime& wallClock)
 
 int FakeClock::pendingWorkCount() const
 {
-    return static_cast<int>(std::count_if(m_pending.begin(), m_pending.end(),
-                                          [](const auto& pending) { return !*pending->cancelled; }));
+    return static_cast<int>(
+        std::count_if(m_pending.begin(), m_pending.end(), [](const auto& pending) { return !*pending->cancelled; }));
 }
 
 }  // namespace platform

@@ -26,7 +26,7 @@ public:
 private:
     struct Pending;
     QDateTime m_wallClock;
-    Milliseconds m_elapsed{0};
+    Milliseconds m_elapsed {0};
     std::uint64_t m_nextSequence = 0;
     std::vector<std::unique_ptr<Pending>> m_pending;
 };

@@ -1,0 +1,113 @@
+#pragma once
+
+// The services the dictation manager works with, as the roles it needs of them. The
+// desktop, language-model and translation layers implement these; tests use fakes.
+
+#include "pipeline/OverlayPhase.h"
+#include "platform/RunningApplication.h"
+#include "settings/GlossaryEntry.h"
+#include "settings/Profile.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <QList>
+#include <functional>
+#include <optional>
+
+namespace quillorna {
+
+// Delivery into the application that was in front (the accessibility service).
+class TextDelivery
+{
+public:
+    virtual ~TextDelivery() = default;
+
+    // The last frontmost application other than this one.
+    virtual std::optional<platform::RunningApplication> lastTargetApp() const = 0;
+    // Pastes the text into the target (or whatever is in front without one). Returns true
+    // when the text was left on the clipboard for the user to paste, false when pasted.
+    // May block the calling thread for up to about 0.6 s.
+    virtual bool insertText(const QString& text, const std::optional<platform::RunningApplication>& target) = 0;
+    // Puts the text on the clipboard and keeps it there.
+    virtual void putOnClipboard(const QString& text) = 0;
+
+    // Whether the desktop lets this process read other windows and synthesize keys.
+    virtual bool isProcessTrusted() const = 0;
+    // Tells the user what is missing for that.
+    virtual void promptForTrust() = 0;
+};
+
+// Chooses the profile for the application in front.
+class ActiveProfileSource
+{
+public:
+    virtual ~ActiveProfileSource() = default;
+
+    virtual void matchActiveProfile() = 0;
+    virtual std::optional<Profile> activeProfile() const = 0;
+};
+
+// The global dictation shortcut.
+class DictationShortcut
+{
+public:
+    virtual ~DictationShortcut() = default;
+
+    // Registers the shortcut the settings describe; the callbacks come from the shortcut's
+    // own event handling and may be called on any thread.
+    virtual void registerShortcut(
+        std::function<void()> onToggle, std::function<void()> onStartHold, std::function<void()> onStopHold)
+        = 0;
+};
+
+// The floating card that shows the running dictation.
+class DictationOverlay
+{
+public:
+    virtual ~DictationOverlay() = default;
+
+    virtual void show(
+        const QString& status, const std::optional<QString>& profileName, const std::optional<QString>& languageInfo)
+        = 0;
+    virtual void update(const QString& status) = 0;
+    // Shows the outcome and hides the card after `delaySeconds`.
+    virtual void finish(const QString& status, OverlayPhase phase, double delaySeconds) = 0;
+    virtual void setTranscriptionText(const QString& text) = 0;
+    // The card's stop button.
+    virtual void setOnStop(std::function<void()> onStop) = 0;
+};
+
+// Rewrites or translates a transcript with a language model.
+class LanguageModelProcessor
+{
+public:
+    virtual ~LanguageModelProcessor() = default;
+
+    virtual bool hasUsableKey() const = 0;
+    // The model's reply, trimmed. Throws platform::LocalizedError on any failure.
+    virtual QCoro::Task<QString> process(QString text, QString inputLanguage, QString outputLanguage,
+        QString instruction, bool skipTranslation, QList<GlossaryEntry> glossary)
+        = 0;
+};
+
+// Translation without a language model: DeepL with the user's key, else the system's own.
+class TextTranslator
+{
+public:
+    virtual ~TextTranslator() = default;
+
+    virtual std::optional<QString> loadDeepLKey() const = 0;
+    // Nothing when DeepL gave no usable answer (logged by the translator).
+    virtual QCoro::Task<std::optional<QString>> translateWithDeepL(
+        QString text, QString sourceLanguage, QString targetLanguage, QString key)
+        = 0;
+    // Whether the desktop offers on-device translation at all.
+    virtual bool isSystemTranslationAvailable() const = 0;
+    virtual QCoro::Task<std::optional<QString>> translateWithSystem(
+        QString text, QString sourceLanguage, QString targetLanguage)
+        = 0;
+};
+
+}  // namespace quillorna

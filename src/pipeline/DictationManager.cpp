@@ -1,0 +1,509 @@
+#include "pipeline/DictationManager.h"
+
+#include "pipeline/DictationStats.h"
+#include "pipeline/EngineChoice.h"
+#include "pipeline/LanguageLists.h"
+#include "platform/Clock.h"
+#include "platform/LocalizedError.h"
+#include "platform/Log.h"
+#include "platform/MainThread.h"
+#include "settings/AppSettings.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+#include <qcoro/qcorosignal.h>
+
+namespace quillorna {
+namespace {
+
+const QString readyStatus = QStringLiteral("Ready");
+const QString listeningStatus = QStringLiteral("Listening...");
+const QString processingStatus = QStringLiteral("Processing...");
+
+QString secondsSince(double start, const platform::Clock& clock)
+{
+    return QString::asprintf("%.2f", clock.monotonicSeconds() - start);
+}
+
+QString notAvailableError(const QString& engineName)
+{
+    return engineName + QStringLiteral(" is not available in this build.");
+}
+
+}  // namespace
+
+DictationManager::DictationManager(Services services, Engines engines, QObject* parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+    , m_engines(std::move(engines))
+    , m_idleOutcomeText(QStringLiteral("Delivered"))
+{
+}
+
+DictationManager::~DictationManager() = default;
+
+platform::Subscription DictationManager::observeIsDictating(std::function<void(const bool&)> observer)
+{
+    return m_isDictating.subscribe(std::move(observer));
+}
+
+platform::Subscription DictationManager::observeCurrentTranscription(std::function<void(const QString&)> observer)
+{
+    return m_currentTranscription.subscribe(std::move(observer));
+}
+
+platform::Subscription DictationManager::observeStatusText(std::function<void(const QString&)> observer)
+{
+    return m_statusText.subscribe(std::move(observer));
+}
+
+ActiveProfileSource& DictationManager::profileMatcher()
+{
+    if (!m_profileMatcher) {
+        m_profileMatcher = m_services.makeProfileMatcher();
+    }
+    return *m_profileMatcher;
+}
+
+DictationOverlay& DictationManager::overlay()
+{
+    if (!m_overlay) {
+        m_overlay = m_services.makeOverlay();
+        QPointer<DictationManager> self(this);
+        m_overlay->setOnStop([self] {
+            if (self) {
+                self->stopDictation();
+            }
+        });
+    }
+    return *m_overlay;
+}
+
+STTEngineProtocol* DictationManager::engine(STTEngineType type) const
+{
+    switch (type) {
+    case STTEngineType::appleSpeech:
+        return m_engines.appleSpeech.get();
+    case STTEngineType::whisper:
+        return m_engines.whisper.get();
+    case STTEngineType::parakeet:
+        return m_engines.parakeet.get();
+    case STTEngineType::parakeetRealtime:
+        return m_engines.parakeetRealtime.get();
+    case STTEngineType::openAIRealtime:
+        return m_engines.openAIRealtime.get();
+    case STTEngineType::deepgram:
+        return m_engines.deepgram.get();
+    case STTEngineType::elevenLabsScribe:
+        return m_engines.elevenLabsScribe.get();
+    }
+    return nullptr;
+}
+
+QString DictationManager::outputLanguageName(const QString& code)
+{
+    return writtenLanguageName(code);
+}
+
+std::optional<QString> DictationManager::overlayLanguageInfo(const std::optional<Profile>& profile)
+{
+    if (!profile || profile->outputLanguageCode == u"auto") {
+        return std::nullopt;
+    }
+    return QStringLiteral("→ ") + outputLanguageName(profile->outputLanguageCode);
+}
+
+void DictationManager::setStatus(const QString& status)
+{
+    m_statusText.assign(status);
+}
+
+void DictationManager::notifyStateChanged()
+{
+    if (onStateChanged) {
+        onStateChanged();
+    }
+}
+
+void DictationManager::setup()
+{
+    QPointer<DictationManager> self(this);
+    auto postCommand = [self](void (DictationManager::*command)()) {
+        return [self, command] {
+            platform::postToMain(nullptr, [self, command] {
+                if (self) {
+                    (self.data()->*command)();
+                }
+            });
+        };
+    };
+    m_services.shortcut.registerShortcut(postCommand(&DictationManager::toggleDictation),
+        postCommand(&DictationManager::startDictation), postCommand(&DictationManager::stopDictation));
+
+    if (!m_services.delivery.isProcessTrusted()) {
+        m_services.delivery.promptForTrust();
+    }
+
+    AppSettings& settings = m_services.settings;
+    m_modelObserver = settings.observeSelectedWhisperModel([self](const WhisperModelSize&) {
+        if (self && self->m_engines.whisper) {
+            self->m_engines.whisper->unloadModel();
+        }
+    });
+    m_parakeetModelObserver = settings.observeSelectedParakeetModel([self](const ParakeetModelVersion&) {
+        if (self && self->m_engines.parakeet) {
+            self->m_engines.parakeet->unloadModel();
+        }
+    });
+    m_parakeetRealtimeChunkObserver
+        = settings.observeSelectedParakeetRealtimeChunkSize([self](const ParakeetRealtimeChunkSize&) {
+              if (self && self->m_engines.parakeetRealtime) {
+                  self->m_engines.parakeetRealtime->unloadModel();
+              }
+          });
+
+    preloadSelectedModel();
+}
+
+QCoro::Task<> DictationManager::preloadSelectedModel()
+{
+    QPointer<DictationManager> self(this);
+    const STTEngineType selected = m_services.settings.selectedEngine();
+    platform::logLine(QStringLiteral("[Murmelink] Pre-loading ") + displayName(selected) + QStringLiteral(" model..."));
+    try {
+        switch (selected) {
+        case STTEngineType::whisper:
+            if (!m_engines.whisper) {
+                throw platform::LocalizedError(notAvailableError(displayName(selected)));
+            }
+            co_await m_engines.whisper->loadModel(rawValue(m_services.settings.selectedWhisperModel()));
+            break;
+        case STTEngineType::parakeet:
+        case STTEngineType::parakeetRealtime: {
+            auto* localEngine
+                = selected == STTEngineType::parakeet ? m_engines.parakeet.get() : m_engines.parakeetRealtime.get();
+            if (!localEngine) {
+                throw platform::LocalizedError(notAvailableError(displayName(selected)));
+            }
+            co_await localEngine->loadModel();
+            break;
+        }
+        default:
+            break;
+        }
+        platform::logLine(QStringLiteral("[Murmelink] Model pre-loaded, ready for instant dictation"));
+    } catch (const platform::LocalizedError& error) {
+        platform::logLine(
+            QStringLiteral("[Murmelink] Pre-load failed (will load on first use): ") + error.localizedDescription());
+    }
+}
+
+void DictationManager::toggleDictation()
+{
+    if (isDictating()) {
+        stopDictation();
+    } else if (m_isStopping) {
+        platform::logLine(QStringLiteral("[Murmelink] toggleDictation: ignored — previous stop still finalizing"));
+    } else {
+        startDictation();
+    }
+}
+
+STTEngineProtocol* DictationManager::configureEngine(const EngineChoice& choice)
+{
+    if (choice.realtimeTranslate) {
+        if (!m_engines.openAITranslate) {
+            return nullptr;
+        }
+        m_engines.openAITranslate->targetLanguage = choice.output.left(2);
+        m_engines.openAITranslate->inputLanguageHint = choice.input;
+        return m_engines.openAITranslate.get();
+    }
+    LanguageHintedEngine* hinted = nullptr;
+    switch (choice.effectiveType) {
+    case STTEngineType::whisper:
+        hinted = m_engines.whisper.get();
+        break;
+    case STTEngineType::openAIRealtime:
+        hinted = m_engines.openAIRealtime.get();
+        break;
+    case STTEngineType::deepgram:
+        hinted = m_engines.deepgram.get();
+        break;
+    case STTEngineType::elevenLabsScribe:
+        hinted = m_engines.elevenLabsScribe.get();
+        break;
+    default:
+        break;
+    }
+    if (hinted) {
+        hinted->inputLanguageHint = choice.input;
+    }
+    return engine(choice.effectiveType);
+}
+
+void DictationManager::startDictation()
+{
+    if (isDictating() || m_isStarting || m_isStopping) {
+        return;
+    }
+    m_isStarting = true;
+    m_isDictating.assign(true);
+    m_currentTranscription.assign(QString());
+    m_services.stats.currentSessionStart = m_services.clock.now();
+    m_idleOutcomeText = QStringLiteral("Delivered");
+    m_idleOutcomePhase = OverlayPhase::delivered;
+
+    m_sessionTargetApp = m_services.delivery.lastTargetApp();
+    if (m_sessionTargetApp) {
+        platform::logLine(QStringLiteral("[Murmelink] Session target frozen: %1 (%2)")
+                              .arg(m_sessionTargetApp->localizedName.value_or(QStringLiteral("?")),
+                                  m_sessionTargetApp->bundleIdentifier.value_or(QStringLiteral("?"))));
+    }
+
+    profileMatcher().matchActiveProfile();
+    const std::optional<Profile> profile = profileMatcher().activeProfile();
+    const STTEngineType globalEngine = m_services.settings.selectedEngine();
+    const EngineChoice choice = chooseEngine(profile, globalEngine);
+
+    platform::logLine(
+        QStringLiteral(
+            "[Quillorna][engine] profile=%1 override=%2 global=%3 effective=%4 translate=%5 input=%6 output=%7")
+            .arg(profile ? profile->name : QStringLiteral("nil"),
+                profile && profile->engineOverride ? rawValue(*profile->engineOverride) : QStringLiteral("nil"),
+                rawValue(globalEngine), rawValue(choice.effectiveType),
+                choice.realtimeTranslate ? QStringLiteral("true") : QStringLiteral("false"), choice.input,
+                choice.output));
+
+    STTEngineProtocol* chosenEngine = configureEngine(choice);
+    if (choice.realtimeTranslate) {
+        platform::logLine(QStringLiteral("[Murmelink] Profile \"%1\" using gpt-realtime-translate (→ %2)")
+                              .arg(profile ? profile->name : QStringLiteral("?"), choice.output));
+    }
+    m_lastStartedEngine = chosenEngine;
+    if (profile && profile->engineOverride) {
+        platform::logLine(QStringLiteral("[Murmelink] Profile \"%1\" overrides engine to %2")
+                              .arg(profile->name, displayName(*profile->engineOverride)));
+    }
+
+    const QString loadingStatus = QStringLiteral("Loading ") + choice.displayName + QStringLiteral("...");
+    setStatus(loadingStatus);
+    notifyStateChanged();
+    overlay().show(loadingStatus, profile ? std::optional(profile->name) : std::nullopt, overlayLanguageInfo(profile));
+
+    if (m_engines.whisper) {
+        m_engines.whisper->useTranslateTask = choice.whisperTranslateTask;
+    }
+
+    m_session = Session {++m_lastSessionId, profile, choice.output, choice.realtimeTranslate, choice.isCloud};
+    QPointer<DictationManager> self(this);
+    platform::postToMain(
+        this, [self, session = m_session, chosenEngine, locale = choice.locale, name = choice.displayName] {
+            if (self) {
+                self->runStart(session, chosenEngine, locale, name);
+            }
+        });
+}
+
+QCoro::Task<> DictationManager::runStart(
+    Session session, STTEngineProtocol* chosenEngine, QLocale locale, QString engineName)
+{
+    QPointer<DictationManager> self(this);
+    setStatus(QStringLiteral("Listening (") + engineName + QStringLiteral(")..."));
+    notifyStateChanged();
+    overlay().update(listeningStatus);
+
+    std::optional<QString> failure;
+    if (!chosenEngine) {
+        failure = notAvailableError(engineName);
+    } else {
+        try {
+            co_await chosenEngine->startTranscription(locale, resultHandlerFor(session));
+        } catch (const platform::LocalizedError& error) {
+            failure = error.localizedDescription();
+        } catch (const std::exception& error) {
+            failure = QString::fromUtf8(error.what());
+        }
+    }
+    if (!self) {
+        co_return;
+    }
+    if (failure) {
+        // Nothing runs: results that still arrive for this session are ignored.
+        m_session.id = 0;
+        m_isDictating.assign(false);
+        const QString errorStatus = QStringLiteral("Error: ") + *failure;
+        setStatus(errorStatus);
+        notifyStateChanged();
+        m_idleOutcomeText = errorStatus;
+        m_idleOutcomePhase = OverlayPhase::error;
+        overlay().finish(errorStatus, OverlayPhase::error, 2.5);
+    }
+    m_isStarting = false;
+    emit startSettled();
+}
+
+TranscriptionResultHandler DictationManager::resultHandlerFor(const Session& session)
+{
+    QPointer<DictationManager> self(this);
+    return [self, session](const QString& text, bool isFinal) {
+        // Engines call from any thread; state changes only on the main thread.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, session, text, isFinal] {
+                if (self) {
+                    self->handleResult(session, text, isFinal);
+                }
+            },
+            Qt::QueuedConnection);
+    };
+}
+
+QCoro::Task<> DictationManager::handleResult(Session session, QString text, bool isFinal)
+{
+    // Results of an earlier, failed or finished dictation change nothing.
+    if (session.id != m_session.id || (!isDictating() && !m_isStopping)) {
+        co_return;
+    }
+    m_currentTranscription.assign(text);
+    // While a stop or a local engine's own final delivery is under way, only the text is
+    // kept: that sequence alone delivers.
+    if (!isDictating() || m_isStopping || m_isAutoFinishing) {
+        co_return;
+    }
+    if (session.isCloud) {
+        setStatus(listeningStatus);
+        overlay().update(listeningStatus);
+        overlay().setTranscriptionText(text);
+        notifyStateChanged();
+        co_return;
+    }
+
+    const QString status = isFinal ? processingStatus : listeningStatus;
+    setStatus(status);
+    notifyStateChanged();
+    overlay().update(status);
+    if (!isFinal) {
+        overlay().setTranscriptionText(text);
+        co_return;
+    }
+
+    QPointer<DictationManager> self(this);
+    m_isAutoFinishing = true;
+    const bool delivered = co_await processAndDeliver(text, session.profile, session.output, session.realtimeTranslate);
+    if (!self) {
+        co_return;
+    }
+    m_isAutoFinishing = false;
+    m_isDictating.assign(false);
+    m_currentTranscription.assign(QString());
+    if (!delivered) {
+        setStatus(readyStatus);
+    }
+    notifyStateChanged();
+}
+
+void DictationManager::finishOverlayWithLastOutcome()
+{
+    overlay().finish(m_idleOutcomeText, m_idleOutcomePhase, 0.8);
+}
+
+void DictationManager::stopDictation()
+{
+    if (m_isStopping || m_isAutoFinishing) {
+        // The running stop or delivery shows the outcome when it has one.
+        return;
+    }
+    if (!isDictating()) {
+        // Closes an overlay that is still showing after the dictation ended.
+        finishOverlayWithLastOutcome();
+        return;
+    }
+    m_isStopping = true;
+    setStatus(QStringLiteral("Stopping..."));
+    notifyStateChanged();
+    overlay().update(processingStatus);
+
+    const QString textAtStop = currentTranscription();
+    STTEngineProtocol* engineToStop = m_lastStartedEngine;
+    if (!engineToStop) {
+        engineToStop = engine(effectiveEngineType(m_session.profile, m_services.settings.selectedEngine()));
+    }
+    Session session = m_session;
+    session.realtimeTranslate = engineToStop && engineToStop == m_engines.openAITranslate.get();
+
+    QPointer<DictationManager> self(this);
+    platform::postToMain(this, [self, session, engineToStop, textAtStop] {
+        if (self) {
+            self->runStop(session, engineToStop, textAtStop);
+        }
+    });
+}
+
+QCoro::Task<> DictationManager::runStop(Session session, STTEngineProtocol* engineToStop, QString textAtStop)
+{
+    QPointer<DictationManager> self(this);
+    if (m_isStarting) {
+        // Stopping an engine whose start is still running could leave its capture or
+        // connection behind; wait until the start has settled.
+        co_await qCoro(this, &DictationManager::startSettled);
+        if (!self) {
+            co_return;
+        }
+    }
+    if (!isDictating()) {
+        // The start failed: nothing runs, and the status keeps its error.
+        m_isStopping = false;
+        notifyStateChanged();
+        co_return;
+    }
+
+    platform::Clock& clock = m_services.clock;
+    platform::logLine(QStringLiteral("[Murmelink][stop] T0 awaiting engine.stopTranscription()"));
+    const double t0 = clock.monotonicSeconds();
+
+    std::optional<QString> result;
+    if (engineToStop) {
+        result = co_await engineToStop->stopTranscription();
+        if (!self) {
+            co_return;
+        }
+    }
+    platform::logLine(QStringLiteral("[Murmelink][stop] T1 engine returned (+%1s, finalLen=%2)")
+                          .arg(secondsSince(t0, clock))
+                          .arg(result ? result->size() : 0));
+    m_isDictating.assign(false);
+    notifyStateChanged();
+
+    QString finalText;
+    if (result) {
+        finalText = *result;
+    } else if (!textAtStop.isEmpty()) {
+        finalText = textAtStop;
+    } else {
+        finalText = currentTranscription();
+    }
+
+    if (finalText.isEmpty()) {
+        platform::logLine(QStringLiteral("[Murmelink][stop] T2 nothing to deliver — hiding overlay"));
+        overlay().finish(QStringLiteral("No speech detected"), OverlayPhase::processing, 1.0);
+        m_services.stats.currentSessionStart.reset();
+    } else {
+        platform::logLine(
+            QStringLiteral("[Murmelink][stop] T2 entering processAndDeliver (len=%1)").arg(finalText.size()));
+        co_await processAndDeliver(finalText, session.profile, session.output, session.realtimeTranslate);
+        if (!self) {
+            co_return;
+        }
+        platform::logLine(
+            QStringLiteral("[Murmelink][stop] T3 processAndDeliver returned (+%1s)").arg(secondsSince(t0, clock)));
+    }
+    m_isStopping = false;
+    m_currentTranscription.assign(QString());
+    setStatus(readyStatus);
+    notifyStateChanged();
+    platform::logLine(QStringLiteral("[Murmelink][stop] T4 state reset complete (+%1s)").arg(secondsSince(t0, clock)));
+}
+
+}  // namespace quillorna

@@ -1,0 +1,156 @@
+#pragma once
+
+#include "pipeline/DictationCollaborators.h"
+#include "pipeline/STTEngineProtocol.h"
+#include "platform/Published.h"
+
+#include <QObject>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace platform {
+class Clock;
+}
+
+namespace quillorna {
+
+class AppSettings;
+class DictationStats;
+class LastDictationStore;
+struct EngineChoice;
+
+// The controller of dictation: turns the shortcut, the menu and the overlay's stop button
+// into one start-and-stop state machine, drives the chosen engine and hands its final text
+// to the post-processing and delivery road. Lives on the main thread.
+class DictationManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    // One object per engine, kept for the life of the manager. An engine this build does
+    // not have stays empty, and choosing it ends the dictation with an error.
+    struct Engines {
+        std::unique_ptr<STTEngineProtocol> appleSpeech;
+        std::unique_ptr<WhisperEngineProtocol> whisper;
+        std::unique_ptr<LocalModelEngineProtocol> parakeet;
+        std::unique_ptr<LocalModelEngineProtocol> parakeetRealtime;
+        std::unique_ptr<LanguageHintedEngine> openAIRealtime;
+        std::unique_ptr<TranslateEngineProtocol> openAITranslate;
+        std::unique_ptr<LanguageHintedEngine> deepgram;
+        std::unique_ptr<LanguageHintedEngine> elevenLabsScribe;
+    };
+
+    struct Services {
+        AppSettings& settings;
+        TextDelivery& delivery;
+        DictationShortcut& shortcut;
+        // The matcher and the overlay are made the first time they are needed.
+        std::function<std::unique_ptr<ActiveProfileSource>()> makeProfileMatcher;
+        std::function<std::unique_ptr<DictationOverlay>()> makeOverlay;
+        LanguageModelProcessor& languageModel;
+        TextTranslator& translator;
+        DictationStats& stats;
+        LastDictationStore& lastDictation;
+        platform::Clock& clock;
+    };
+
+    DictationManager(Services services, Engines engines, QObject* parent = nullptr);
+    ~DictationManager() override;
+
+    // Registers the shortcut, asks for the desktop's trust when missing, follows the model
+    // settings and pre-loads the global engine's model.
+    void setup();
+
+    void toggleDictation();
+    void startDictation();
+    void stopDictation();
+
+    bool isDictating() const { return m_isDictating.value(); }
+    QString currentTranscription() const { return m_currentTranscription.value(); }
+    QString statusText() const { return m_statusText.value(); }
+    platform::Subscription observeIsDictating(std::function<void(const bool&)> observer);
+    platform::Subscription observeCurrentTranscription(std::function<void(const QString&)> observer);
+    platform::Subscription observeStatusText(std::function<void(const QString&)> observer);
+
+    // Called after the status or the dictation flag changed; the menu refreshes on it.
+    std::function<void()> onStateChanged;
+
+    ActiveProfileSource& profileMatcher();
+    DictationOverlay& overlay();
+
+    // The engine object for a type (the OpenAI Realtime type gives the transcription
+    // engine), or nullptr when this build has none.
+    STTEngineProtocol* engine(STTEngineType type) const;
+
+    static QString outputLanguageName(const QString& code);
+    // "→ " and the written language's name, or nothing without a profile or for "auto".
+    static std::optional<QString> overlayLanguageInfo(const std::optional<Profile>& profile);
+    // The style instruction the profile gives the language model.
+    QString aiInstruction(const std::optional<Profile>& profile) const;
+
+    // Cleans, post-processes or translates, and delivers one final text. Returns whether
+    // anything was delivered.
+    QCoro::Task<bool> processAndDeliver(
+        QString text, std::optional<Profile> profile, QString output, bool realtimeTranslated);
+
+signals:
+    // The engine's start has returned or thrown.
+    void startSettled();
+
+private:
+    // What the start of a dictation fixed for its whole life.
+    struct Session {
+        std::uint64_t id = 0;
+        std::optional<Profile> profile;
+        QString output;
+        bool realtimeTranslate = false;
+        bool isCloud = false;
+    };
+
+    STTEngineProtocol* configureEngine(const EngineChoice& choice);
+    QCoro::Task<> runStart(Session session, STTEngineProtocol* engine, QLocale locale, QString engineName);
+    TranscriptionResultHandler resultHandlerFor(const Session& session);
+    QCoro::Task<> handleResult(Session session, QString text, bool isFinal);
+    QCoro::Task<> runStop(Session session, STTEngineProtocol* engine, QString textAtStop);
+    QCoro::Task<> preloadSelectedModel();
+    void deliver(const QString& text, bool aiProcessed);
+    QCoro::Task<QString> translateOrKeep(
+        QString cleaned, std::optional<Profile> profile, QString output, bool realtimeTranslated);
+
+    void setStatus(const QString& status);
+    void notifyStateChanged();
+    void finishOverlayWithLastOutcome();
+
+    Services m_services;
+    Engines m_engines;
+
+    platform::Published<bool> m_isDictating {false};
+    platform::Published<QString> m_currentTranscription;
+    platform::Published<QString> m_statusText {QStringLiteral("Ready")};
+
+    std::unique_ptr<ActiveProfileSource> m_profileMatcher;
+    std::unique_ptr<DictationOverlay> m_overlay;
+    platform::Subscription m_modelObserver;
+    platform::Subscription m_parakeetModelObserver;
+    platform::Subscription m_parakeetRealtimeChunkObserver;
+
+    bool m_isStarting = false;
+    bool m_isStopping = false;
+    // A local engine's own final result is being delivered.
+    bool m_isAutoFinishing = false;
+    STTEngineProtocol* m_lastStartedEngine = nullptr;
+    std::optional<platform::RunningApplication> m_sessionTargetApp;
+    Session m_session;
+    std::uint64_t m_lastSessionId = 0;
+    // What a stop outside a dictation shows while it closes the overlay.
+    QString m_idleOutcomeText;
+    OverlayPhase m_idleOutcomePhase = OverlayPhase::delivered;
+};
+
+}  // namespace quillorna

@@ -1,0 +1,221 @@
+// The road a final text takes: clean-up, then the language model or a translation, then
+// delivery into the target application with its outcome in the status and the overlay.
+
+#include "pipeline/DictationManager.h"
+
+#include "pipeline/DictationStats.h"
+#include "pipeline/EngineChoice.h"
+#include "pipeline/LanguageLists.h"
+#include "pipeline/LastDictationStore.h"
+#include "pipeline/TranscriptCleanup.h"
+#include "platform/Clock.h"
+#include "platform/LocalizedError.h"
+#include "platform/Log.h"
+#include "settings/AppSettings.h"
+
+#include <QPointer>
+
+#include <chrono>
+
+namespace quillorna {
+namespace {
+
+QString builtInInstruction(AIPreset preset)
+{
+    switch (preset) {
+    case AIPreset::cleanCorrect:
+        return QStringLiteral("Fix grammar, punctuation, and remove filler words. Keep the original meaning and tone.");
+    case AIPreset::professional:
+        return QStringLiteral("Rephrase in a professional, polished tone suitable for business communication.");
+    case AIPreset::conciseSummary:
+        return QStringLiteral("Condense into a brief summary capturing the key points.");
+    case AIPreset::bulletPoints:
+        return QStringLiteral("Restructure into clear, organized bullet points.");
+    case AIPreset::paragraphStructure:
+        return QStringLiteral("Organize into well-structured paragraphs with clear flow.");
+    case AIPreset::keyTakeaways:
+        return QStringLiteral("List the main takeaways and important points.");
+    case AIPreset::qaFormat:
+        return QStringLiteral("Restructure into Q&A format, pairing questions with their answers.");
+    case AIPreset::actionItems:
+        return QStringLiteral("List the actionable tasks and next steps mentioned.");
+    case AIPreset::custom:
+        break;
+    }
+    return QString();
+}
+
+bool isBlank(const std::optional<QString>& text)
+{
+    return !text || text->trimmed().isEmpty();
+}
+
+}  // namespace
+
+QString DictationManager::aiInstruction(const std::optional<Profile>& profile) const
+{
+    if (!profile) {
+        return QString();
+    }
+    if (profile->aiPreset && *profile->aiPreset != AIPreset::custom) {
+        return builtInInstruction(*profile->aiPreset);
+    }
+    if (profile->customPresetID) {
+        for (const CustomPreset& preset : m_services.settings.customPresets()) {
+            if (preset.id == *profile->customPresetID) {
+                return preset.promptText;
+            }
+        }
+    }
+    return profile->tonePrompt;
+}
+
+QCoro::Task<bool> DictationManager::processAndDeliver(
+    QString text, std::optional<Profile> profile, QString output, bool realtimeTranslated)
+{
+    QPointer<DictationManager> self(this);
+    const QString cleaned = cleanTranscript(text);
+    if (cleaned.isEmpty()) {
+        overlay().finish(QStringLiteral("Nothing to deliver"), OverlayPhase::processing, 1.0);
+        co_return false;
+    }
+
+    if (profile && profile->aiPostProcessing && m_services.languageModel.hasUsableKey()) {
+        const QString aiStatus = QStringLiteral("AI processing...");
+        setStatus(aiStatus);
+        notifyStateChanged();
+        overlay().update(aiStatus);
+
+        std::optional<QString> reply;
+        QString failure;
+        try {
+            reply = co_await m_services.languageModel.process(cleaned, profile->inputLanguageCode, output,
+                aiInstruction(profile), realtimeTranslated, m_services.settings.glossary());
+            if (isBlank(reply)) {
+                // An empty answer would lose the dictation; keep the transcript instead.
+                failure = QStringLiteral("The language model returned an empty reply.");
+            }
+        } catch (const platform::LocalizedError& error) {
+            failure = error.localizedDescription();
+        } catch (const std::exception& error) {
+            failure = QString::fromUtf8(error.what());
+        }
+        if (!self) {
+            co_return false;
+        }
+        if (!failure.isEmpty()) {
+            platform::logLine(QStringLiteral("[Murmelink] LLM post-processing failed: ") + failure);
+            setStatus(QStringLiteral("AI error, delivering raw text"));
+            notifyStateChanged();
+            deliver(cleaned, false);
+        } else {
+            deliver(*reply, true);
+        }
+        co_return true;
+    }
+
+    const QString translated = co_await translateOrKeep(cleaned, profile, output, realtimeTranslated);
+    if (!self) {
+        co_return false;
+    }
+    deliver(translated, false);
+    co_return true;
+}
+
+QCoro::Task<QString> DictationManager::translateOrKeep(
+    QString cleaned, std::optional<Profile> profile, QString output, bool realtimeTranslated)
+{
+    const QString input = profile ? profile->inputLanguageCode : QStringLiteral("auto");
+    if (output == u"auto") {
+        co_return cleaned;
+    }
+    const bool whisperTranslatedToEnglish
+        = effectiveEngineType(profile, m_services.settings.selectedEngine()) == STTEngineType::whisper
+        && output == u"en" && m_engines.whisper && m_engines.whisper->useTranslateTask;
+    if (whisperTranslatedToEnglish || realtimeTranslated || input == u"auto") {
+        co_return cleaned;
+    }
+    const std::optional<LanguageEntry> target = languageEntry(output);
+    if (!target || !target->translatableWithoutLanguageModel) {
+        platform::logLine(QStringLiteral("[Murmelink] Apple Translation does not support ") + output
+            + QStringLiteral(" — delivering source. Enable AI Post-Processing on this profile to translate."));
+        co_return cleaned;
+    }
+
+    setStatus(QStringLiteral("Translating to ") + outputLanguageName(output) + QStringLiteral("..."));
+    notifyStateChanged();
+    overlay().update(QStringLiteral("Translating..."));
+
+    const QString deliveringSource
+        = QStringLiteral("[Murmelink] Translation %1 → %2 returned nil — delivering source").arg(input, output);
+    if (input.left(2).toLower() == output.left(2).toLower()) {
+        platform::logLine(deliveringSource);
+        co_return cleaned;
+    }
+
+    TextTranslator& translator = m_services.translator;
+    if (const std::optional<QString> key = translator.loadDeepLKey()) {
+        const std::optional<QString> viaDeepL = co_await translator.translateWithDeepL(cleaned, input, output, *key);
+        if (!isBlank(viaDeepL)) {
+            co_return *viaDeepL;
+        }
+        platform::logLine(QStringLiteral("[Murmelink][DeepL] Falling back to Apple Translation"));
+    }
+
+    if (!translator.isSystemTranslationAvailable()) {
+        platform::logLine(QStringLiteral("[Murmelink] Translation requires macOS 26.0+"));
+        platform::logLine(deliveringSource);
+        co_return cleaned;
+    }
+    const std::optional<QString> viaSystem = co_await translator.translateWithSystem(cleaned, input, output);
+    if (!isBlank(viaSystem)) {
+        co_return *viaSystem;
+    }
+    platform::logLine(deliveringSource);
+    co_return cleaned;
+}
+
+void DictationManager::deliver(const QString& text, bool aiProcessed)
+{
+    const QString target = m_sessionTargetApp && m_sessionTargetApp->bundleIdentifier
+        ? *m_sessionTargetApp->bundleIdentifier
+        : QStringLiteral("nil");
+    platform::logLine(QStringLiteral("[Murmelink][deliver] attempting insertText into target=") + target);
+    m_services.lastDictation.record(text);
+
+    const bool leftOnClipboard = m_services.delivery.insertText(text, m_sessionTargetApp);
+    m_sessionTargetApp.reset();
+
+    DeliveryStatus outcome;
+    if (!leftOnClipboard) {
+        platform::logLine(QStringLiteral("[Murmelink][deliver] .delivered — pasted into target"));
+        setStatus(QStringLiteral("Delivered"));
+        overlay().finish(QStringLiteral("Delivered"), OverlayPhase::delivered, 0.8);
+        m_services.stats.recordSession(text, aiProcessed);
+        if (m_services.settings.keepInClipboard()) {
+            m_services.delivery.putOnClipboard(text);
+        }
+        outcome = DeliveryStatus::delivered;
+    } else {
+        platform::logLine(
+            QStringLiteral("[Murmelink][deliver] .copiedToClipboard — target activation failed, text in clipboard"));
+        const QString copiedStatus = QStringLiteral("Copied to clipboard — paste with ⌘V");
+        setStatus(copiedStatus);
+        overlay().finish(copiedStatus, OverlayPhase::processing, 2.5);
+        m_services.stats.recordSession(text, aiProcessed);
+        outcome = DeliveryStatus::copiedToClipboard;
+    }
+    m_services.lastDictation.updateStatus(outcome);
+    notifyStateChanged();
+
+    // Back to "Ready" unless another dictation has started since.
+    const std::uint64_t sessionAtDelivery = m_lastSessionId;
+    m_services.clock.schedule(std::chrono::seconds(2), this, [this, sessionAtDelivery] {
+        if (!isDictating() && m_lastSessionId == sessionAtDelivery) {
+            setStatus(QStringLiteral("Ready"));
+            notifyStateChanged();
+        }
+    });
+}
+
+}  // namespace quillorna

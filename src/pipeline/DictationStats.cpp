@@ -1,0 +1,158 @@
+#include "pipeline/DictationStats.h"
+
+#include "platform/Clock.h"
+#include "platform/UserDefaults.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <variant>
+
+namespace quillorna {
+namespace {
+
+const QString totalSessionsKey = QStringLiteral("stats.totalSessions");
+const QString totalWordsKey = QStringLiteral("stats.totalWords");
+const QString totalDictationSecondsKey = QStringLiteral("stats.totalDictationSeconds");
+const QString totalAIProcessedKey = QStringLiteral("stats.totalAIProcessed");
+const QString firstUsedDateKey = QStringLiteral("stats.firstUsedDate");
+
+DictationStats* installedShared = nullptr;
+
+double secondsSince1970(const QDateTime& moment)
+{
+    return static_cast<double>(moment.toMSecsSinceEpoch()) / 1000.0;
+}
+
+// Only a stored positive number is a date.
+std::optional<QDateTime> storedDate(const platform::UserDefaults& defaults, const QString& key)
+{
+    const auto stored = defaults.value(key);
+    if (!stored || std::holds_alternative<QString>(*stored) || std::holds_alternative<QByteArray>(*stored)
+        || std::holds_alternative<bool>(*stored)) {
+        return std::nullopt;
+    }
+    const double seconds = defaults.doubleValue(key);
+    if (!(seconds > 0)) {
+        return std::nullopt;
+    }
+    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(seconds * 1000.0));
+}
+
+}  // namespace
+
+DictationStats::DictationStats(platform::UserDefaults& defaults, platform::Clock& clock)
+    : m_defaults(defaults)
+    , m_clock(clock)
+    , m_totalSessions(defaults.integer(totalSessionsKey))
+    , m_totalWords(defaults.integer(totalWordsKey))
+    , m_totalDictationSeconds(defaults.doubleValue(totalDictationSecondsKey))
+    , m_totalAIProcessed(defaults.integer(totalAIProcessedKey))
+    , m_firstUsedDate(storedDate(defaults, firstUsedDateKey))
+{
+}
+
+DictationStats& DictationStats::shared()
+{
+    if (installedShared) {
+        return *installedShared;
+    }
+    static DictationStats stats(platform::UserDefaults::standard(), platform::Clock::system());
+    return stats;
+}
+
+void DictationStats::setSharedForTesting(DictationStats* stats)
+{
+    installedShared = stats;
+}
+
+std::int64_t DictationStats::countWords(const QString& text)
+{
+    return text.split(QChar(u' '), Qt::SkipEmptyParts).size();
+}
+
+void DictationStats::recordSession(const QString& text, bool aiProcessed)
+{
+    const QDateTime now = m_clock.now();
+    m_totalSessions += 1;
+    m_totalWords += countWords(text);
+    if (currentSessionStart) {
+        m_totalDictationSeconds += static_cast<double>(currentSessionStart->msecsTo(now)) / 1000.0;
+    }
+    currentSessionStart.reset();
+    if (aiProcessed) {
+        m_totalAIProcessed += 1;
+    }
+    if (!m_firstUsedDate) {
+        m_firstUsedDate = now;
+        m_defaults.setDouble(firstUsedDateKey, secondsSince1970(now));
+    }
+    save();
+}
+
+void DictationStats::save()
+{
+    m_defaults.setInteger(totalSessionsKey, m_totalSessions);
+    m_defaults.setInteger(totalWordsKey, m_totalWords);
+    m_defaults.setDouble(totalDictationSecondsKey, m_totalDictationSeconds);
+    m_defaults.setInteger(totalAIProcessedKey, m_totalAIProcessed);
+    emit changed();
+}
+
+void DictationStats::reset()
+{
+    m_totalSessions = 0;
+    m_totalWords = 0;
+    m_totalDictationSeconds = 0;
+    m_totalAIProcessed = 0;
+    m_firstUsedDate.reset();
+    save();
+    m_defaults.remove(firstUsedDateKey);
+}
+
+double DictationStats::timeSavedSeconds() const
+{
+    if (m_totalWords < 1) {
+        return 0;
+    }
+    const double words = static_cast<double>(m_totalWords);
+    return std::max(0.0, words / 40.0 * 60.0 - words / 130.0 * 60.0);
+}
+
+std::int64_t DictationStats::averageWordsPerSession() const
+{
+    if (m_totalSessions < 1) {
+        return 0;
+    }
+    return m_totalWords / m_totalSessions;
+}
+
+std::int64_t DictationStats::daysSinceFirstUse() const
+{
+    if (!m_firstUsedDate) {
+        return 0;
+    }
+    // Whole calendar days in local time: a day counts once the same clock time is reached.
+    const QDateTime first = m_firstUsedDate->toLocalTime();
+    const QDateTime now = m_clock.now().toLocalTime();
+    std::int64_t days = first.daysTo(now);
+    if (days > 0 && first.addDays(days) > now) {
+        days -= 1;
+    }
+    return days < 2 ? 1 : days;
+}
+
+QString DictationStats::formatDuration(double seconds)
+{
+    const auto whole = static_cast<std::int64_t>(seconds);
+    const std::int64_t minutesWithinHour = whole / 60 - (whole / 3600) * 60;
+    if (whole >= 3600) {
+        return QStringLiteral("%1h %2m").arg(whole / 3600).arg(minutesWithinHour);
+    }
+    if (minutesWithinHour >= 1) {
+        return QStringLiteral("%1m").arg(minutesWithinHour);
+    }
+    return QStringLiteral("%1s").arg(whole);
+}
+
+}  // namespace quillorna
