@@ -3,6 +3,7 @@
 #include "platform/linux/JsonFileUserDefaults.h"
 
 #include <cmath>
+#include <limits>
 
 namespace platform {
 namespace {
@@ -37,7 +38,19 @@ std::int64_t UserDefaults::integer(const QString& key) const
         Overloaded {
             [](std::int64_t number) { return number; },
             [](bool flag) -> std::int64_t { return flag ? 1 : 0; },
-            [](double number) -> std::int64_t { return std::isfinite(number) ? static_cast<std::int64_t>(number) : 0; },
+            [](double number) -> std::int64_t {
+                // Out-of-range doubles saturate instead of overflowing the cast.
+                if (!std::isfinite(number)) {
+                    return 0;
+                }
+                if (number >= 9.2e18) {
+                    return std::numeric_limits<std::int64_t>::max();
+                }
+                if (number <= -9.2e18) {
+                    return std::numeric_limits<std::int64_t>::min();
+                }
+                return static_cast<std::int64_t>(number);
+            },
             [](const QString& text) -> std::int64_t { return text.toLongLong(); },
             [](const QByteArray&) -> std::int64_t { return 0; },
         },

@@ -123,6 +123,11 @@ TEST(UserDefaultsReads, MissingKeysAndOtherKindsReadAsEmptyValues)
     EXPECT_DOUBLE_EQ(defaults.doubleValue("code"), 3.0);
     EXPECT_EQ(defaults.integer("flag"), 1);
     EXPECT_TRUE(defaults.boolean("code"));
+
+    defaults.setDouble("huge", 1e30);
+    defaults.setDouble("tiny", -1e30);
+    EXPECT_EQ(defaults.integer("huge"), std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(defaults.integer("tiny"), std::numeric_limits<std::int64_t>::min());
 }
 
 }  // namespace
