@@ -15,6 +15,8 @@ export QUILLORNA_SOURCE_DIR="$PWD"
 scratch_home=$(mktemp -d)
 trap 'rm -rf "$scratch_home"' EXIT
 export HOME="$scratch_home" XDG_CONFIG_HOME="$scratch_home/config" XDG_DATA_HOME="$scratch_home/data"
+export XDG_RUNTIME_DIR="$scratch_home/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
 
 cd build/test
