@@ -1,0 +1,91 @@
+#include "support/ServiceProcess.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStandardPaths>
+
+namespace testing_support {
+
+QProcessEnvironment ServiceProcess::privateEnvironment(const QString& root)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QDir base(root);
+    for (const char* folder : {"home", "runtime", "config", "data"}) {
+        base.mkpath(QString::fromLatin1(folder));
+    }
+    QFile::setPermissions(base.filePath(QStringLiteral("runtime")),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    environment.insert(QStringLiteral("HOME"), base.filePath(QStringLiteral("home")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), base.filePath(QStringLiteral("runtime")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), base.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), base.filePath(QStringLiteral("data")));
+    return environment;
+}
+
+ServiceProcess::ServiceProcess(QString program, QStringList arguments, QProcessEnvironment environment)
+    : m_program(std::move(program))
+    , m_arguments(std::move(arguments))
+    , m_process(std::make_unique<QProcess>())
+{
+    m_process->setProcessEnvironment(environment);
+    m_process->setProcessChannelMode(QProcess::MergedChannels);
+}
+
+ServiceProcess::~ServiceProcess()
+{
+    stop();
+}
+
+bool ServiceProcess::start(std::function<bool()> isReady, std::chrono::milliseconds timeout)
+{
+    m_process->start(m_program, m_arguments);
+    if (!m_process->waitForStarted(5000)) {
+        m_errorText = m_program + QStringLiteral(" did not start: ") + m_process->errorString();
+        return false;
+    }
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (elapsed.elapsed() < timeout.count()) {
+        if (m_process->state() != QProcess::Running) {
+            m_errorText = m_program + QStringLiteral(" exited early: ") + QString::fromLocal8Bit(output());
+            return false;
+        }
+        if (isReady()) {
+            return true;
+        }
+        m_process->waitForReadyRead(20);
+    }
+    m_errorText = m_program + QStringLiteral(" was not ready in time: ") + QString::fromLocal8Bit(output());
+    return false;
+}
+
+void ServiceProcess::stop()
+{
+    if (!m_process || m_process->state() == QProcess::NotRunning) {
+        return;
+    }
+    m_process->terminate();
+    if (!m_process->waitForFinished(3000)) {
+        m_process->kill();
+        m_process->waitForFinished(3000);
+    }
+}
+
+bool ServiceProcess::isRunning() const
+{
+    return m_process->state() == QProcess::Running;
+}
+
+QByteArray ServiceProcess::output()
+{
+    m_output += m_process->readAll();
+    return m_output;
+}
+
+bool programExists(const QString& program)
+{
+    return !QStandardPaths::findExecutable(program).isEmpty();
+}
+
+}  // namespace testing_support
