@@ -1,0 +1,59 @@
+#include "pipeline/HttpExchange.h"
+
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+#include <qcoro/qcoronetworkreply.h>
+
+#include <memory>
+
+namespace quillorna {
+namespace {
+
+struct LaterDeleter {
+    void operator()(QObject* object) const { object->deleteLater(); }
+};
+
+// Qt reports HTTP error statuses as reply errors too; those are answers. The network
+// layer's own errors (refused, closed, timed out, TLS) are not, even after a status line.
+bool isNetworkLayerError(QNetworkReply::NetworkError error)
+{
+    return error != QNetworkReply::NoError && error <= QNetworkReply::UnknownNetworkError;
+}
+
+}  // namespace
+
+QCoro::Task<HttpReply> postRequest(QNetworkAccessManager& network, QNetworkRequest request, QByteArray body)
+{
+    std::unique_ptr<QNetworkReply, LaterDeleter> reply(network.post(request, body));
+    co_await reply.get();
+
+    const QNetworkReply::NetworkError error = reply->error();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (isNetworkLayerError(error) || (!status.isValid() && error != QNetworkReply::NoError)) {
+        throw TransportError(reply->errorString());
+    }
+    HttpReply answer;
+    if (status.isValid()) {
+        answer.status = status.toInt();
+    }
+    answer.body = reply->readAll();
+    co_return answer;
+}
+
+QJsonDocument readJson(const QByteArray& body)
+{
+    QJsonParseError error;
+    QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError) {
+        throw JsonReadError(QStringLiteral("The reply is not valid JSON (%1 at offset %2).")
+                                .arg(error.errorString())
+                                .arg(error.offset));
+    }
+    return document;
+}
+
+}  // namespace quillorna

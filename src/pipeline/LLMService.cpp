@@ -1,0 +1,230 @@
+#include "pipeline/LLMService.h"
+
+#include "pipeline/HttpExchange.h"
+#include "pipeline/LLMError.h"
+#include "pipeline/LLMPrompt.h"
+#include "pipeline/LLMRequest.h"
+#include "pipeline/LanguageLists.h"
+#include "pipeline/NetworkAccess.h"
+#include "platform/Log.h"
+#include "platform/MainThread.h"
+#include "platform/UserDefaults.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkRequest>
+#include <QScopeGuard>
+#include <QStringDecoder>
+
+#include <atomic>
+#include <chrono>
+
+namespace quillorna {
+namespace {
+
+const QString providerKey = QStringLiteral("llmProvider");
+const QString modelKey = QStringLiteral("llmModel");
+constexpr std::chrono::seconds requestTimeout(30);
+
+std::atomic<LLMService*> installedForTesting {nullptr};
+
+QString bodyText(const QByteArray& body)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder(body);
+    return decoder.hasError() ? QStringLiteral("unknown") : text;
+}
+
+// choices[0].message.content, when every step is there with its type.
+std::optional<QString> replyContent(const QJsonDocument& document)
+{
+    if (!document.isObject()) {
+        return std::nullopt;
+    }
+    const QJsonValue choices = document.object().value(QStringLiteral("choices"));
+    if (!choices.isArray() || choices.toArray().isEmpty()) {
+        return std::nullopt;
+    }
+    const QJsonArray list = choices.toArray();
+    for (const QJsonValue& choice : list) {
+        if (!choice.isObject()) {
+            return std::nullopt;
+        }
+    }
+    const QJsonValue message = list.first().toObject().value(QStringLiteral("message"));
+    if (!message.isObject()) {
+        return std::nullopt;
+    }
+    const QJsonValue content = message.toObject().value(QStringLiteral("content"));
+    if (!content.isString()) {
+        return std::nullopt;
+    }
+    return content.toString();
+}
+
+}  // namespace
+
+LLMService::LLMService(platform::UserDefaults& defaults, platform::KeyStore& keys, QNetworkAccessManager& network,
+    ServiceEndpoints endpoints, QObject* parent)
+    : QObject(parent)
+    , m_defaults(defaults)
+    , m_keys(keys)
+    , m_network(network)
+    , m_endpoints(std::move(endpoints))
+{
+}
+
+LLMService& LLMService::shared()
+{
+    if (LLMService* installed = installedForTesting.load()) {
+        return *installed;
+    }
+    // Never deleted: a request may still be under way while the process ends.
+    static LLMService* const instance = new LLMService(platform::UserDefaults::standard(), platform::KeyStore::shared(),
+        sharedNetworkAccess(), ServiceEndpoints::standard());
+    return *instance;
+}
+
+void LLMService::setSharedForTesting(LLMService* service)
+{
+    installedForTesting.store(service);
+}
+
+LLMProvider LLMService::currentProvider() const
+{
+    const auto stored = m_defaults.string(providerKey);
+    return stored ? llmProviderFromRawValue(*stored).value_or(Provider::openAI) : Provider::openAI;
+}
+
+QString LLMService::currentModel() const
+{
+    return m_defaults.string(modelKey).value_or(defaultModel(currentProvider()));
+}
+
+std::optional<QString> LLMService::loadKey(const QString& account, const QString& service) const
+{
+    return m_keys.read(service, account);
+}
+
+platform::KeySaveResult LLMService::saveKey(const QString& key, const QString& providerRawValue)
+{
+    const QString currentAccount = apiKeys::languageModelAccount(providerRawValue);
+    const platform::KeySaveResult result = m_keys.save(apiKeys::appService(), currentAccount, key);
+    if (!result.saved) {
+        return result;
+    }
+    // Only once the new key is safe: an older item would otherwise still be found.
+    m_keys.remove(apiKeys::olderLanguageModelService(), currentAccount);
+    m_keys.remove(apiKeys::appService(), providerRawValue);
+    m_keys.remove(apiKeys::olderLanguageModelService(), providerRawValue);
+    return result;
+}
+
+void LLMService::deleteKey(const QString& providerRawValue)
+{
+    for (const QString& account : {apiKeys::languageModelAccount(providerRawValue), providerRawValue}) {
+        m_keys.remove(apiKeys::appService(), account);
+        m_keys.remove(apiKeys::olderLanguageModelService(), account);
+    }
+}
+
+QString LLMService::requestKey(Provider provider) const
+{
+    const QString raw = rawValue(provider);
+    if (auto key = loadKey(apiKeys::languageModelAccount(raw))) {
+        return *key;
+    }
+    return loadKey(raw, apiKeys::olderLanguageModelService()).value_or(QString());
+}
+
+void LLMService::setProvider(Provider provider)
+{
+    m_defaults.setString(providerKey, rawValue(provider));
+    m_defaults.setString(modelKey, defaultModel(provider));
+    emit changed();
+}
+
+platform::KeySaveResult LLMService::setAPIKey(const QString& key, Provider provider)
+{
+    platform::KeySaveResult result = platform::KeySaveResult::success();
+    const QString trimmed = platform::trimmedKey(key);
+    if (trimmed.isEmpty()) {
+        deleteKey(rawValue(provider));
+    } else {
+        result = saveKey(trimmed, rawValue(provider));
+    }
+    emit changed();
+    return result;
+}
+
+platform::Subscription LLMService::observeIsProcessing(std::function<void(const bool&)> observer)
+{
+    return m_isProcessing.subscribe(std::move(observer));
+}
+
+QCoro::Task<QString> LLMService::process(QString text, QString inputLanguage, QString outputLanguage,
+    QString instruction, bool skipTranslation, QList<GlossaryEntry> glossary)
+{
+    const Provider provider = currentProvider();
+    const QString key = requestKey(provider);
+    const LLMRoute route = routeFor(provider, key);
+
+    m_isProcessing.assign(true);
+    // Observers may see the flag drop just after the call has returned or thrown.
+    const auto clearProcessing
+        = qScopeGuard([this] { platform::postToMain(this, [this] { m_isProcessing.assign(false); }); });
+
+    const QString model = currentModel();
+    const QString system = systemPrompt({inputLanguage, outputLanguage, instruction, skipTranslation, glossary});
+    const QJsonObject body = requestBody(provider, model, system, userMessage(text), route);
+
+    QNetworkRequest request;
+    if (route == LLMRoute::relay) {
+        QUrl url = m_endpoints.relay;
+        url.setPath(QStringLiteral("/api/ai"));
+        request.setUrl(url);
+        request.setRawHeader(m_endpoints.relayCredentialHeader, m_endpoints.relayCredentialValue);
+    } else {
+        QUrl url = origin(provider, m_endpoints);
+        url.setPath(chatCompletionPath(provider));
+        request.setUrl(url);
+        if (provider != Provider::ollama) {
+            request.setRawHeader("Authorization", "Bearer " + key.toUtf8());
+        }
+    }
+    request.setRawHeader("Content-Type", "application/json");
+    request.setTransferTimeout(std::chrono::milliseconds(requestTimeout).count());
+
+    const bool viaRelay = route == LLMRoute::relay;
+    platform::logLine(QStringLiteral("[Quillorna] LLM cleanup: route=%1, provider=%2, model=%3, outputLang=%4, "
+                                     "skipTranslation=%5")
+                          .arg(viaRelay ? QStringLiteral("proxy") : QStringLiteral("direct"), displayName(provider),
+                              viaRelay ? QString::fromLatin1(relayModel) : model, writtenLanguageName(outputLanguage),
+                              skipTranslation ? QStringLiteral("true") : QStringLiteral("false")));
+
+    const HttpReply reply
+        = co_await postRequest(m_network, request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    co_return readReply(reply);
+}
+
+QString LLMService::readReply(const HttpReply& reply) const
+{
+    if (!reply.status) {
+        throw LLMError::networkError(QStringLiteral("Invalid response"));
+    }
+    if (*reply.status != 200) {
+        throw LLMError::apiError(*reply.status, bodyText(reply.body));
+    }
+    const auto content = replyContent(readJson(reply.body));
+    if (!content) {
+        throw LLMError::parseError();
+    }
+    const QString trimmed = content->trimmed();
+    if (trimmed.isEmpty()) {
+        throw LLMError::emptyReply();
+    }
+    return trimmed;
+}
+
+}  // namespace quillorna

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "pipeline/ApiKeyAccounts.h"
+#include "pipeline/DictationCollaborators.h"
+#include "pipeline/LLMProvider.h"
+#include "pipeline/ServiceEndpoints.h"
+#include "platform/KeyStore.h"
+#include "platform/Published.h"
+
+#include <QObject>
+
+class QNetworkAccessManager;
+
+namespace platform {
+class UserDefaults;
+}
+
+namespace quillorna {
+
+struct HttpReply;
+
+// Rewrites a finished transcript with the language model the user chose: cleans it,
+// translates it when the profile asks, steers it towards the vocabulary and the style
+// instruction. Also keeps the provider and model choice and the providers' keys.
+// Lives on the main thread.
+class LLMService : public QObject, public LanguageModelProcessor
+{
+    Q_OBJECT
+
+public:
+    using Provider = LLMProvider;
+    using Model = LLMModel;
+
+    LLMService(platform::UserDefaults& defaults, platform::KeyStore& keys, QNetworkAccessManager& network,
+        ServiceEndpoints endpoints, QObject* parent = nullptr);
+
+    // The program's instance: standard defaults, the desktop's keyring, the public services.
+    static LLMService& shared();
+    static void setSharedForTesting(LLMService* service);
+
+    // The stored provider; openAI when none or an unknown one is stored.
+    Provider currentProvider() const;
+    // The stored model, any text; the current provider's default when none is stored.
+    QString currentModel() const;
+    // Every provider can serve a request: with a stored key, on this machine, or via the relay.
+    bool hasUsableKey() const override { return true; }
+
+    // The key of the account under the service, as stored; nothing when there is none.
+    std::optional<QString> loadKey(const QString& account, const QString& service = apiKeys::appService()) const;
+    // Stores the provider's key; once it is stored, the provider's other items (older
+    // service, bare account) are removed. When the store refuses, everything stays.
+    platform::KeySaveResult saveKey(const QString& key, const QString& providerRawValue);
+    // Removes the provider's current and older items.
+    void deleteKey(const QString& providerRawValue);
+    // The key a request to the provider uses: the current item, else the older one, else "".
+    QString requestKey(Provider provider) const;
+
+    // Stores the provider and resets the model to the provider's default.
+    void setProvider(Provider provider);
+    // A key that is blank after trimming removes the provider's key.
+    platform::KeySaveResult setAPIKey(const QString& key, Provider provider);
+
+    // Sends one chat-completion request and returns the reply trimmed. Throws LLMError,
+    // TransportError or JsonReadError. Call on the main thread.
+    QCoro::Task<QString> process(QString text, QString inputLanguage, QString outputLanguage, QString instruction,
+        bool skipTranslation, QList<GlossaryEntry> glossary) override;
+
+    // True while a request of process() is under way.
+    bool isProcessing() const { return m_isProcessing.value(); }
+    platform::Subscription observeIsProcessing(std::function<void(const bool&)> observer);
+
+signals:
+    // The provider, model or a key changed.
+    void changed();
+
+private:
+    QString readReply(const HttpReply& reply) const;
+
+    platform::UserDefaults& m_defaults;
+    platform::KeyStore& m_keys;
+    QNetworkAccessManager& m_network;
+    ServiceEndpoints m_endpoints;
+    platform::Published<bool> m_isProcessing {false};
+};
+
+}  // namespace quillorna

@@ -1,0 +1,150 @@
+#include "pipeline/TranslationService.h"
+
+#include "pipeline/ApiKeyAccounts.h"
+#include "pipeline/HttpExchange.h"
+#include "pipeline/NetworkAccess.h"
+#include "platform/Log.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkRequest>
+
+#include <atomic>
+#include <chrono>
+
+namespace quillorna {
+namespace {
+
+constexpr std::chrono::seconds deepLTimeout(60);
+
+std::atomic<TranslationService*> installedForTesting {nullptr};
+
+// translations[0].text, when every step is there with its type.
+std::optional<QString> translatedText(const QByteArray& body)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        return std::nullopt;
+    }
+    const QJsonValue translations = document.object().value(QStringLiteral("translations"));
+    if (!translations.isArray() || translations.toArray().isEmpty()) {
+        return std::nullopt;
+    }
+    const QJsonArray list = translations.toArray();
+    for (const QJsonValue& translation : list) {
+        if (!translation.isObject()) {
+            return std::nullopt;
+        }
+    }
+    const QJsonValue text = list.first().toObject().value(QStringLiteral("text"));
+    if (!text.isString()) {
+        return std::nullopt;
+    }
+    return text.toString();
+}
+
+}  // namespace
+
+TranslationService::TranslationService(
+    platform::KeyStore& keys, QNetworkAccessManager& network, ServiceEndpoints endpoints)
+    : keychainAccount(apiKeys::deepLAccount())
+    , m_keys(keys)
+    , m_network(network)
+    , m_endpoints(std::move(endpoints))
+{
+}
+
+TranslationService& TranslationService::shared()
+{
+    if (TranslationService* installed = installedForTesting.load()) {
+        return *installed;
+    }
+    static TranslationService service(
+        platform::KeyStore::shared(), sharedNetworkAccess(), ServiceEndpoints::standard());
+    return service;
+}
+
+void TranslationService::setSharedForTesting(TranslationService* service)
+{
+    installedForTesting.store(service);
+}
+
+std::optional<QString> TranslationService::loadDeepLKey() const
+{
+    return m_keys.read(apiKeys::appService(), keychainAccount);
+}
+
+platform::KeySaveResult TranslationService::saveDeepLKey(const QString& key)
+{
+    return m_keys.save(apiKeys::appService(), keychainAccount, key);
+}
+
+void TranslationService::deleteDeepLKey()
+{
+    m_keys.remove(apiKeys::appService(), keychainAccount);
+}
+
+QString TranslationService::deepLLanguageCode(const QString& code)
+{
+    const QString base = deepLSourceCode(code);
+    if (base == u"EN") {
+        return QStringLiteral("EN-US");
+    }
+    if (base == u"PT") {
+        return QStringLiteral("PT-BR");
+    }
+    if (base == u"ZH") {
+        return QStringLiteral("ZH-HANS");
+    }
+    return base;
+}
+
+QString TranslationService::deepLSourceCode(const QString& code)
+{
+    return code.left(2).toUpper();
+}
+
+QCoro::Task<std::optional<QString>> TranslationService::translateWithDeepL(
+    QString text, QString sourceLanguage, QString targetLanguage, QString key)
+{
+    QUrl url = key.endsWith(u":fx") ? m_endpoints.deepLFree : m_endpoints.deepLPaid;
+    url.setPath(QStringLiteral("/v2/translate"));
+    QNetworkRequest request(url);
+    request.setRawHeader("Authorization", "DeepL-Auth-Key " + key.toUtf8());
+    request.setRawHeader("Content-Type", "application/json");
+    request.setTransferTimeout(std::chrono::milliseconds(deepLTimeout).count());
+
+    const QJsonObject body {
+        {QStringLiteral("text"), QJsonArray {text}},
+        {QStringLiteral("source_lang"), deepLSourceCode(sourceLanguage)},
+        {QStringLiteral("target_lang"), deepLLanguageCode(targetLanguage)},
+    };
+
+    HttpReply reply;
+    try {
+        reply = co_await postRequest(m_network, request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    } catch (const TransportError& error) {
+        platform::logLine(QStringLiteral("[Murmelink][DeepL] Request failed: ") + error.localizedDescription());
+        co_return std::nullopt;
+    }
+    const int status = reply.status.value_or(-1);
+    if (status != 200) {
+        platform::logLine(QStringLiteral("[Murmelink][DeepL] HTTP %1").arg(status));
+        co_return std::nullopt;
+    }
+    std::optional<QString> translated = translatedText(reply.body);
+    // A blank translation would replace the dictation with nothing.
+    if (translated && translated->trimmed().isEmpty()) {
+        co_return std::nullopt;
+    }
+    co_return translated;
+}
+
+QCoro::Task<std::optional<QString>> TranslationService::translateWithSystem(QString, QString, QString)
+{
+    co_return std::nullopt;
+}
+
+}  // namespace quillorna

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "pipeline/DictationCollaborators.h"
+#include "pipeline/ServiceEndpoints.h"
+#include "platform/KeyStore.h"
+
+class QNetworkAccessManager;
+
+namespace quillorna {
+
+// Translates a finished transcript without a language model, through DeepL with the
+// user's key, and keeps that key. This desktop has no on-device translation, so the
+// system translation is reported unavailable and the road delivers the source text.
+// Lives on the main thread; no operation throws.
+class TranslationService : public TextTranslator
+{
+public:
+    TranslationService(platform::KeyStore& keys, QNetworkAccessManager& network, ServiceEndpoints endpoints);
+
+    // The program's instance: the desktop's keyring and DeepL's public hosts.
+    static TranslationService& shared();
+    static void setSharedForTesting(TranslationService* service);
+
+    // The key-store account of the DeepL key.
+    const QString keychainAccount;
+
+    std::optional<QString> loadDeepLKey() const override;
+    // Stores the key (trimmed) in place of the one before; when the store refuses, the
+    // old key stays.
+    platform::KeySaveResult saveDeepLKey(const QString& key);
+    void deleteDeepLKey();
+
+    // DeepL's target code: the first two letters upper-cased, English as "EN-US",
+    // Portuguese as "PT-BR", Chinese as "ZH-HANS".
+    static QString deepLLanguageCode(const QString& code);
+    // DeepL's source code: the first two letters upper-cased, without a region.
+    static QString deepLSourceCode(const QString& code);
+
+    // Nothing when DeepL gives no usable translation (logged, except for malformed bodies).
+    QCoro::Task<std::optional<QString>> translateWithDeepL(
+        QString text, QString sourceLanguage, QString targetLanguage, QString key) override;
+
+    bool isSystemTranslationAvailable() const override { return false; }
+    // Never called while the system translation is unavailable; yields nothing.
+    QCoro::Task<std::optional<QString>> translateWithSystem(
+        QString text, QString sourceLanguage, QString targetLanguage) override;
+
+private:
+    platform::KeyStore& m_keys;
+    QNetworkAccessManager& m_network;
+    ServiceEndpoints m_endpoints;
+};
+
+}  // namespace quillorna

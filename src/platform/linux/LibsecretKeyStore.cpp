@@ -1,0 +1,94 @@
+// libsecret comes first: GLib's headers use "signals" as a name, which Qt defines as a macro.
+#include <libsecret/secret.h>
+
+#include "platform/linux/LibsecretKeyStore.h"
+
+#include "platform/Log.h"
+
+#include <memory>
+
+namespace platform {
+namespace {
+
+const SecretSchema* keySchema()
+{
+    static const SecretSchema schema = {
+        "com.murmelink.app.ApiKey",
+        SECRET_SCHEMA_DONT_MATCH_NAME,
+        {
+            {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+            {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+            {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+        },
+    };
+    return &schema;
+}
+
+struct ErrorFree {
+    void operator()(GError* error) const { g_error_free(error); }
+};
+using ErrorPointer = std::unique_ptr<GError, ErrorFree>;
+
+struct PasswordFree {
+    void operator()(gchar* password) const { secret_password_free(password); }
+};
+using PasswordPointer = std::unique_ptr<gchar, PasswordFree>;
+
+// The bus or the Secret Service itself cannot be reached, as opposed to a keyring that
+// answered and refused.
+bool meansNoKeyring(const GError* error)
+{
+    return error->domain == G_DBUS_ERROR || error->domain == G_IO_ERROR || error->domain == G_SPAWN_ERROR;
+}
+
+}  // namespace
+
+std::optional<QString> LibsecretKeyStore::read(const QString& service, const QString& account) const
+{
+    const QByteArray serviceUtf8 = service.toUtf8();
+    const QByteArray accountUtf8 = account.toUtf8();
+    GError* rawError = nullptr;
+    PasswordPointer password(secret_password_lookup_sync(keySchema(), nullptr, &rawError, "service",
+        serviceUtf8.constData(), "account", accountUtf8.constData(), nullptr));
+    ErrorPointer error(rawError);
+    if (error || !password) {
+        return std::nullopt;
+    }
+    return QString::fromUtf8(password.get());
+}
+
+KeySaveResult LibsecretKeyStore::store(const QString& service, const QString& account, const QString& key)
+{
+    const QByteArray serviceUtf8 = service.toUtf8();
+    const QByteArray accountUtf8 = account.toUtf8();
+    const QByteArray label = QStringLiteral("Quillorna API key (%1)").arg(account).toUtf8();
+    const QByteArray secret = key.toUtf8();
+    GError* rawError = nullptr;
+    // The Secret Service replaces an item with the same attributes in one step, so the
+    // old key stays in place when this fails.
+    const gboolean stored
+        = secret_password_store_sync(keySchema(), SECRET_COLLECTION_DEFAULT, label.constData(), secret.constData(),
+            nullptr, &rawError, "service", serviceUtf8.constData(), "account", accountUtf8.constData(), nullptr);
+    ErrorPointer error(rawError);
+    if (stored) {
+        return KeySaveResult::success();
+    }
+    const QString detail = error ? QString::fromUtf8(error->message) : QStringLiteral("the keyring may be locked");
+    logLine(QStringLiteral("[Quillorna] Keyring: the key for %1 was not stored: %2").arg(account, detail));
+    if (error && meansNoKeyring(error.get())) {
+        return KeySaveResult::failure(keyringNeededMessage());
+    }
+    return KeySaveResult::failure(keyringRefusedMessage(detail));
+}
+
+void LibsecretKeyStore::remove(const QString& service, const QString& account)
+{
+    const QByteArray serviceUtf8 = service.toUtf8();
+    const QByteArray accountUtf8 = account.toUtf8();
+    GError* rawError = nullptr;
+    secret_password_clear_sync(keySchema(), nullptr, &rawError, "service", serviceUtf8.constData(), "account",
+        accountUtf8.constData(), nullptr);
+    ErrorPointer error(rawError);
+}
+
+}  // namespace platform

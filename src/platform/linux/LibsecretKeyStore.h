@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/KeyStore.h"
+
+namespace platform {
+
+// Keys in the desktop's Secret Service keyring (GNOME Keyring, KeePassXC, ...) through
+// libsecret's synchronous calls, as items with two attributes, "service" and "account".
+// Items are matched by those two attributes alone, so a key someone stored with the
+// same attributes by other means (secret-tool, an older version) is found as well.
+class LibsecretKeyStore : public KeyStore
+{
+public:
+    std::optional<QString> read(const QString& service, const QString& account) const override;
+    void remove(const QString& service, const QString& account) override;
+
+protected:
+    KeySaveResult store(const QString& service, const QString& account, const QString& key) override;
+};
+
+}  // namespace platform

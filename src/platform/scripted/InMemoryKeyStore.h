@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/KeyStore.h"
+
+#include <map>
+#include <utility>
+
+namespace platform {
+
+// Keeps keys in memory; for tests. It can play a desktop without a keyring, or a keyring
+// that refuses new keys.
+class InMemoryKeyStore : public KeyStore
+{
+public:
+    std::optional<QString> read(const QString& service, const QString& account) const override;
+    void remove(const QString& service, const QString& account) override;
+
+    // Puts a key in place as someone else would have stored it: unchecked, untrimmed.
+    void plant(const QString& service, const QString& account, const QString& key);
+    const std::map<std::pair<QString, QString>, QString>& items() const { return m_items; }
+
+    // False plays a desktop without any keyring: nothing is found, nothing is stored.
+    bool keyringRunning = true;
+    // When set, the keyring answers but refuses every new key with this reason.
+    std::optional<QString> refusal;
+
+protected:
+    KeySaveResult store(const QString& service, const QString& account, const QString& key) override;
+
+private:
+    std::map<std::pair<QString, QString>, QString> m_items;
+};
+
+}  // namespace platform
