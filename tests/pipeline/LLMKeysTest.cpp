@@ -1,0 +1,143 @@
+#include "LLMServiceFixture.h"
+
+#include <QSignalSpy>
+
+namespace {
+
+using namespace testing_support;
+using quillorna::LLMProvider;
+using testing_support::LLMServiceFixture;
+
+const QString app = "com.murmelink.app";
+const QString older = "com.murmelink.openai-api-key";
+
+TEST_F(LLMServiceFixture, TheProviderAndModelFallBackToOpenAIAndTheProvidersDefault)
+{
+    EXPECT_EQ(service.currentProvider(), LLMProvider::openAI);
+    EXPECT_EQ(service.currentModel(), "gpt-5-nano");
+
+    defaults.setString("llmProvider", "OpenRouter");
+    EXPECT_EQ(service.currentProvider(), LLMProvider::openAI);
+
+    defaults.setString("llmProvider", "ollama-cloud");
+    EXPECT_EQ(service.currentModel(), "llama3.3");
+    defaults.setString("llmModel", "");
+    EXPECT_EQ(service.currentModel(), "");
+}
+
+TEST_F(LLMServiceFixture, ChoosingAProviderResetsItsModelAndAnnouncesIt)
+{
+    QSignalSpy changes(&service, &quillorna::LLMService::changed);
+    service.setProvider(LLMProvider::groq);
+    defaults.setString("llmModel", "qwen-qwq-32b");
+    service.setProvider(LLMProvider::groq);
+
+    EXPECT_EQ(defaults.string("llmProvider"), "groq");
+    EXPECT_EQ(defaults.string("llmModel"), "llama-3.3-70b-versatile");
+    EXPECT_EQ(changes.count(), 2);
+}
+
+TEST_F(LLMServiceFixture, ASavedKeyIsTrimmedAndReplacesTheOlderItems)
+{
+    keys.plant(older, "openai", "sk-old");
+    keys.plant(app, "openai", "sk-bare");
+    QSignalSpy changes(&service, &quillorna::LLMService::changed);
+
+    const auto result = service.setAPIKey("  sk-new\n", LLMProvider::openAI);
+
+    EXPECT_TRUE(result.saved);
+    EXPECT_EQ(changes.count(), 1);
+    const std::map<std::pair<QString, QString>, QString> expected {{{app, "llm-openai"}, "sk-new"}};
+    EXPECT_EQ(keys.items(), expected);
+    EXPECT_EQ(service.requestKey(LLMProvider::openAI), "sk-new");
+}
+
+TEST_F(LLMServiceFixture, ABlankKeyRemovesTheCurrentAndTheOlderItems)
+{
+    keys.plant(older, "openai", "sk-old");
+    keys.plant(app, "llm-openai", "sk-current");
+    keys.plant(app, "llm-groq", "gsk");
+
+    EXPECT_TRUE(service.setAPIKey(" \n", LLMProvider::openAI).saved);
+
+    const std::map<std::pair<QString, QString>, QString> expected {{{app, "llm-groq"}, "gsk"}};
+    EXPECT_EQ(keys.items(), expected);
+    EXPECT_EQ(service.requestKey(LLMProvider::openAI), "");
+}
+
+struct RefusedCase {
+    const char* rule;
+    QString key;
+    bool keyringRunning;
+    std::optional<QString> refusal;
+    QString message;
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* out)
+{
+    *out << c.rule;
+}
+
+class RefusedKeys : public LLMServiceFixture, public ::testing::WithParamInterface<RefusedCase>
+{
+};
+
+TEST_P(RefusedKeys, ReportTheFailureAndKeepTheOldKey)
+{
+    const RefusedCase& c = GetParam();
+    keys.plant(app, "llm-openai", "sk-current");
+    keys.plant(older, "openai", "sk-old");
+    keys.keyringRunning = c.keyringRunning;
+    keys.refusal = c.refusal;
+
+    const auto result = service.setAPIKey(c.key, LLMProvider::openAI);
+
+    EXPECT_FALSE(result.saved) << c.rule;
+    EXPECT_EQ(result.failureMessage, c.message) << c.rule;
+    keys.keyringRunning = true;
+    EXPECT_EQ(keys.items().size(), 2u) << c.rule;
+    EXPECT_EQ(service.requestKey(LLMProvider::openAI), "sk-current") << c.rule;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedKeys,
+    ::testing::Values(RefusedCase {"a line break inside the key", "sk-a\nAuthorization: x", true, std::nullopt,
+                          "The key contains a line break or another control character. Paste the key alone, on one "
+                          "line."},
+        RefusedCase {"a tab inside the key", "sk\tb", true, std::nullopt,
+            "The key contains a line break or another control character. Paste the key alone, on one line."},
+        RefusedCase {
+            "a keyring that refuses", "sk-new", true, QString("locked"), "The keyring did not store the key (locked)."},
+        RefusedCase {"no keyring at all", "sk-new", false, std::nullopt,
+            "A keyring is needed to store API keys, and none is running. Quillorna keeps keys only in a Secret "
+            "Service keyring such as GNOME Keyring or KeePassXC; start one and save the key again."}));
+
+TEST_F(LLMServiceFixture, WithoutAKeyringNoKeyIsFoundAndTheRelayIsAsked)
+{
+    keys.plant(app, "llm-openai", "sk-unreachable");
+    keys.keyringRunning = false;
+    EXPECT_EQ(service.requestKey(LLMProvider::openAI), "");
+    server.enqueue(LocalHttpServer::Reply::json(200, chatCompletionReply("done")));
+    EXPECT_EQ(process().value, "done");
+    EXPECT_EQ(server.lastRequest().path, "/api/ai");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LLMProviderTable, RawValuesRoundTripAndEachDefaultModelIsInTheCatalogue)
+{
+    qsizetype models = 0;
+    for (const LLMProvider provider : quillorna::allLLMProviders()) {
+        EXPECT_EQ(quillorna::llmProviderFromRawValue(rawValue(provider)), provider);
+        const auto& catalogue = quillorna::modelCatalogue(provider);
+        models += catalogue.size();
+        EXPECT_TRUE(std::any_of(catalogue.begin(), catalogue.end(), [&](const quillorna::LLMModel& model) {
+            return model.id == defaultModel(provider);
+        })) << rawValue(provider).toStdString();
+    }
+    EXPECT_EQ(models, 47);
+    EXPECT_EQ(quillorna::llmProviderFromRawValue("Groq"), std::nullopt);
+}
+
+}  // namespace
