@@ -1,0 +1,157 @@
+#include "pipeline/TranslationService.h"
+#include "platform/scripted/InMemoryKeyStore.h"
+#include "support/LocalHttpServer.h"
+#include "support/LogCapture.h"
+#include "support/ServiceReplies.h"
+#include "support/TaskOutcome.h"
+
+#include <QNetworkAccessManager>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace testing_support;
+using quillorna::TranslationService;
+using Reply = LocalHttpServer::Reply;
+
+// DeepL's free and paid hosts as two local servers.
+class TranslationServiceTest : public ::testing::Test
+{
+protected:
+    static quillorna::ServiceEndpoints endpoints(const QUrl& free, const QUrl& paid)
+    {
+        auto local = localEndpoints(free);
+        local.deepLFree = free;
+        local.deepLPaid = paid;
+        return local;
+    }
+
+    std::optional<QString> translate(const QString& key, const QString& source = "en", const QString& target = "de")
+    {
+        return runToEnd(service.translateWithDeepL("Hello world ", source, target, key)).value.value_or(std::nullopt);
+    }
+
+    LogCapture log;
+    platform::InMemoryKeyStore keys;
+    LocalHttpServer freeHost;
+    LocalHttpServer paidHost;
+    QNetworkAccessManager network;
+    TranslationService service {keys, network, endpoints(freeHost.origin(), paidHost.origin())};
+};
+
+TEST_F(TranslationServiceTest, SendsTheTextWithTheKeyAndTheLanguageCodes)
+{
+    paidHost.enqueue(Reply::json(200, deepLReply("Hallo Welt")));
+
+    EXPECT_EQ(translate("paid-key", "en", "pt-BR"), "Hallo Welt");
+
+    ASSERT_EQ(paidHost.requests().size(), 1u);
+    const auto& request = paidHost.lastRequest();
+    EXPECT_EQ(request.method, "POST");
+    EXPECT_EQ(request.path, "/v2/translate");
+    EXPECT_EQ(request.header("Authorization"), "DeepL-Auth-Key paid-key");
+    EXPECT_EQ(request.header("Content-Type"), "application/json");
+    EXPECT_EQ(QJsonDocument(request.json()).toJson(QJsonDocument::Compact),
+        R"({"source_lang":"EN","target_lang":"PT-BR","text":["Hello world "]})");
+    EXPECT_TRUE(log.lines().isEmpty());
+}
+
+TEST_F(TranslationServiceTest, AKeyEndingInFxGoesToTheFreeHostCaseSensitively)
+{
+    freeHost.enqueue(Reply::json(200, deepLReply("frei")));
+    paidHost.enqueue(Reply::json(200, deepLReply("bezahlt")));
+
+    EXPECT_EQ(translate("abc:fx"), "frei");
+    EXPECT_EQ(translate("abc:FX"), "bezahlt");
+    EXPECT_EQ(freeHost.requests().size(), 1u);
+    EXPECT_EQ(paidHost.requests().size(), 1u);
+}
+
+TEST(DeepLLanguageCodes, TargetsTakeTheRegionDeepLWantsAndSourcesNone)
+{
+    const std::vector<std::tuple<QString, QString, QString>> cases {
+        {"en", "EN-US", "EN"},
+        {"pt-BR", "PT-BR", "PT"},
+        {"zh-CN", "ZH-HANS", "ZH"},
+        {"de", "DE", "DE"},
+        {"uk-UA", "UK", "UK"},
+        {"sv-SE", "SV", "SV"},
+        {"x", "X", "X"},
+    };
+    for (const auto& [code, target, source] : cases) {
+        EXPECT_EQ(TranslationService::deepLLanguageCode(code), target) << code.toStdString();
+        EXPECT_EQ(TranslationService::deepLSourceCode(code), source) << code.toStdString();
+    }
+}
+
+struct NoTranslationCase {
+    const char* rule;
+    Reply reply;
+    // The one line logged, or none.
+    std::optional<QString> line;
+};
+
+void PrintTo(const NoTranslationCase& c, std::ostream* out)
+{
+    *out << c.rule;
+}
+
+class NoTranslation : public TranslationServiceTest, public ::testing::WithParamInterface<NoTranslationCase>
+{
+};
+
+TEST_P(NoTranslation, YieldsNothing)
+{
+    const NoTranslationCase& c = GetParam();
+    paidHost.fallbackReply = c.reply;
+
+    EXPECT_EQ(translate("key"), std::nullopt) << c.rule;
+    EXPECT_EQ(log.lines(), c.line ? QStringList {*c.line} : QStringList {}) << c.rule;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NoTranslation,
+    ::testing::Values(NoTranslationCase {"a refused key", Reply::json(403, "{}"), "[Murmelink][DeepL] HTTP 403"},
+        NoTranslationCase {
+            "the quota is used up", Reply::json(456, R"({"message":"Quota exceeded"})"), "[Murmelink][DeepL] HTTP 456"},
+        NoTranslationCase {
+            "a success other than 200", Reply::json(201, deepLReply("x")), "[Murmelink][DeepL] HTTP 201"},
+        NoTranslationCase {"an empty translations array", Reply::json(200, R"({"translations":[]})"), std::nullopt},
+        NoTranslationCase {"a body that is not JSON", Reply::json(200, "<html>"), std::nullopt},
+        NoTranslationCase {
+            "a text that is not a string", Reply::json(200, R"({"translations":[{"text":7}]})"), std::nullopt},
+        NoTranslationCase {"an empty translation", Reply::json(200, deepLReply("")), std::nullopt},
+        NoTranslationCase {"a translation of blanks", Reply::json(200, deepLReply(" \n ")), std::nullopt},
+        NoTranslationCase {"a closed connection", Reply::closeWithoutAnswer(),
+            "[Murmelink][DeepL] Request failed: Connection closed"}));
+
+TEST_F(TranslationServiceTest, ARefusedConnectionIsLoggedAndYieldsNothing)
+{
+    TranslationService refused(keys, network, endpoints(freeHost.origin(), LocalHttpServer::refusingOrigin()));
+    const auto outcome = runToEnd(refused.translateWithDeepL("Hello", "en", "de", "key"));
+    ASSERT_FALSE(outcome.error);
+    EXPECT_EQ(*outcome.value, std::nullopt);
+    EXPECT_EQ(log.lines(), QStringList {"[Murmelink][DeepL] Request failed: Connection refused"});
+}
+
+TEST_F(TranslationServiceTest, TheDeepLKeyIsStoredTrimmedAndRemoved)
+{
+    EXPECT_EQ(service.loadDeepLKey(), std::nullopt);
+    EXPECT_TRUE(service.saveDeepLKey(" abc:fx\n").saved);
+    EXPECT_EQ(service.loadDeepLKey(), "abc:fx");
+    EXPECT_EQ(keys.read("com.murmelink.app", "deepl-api-key"), "abc:fx");
+
+    const auto refused = service.saveDeepLKey("abc\r\ndef");
+    EXPECT_FALSE(refused.saved);
+    EXPECT_EQ(service.loadDeepLKey(), "abc:fx");
+
+    service.deleteDeepLKey();
+    EXPECT_EQ(service.loadDeepLKey(), std::nullopt);
+}
+
+TEST_F(TranslationServiceTest, ThisDesktopOffersNoSystemTranslation)
+{
+    EXPECT_FALSE(service.isSystemTranslationAvailable());
+}
+
+}  // namespace
