@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include <csignal>
+#include <unistd.h>
+
 namespace testing_support {
 
 QProcessEnvironment ServiceProcess::privateEnvironment(const QString& root)
@@ -30,6 +33,7 @@ ServiceProcess::ServiceProcess(QString program, QStringList arguments, QProcessE
 {
     m_process->setProcessEnvironment(environment);
     m_process->setProcessChannelMode(QProcess::MergedChannels);
+    m_process->setChildProcessModifier([] { ::setsid(); });
 }
 
 ServiceProcess::~ServiceProcess()
@@ -65,9 +69,12 @@ void ServiceProcess::stop()
     if (!m_process || m_process->state() == QProcess::NotRunning) {
         return;
     }
-    m_process->terminate();
+    // The whole group hears the signal at once; the leader is reaped only after that, so
+    // the group's number cannot have been given to anyone else.
+    const pid_t group = static_cast<pid_t>(m_process->processId());
+    ::kill(-group, SIGTERM);
     if (!m_process->waitForFinished(3000)) {
-        m_process->kill();
+        ::kill(-group, SIGKILL);
         m_process->waitForFinished(3000);
     }
 }

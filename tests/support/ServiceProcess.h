@@ -15,6 +15,8 @@ namespace testing_support {
 // A helper program a test starts for itself (an X server, an audio server, a keyring),
 // stopped when the object goes away. Each instance gets private HOME, XDG_RUNTIME_DIR,
 // XDG_CONFIG_HOME and XDG_DATA_HOME folders unless the caller passes an environment.
+// The program runs in a process group of its own, and stopping ends the whole group, so
+// that a wrapper (dbus-run-session, a shell) leaves none of its children behind.
 class ServiceProcess
 {
 public:

@@ -1,0 +1,155 @@
+// The key store against a real Secret Service: gnome-keyring-daemon on a private bus,
+// started by the tests. Each test runs in a process of its own under ctest, since the
+// process keeps its first bus connection.
+
+#include "pipeline/LLMService.h"
+#include "platform/linux/LibsecretKeyStore.h"
+#include "platform/scripted/InMemoryUserDefaults.h"
+#include "support/LogCapture.h"
+#include "support/PrivateSecretService.h"
+#include "support/ServiceReplies.h"
+
+#include <QNetworkAccessManager>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace testing_support;
+
+const QString app = "com.murmelink.app";
+const QString older = "com.murmelink.openai-api-key";
+
+class SecretServiceKeyStoreTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { service = std::make_unique<PrivateSecretService>(); }
+    static void TearDownTestSuite() { service.reset(); }
+
+    void SetUp() override
+    {
+        if (!started) {
+            ASSERT_TRUE(service->start()) << service->errorText().toStdString();
+            started = true;
+        }
+        if (!useSessionBusForThisProcess(service->busAddress())) {
+            GTEST_SKIP() << "this process already talks to another bus; run the test on its own";
+        }
+    }
+
+    // secret-tool, as another program on the same desktop would use the keyring.
+    std::optional<QString> secretTool(const QStringList& arguments, const QByteArray& input = {})
+    {
+        QProcess tool;
+        tool.setProcessEnvironment(service->environment());
+        tool.start("secret-tool", arguments);
+        tool.write(input);
+        tool.closeWriteChannel();
+        if (!tool.waitForFinished(30000) || tool.exitCode() != 0) {
+            return std::nullopt;
+        }
+        return QString::fromUtf8(tool.readAllStandardOutput());
+    }
+    std::optional<QString> lookUp(const QString& itemService, const QString& account)
+    {
+        return secretTool({"lookup", "service", itemService, "account", account});
+    }
+    int itemCount(const QString& itemService, const QString& account)
+    {
+        const auto listing = secretTool({"search", "--all", "service", itemService, "account", account});
+        return listing ? int(listing->count("\nlabel = ") + listing->startsWith("label = ")) : -1;
+    }
+
+    static inline std::unique_ptr<PrivateSecretService> service;
+    static inline bool started = false;
+    platform::LibsecretKeyStore keys;
+};
+
+TEST_F(SecretServiceKeyStoreTest, StoresReadsReplacesAndRemovesAKey)
+{
+    EXPECT_EQ(keys.read(app, "deepgram"), std::nullopt);
+
+    EXPECT_TRUE(keys.save(app, "deepgram", "  dg-first\n").saved);
+    EXPECT_EQ(keys.read(app, "deepgram"), "dg-first");
+    EXPECT_EQ(lookUp(app, "deepgram"), "dg-first") << "other programs find it by service and account";
+
+    EXPECT_TRUE(keys.save(app, "deepgram", "dg-second").saved);
+    EXPECT_EQ(keys.read(app, "deepgram"), "dg-second");
+    EXPECT_EQ(itemCount(app, "deepgram"), 1);
+    EXPECT_EQ(keys.read(app, "elevenlabs"), std::nullopt) << "accounts are kept apart";
+
+    keys.remove(app, "deepgram");
+    EXPECT_EQ(keys.read(app, "deepgram"), std::nullopt);
+    keys.remove(app, "deepgram");
+}
+
+TEST_F(SecretServiceKeyStoreTest, AKeyWithALineBreakInsideIsRefusedAndTheOldOneStays)
+{
+    ASSERT_TRUE(keys.save(app, "deepl-api-key", "dl-old:fx").saved);
+
+    const auto result = keys.save(app, "deepl-api-key", "dl-new\r\nX-Injected: 1");
+
+    EXPECT_FALSE(result.saved);
+    EXPECT_FALSE(result.failureMessage.isEmpty());
+    EXPECT_EQ(keys.read(app, "deepl-api-key"), "dl-old:fx");
+}
+
+TEST_F(SecretServiceKeyStoreTest, ALanguageModelKeyOfAnOlderVersionIsReadAndReplaced)
+{
+    // Stored the way an older version did: another service, the bare provider as account.
+    ASSERT_TRUE(secretTool({"store", "--label=old key", "service", older, "account", "openai"}, "sk-older"));
+    platform::InMemoryUserDefaults defaults;
+    QNetworkAccessManager network;
+    quillorna::LLMService llm(defaults, keys, network, localEndpoints(QUrl("http://127.0.0.1:9")));
+
+    EXPECT_EQ(llm.requestKey(quillorna::LLMProvider::openAI), "sk-older");
+
+    ASSERT_TRUE(llm.setAPIKey("sk-current", quillorna::LLMProvider::openAI).saved);
+    EXPECT_EQ(llm.requestKey(quillorna::LLMProvider::openAI), "sk-current");
+    EXPECT_EQ(lookUp(app, "llm-openai"), "sk-current");
+    EXPECT_EQ(lookUp(older, "openai"), std::nullopt);
+
+    ASSERT_TRUE(secretTool({"store", "--label=old key", "service", older, "account", "openai"}, "sk-older"));
+    llm.setAPIKey("", quillorna::LLMProvider::openAI);
+    EXPECT_EQ(llm.requestKey(quillorna::LLMProvider::openAI), "");
+    EXPECT_EQ(lookUp(older, "openai"), std::nullopt);
+}
+
+// A desktop session without any keyring, or no session bus at all.
+class WithoutSecretService : public ::testing::Test
+{
+protected:
+    void expectNoKeyring()
+    {
+        LogCapture log;
+        platform::LibsecretKeyStore keys;
+        EXPECT_EQ(keys.read(app, "llm-openai"), std::nullopt);
+        const auto result = keys.save(app, "llm-openai", "sk-nowhere");
+        EXPECT_FALSE(result.saved);
+        EXPECT_EQ(result.failureMessage, platform::KeyStore::keyringNeededMessage());
+        EXPECT_FALSE(log.lines().join('\n').contains("sk-nowhere"));
+    }
+};
+
+TEST_F(WithoutSecretService, ABusWithoutKeyringFindsNoKeyAndSaysAKeyringIsNeeded)
+{
+    PrivateSecretService bus(PrivateSecretService::Kind::busWithoutKeyring);
+    ASSERT_TRUE(bus.start()) << bus.errorText().toStdString();
+    if (!useSessionBusForThisProcess(bus.busAddress())) {
+        GTEST_SKIP() << "this process already talks to another bus; run the test on its own";
+    }
+    expectNoKeyring();
+}
+
+TEST_F(WithoutSecretService, NoBusAtAllFindsNoKeyAndSaysAKeyringIsNeeded)
+{
+    QTemporaryDir folder;
+    if (!useSessionBusForThisProcess("unix:path=" + folder.filePath("no-bus-here").toUtf8())) {
+        GTEST_SKIP() << "this process already talks to another bus; run the test on its own";
+    }
+    expectNoKeyring();
+}
+
+}  // namespace
