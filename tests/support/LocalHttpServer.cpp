@@ -118,11 +118,11 @@ void LocalHttpServer::readFrom(QTcpSocket* socket)
     buffer += socket->readAll();
     while (const auto request = takeRequest(buffer)) {
         m_requests.push_back(*request);
-        answer(socket, *request);
+        answer(socket);
     }
 }
 
-void LocalHttpServer::answer(QTcpSocket* socket, const Request&)
+void LocalHttpServer::answer(QTcpSocket* socket)
 {
     Reply reply = fallbackReply;
     if (!m_replies.empty()) {

@@ -64,7 +64,7 @@ public:
 
 private:
     void readFrom(QTcpSocket* socket);
-    void answer(QTcpSocket* socket, const Request& request);
+    void answer(QTcpSocket* socket);
 
     QTcpServer m_server;
     QMap<QTcpSocket*, QByteArray> m_pending;

@@ -1,6 +1,5 @@
 #include "support/PrivateSecretService.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 
 #include <optional>
