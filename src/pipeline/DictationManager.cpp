@@ -37,7 +37,7 @@ DictationManager::DictationManager(Services services, Engines engines, QObject* 
     : QObject(parent)
     , m_services(std::move(services))
     , m_engines(std::move(engines))
-    , m_idleOutcomeText(QStringLiteral("Delivered"))
+    , m_lastOutcomeText(QStringLiteral("Delivered"))
 {
 }
 
@@ -163,12 +163,16 @@ void DictationManager::setup()
               }
           });
 
-    preloadSelectedModel();
+    // The pre-load runs as its own unit of work after setup, like every other task here.
+    platform::postToMain(this, [self] {
+        if (self) {
+            self->preloadSelectedModel();
+        }
+    });
 }
 
 QCoro::Task<> DictationManager::preloadSelectedModel()
 {
-    QPointer<DictationManager> self(this);
     const STTEngineType selected = m_services.settings.selectedEngine();
     platform::logLine(QStringLiteral("[Murmelink] Pre-loading ") + displayName(selected) + QStringLiteral(" model..."));
     try {
@@ -196,6 +200,9 @@ QCoro::Task<> DictationManager::preloadSelectedModel()
     } catch (const platform::LocalizedError& error) {
         platform::logLine(
             QStringLiteral("[Murmelink] Pre-load failed (will load on first use): ") + error.localizedDescription());
+    } catch (const std::exception& error) {
+        platform::logLine(
+            QStringLiteral("[Murmelink] Pre-load failed (will load on first use): ") + QString::fromUtf8(error.what()));
     }
 }
 
@@ -252,8 +259,6 @@ void DictationManager::startDictation()
     m_isDictating.assign(true);
     m_currentTranscription.assign(QString());
     m_services.stats.currentSessionStart = m_services.clock.now();
-    m_idleOutcomeText = QStringLiteral("Delivered");
-    m_idleOutcomePhase = OverlayPhase::delivered;
 
     m_sessionTargetApp = m_services.delivery.lastTargetApp();
     if (m_sessionTargetApp) {
@@ -336,9 +341,7 @@ QCoro::Task<> DictationManager::runStart(
         const QString errorStatus = QStringLiteral("Error: ") + *failure;
         setStatus(errorStatus);
         notifyStateChanged();
-        m_idleOutcomeText = errorStatus;
-        m_idleOutcomePhase = OverlayPhase::error;
-        overlay().finish(errorStatus, OverlayPhase::error, 2.5);
+        finishOverlay(errorStatus, OverlayPhase::error, 2.5);
     }
     m_isStarting = false;
     emit startSettled();
@@ -404,9 +407,11 @@ QCoro::Task<> DictationManager::handleResult(Session session, QString text, bool
     notifyStateChanged();
 }
 
-void DictationManager::finishOverlayWithLastOutcome()
+void DictationManager::finishOverlay(const QString& status, OverlayPhase phase, double delaySeconds)
 {
-    overlay().finish(m_idleOutcomeText, m_idleOutcomePhase, 0.8);
+    m_lastOutcomeText = status;
+    m_lastOutcomePhase = phase;
+    overlay().finish(status, phase, delaySeconds);
 }
 
 void DictationManager::stopDictation()
@@ -417,7 +422,7 @@ void DictationManager::stopDictation()
     }
     if (!isDictating()) {
         // Closes an overlay that is still showing after the dictation ended.
-        finishOverlayWithLastOutcome();
+        overlay().finish(m_lastOutcomeText, m_lastOutcomePhase, 0.8);
         return;
     }
     m_isStopping = true;
@@ -487,7 +492,7 @@ QCoro::Task<> DictationManager::runStop(Session session, STTEngineProtocol* engi
 
     if (finalText.isEmpty()) {
         platform::logLine(QStringLiteral("[Murmelink][stop] T2 nothing to deliver — hiding overlay"));
-        overlay().finish(QStringLiteral("No speech detected"), OverlayPhase::processing, 1.0);
+        finishOverlay(QStringLiteral("No speech detected"), OverlayPhase::processing, 1.0);
         m_services.stats.currentSessionStart.reset();
     } else {
         platform::logLine(

@@ -76,7 +76,7 @@ QCoro::Task<bool> DictationManager::processAndDeliver(
     QPointer<DictationManager> self(this);
     const QString cleaned = cleanTranscript(text);
     if (cleaned.isEmpty()) {
-        overlay().finish(QStringLiteral("Nothing to deliver"), OverlayPhase::processing, 1.0);
+        finishOverlay(QStringLiteral("Nothing to deliver"), OverlayPhase::processing, 1.0);
         co_return false;
     }
 
@@ -190,7 +190,7 @@ void DictationManager::deliver(const QString& text, bool aiProcessed)
     if (!leftOnClipboard) {
         platform::logLine(QStringLiteral("[Murmelink][deliver] .delivered — pasted into target"));
         setStatus(QStringLiteral("Delivered"));
-        overlay().finish(QStringLiteral("Delivered"), OverlayPhase::delivered, 0.8);
+        finishOverlay(QStringLiteral("Delivered"), OverlayPhase::delivered, 0.8);
         m_services.stats.recordSession(text, aiProcessed);
         if (m_services.settings.keepInClipboard()) {
             m_services.delivery.putOnClipboard(text);
@@ -201,7 +201,7 @@ void DictationManager::deliver(const QString& text, bool aiProcessed)
             QStringLiteral("[Murmelink][deliver] .copiedToClipboard — target activation failed, text in clipboard"));
         const QString copiedStatus = QStringLiteral("Copied to clipboard — paste with ⌘V");
         setStatus(copiedStatus);
-        overlay().finish(copiedStatus, OverlayPhase::processing, 2.5);
+        finishOverlay(copiedStatus, OverlayPhase::processing, 2.5);
         m_services.stats.recordSession(text, aiProcessed);
         outcome = DeliveryStatus::copiedToClipboard;
     }
