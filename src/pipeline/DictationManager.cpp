@@ -1,5 +1,6 @@
 #include "pipeline/DictationManager.h"
 
+#include "pipeline/CharacterCount.h"
 #include "pipeline/DictationStats.h"
 #include "pipeline/EngineChoice.h"
 #include "pipeline/LanguageLists.h"
@@ -329,6 +330,8 @@ QCoro::Task<> DictationManager::runStart(
             failure = error.localizedDescription();
         } catch (const std::exception& error) {
             failure = QString::fromUtf8(error.what());
+        } catch (...) {
+            failure = QStringLiteral("The speech engine could not start.");
         }
     }
     if (!self) {
@@ -470,14 +473,20 @@ QCoro::Task<> DictationManager::runStop(Session session, STTEngineProtocol* engi
 
     std::optional<QString> result;
     if (engineToStop) {
-        result = co_await engineToStop->stopTranscription();
+        try {
+            result = co_await engineToStop->stopTranscription();
+        } catch (...) {
+            // Stops never throw; one that does must not leave the manager stopping for
+            // good. The text reported so far is delivered instead.
+            result.reset();
+        }
         if (!self) {
             co_return;
         }
     }
     platform::logLine(QStringLiteral("[Murmelink][stop] T1 engine returned (+%1s, finalLen=%2)")
                           .arg(secondsSince(t0, clock))
-                          .arg(result ? result->size() : 0));
+                          .arg(result ? characterCount(*result) : 0));
     m_isDictating.assign(false);
     notifyStateChanged();
 
@@ -496,7 +505,7 @@ QCoro::Task<> DictationManager::runStop(Session session, STTEngineProtocol* engi
         m_services.stats.currentSessionStart.reset();
     } else {
         platform::logLine(
-            QStringLiteral("[Murmelink][stop] T2 entering processAndDeliver (len=%1)").arg(finalText.size()));
+            QStringLiteral("[Murmelink][stop] T2 entering processAndDeliver (len=%1)").arg(characterCount(finalText)));
         co_await processAndDeliver(finalText, session.profile, session.output, session.realtimeTranslate);
         if (!self) {
             co_return;

@@ -50,6 +50,17 @@ bool isBlank(const std::optional<QString>& text)
     return !text || text->trimmed().isEmpty();
 }
 
+// A translation that fails by throwing instead of answering nothing is still only a
+// missing answer: the road goes on with the text it has.
+QCoro::Task<std::optional<QString>> withoutThrowing(QCoro::Task<std::optional<QString>> translation)
+{
+    try {
+        co_return co_await std::move(translation);
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
 }  // namespace
 
 QString DictationManager::aiInstruction(const std::optional<Profile>& profile) const
@@ -99,6 +110,8 @@ QCoro::Task<bool> DictationManager::processAndDeliver(
             failure = error.localizedDescription();
         } catch (const std::exception& error) {
             failure = QString::fromUtf8(error.what());
+        } catch (...) {
+            failure = QStringLiteral("The language model request failed.");
         }
         if (!self) {
             co_return false;
@@ -155,7 +168,8 @@ QCoro::Task<QString> DictationManager::translateOrKeep(
 
     TextTranslator& translator = m_services.translator;
     if (const std::optional<QString> key = translator.loadDeepLKey()) {
-        const std::optional<QString> viaDeepL = co_await translator.translateWithDeepL(cleaned, input, output, *key);
+        const std::optional<QString> viaDeepL
+            = co_await withoutThrowing(translator.translateWithDeepL(cleaned, input, output, *key));
         if (!isBlank(viaDeepL)) {
             co_return *viaDeepL;
         }
@@ -167,7 +181,8 @@ QCoro::Task<QString> DictationManager::translateOrKeep(
         platform::logLine(deliveringSource);
         co_return cleaned;
     }
-    const std::optional<QString> viaSystem = co_await translator.translateWithSystem(cleaned, input, output);
+    const std::optional<QString> viaSystem
+        = co_await withoutThrowing(translator.translateWithSystem(cleaned, input, output));
     if (!isBlank(viaSystem)) {
         co_return *viaSystem;
     }

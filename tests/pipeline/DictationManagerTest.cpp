@@ -203,6 +203,16 @@ TEST_F(DictationManagerTest, NothingHeardShowsNoSpeechAndSkipsT3)
     EXPECT_EQ(stats.totalSessions(), 0);
 }
 
+TEST_F(DictationManagerTest, TheStopLinesCountCharactersAsAPersonSeesThem)
+{
+    startAndSettle();
+    // "é" as e and a combining accent, and a thumb with a skin tone: 6 characters, 10 UTF-16 units.
+    appleSpeech->stopResult = QStringLiteral("cafe\u0301 \U0001F44D\U0001F3FD");
+    stopAndSettle();
+    EXPECT_TRUE(log.contains("[Murmelink][stop] T1 engine returned (+0.00s, finalLen=6)"));
+    EXPECT_TRUE(log.contains("[Murmelink][stop] T2 entering processAndDeliver (len=6)"));
+}
+
 TEST_F(DictationManagerTest, PartialTextIsDeliveredWhenTheEngineReturnsNothing)
 {
     startAndSettle();
