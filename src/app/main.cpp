@@ -1,3 +1,4 @@
+#include "pipeline/LastDictationStore.h"
 #include "platform/Log.h"
 #include "settings/ThemeService.h"
 
@@ -52,6 +53,9 @@ int main(int argc, char** argv)
 
     // The first use of the settings happens here, so they load (and log) before anything else.
     quillorna::ThemeService::shared().start();
+    // The last-dictation store loads (dropping a copy on disk older than a day) and takes
+    // the settings' purge requests from the start.
+    quillorna::LastDictationStore::shared();
 
     return QApplication::exec();
 }

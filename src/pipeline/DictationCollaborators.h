@@ -68,6 +68,8 @@ class DictationOverlay
 public:
     virtual ~DictationOverlay() = default;
 
+    // Starts the card for a new dictation. A hide that an earlier finish() scheduled and
+    // that has not run yet is cancelled: it must never take away the newer dictation's card.
     virtual void show(
         const QString& status, const std::optional<QString>& profileName, const std::optional<QString>& languageInfo)
         = 0;

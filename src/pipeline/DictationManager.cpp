@@ -1,5 +1,6 @@
 #include "pipeline/DictationManager.h"
 
+#include "pipeline/CharacterCount.h"
 #include "pipeline/DictationStats.h"
 #include "pipeline/EngineChoice.h"
 #include "pipeline/LanguageLists.h"
@@ -37,7 +38,7 @@ DictationManager::DictationManager(Services services, Engines engines, QObject* 
     : QObject(parent)
     , m_services(std::move(services))
     , m_engines(std::move(engines))
-    , m_idleOutcomeText(QStringLiteral("Delivered"))
+    , m_lastOutcomeText(QStringLiteral("Delivered"))
 {
 }
 
@@ -163,12 +164,16 @@ void DictationManager::setup()
               }
           });
 
-    preloadSelectedModel();
+    // The pre-load runs as its own unit of work after setup, like every other task here.
+    platform::postToMain(this, [self] {
+        if (self) {
+            self->preloadSelectedModel();
+        }
+    });
 }
 
 QCoro::Task<> DictationManager::preloadSelectedModel()
 {
-    QPointer<DictationManager> self(this);
     const STTEngineType selected = m_services.settings.selectedEngine();
     platform::logLine(QStringLiteral("[Murmelink] Pre-loading ") + displayName(selected) + QStringLiteral(" model..."));
     try {
@@ -196,6 +201,9 @@ QCoro::Task<> DictationManager::preloadSelectedModel()
     } catch (const platform::LocalizedError& error) {
         platform::logLine(
             QStringLiteral("[Murmelink] Pre-load failed (will load on first use): ") + error.localizedDescription());
+    } catch (const std::exception& error) {
+        platform::logLine(
+            QStringLiteral("[Murmelink] Pre-load failed (will load on first use): ") + QString::fromUtf8(error.what()));
     }
 }
 
@@ -252,8 +260,6 @@ void DictationManager::startDictation()
     m_isDictating.assign(true);
     m_currentTranscription.assign(QString());
     m_services.stats.currentSessionStart = m_services.clock.now();
-    m_idleOutcomeText = QStringLiteral("Delivered");
-    m_idleOutcomePhase = OverlayPhase::delivered;
 
     m_sessionTargetApp = m_services.delivery.lastTargetApp();
     if (m_sessionTargetApp) {
@@ -324,6 +330,8 @@ QCoro::Task<> DictationManager::runStart(
             failure = error.localizedDescription();
         } catch (const std::exception& error) {
             failure = QString::fromUtf8(error.what());
+        } catch (...) {
+            failure = QStringLiteral("The speech engine could not start.");
         }
     }
     if (!self) {
@@ -336,9 +344,7 @@ QCoro::Task<> DictationManager::runStart(
         const QString errorStatus = QStringLiteral("Error: ") + *failure;
         setStatus(errorStatus);
         notifyStateChanged();
-        m_idleOutcomeText = errorStatus;
-        m_idleOutcomePhase = OverlayPhase::error;
-        overlay().finish(errorStatus, OverlayPhase::error, 2.5);
+        finishOverlay(errorStatus, OverlayPhase::error, 2.5);
     }
     m_isStarting = false;
     emit startSettled();
@@ -404,9 +410,11 @@ QCoro::Task<> DictationManager::handleResult(Session session, QString text, bool
     notifyStateChanged();
 }
 
-void DictationManager::finishOverlayWithLastOutcome()
+void DictationManager::finishOverlay(const QString& status, OverlayPhase phase, double delaySeconds)
 {
-    overlay().finish(m_idleOutcomeText, m_idleOutcomePhase, 0.8);
+    m_lastOutcomeText = status;
+    m_lastOutcomePhase = phase;
+    overlay().finish(status, phase, delaySeconds);
 }
 
 void DictationManager::stopDictation()
@@ -417,7 +425,7 @@ void DictationManager::stopDictation()
     }
     if (!isDictating()) {
         // Closes an overlay that is still showing after the dictation ended.
-        finishOverlayWithLastOutcome();
+        overlay().finish(m_lastOutcomeText, m_lastOutcomePhase, 0.8);
         return;
     }
     m_isStopping = true;
@@ -465,14 +473,20 @@ QCoro::Task<> DictationManager::runStop(Session session, STTEngineProtocol* engi
 
     std::optional<QString> result;
     if (engineToStop) {
-        result = co_await engineToStop->stopTranscription();
+        try {
+            result = co_await engineToStop->stopTranscription();
+        } catch (...) {
+            // Stops never throw; one that does must not leave the manager stopping for
+            // good. The text reported so far is delivered instead.
+            result.reset();
+        }
         if (!self) {
             co_return;
         }
     }
     platform::logLine(QStringLiteral("[Murmelink][stop] T1 engine returned (+%1s, finalLen=%2)")
                           .arg(secondsSince(t0, clock))
-                          .arg(result ? result->size() : 0));
+                          .arg(result ? characterCount(*result) : 0));
     m_isDictating.assign(false);
     notifyStateChanged();
 
@@ -487,11 +501,11 @@ QCoro::Task<> DictationManager::runStop(Session session, STTEngineProtocol* engi
 
     if (finalText.isEmpty()) {
         platform::logLine(QStringLiteral("[Murmelink][stop] T2 nothing to deliver — hiding overlay"));
-        overlay().finish(QStringLiteral("No speech detected"), OverlayPhase::processing, 1.0);
+        finishOverlay(QStringLiteral("No speech detected"), OverlayPhase::processing, 1.0);
         m_services.stats.currentSessionStart.reset();
     } else {
         platform::logLine(
-            QStringLiteral("[Murmelink][stop] T2 entering processAndDeliver (len=%1)").arg(finalText.size()));
+            QStringLiteral("[Murmelink][stop] T2 entering processAndDeliver (len=%1)").arg(characterCount(finalText)));
         co_await processAndDeliver(finalText, session.profile, session.output, session.realtimeTranslate);
         if (!self) {
             co_return;

@@ -125,7 +125,8 @@ private:
 
     void setStatus(const QString& status);
     void notifyStateChanged();
-    void finishOverlayWithLastOutcome();
+    // Shows a dictation's outcome on the overlay and remembers it for a later stop button.
+    void finishOverlay(const QString& status, OverlayPhase phase, double delaySeconds);
 
     Services m_services;
     Engines m_engines;
@@ -148,9 +149,11 @@ private:
     std::optional<platform::RunningApplication> m_sessionTargetApp;
     Session m_session;
     std::uint64_t m_lastSessionId = 0;
-    // What a stop outside a dictation shows while it closes the overlay.
-    QString m_idleOutcomeText;
-    OverlayPhase m_idleOutcomePhase = OverlayPhase::delivered;
+    // The outcome the overlay last showed: a stop outside a dictation repeats it while it
+    // closes the overlay, so an error or a text left on the clipboard never turns into
+    // "Delivered".
+    QString m_lastOutcomeText;
+    OverlayPhase m_lastOutcomePhase = OverlayPhase::delivered;
 };
 
 }  // namespace quillorna

@@ -50,6 +50,17 @@ bool isBlank(const std::optional<QString>& text)
     return !text || text->trimmed().isEmpty();
 }
 
+// A translation that fails by throwing instead of answering nothing is still only a
+// missing answer: the road goes on with the text it has.
+QCoro::Task<std::optional<QString>> withoutThrowing(QCoro::Task<std::optional<QString>> translation)
+{
+    try {
+        co_return co_await std::move(translation);
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
 }  // namespace
 
 QString DictationManager::aiInstruction(const std::optional<Profile>& profile) const
@@ -76,7 +87,7 @@ QCoro::Task<bool> DictationManager::processAndDeliver(
     QPointer<DictationManager> self(this);
     const QString cleaned = cleanTranscript(text);
     if (cleaned.isEmpty()) {
-        overlay().finish(QStringLiteral("Nothing to deliver"), OverlayPhase::processing, 1.0);
+        finishOverlay(QStringLiteral("Nothing to deliver"), OverlayPhase::processing, 1.0);
         co_return false;
     }
 
@@ -99,6 +110,8 @@ QCoro::Task<bool> DictationManager::processAndDeliver(
             failure = error.localizedDescription();
         } catch (const std::exception& error) {
             failure = QString::fromUtf8(error.what());
+        } catch (...) {
+            failure = QStringLiteral("The language model request failed.");
         }
         if (!self) {
             co_return false;
@@ -155,7 +168,8 @@ QCoro::Task<QString> DictationManager::translateOrKeep(
 
     TextTranslator& translator = m_services.translator;
     if (const std::optional<QString> key = translator.loadDeepLKey()) {
-        const std::optional<QString> viaDeepL = co_await translator.translateWithDeepL(cleaned, input, output, *key);
+        const std::optional<QString> viaDeepL
+            = co_await withoutThrowing(translator.translateWithDeepL(cleaned, input, output, *key));
         if (!isBlank(viaDeepL)) {
             co_return *viaDeepL;
         }
@@ -167,7 +181,8 @@ QCoro::Task<QString> DictationManager::translateOrKeep(
         platform::logLine(deliveringSource);
         co_return cleaned;
     }
-    const std::optional<QString> viaSystem = co_await translator.translateWithSystem(cleaned, input, output);
+    const std::optional<QString> viaSystem
+        = co_await withoutThrowing(translator.translateWithSystem(cleaned, input, output));
     if (!isBlank(viaSystem)) {
         co_return *viaSystem;
     }
@@ -190,7 +205,7 @@ void DictationManager::deliver(const QString& text, bool aiProcessed)
     if (!leftOnClipboard) {
         platform::logLine(QStringLiteral("[Murmelink][deliver] .delivered — pasted into target"));
         setStatus(QStringLiteral("Delivered"));
-        overlay().finish(QStringLiteral("Delivered"), OverlayPhase::delivered, 0.8);
+        finishOverlay(QStringLiteral("Delivered"), OverlayPhase::delivered, 0.8);
         m_services.stats.recordSession(text, aiProcessed);
         if (m_services.settings.keepInClipboard()) {
             m_services.delivery.putOnClipboard(text);
@@ -201,7 +216,7 @@ void DictationManager::deliver(const QString& text, bool aiProcessed)
             QStringLiteral("[Murmelink][deliver] .copiedToClipboard — target activation failed, text in clipboard"));
         const QString copiedStatus = QStringLiteral("Copied to clipboard — paste with ⌘V");
         setStatus(copiedStatus);
-        overlay().finish(copiedStatus, OverlayPhase::processing, 2.5);
+        finishOverlay(copiedStatus, OverlayPhase::processing, 2.5);
         m_services.stats.recordSession(text, aiProcessed);
         outcome = DeliveryStatus::copiedToClipboard;
     }

@@ -85,6 +85,13 @@ LastDictationStore& LastDictationStore::shared()
         platform::UserDefaults::standard(), platform::Clock::system(),
         [] { return AppSettings::shared().retainLastDictationOnDisk(); },
         [](const QString& text) { QGuiApplication::clipboard()->setText(text); });
+    // Turning retention off must reach the copy on disk, so the settings learn who keeps it
+    // as soon as the store exists.
+    static const bool purgeConnected = [] {
+        AppSettings::shared().setLastDictationPurger(&store);
+        return true;
+    }();
+    Q_UNUSED(purgeConnected);
     return store;
 }
 

@@ -164,6 +164,27 @@ TEST_F(DeliveryRoadTest, ALanguageModelFailureOrBlankReplyDeliversTheCleanedText
     EXPECT_EQ(stats.totalAIProcessed(), 0);
 }
 
+TEST_F(DeliveryRoadTest, AServiceThatThrowsInsteadOfAnsweringNeverLosesTheDictation)
+{
+    translator.deepLKey = QStringLiteral("k");
+    translator.deepLError = QStringLiteral("The connection was reset.");
+    translator.systemAvailable = true;
+    translator.systemResult = QStringLiteral("Hallo Welt");
+    dictate(makeProfile("P", "en", "de"), "hello world");
+    EXPECT_TRUE(log.contains("[Murmelink][DeepL] Falling back to Apple Translation"));
+    EXPECT_EQ(delivery.inserted, QStringList {"Hallo Welt"});
+
+    startAndSettle();
+    appleSpeech->emitResult("words so far", false);
+    settle();
+    appleSpeech->stopError = QStringLiteral("The recognizer crashed.");
+    profiles->profile.reset();
+    stopAndSettle();
+    EXPECT_EQ(delivery.inserted.last(), "words so far");
+    EXPECT_EQ(manager->statusText(), "Ready");
+    EXPECT_FALSE(manager->isDictating());
+}
+
 TEST_F(DeliveryRoadTest, OnlyTagsLeftMeansNothingToDeliver)
 {
     dictate(std::nullopt, "[BLANK_AUDIO]");

@@ -203,6 +203,16 @@ TEST_F(DictationManagerTest, NothingHeardShowsNoSpeechAndSkipsT3)
     EXPECT_EQ(stats.totalSessions(), 0);
 }
 
+TEST_F(DictationManagerTest, TheStopLinesCountCharactersAsAPersonSeesThem)
+{
+    startAndSettle();
+    // "é" as e and a combining accent, and a thumb with a skin tone: 6 characters, 10 UTF-16 units.
+    appleSpeech->stopResult = QStringLiteral("cafe\u0301 \U0001F44D\U0001F3FD");
+    stopAndSettle();
+    EXPECT_TRUE(log.contains("[Murmelink][stop] T1 engine returned (+0.00s, finalLen=6)"));
+    EXPECT_TRUE(log.contains("[Murmelink][stop] T2 entering processAndDeliver (len=6)"));
+}
+
 TEST_F(DictationManagerTest, PartialTextIsDeliveredWhenTheEngineReturnsNothing)
 {
     startAndSettle();
@@ -280,6 +290,7 @@ TEST_F(DictationManagerTest, SetupRegistersTheShortcutPromptsForTrustAndFollowsM
     settings.setSelectedEngine(T::whisper);
     settings.setSelectedWhisperModel(quillorna::WhisperModelSize::largeTurbo);
     manager->setup();
+    EXPECT_TRUE(whisper->loadedSizes.empty()) << "the pre-load runs as a later unit of work";
     settle();
     EXPECT_EQ(shortcut.registrations, 1);
     EXPECT_EQ(delivery.trustPrompts, 1);
@@ -335,6 +346,56 @@ TEST_F(DictationManagerTest, TheOverlaysStopButtonStopsAndClosesALingeringOverla
     overlay->calls.clear();
     overlay->onStop();
     EXPECT_EQ(overlay->finishes(), QStringList {"finish Delivered delivered 0.8"});
+}
+
+TEST_F(DictationManagerTest, TheStopButtonAfterADictationRepeatsItsOutcomeNeverAFalseDelivered)
+{
+    struct Case {
+        const char* rule;
+        std::function<void()> dictate;
+        QString repeated;
+    };
+    const std::vector<Case> cases {
+        {"pasted",
+            [&] {
+                startAndSettle();
+                appleSpeech->stopResult = QStringLiteral("pasted text");
+                stopAndSettle();
+            },
+            "finish Delivered delivered 0.8"},
+        {"left on the clipboard",
+            [&] {
+                delivery.leaveOnClipboard = true;
+                startAndSettle();
+                appleSpeech->stopResult = QStringLiteral("clipboard text");
+                stopAndSettle();
+                delivery.leaveOnClipboard = false;
+            },
+            "finish Copied to clipboard — paste with ⌘V processing 0.8"},
+        {"failed start",
+            [&] {
+                appleSpeech->startError = QStringLiteral("No microphone.");
+                startAndSettle();
+                appleSpeech->startError.reset();
+            },
+            "finish Error: No microphone. error 0.8"},
+        {"nothing heard",
+            [&] {
+                startAndSettle();
+                appleSpeech->stopResult.reset();
+                stopAndSettle();
+            },
+            "finish No speech detected processing 0.8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        c.dictate();
+        ASSERT_FALSE(manager->isDictating());
+        overlay->calls.clear();
+        overlay->onStop();
+        EXPECT_EQ(overlay->finishes(), QStringList {c.repeated});
+        clock.advance(std::chrono::seconds(3));
+    }
 }
 
 TEST_F(DictationManagerTest, AStartWhileBusyDoesNothing)

@@ -116,9 +116,9 @@ TEST_F(LLMServiceFixture, WithoutAKeyringNoKeyIsFoundAndTheRelayIsAsked)
     keys.plant(app, "llm-openai", "sk-unreachable");
     keys.keyringRunning = false;
     EXPECT_EQ(service.requestKey(LLMProvider::openAI), "");
-    server.enqueue(LocalHttpServer::Reply::json(200, chatCompletionReply("done")));
+    answerChatCompletions(server, jsonResponse(200, chatCompletionReply("done")));
     EXPECT_EQ(process().value, "done");
-    EXPECT_EQ(server.lastRequest().path, "/api/ai");
+    EXPECT_EQ(server.requests().back().path, "/api/ai");
 }
 
 }  // namespace

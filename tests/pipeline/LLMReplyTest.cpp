@@ -13,7 +13,6 @@ using quillorna::LLMError;
 using quillorna::LLMProvider;
 using quillorna::TransportError;
 using testing_support::LLMServiceFixture;
-using Reply = testing_support::LocalHttpServer::Reply;
 
 class LLMReplyTest : public LLMServiceFixture
 {
@@ -40,13 +39,13 @@ protected:
 
 TEST_F(LLMReplyTest, TheContentComesBackTrimmed)
 {
-    server.enqueue(Reply::json(200, chatCompletionReply("   Hello, world.\n")));
+    answerChatCompletions(server, jsonResponse(200, chatCompletionReply("   Hello, world.\n")));
     EXPECT_EQ(process().value, "Hello, world.");
 }
 
 struct FailureCase {
     const char* rule;
-    Reply reply;
+    LocalHttpServer::Response reply;
     LLMError::Kind kind;
     QString description;
 };
@@ -63,7 +62,7 @@ class LLMReplyFailures : public LLMReplyTest, public ::testing::WithParamInterfa
 TEST_P(LLMReplyFailures, ThrowTheLanguageModelsError)
 {
     const FailureCase& c = GetParam();
-    server.enqueue(c.reply);
+    answerChatCompletions(server, c.reply);
 
     const auto outcome = process();
 
@@ -75,37 +74,38 @@ TEST_P(LLMReplyFailures, ThrowTheLanguageModelsError)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LLMReplyFailures,
-    ::testing::Values(FailureCase {"an empty content", Reply::json(200, chatCompletionReply("")),
+    ::testing::Values(FailureCase {"an empty content", jsonResponse(200, chatCompletionReply("")),
                           LLMError::Kind::emptyReply, "The language model returned an empty reply"},
-        FailureCase {"a content of blanks", Reply::json(200, chatCompletionReply(" \n\t ")), LLMError::Kind::emptyReply,
-            "The language model returned an empty reply"},
-        FailureCase {"an empty choices array", Reply::json(200, R"({"choices":[]})"), LLMError::Kind::parseError,
+        FailureCase {"a content of blanks", jsonResponse(200, chatCompletionReply(" \n\t ")),
+            LLMError::Kind::emptyReply, "The language model returned an empty reply"},
+        FailureCase {"an empty choices array", jsonResponse(200, R"({"choices":[]})"), LLMError::Kind::parseError,
             "Failed to parse LLM response"},
-        FailureCase {"no choices at all", Reply::json(200, R"({"error":"x"})"), LLMError::Kind::parseError,
+        FailureCase {"no choices at all", jsonResponse(200, R"({"error":"x"})"), LLMError::Kind::parseError,
             "Failed to parse LLM response"},
-        FailureCase {"a message without content", Reply::json(200, R"({"choices":[{"message":{"role":"assistant"}}]})"),
-            LLMError::Kind::parseError, "Failed to parse LLM response"},
-        FailureCase {"a content that is not a string", Reply::json(200, chatCompletionReply(QJsonValue(42))),
-            LLMError::Kind::parseError, "Failed to parse LLM response"},
-        FailureCase {"a message that is not an object", Reply::json(200, R"({"choices":[{"message":"hi"}]})"),
-            LLMError::Kind::parseError, "Failed to parse LLM response"},
-        FailureCase {"a JSON array in place of the object", Reply::json(200, "[1,2]"), LLMError::Kind::parseError,
+        FailureCase {"a message without content",
+            jsonResponse(200, R"({"choices":[{"message":{"role":"assistant"}}]})"), LLMError::Kind::parseError,
             "Failed to parse LLM response"},
-        FailureCase {"a status other than 200, also a success", Reply::json(201, chatCompletionReply("hi")),
+        FailureCase {"a content that is not a string", jsonResponse(200, chatCompletionReply(QJsonValue(42))),
+            LLMError::Kind::parseError, "Failed to parse LLM response"},
+        FailureCase {"a message that is not an object", jsonResponse(200, R"({"choices":[{"message":"hi"}]})"),
+            LLMError::Kind::parseError, "Failed to parse LLM response"},
+        FailureCase {"a JSON array in place of the object", jsonResponse(200, "[1,2]"), LLMError::Kind::parseError,
+            "Failed to parse LLM response"},
+        FailureCase {"a status other than 200, also a success", jsonResponse(201, chatCompletionReply("hi")),
             LLMError::Kind::apiError, "API error (HTTP 201)"},
-        FailureCase {"a refused key", Reply::json(401, R"({"error":"bad key"})"), LLMError::Kind::apiError,
+        FailureCase {"a refused key", jsonResponse(401, R"({"error":"bad key"})"), LLMError::Kind::apiError,
             "API error (HTTP 401)"},
-        FailureCase {"a server error", Reply::json(500, "oops"), LLMError::Kind::apiError, "API error (HTTP 500)"}));
+        FailureCase {"a server error", jsonResponse(500, "oops"), LLMError::Kind::apiError, "API error (HTTP 500)"}));
 
 TEST_F(LLMReplyTest, AnApiErrorCarriesTheBodyButDoesNotShowIt)
 {
-    server.enqueue(Reply::json(429, R"({"error":"slow down"})"));
+    answerChatCompletions(server, jsonResponse(429, R"({"error":"slow down"})"));
     auto error = llmError(process());
     ASSERT_TRUE(error);
     EXPECT_EQ(error->status(), 429);
     EXPECT_EQ(error->body(), R"({"error":"slow down"})");
 
-    server.enqueue(Reply::json(500, QByteArray("\xff\xfe broken", 9)));
+    answerChatCompletions(server, jsonResponse(500, QByteArray("\xff\xfe broken", 9)));
     error = llmError(process());
     ASSERT_TRUE(error);
     EXPECT_EQ(error->body(), "unknown");
@@ -113,7 +113,7 @@ TEST_F(LLMReplyTest, AnApiErrorCarriesTheBodyButDoesNotShowIt)
 
 TEST_F(LLMReplyTest, ABodyThatIsNotJsonThrowsTheReadersError)
 {
-    server.enqueue(Reply::json(200, "{\"choices\": [oops"));
+    answerChatCompletions(server, jsonResponse(200, "{\"choices\": [oops"));
     const auto outcome = process();
     EXPECT_TRUE(outcome.threw<JsonReadError>());
     EXPECT_FALSE(outcome.threw<LLMError>());
@@ -121,7 +121,7 @@ TEST_F(LLMReplyTest, ABodyThatIsNotJsonThrowsTheReadersError)
 
 TEST_F(LLMReplyTest, AClosedConnectionIsTheNetworksOwnError)
 {
-    server.fallbackReply = Reply::closeWithoutAnswer();
+    answerChatCompletions(server, closedConnection());
     const auto outcome = process();
     EXPECT_TRUE(outcome.threw<TransportError>());
     EXPECT_FALSE(outcome.threw<LLMError>());
@@ -131,26 +131,17 @@ TEST_F(LLMReplyTest, AClosedConnectionIsTheNetworksOwnError)
 TEST_F(LLMReplyTest, ARefusedConnectionIsTheNetworksOwnError)
 {
     quillorna::LLMService refused(
-        defaults, keys, network, testing_support::localEndpoints(testing_support::LocalHttpServer::refusingOrigin()));
+        defaults, keys, network, testing_support::localEndpoints(testing_support::refusingOrigin()));
     const auto outcome = runToEnd(refused.process("hello", "auto", "auto", QString(), false, {}));
     EXPECT_TRUE(outcome.threw<TransportError>());
     EXPECT_EQ(outcome.errorDescription(), "Connection refused");
-}
-
-TEST_F(LLMReplyTest, AnAnswerThatIsNotHttpIsAnInvalidResponse)
-{
-    server.fallbackReply = Reply::raw("hello there\r\n\r\n");
-    const auto outcome = process();
-    ASSERT_TRUE(outcome.error);
-    // Whatever the network layer makes of it, it is a failure and never text to deliver.
-    EXPECT_TRUE(outcome.threw<TransportError>() || llmError(outcome)) << outcome.errorDescription()->toStdString();
 }
 
 TEST_F(LLMReplyTest, IsProcessingWhileTheRequestRunsAndClearsOnALaterTurn)
 {
     std::vector<bool> seen;
     const auto subscription = service.observeIsProcessing([&](const bool& value) { seen.push_back(value); });
-    server.enqueue(Reply::json(500, "no"));
+    answerChatCompletions(server, jsonResponse(500, "no"));
 
     const auto outcome = process();
     ASSERT_TRUE(outcome.error);

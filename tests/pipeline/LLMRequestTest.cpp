@@ -48,21 +48,21 @@ TEST_P(LLMRequestTable, SendsTheProvidersUrlHeadersAndBody)
     if (c.storedKey) {
         storeKey(c.provider, *c.storedKey);
     }
-    server.enqueue(LocalHttpServer::Reply::json(200, chatCompletionReply("done")));
+    answerChatCompletions(server, jsonResponse(200, chatCompletionReply("done")));
 
     const auto outcome = process("so uhm hello", "de", "en");
 
     ASSERT_EQ(outcome.value, "done") << c.rule << ": " << outcome.errorDescription().value_or("").toStdString();
     ASSERT_EQ(server.requests().size(), 1u);
-    const auto& request = server.lastRequest();
+    const auto& request = server.requests().back();
     EXPECT_EQ(request.method, "POST");
     EXPECT_EQ(request.path, c.path);
-    EXPECT_EQ(request.header("Content-Type"), "application/json");
-    EXPECT_EQ(request.header("Authorization"), c.authorization);
-    EXPECT_EQ(request.header("X-Test-Relay"),
+    EXPECT_EQ(header(request, "Content-Type"), "application/json");
+    EXPECT_EQ(header(request, "Authorization"), c.authorization);
+    EXPECT_EQ(header(request, "X-Test-Relay"),
         c.viaRelay ? std::optional<QByteArray>("relay-credential") : std::optional<QByteArray>());
 
-    QJsonObject body = request.json();
+    QJsonObject body = jsonBody(request);
     EXPECT_EQ(body.take("model").toString(), c.modelSent);
     const QJsonArray messages = body.take("messages").toArray();
     ASSERT_EQ(messages.size(), 2);
@@ -119,10 +119,10 @@ TEST_F(LLMServiceFixture, AKeyKeptOnlyUnderTheOlderServiceIsUsed)
 {
     choose(LLMProvider::openAI, "gpt-4o");
     keys.plant("com.murmelink.openai-api-key", "openai", "sk-old");
-    server.enqueue(LocalHttpServer::Reply::json(200, chatCompletionReply("done")));
+    answerChatCompletions(server, jsonResponse(200, chatCompletionReply("done")));
 
     EXPECT_EQ(process().value, "done");
-    EXPECT_EQ(server.lastRequest().header("Authorization"), "Bearer sk-old");
+    EXPECT_EQ(header(server.requests().back(), "Authorization"), "Bearer sk-old");
 }
 
 TEST_F(LLMServiceFixture, TheCurrentItemWinsOverTheOlderOne)
@@ -130,10 +130,10 @@ TEST_F(LLMServiceFixture, TheCurrentItemWinsOverTheOlderOne)
     choose(LLMProvider::openAI, "gpt-4o");
     keys.plant("com.murmelink.openai-api-key", "openai", "sk-old");
     storeKey(LLMProvider::openAI, "sk-new");
-    server.enqueue(LocalHttpServer::Reply::json(200, chatCompletionReply("done")));
+    answerChatCompletions(server, jsonResponse(200, chatCompletionReply("done")));
 
     EXPECT_EQ(process().value, "done");
-    EXPECT_EQ(server.lastRequest().header("Authorization"), "Bearer sk-new");
+    EXPECT_EQ(header(server.requests().back(), "Authorization"), "Bearer sk-new");
 }
 
 TEST_F(LLMServiceFixture, TheStandardEndpointsReachLocalOllamaOverPlainHttp)

@@ -42,7 +42,7 @@ protected:
     platform::InMemoryKeyStore keys;
     LocalHttpServer server;
     QNetworkAccessManager network;
-    quillorna::LLMService service {defaults, keys, network, localEndpoints(server.origin())};
+    quillorna::LLMService service {defaults, keys, network, localEndpoints(listening(server))};
 };
 
 }  // namespace testing_support

@@ -12,6 +12,7 @@
 #include "platform/scripted/FakeClock.h"
 #include "platform/scripted/InMemoryKeyStore.h"
 #include "settings/AppSettings.h"
+#include "support/EventLoopWait.h"
 #include "support/FakeDictationCollaborators.h"
 #include "support/FakeEngines.h"
 #include "support/LocalHttpServer.h"
@@ -21,7 +22,6 @@
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,6 @@ namespace {
 
 using namespace testing_support;
 using quillorna::LLMProvider;
-using Reply = LocalHttpServer::Reply;
 
 const QString languageModelKey = "sk-test-4f9a1c0e7d";
 const QString deepLKey = "dl-test-82b7e1:fx";
@@ -38,7 +37,7 @@ const QString deepLKey = "dl-test-82b7e1:fx";
 quillorna::ServiceEndpoints endpointsWithoutRelay(const QUrl& origin)
 {
     auto endpoints = localEndpoints(origin);
-    endpoints.relay = LocalHttpServer::refusingOrigin();
+    endpoints.relay = refusingOrigin();
     return endpoints;
 }
 
@@ -94,10 +93,11 @@ protected:
         profiles->profile = active;
         const auto deliveredBefore = delivery.inserted.size();
         manager->startDictation();
-        ASSERT_TRUE(QTest::qWaitFor([this] { return engine->transcribing; }, 10000));
+        ASSERT_TRUE(runEventLoopUntil([this] { return engine->transcribing; }));
         engine->stopResult = heard;
         manager->stopDictation();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return delivery.inserted.size() > deliveredBefore; }, 60000));
+        ASSERT_TRUE(
+            runEventLoopUntil([&] { return delivery.inserted.size() > deliveredBefore; }, std::chrono::seconds(60)));
     }
 
     QTemporaryDir folder;
@@ -112,8 +112,8 @@ protected:
     platform::InMemoryKeyStore keys;
     LocalHttpServer server;
     QNetworkAccessManager network;
-    quillorna::LLMService llm {defaults, keys, network, endpointsWithoutRelay(server.origin())};
-    quillorna::TranslationService translation {keys, network, localEndpoints(server.origin())};
+    quillorna::LLMService llm {defaults, keys, network, endpointsWithoutRelay(listening(server))};
+    quillorna::TranslationService translation {keys, network, localEndpoints(listening(server))};
     FakeTextDelivery delivery;
     FakeShortcut shortcut;
     FakePlainEngine* engine = nullptr;
@@ -128,14 +128,14 @@ TEST_F(LanguageModelRoadTest, PostProcessingDeliversTheModelsText)
 {
     llm.setProvider(LLMProvider::openAI);
     ASSERT_TRUE(llm.setAPIKey(languageModelKey, LLMProvider::openAI).saved);
-    server.enqueue(Reply::json(200, chatCompletionReply(" Hello, world.\n")));
+    answerChatCompletions(server, jsonResponse(200, chatCompletionReply(" Hello, world.\n")));
 
     dictate(profile("en", "auto", true), "um hello world [Music]");
 
     EXPECT_EQ(delivery.inserted, QStringList {"Hello, world."});
     ASSERT_EQ(server.requests().size(), 1u);
-    EXPECT_EQ(server.lastRequest().path, "/v1/chat/completions");
-    EXPECT_TRUE(server.lastRequest().body.contains("<dictation>um hello world</dictation>"));
+    EXPECT_EQ(server.requests().back().path, "/v1/chat/completions");
+    EXPECT_TRUE(server.requests().back().body.contains("<dictation>um hello world</dictation>"));
     EXPECT_EQ(stats.totalAIProcessed(), 1);
     const auto processingShown = statuses.indexOf("AI processing...");
     ASSERT_GE(processingShown, 0);
@@ -145,7 +145,7 @@ TEST_F(LanguageModelRoadTest, PostProcessingDeliversTheModelsText)
 TEST_F(LanguageModelRoadTest, AServerErrorDeliversTheCleanedTextAndShowsTheError)
 {
     ASSERT_TRUE(llm.setAPIKey(languageModelKey, LLMProvider::openAI).saved);
-    server.enqueue(Reply::json(500, R"({"error":"overloaded"})"));
+    answerChatCompletions(server, jsonResponse(500, R"({"error":"overloaded"})"));
 
     dictate(profile("en", "auto", true), "um hello world [Music]");
 
@@ -173,12 +173,12 @@ TEST_F(LanguageModelRoadTest, WithoutAKeyTheRelayIsAskedAndWhenNoneAnswersTheCle
 TEST_F(LanguageModelRoadTest, DeepLTranslatesWhenTheProfileAsksWithoutTheModel)
 {
     ASSERT_TRUE(translation.saveDeepLKey(deepLKey).saved);
-    server.enqueue(Reply::json(200, deepLReply("Hallo Welt")));
+    answerDeepL(server, jsonResponse(200, deepLReply("Hallo Welt")));
 
     dictate(profile("en", "de", false), "hello world");
 
     EXPECT_EQ(delivery.inserted, QStringList {"Hallo Welt"});
-    EXPECT_EQ(server.lastRequest().path, "/v2/translate");
+    EXPECT_EQ(server.requests().back().path, "/v2/translate");
     EXPECT_TRUE(statuses.contains("Translating to German..."));
 }
 
@@ -188,16 +188,17 @@ TEST_F(LanguageModelRoadTest, NoKeyReachesALogLineOrTheSettingsFile)
     ASSERT_TRUE(llm.setAPIKey(languageModelKey, LLMProvider::openAI).saved);
     ASSERT_TRUE(translation.saveDeepLKey(deepLKey).saved);
     // A refusing service quotes the key it was sent, as real ones do.
-    server.enqueue(Reply::json(401, ("{\"error\":\"Incorrect API key provided: " + languageModelKey + "\"}").toUtf8()));
-    server.enqueue(Reply::json(403, ("{\"message\":\"Wrong key " + deepLKey + "\"}").toUtf8()));
+    answerChatCompletions(
+        server, jsonResponse(401, ("{\"error\":\"Incorrect API key provided: " + languageModelKey + "\"}").toUtf8()));
+    answerDeepL(server, jsonResponse(403, ("{\"message\":\"Wrong key " + deepLKey + "\"}").toUtf8()));
 
     dictate(profile("en", "auto", true), "first dictation");
     dictate(profile("en", "de", false), "second dictation");
     defaults.synchronize();
 
     ASSERT_EQ(server.requests().size(), 2u);
-    EXPECT_EQ(server.requests()[0].header("Authorization"), "Bearer " + languageModelKey.toUtf8());
-    EXPECT_EQ(server.requests()[1].header("Authorization"), "DeepL-Auth-Key " + deepLKey.toUtf8());
+    EXPECT_EQ(header(server.requests()[0], "Authorization"), "Bearer " + languageModelKey.toUtf8());
+    EXPECT_EQ(header(server.requests()[1], "Authorization"), "DeepL-Auth-Key " + deepLKey.toUtf8());
     EXPECT_TRUE(log.contains("[Murmelink][DeepL] HTTP 403"));
 
     QFile file(defaults.filePath());

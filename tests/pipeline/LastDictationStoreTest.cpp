@@ -1,6 +1,11 @@
 #include "pipeline/LastDictationStore.h"
+#include "platform/DesktopApplication.h"
+#include "platform/UpdaterController.h"
 #include "platform/scripted/FakeClock.h"
 #include "platform/scripted/InMemoryUserDefaults.h"
+
+#include "settings/AppSettings.h"
+#include "support/LogCapture.h"
 
 #include <QCoreApplication>
 
@@ -111,6 +116,38 @@ TEST_F(LastDictationStoreTest, PurgeForgetsMemoryAndDisk)
     EXPECT_FALSE(defaults.contains("lastDictation.text"));
     EXPECT_FALSE(defaults.contains("lastDictation.date"));
     EXPECT_GE(defaults.synchronizeCount, 1);
+}
+
+TEST_F(LastDictationStoreTest, SwitchingRetentionOffInTheSettingsPurgesTheStoredCopy)
+{
+    testing_support::LogCapture quiet;
+    platform::RecordingUpdaterController updater;
+    platform::RecordingDesktopApplication application;
+    quillorna::AppSettings settings(defaults, updater, application);
+    LastDictationStore store(
+        defaults, clock, [&] { return settings.retainLastDictationOnDisk(); }, [](const QString&) {});
+    settings.setLastDictationPurger(&store);
+
+    store.record("private words");
+    runPostedWork();
+    ASSERT_TRUE(defaults.contains("lastDictation.text"));
+
+    settings.setRetainLastDictationOnDisk(true);
+    runPostedWork();
+    EXPECT_TRUE(store.hasContent()) << "switching retention on keeps the copy";
+
+    settings.setRetainLastDictationOnDisk(false);
+    runPostedWork();
+    EXPECT_FALSE(store.hasContent());
+    for (const char* key : {"lastDictation.text", "lastDictation.date", "lastDictation.status"}) {
+        EXPECT_FALSE(defaults.contains(key)) << key;
+    }
+
+    // With retention off a new dictation stays in memory only.
+    store.record("kept in memory");
+    runPostedWork();
+    EXPECT_TRUE(store.hasContent());
+    EXPECT_FALSE(defaults.contains("lastDictation.text"));
 }
 
 TEST_F(LastDictationStoreTest, CopyPutsTheTextOnTheClipboardOnlyWhenThereIsOne)

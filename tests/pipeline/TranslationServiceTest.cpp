@@ -13,7 +13,6 @@ namespace {
 
 using namespace testing_support;
 using quillorna::TranslationService;
-using Reply = LocalHttpServer::Reply;
 
 // DeepL's free and paid hosts as two local servers.
 class TranslationServiceTest : public ::testing::Test
@@ -37,30 +36,30 @@ protected:
     LocalHttpServer freeHost;
     LocalHttpServer paidHost;
     QNetworkAccessManager network;
-    TranslationService service {keys, network, endpoints(freeHost.origin(), paidHost.origin())};
+    TranslationService service {keys, network, endpoints(listening(freeHost), listening(paidHost))};
 };
 
 TEST_F(TranslationServiceTest, SendsTheTextWithTheKeyAndTheLanguageCodes)
 {
-    paidHost.enqueue(Reply::json(200, deepLReply("Hallo Welt")));
+    answerDeepL(paidHost, jsonResponse(200, deepLReply("Hallo Welt")));
 
     EXPECT_EQ(translate("paid-key", "en", "pt-BR"), "Hallo Welt");
 
     ASSERT_EQ(paidHost.requests().size(), 1u);
-    const auto& request = paidHost.lastRequest();
+    const auto& request = paidHost.requests().back();
     EXPECT_EQ(request.method, "POST");
     EXPECT_EQ(request.path, "/v2/translate");
-    EXPECT_EQ(request.header("Authorization"), "DeepL-Auth-Key paid-key");
-    EXPECT_EQ(request.header("Content-Type"), "application/json");
-    EXPECT_EQ(QJsonDocument(request.json()).toJson(QJsonDocument::Compact),
+    EXPECT_EQ(header(request, "Authorization"), "DeepL-Auth-Key paid-key");
+    EXPECT_EQ(header(request, "Content-Type"), "application/json");
+    EXPECT_EQ(QJsonDocument(jsonBody(request)).toJson(QJsonDocument::Compact),
         R"({"source_lang":"EN","target_lang":"PT-BR","text":["Hello world "]})");
     EXPECT_TRUE(log.lines().isEmpty());
 }
 
 TEST_F(TranslationServiceTest, AKeyEndingInFxGoesToTheFreeHostCaseSensitively)
 {
-    freeHost.enqueue(Reply::json(200, deepLReply("frei")));
-    paidHost.enqueue(Reply::json(200, deepLReply("bezahlt")));
+    answerDeepL(freeHost, jsonResponse(200, deepLReply("frei")));
+    answerDeepL(paidHost, jsonResponse(200, deepLReply("bezahlt")));
 
     EXPECT_EQ(translate("abc:fx"), "frei");
     EXPECT_EQ(translate("abc:FX"), "bezahlt");
@@ -87,7 +86,7 @@ TEST(DeepLLanguageCodes, TargetsTakeTheRegionDeepLWantsAndSourcesNone)
 
 struct NoTranslationCase {
     const char* rule;
-    Reply reply;
+    LocalHttpServer::Response reply;
     // The one line logged, or none.
     std::optional<QString> line;
 };
@@ -104,30 +103,30 @@ class NoTranslation : public TranslationServiceTest, public ::testing::WithParam
 TEST_P(NoTranslation, YieldsNothing)
 {
     const NoTranslationCase& c = GetParam();
-    paidHost.fallbackReply = c.reply;
+    answerDeepL(paidHost, c.reply);
 
     EXPECT_EQ(translate("key"), std::nullopt) << c.rule;
     EXPECT_EQ(log.lines(), c.line ? QStringList {*c.line} : QStringList {}) << c.rule;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NoTranslation,
-    ::testing::Values(NoTranslationCase {"a refused key", Reply::json(403, "{}"), "[Murmelink][DeepL] HTTP 403"},
+    ::testing::Values(NoTranslationCase {"a refused key", jsonResponse(403, "{}"), "[Murmelink][DeepL] HTTP 403"},
+        NoTranslationCase {"the quota is used up", jsonResponse(456, R"({"message":"Quota exceeded"})"),
+            "[Murmelink][DeepL] HTTP 456"},
         NoTranslationCase {
-            "the quota is used up", Reply::json(456, R"({"message":"Quota exceeded"})"), "[Murmelink][DeepL] HTTP 456"},
+            "a success other than 200", jsonResponse(201, deepLReply("x")), "[Murmelink][DeepL] HTTP 201"},
+        NoTranslationCase {"an empty translations array", jsonResponse(200, R"({"translations":[]})"), std::nullopt},
+        NoTranslationCase {"a body that is not JSON", jsonResponse(200, "<html>"), std::nullopt},
         NoTranslationCase {
-            "a success other than 200", Reply::json(201, deepLReply("x")), "[Murmelink][DeepL] HTTP 201"},
-        NoTranslationCase {"an empty translations array", Reply::json(200, R"({"translations":[]})"), std::nullopt},
-        NoTranslationCase {"a body that is not JSON", Reply::json(200, "<html>"), std::nullopt},
+            "a text that is not a string", jsonResponse(200, R"({"translations":[{"text":7}]})"), std::nullopt},
+        NoTranslationCase {"an empty translation", jsonResponse(200, deepLReply("")), std::nullopt},
+        NoTranslationCase {"a translation of blanks", jsonResponse(200, deepLReply(" \n ")), std::nullopt},
         NoTranslationCase {
-            "a text that is not a string", Reply::json(200, R"({"translations":[{"text":7}]})"), std::nullopt},
-        NoTranslationCase {"an empty translation", Reply::json(200, deepLReply("")), std::nullopt},
-        NoTranslationCase {"a translation of blanks", Reply::json(200, deepLReply(" \n ")), std::nullopt},
-        NoTranslationCase {"a closed connection", Reply::closeWithoutAnswer(),
-            "[Murmelink][DeepL] Request failed: Connection closed"}));
+            "a closed connection", closedConnection(), "[Murmelink][DeepL] Request failed: Connection closed"}));
 
 TEST_F(TranslationServiceTest, ARefusedConnectionIsLoggedAndYieldsNothing)
 {
-    TranslationService refused(keys, network, endpoints(freeHost.origin(), LocalHttpServer::refusingOrigin()));
+    TranslationService refused(keys, network, endpoints(freeHost.baseUrl(), refusingOrigin()));
     const auto outcome = runToEnd(refused.translateWithDeepL("Hello", "en", "de", "key"));
     ASSERT_FALSE(outcome.error);
     EXPECT_EQ(*outcome.value, std::nullopt);

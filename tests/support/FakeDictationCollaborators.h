@@ -126,6 +126,9 @@ public:
         QString text, QString source, QString target, QString key) override
     {
         deepLRequests.append(QStringList {text, source, target, key}.join(QStringLiteral("|")));
+        if (deepLError) {
+            throw platform::LocalizedError(*deepLError);
+        }
         co_return deepLResult;
     }
     bool isSystemTranslationAvailable() const override { return systemAvailable; }
@@ -137,6 +140,8 @@ public:
 
     std::optional<QString> deepLKey;
     std::optional<QString> deepLResult;
+    // Breaks the promise to answer nothing on failure.
+    std::optional<QString> deepLError;
     bool systemAvailable = false;
     std::optional<QString> systemResult;
     QStringList deepLRequests;

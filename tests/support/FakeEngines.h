@@ -44,6 +44,9 @@ public:
             co_await stopGate->wait();
         }
         transcribing = false;
+        if (stopError) {
+            throw platform::LocalizedError(*stopError);
+        }
         if (finalResultDuringStop && handler) {
             handler(*finalResultDuringStop, true);
         }
@@ -64,6 +67,8 @@ public:
     std::unique_ptr<Gate> startGate;
     std::unique_ptr<Gate> stopGate;
     std::optional<QString> stopResult;
+    // Breaks the promise that a stop never throws.
+    std::optional<QString> stopError;
     std::optional<QString> finalResultDuringStop;
 };
 

@@ -1,29 +1,20 @@
 #include "support/LocalHttpServer.h"
 
-#include <QJsonDocument>
-#include <QList>
+#include <QTcpServer>
 #include <QTcpSocket>
 
 namespace testing_support {
 namespace {
-
-const QByteArray headerEnd = "\r\n\r\n";
 
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
     case 200:
         return "OK";
-    case 201:
-        return "Created";
-    case 401:
-        return "Unauthorized";
-    case 403:
-        return "Forbidden";
+    case 302:
+        return "Found";
     case 404:
         return "Not Found";
-    case 456:
-        return "Quota Exceeded";
     case 500:
         return "Internal Server Error";
     default:
@@ -31,117 +22,138 @@ QByteArray reasonPhrase(int status)
     }
 }
 
-// Parses one complete request from the front of `buffer`; nothing while it is incomplete.
-std::optional<LocalHttpServer::Request> takeRequest(QByteArray& buffer)
+QString withoutQuery(const QString& target)
 {
-    const qsizetype end = buffer.indexOf(headerEnd);
-    if (end < 0) {
-        return std::nullopt;
-    }
-    const QList<QByteArray> lines = buffer.left(end).split('\n');
-    LocalHttpServer::Request request;
-    const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
-    request.method = requestLine.value(0);
-    request.path = requestLine.value(1);
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray& line = lines[i];
-        const qsizetype colon = line.indexOf(':');
-        if (colon > 0) {
-            // Only the line ending is dropped, so that a value's own trailing space shows.
-            QByteArray value = line.mid(colon + 1);
-            if (value.endsWith('\r')) {
-                value.chop(1);
-            }
-            if (value.startsWith(' ')) {
-                value.remove(0, 1);
-            }
-            request.headers.insert(line.left(colon).trimmed().toLower(), value);
-        }
-    }
-    const qsizetype length = request.headers.value("content-length", "0").toLongLong();
-    const qsizetype bodyStart = end + headerEnd.size();
-    if (buffer.size() < bodyStart + length) {
-        return std::nullopt;
-    }
-    request.body = buffer.mid(bodyStart, length);
-    buffer.remove(0, bodyStart + length);
-    return request;
+    const qsizetype query = target.indexOf(QLatin1Char('?'));
+    return query >= 0 ? target.left(query) : target;
 }
 
 }  // namespace
 
-std::optional<QByteArray> LocalHttpServer::Request::header(const QByteArray& name) const
-{
-    const auto found = headers.constFind(name.toLower());
-    if (found == headers.constEnd()) {
-        return std::nullopt;
-    }
-    return *found;
-}
-
-QJsonObject LocalHttpServer::Request::json() const
-{
-    return QJsonDocument::fromJson(body).object();
-}
-
 LocalHttpServer::LocalHttpServer()
+    : m_server(new QTcpServer(this))
 {
-    m_server.listen(QHostAddress::LocalHost, 0);
-    connect(&m_server, &QTcpServer::newConnection, this, [this] {
-        while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
-            connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-                m_pending.remove(socket);
-                socket->deleteLater();
-            });
+    connect(m_server, &QTcpServer::newConnection, this, &LocalHttpServer::onNewConnection);
+}
+
+LocalHttpServer::~LocalHttpServer() = default;
+
+bool LocalHttpServer::listen()
+{
+    return m_server->listen(QHostAddress::LocalHost, 0);
+}
+
+QUrl LocalHttpServer::baseUrl() const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_server->serverPort()));
+}
+
+void LocalHttpServer::serve(const QString& path, Response response)
+{
+    m_responses.insert(path, std::move(response));
+}
+
+void LocalHttpServer::hold(const QString& path)
+{
+    m_heldPaths.append(path);
+}
+
+void LocalHttpServer::release(const QString& path)
+{
+    m_heldPaths.removeAll(path);
+    auto held = std::move(m_held);
+    m_held.clear();
+    for (auto& [socket, heldPath] : held) {
+        if (withoutQuery(heldPath) == path) {
+            if (socket) {
+                respond(socket, heldPath);
+            }
+        } else {
+            m_held.emplace_back(socket, heldPath);
         }
-    });
+    }
 }
 
-QUrl LocalHttpServer::origin() const
+QStringList LocalHttpServer::requestedPaths() const
 {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()));
+    QStringList paths;
+    for (const Request& request : m_requests) {
+        paths.append(request.path);
+    }
+    return paths;
 }
 
-QUrl LocalHttpServer::refusingOrigin()
+void LocalHttpServer::onNewConnection()
 {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
+    while (QTcpSocket* socket = m_server->nextPendingConnection()) {
+        socket->setParent(this);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            m_buffers.remove(socket);
+            socket->deleteLater();
+        });
+    }
 }
 
-void LocalHttpServer::readFrom(QTcpSocket* socket)
+void LocalHttpServer::onReadyRead(QTcpSocket* socket)
 {
-    QByteArray& buffer = m_pending[socket];
+    QByteArray& buffer = m_buffers[socket];
     buffer += socket->readAll();
-    while (const auto request = takeRequest(buffer)) {
-        m_requests.push_back(*request);
-        answer(socket);
+    const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
+    if (headerEnd < 0) {
+        return;
     }
+    Request request;
+    const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
+    const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+    request.method = requestLine.value(0);
+    request.target = requestLine.value(1);
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const qsizetype colon = lines[i].indexOf(':');
+        if (colon > 0) {
+            QByteArray value = lines[i].mid(colon + 1);
+            if (value.endsWith('\r')) {
+                value.chop(1);
+            }
+            while (value.startsWith(' ')) {
+                value.remove(0, 1);
+            }
+            request.headers.insert(lines[i].left(colon).trimmed().toLower(), value);
+        }
+    }
+    const qsizetype bodyLength = request.headers.value("content-length", "0").toLongLong();
+    if (buffer.size() < headerEnd + 4 + bodyLength) {
+        return;
+    }
+    request.body = buffer.mid(headerEnd + 4, bodyLength);
+    buffer.clear();
+    request.path = withoutQuery(QUrl::fromPercentEncoding(request.target));
+    m_requests.push_back(request);
+    emit requestReceived(request.path);
+    if (m_heldPaths.contains(request.path)) {
+        m_held.emplace_back(socket, QUrl::fromPercentEncoding(request.target));
+        return;
+    }
+    respond(socket, QUrl::fromPercentEncoding(request.target));
 }
 
-void LocalHttpServer::answer(QTcpSocket* socket)
+void LocalHttpServer::respond(QTcpSocket* socket, const QString& target)
 {
-    Reply reply = fallbackReply;
-    if (!m_replies.empty()) {
-        reply = std::move(m_replies.front());
-        m_replies.pop_front();
-    }
-    switch (reply.kind) {
-    case Reply::Kind::closeWithoutAnswer:
-        socket->abort();
+    const Response response = m_responses.value(
+        target, m_responses.value(withoutQuery(target), Response {404, "not found", {}, std::nullopt}));
+    if (response.closeWithoutAnswer) {
+        socket->disconnectFromHost();
         return;
-    case Reply::Kind::raw:
-        socket->write(reply.body);
-        break;
-    case Reply::Kind::answer:
-        socket->write("HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n"
-            + "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(reply.body.size())
-            + "\r\nConnection: close\r\n\r\n" + reply.body);
-        break;
     }
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
+    head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    head += "Connection: close\r\n";
+    for (const auto& [name, value] : response.headers) {
+        head += name + ": " + value + "\r\n";
+    }
+    head += "\r\n";
+    socket->write(head);
+    socket->write(response.cutAfterBytes ? response.body.left(*response.cutAfterBytes) : response.body);
     socket->disconnectFromHost();
 }
 

@@ -1,74 +1,84 @@
 #pragma once
 
 #include <QByteArray>
-#include <QJsonObject>
+#include <QList>
 #include <QMap>
 #include <QObject>
-#include <QTcpServer>
+#include <QPointer>
+#include <QString>
 #include <QUrl>
 
-#include <deque>
 #include <optional>
+#include <utility>
 #include <vector>
 
+class QTcpServer;
 class QTcpSocket;
 
 namespace testing_support {
 
-// A tiny HTTP/1.1 server on a loopback port of its own. It records every request and
-// answers each with the next scripted reply: a status with a body, raw bytes, or a
-// connection closed without an answer. Runs on the test's event loop.
+// A small HTTP/1.1 server on 127.0.0.1 and a free port, for tests of code that fetches
+// over HTTP. It answers each request from a table of canned responses, by path and query
+// when such an entry exists, else by path alone, one request per connection, and can hold a response until the test
+// releases it, cut a body short to act out a broken transfer, or close the connection
+// without any answer.
 class LocalHttpServer : public QObject
 {
     Q_OBJECT
 
 public:
-    struct Request {
-        QByteArray method;
-        QByteArray path;
-        // Header names in lower case.
-        QMap<QByteArray, QByteArray> headers;
-        QByteArray body;
-
-        std::optional<QByteArray> header(const QByteArray& name) const;
-        // The body as a JSON object (empty when it is none).
-        QJsonObject json() const;
-    };
-
-    struct Reply {
-        enum class Kind { answer, raw, closeWithoutAnswer };
-        Kind kind = Kind::answer;
+    struct Response {
         int status = 200;
         QByteArray body;
-
-        static Reply json(int status, QByteArray body) { return {Kind::answer, status, std::move(body)}; }
-        // Sent as they are, then the connection is closed.
-        static Reply raw(QByteArray bytes) { return {Kind::raw, 0, std::move(bytes)}; }
-        static Reply closeWithoutAnswer() { return {Kind::closeWithoutAnswer, 0, {}}; }
+        QList<std::pair<QByteArray, QByteArray>> headers;
+        // Announce the whole body, send only this many bytes of it, then close.
+        std::optional<qsizetype> cutAfterBytes;
+        // Close the connection without sending anything.
+        bool closeWithoutAnswer = false;
+    };
+    struct Request {
+        QByteArray method;
+        // Path and query as sent (percent-encoded).
+        QByteArray target;
+        // The decoded path without the query.
+        QString path;
+        // Lower-case names; values as sent, so that a trailing space shows.
+        QMap<QByteArray, QByteArray> headers;
+        QByteArray body;
     };
 
     LocalHttpServer();
+    ~LocalHttpServer() override;
 
-    // "http://127.0.0.1:<port>".
-    QUrl origin() const;
-    // An origin on which nothing listens, so that connecting is refused.
-    static QUrl refusingOrigin();
+    bool listen();
+    // http://127.0.0.1:<port>
+    QUrl baseUrl() const;
 
-    // Replies are used in order; once they are used up, every request gets `fallbackReply`.
-    void enqueue(Reply reply) { m_replies.push_back(std::move(reply)); }
-    Reply fallbackReply = Reply::json(404, R"({"error":"no scripted reply"})");
+    // Answers requests for `path` (decoded; with a query, only requests with that query)
+    // with `response`; requests without an answer get 404.
+    void serve(const QString& path, Response response);
+    // Requests for `path` wait, once received, until release(path).
+    void hold(const QString& path);
+    void release(const QString& path);
+    int heldRequestCount() const { return static_cast<int>(m_held.size()); }
 
     const std::vector<Request>& requests() const { return m_requests; }
-    // The last request, which the test expects to exist.
-    const Request& lastRequest() const { return m_requests.back(); }
+    QStringList requestedPaths() const;
+
+signals:
+    void requestReceived(const QString& path);
 
 private:
-    void readFrom(QTcpSocket* socket);
-    void answer(QTcpSocket* socket);
+    void onNewConnection();
+    void onReadyRead(QTcpSocket* socket);
+    void respond(QTcpSocket* socket, const QString& target);
 
-    QTcpServer m_server;
-    QMap<QTcpSocket*, QByteArray> m_pending;
-    std::deque<Reply> m_replies;
+    QTcpServer* m_server;
+    QMap<QString, Response> m_responses;
+    QStringList m_heldPaths;
+    // Held sockets with the decoded path and query of their request.
+    std::vector<std::pair<QPointer<QTcpSocket>, QString>> m_held;
+    QMap<QTcpSocket*, QByteArray> m_buffers;
     std::vector<Request> m_requests;
 };
 

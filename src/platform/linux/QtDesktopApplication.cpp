@@ -1,11 +1,50 @@
 #include "platform/linux/QtDesktopApplication.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QWindow>
 
 namespace platform {
 namespace {
+
+// Only ordinary and tool windows change; dialogs, pop-ups and the like keep their type.
+void applyPolicy(QWindow* window, ActivationPolicy policy)
+{
+    const Qt::WindowType wanted = policy == ActivationPolicy::Regular ? Qt::Window : Qt::Tool;
+    const Qt::WindowFlags flags = window->flags();
+    const auto type = static_cast<Qt::WindowType>(int(flags & Qt::WindowType_Mask));
+    if ((type == Qt::Window || type == Qt::Tool) && type != wanted) {
+        window->setFlags((flags & ~Qt::WindowType_Mask) | wanted);
+    }
+}
+
+// A top-level window receives its show event before the desktop maps it, which is the
+// moment to give it the type the policy asks for.
+class ShowWatcher : public QObject
+{
+public:
+    ShowWatcher(const ActivationPolicy& policy, QObject* parent)
+        : QObject(parent)
+        , m_policy(policy)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWindowType()) {
+            auto* window = static_cast<QWindow*>(watched);
+            if (!window->parent()) {
+                applyPolicy(window, m_policy);
+            }
+        }
+        return false;
+    }
+
+private:
+    const ActivationPolicy& m_policy;
+};
 
 QPalette darkPalette()
 {
@@ -48,17 +87,29 @@ QPalette lightPalette()
 
 }  // namespace
 
+QtDesktopApplication::~QtDesktopApplication()
+{
+    delete m_showWatcher.data();
+}
+
 void QtDesktopApplication::setActivationPolicy(ActivationPolicy policy)
 {
     m_policy = policy;
-    const Qt::WindowType wanted = policy == ActivationPolicy::Regular ? Qt::Window : Qt::Tool;
+    followWindowsShownLater();
     for (QWindow* window : QGuiApplication::topLevelWindows()) {
-        const Qt::WindowFlags flags = window->flags();
-        const auto type = static_cast<Qt::WindowType>(int(flags & Qt::WindowType_Mask));
-        if (type == Qt::Window || type == Qt::Tool) {
-            window->setFlags((flags & ~Qt::WindowType_Mask) | wanted);
-        }
+        applyPolicy(window, policy);
     }
+}
+
+void QtDesktopApplication::followWindowsShownLater()
+{
+    auto* application = QCoreApplication::instance();
+    if (m_showWatcher || !application) {
+        return;
+    }
+    // Owned by the application, which outlives every window it watches.
+    m_showWatcher = new ShowWatcher(m_policy, application);
+    application->installEventFilter(m_showWatcher);
 }
 
 void QtDesktopApplication::setAppearance(std::optional<ColorScheme> scheme)

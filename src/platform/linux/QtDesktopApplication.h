@@ -2,21 +2,30 @@
 
 #include "platform/DesktopApplication.h"
 
+#include <QPointer>
+
+class QObject;
+
 namespace platform {
 
 // The application object under Qt: the activation policy decides whether our top-level
-// windows are ordinary windows (in the task bar) or tool windows (skipped by it), and the
-// appearance swaps the application palette.
+// windows are ordinary windows (in the task bar) or tool windows (skipped by it), also
+// those shown after the policy was set, and the appearance swaps the application palette.
 class QtDesktopApplication : public DesktopApplication
 {
 public:
+    ~QtDesktopApplication() override;
+
     void setActivationPolicy(ActivationPolicy policy) override;
     ActivationPolicy activationPolicy() const override { return m_policy; }
     void setAppearance(std::optional<ColorScheme> scheme) override;
     std::optional<ColorScheme> appearance() const override { return m_scheme; }
 
 private:
+    void followWindowsShownLater();
+
     ActivationPolicy m_policy = ActivationPolicy::Regular;
+    QPointer<QObject> m_showWatcher;
     std::optional<ColorScheme> m_scheme;
 };
 

@@ -1,0 +1,42 @@
+#include "platform/WhisperRuntime.h"
+
+#include "platform/whisper/ModelHubWhisperRuntime.h"
+
+#include <QFileInfo>
+
+namespace platform {
+namespace {
+WhisperRuntime* installedRuntime = nullptr;
+}
+
+QString WhisperRuntime::modelFolder(const QString& modelName) const
+{
+    return repositoryFolder() + QLatin1Char('/') + modelName;
+}
+
+QString WhisperRuntime::presenceComponent()
+{
+    return QStringLiteral("MelSpectrogram.mlmodelc");
+}
+
+bool WhisperRuntime::isCompleteModelFolder(const QString& folder)
+{
+    return QFileInfo::exists(folder + QLatin1Char('/') + presenceComponent());
+}
+
+WhisperRuntime& WhisperRuntime::shared()
+{
+    if (installedRuntime) {
+        return *installedRuntime;
+    }
+    static ModelHubWhisperRuntime runtime(
+        ModelHubLocation::standard(), ModelHubWhisperRuntime::standardRepositoryRoot());
+    return runtime;
+}
+
+void WhisperRuntime::setShared(WhisperRuntime* runtime)
+{
+    installedRuntime = runtime;
+}
+
+}  // namespace platform

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+#include <variant>
+#include <vector>
+
+namespace platform {
+
+// Where model folders are fetched from. The hub offers, per repository and revision, a
+// JSON listing of a folder's files and one plain GET per file:
+//   GET <base>/api/models/<repository>/tree/<revision>/<folder>?recursive=true
+//       -> [{"type": "file", "path": "<folder>/a/b.bin", "size": 123}, {"type": "directory", ...}]
+//          (a long listing continues at the URL of its Link header with rel="next")
+//   GET <base>/<repository>/resolve/<revision>/<path>  -> the file's bytes
+struct ModelHubLocation {
+    QUrl baseUrl;
+    // "owner/name" of the hub repository that holds one folder per model.
+    QString repository;
+    QString revision = QStringLiteral("main");
+
+    // The hub of the running program; QUILLORNA_MODEL_HUB_URL replaces its base URL
+    // (a mirror serving the same layout).
+    static ModelHubLocation standard();
+
+    QUrl listingUrl(const QString& folder) const;
+    QUrl fileUrl(const QString& path) const;
+};
+
+// One file of a model folder as the hub lists it; `path` starts with the folder's name.
+struct ModelHubFile {
+    QString path;
+    std::optional<qint64> size;
+};
+
+// Reads one page of a folder listing. Every file must lie inside `folder`: a path that
+// leaves it (absolute, "..", empty parts, backslashes) makes the whole listing an error,
+// so nothing the hub says can write outside the model's folder. Returns the error text
+// when the listing cannot be used.
+std::variant<std::vector<ModelHubFile>, QString> parseModelHubListing(const QByteArray& json, const QString& folder);
+
+// The URL of the next page named by a Link header (rel="next"), relative to `current`.
+std::optional<QUrl> nextPageUrl(const QByteArray& linkHeader, const QUrl& current);
+
+// Whether `name` can be a model folder's name: one path part, nothing that walks up.
+bool isSafeModelName(const QString& name);
+
+}  // namespace platform

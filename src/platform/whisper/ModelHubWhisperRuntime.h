@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/WhisperRuntime.h"
+#include "platform/whisper/ModelHub.h"
+
+#include <memory>
+
+class QNetworkAccessManager;
+
+namespace platform {
+
+// The Whisper runtime of this build: model folders come from a model hub and live under
+// the user's data folder. No Whisper inference is part of this build on Linux, so its
+// recognizers report that transcription is unavailable.
+class ModelHubWhisperRuntime : public WhisperRuntime
+{
+public:
+    // Models go to `repositoryRoot`/<hub repository>/<model name>.
+    ModelHubWhisperRuntime(ModelHubLocation hub, QString repositoryRoot);
+    ~ModelHubWhisperRuntime() override;
+
+    // $XDG_DATA_HOME/Quillorna/models, with ~/.local/share when the variable is unset.
+    static QString standardRepositoryRoot();
+
+    QString repositoryFolder() const override { return m_repositoryFolder; }
+    QCoro::Task<std::shared_ptr<WhisperRecognizer>> makeRecognizer(
+        QString modelName, WhisperRecognizerOptions options) override;
+
+private:
+    ModelHubLocation m_hub;
+    QString m_repositoryFolder;
+    std::unique_ptr<QNetworkAccessManager> m_network;
+};
+
+}  // namespace platform

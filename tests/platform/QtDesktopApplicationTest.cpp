@@ -1,0 +1,63 @@
+#include "platform/linux/QtDesktopApplication.h"
+
+#include <QGuiApplication>
+#include <QPalette>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::ActivationPolicy;
+using platform::ColorScheme;
+
+Qt::WindowType typeOf(const QWindow& window)
+{
+    return static_cast<Qt::WindowType>(int(window.flags() & Qt::WindowType_Mask));
+}
+
+TEST(QtDesktopApplication, TheActivationPolicyDecidesTheTypeOfOurWindowsAlsoOfThoseShownLater)
+{
+    platform::QtDesktopApplication application;
+    QWindow early;
+    early.show();
+
+    application.setActivationPolicy(ActivationPolicy::Accessory);
+    EXPECT_EQ(typeOf(early), Qt::Tool);
+
+    QWindow later;
+    later.show();
+    EXPECT_EQ(typeOf(later), Qt::Tool) << "a window shown after the switch follows the policy";
+
+    QWindow dialog;
+    dialog.setFlags(Qt::Dialog);
+    dialog.show();
+    EXPECT_EQ(typeOf(dialog), Qt::Dialog) << "other window types keep their own";
+
+    application.setActivationPolicy(ActivationPolicy::Regular);
+    EXPECT_EQ(typeOf(early), Qt::Window);
+    EXPECT_EQ(typeOf(later), Qt::Window);
+    QWindow last;
+    last.show();
+    EXPECT_EQ(typeOf(last), Qt::Window);
+}
+
+TEST(QtDesktopApplication, TheAppearanceSwapsTheApplicationPaletteAndSystemRestoresIt)
+{
+    platform::QtDesktopApplication application;
+    const QColor systemWindow = QGuiApplication::palette().color(QPalette::Window);
+
+    application.setAppearance(ColorScheme::Dark);
+    EXPECT_LT(QGuiApplication::palette().color(QPalette::Window).lightness(), 80);
+    EXPECT_GT(QGuiApplication::palette().color(QPalette::WindowText).lightness(), 180);
+
+    application.setAppearance(ColorScheme::Light);
+    EXPECT_GT(QGuiApplication::palette().color(QPalette::Window).lightness(), 180);
+    EXPECT_LT(QGuiApplication::palette().color(QPalette::WindowText).lightness(), 80);
+
+    application.setAppearance(std::nullopt);
+    EXPECT_EQ(QGuiApplication::palette().color(QPalette::Window), systemWindow);
+    EXPECT_EQ(application.appearance(), std::nullopt);
+}
+
+}  // namespace

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "support/LocalHttpServer.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+
+#include <utility>
+#include <vector>
+
+namespace testing_support {
+
+// A model hub on a LocalHttpServer: serves model folders the way the program's hub
+// client reads them (a recursive listing per folder, one GET per file).
+class FakeModelHub
+{
+public:
+    struct File {
+        QString relativePath;  // inside the model folder
+        QByteArray content;
+    };
+
+    static inline const QString repository = QStringLiteral("test/whisper");
+    static inline const QString revision = QStringLiteral("main");
+
+    explicit FakeModelHub(LocalHttpServer& server)
+        : m_server(server)
+    {
+    }
+
+    static QString listingPath(const QString& modelName)
+    {
+        return QStringLiteral("/api/models/%1/tree/%2/%3").arg(repository, revision, modelName);
+    }
+    static QString filePath(const QString& modelName, const QString& relativePath)
+    {
+        return QStringLiteral("/%1/resolve/%2/%3/%4").arg(repository, revision, modelName, relativePath);
+    }
+
+    // A small model in the usual layout, the presence component first.
+    static std::vector<File> smallModel()
+    {
+        return {
+            {QStringLiteral("MelSpectrogram.mlmodelc/coremldata.bin"), QByteArray(2'000, 'm')},
+            {QStringLiteral("MelSpectrogram.mlmodelc/weights/weight.bin"), patterned(40'000)},
+            {QStringLiteral("AudioEncoder.mlmodelc/weights/weight.bin"), patterned(300'000)},
+            {QStringLiteral("TextDecoder.mlmodelc/weights/weight.bin"), patterned(120'000)},
+            {QStringLiteral("config.json"), QByteArray(R"({"model_type": "whisper"})")},
+        };
+    }
+
+    static QByteArray patterned(int size)
+    {
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (int i = 0; i < size; ++i) {
+            bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xff);
+        }
+        return bytes;
+    }
+
+    // Serves the listing and every file of `modelName`.
+    void serveModel(const QString& modelName, const std::vector<File>& files)
+    {
+        m_server.serve(listingPath(modelName), {200, listingJson(modelName, files), {}, std::nullopt});
+        for (const File& file : files) {
+            m_server.serve(filePath(modelName, file.relativePath), {200, file.content, {}, std::nullopt});
+        }
+    }
+
+    // The listing as the hub gives it: folders and files, with the files' sizes.
+    static QByteArray listingJson(const QString& modelName, const std::vector<File>& files)
+    {
+        QJsonArray entries;
+        QSet<QString> folders;
+        for (const File& file : files) {
+            const QString path = modelName + QLatin1Char('/') + file.relativePath;
+            for (qsizetype slash = path.indexOf(QLatin1Char('/'), modelName.size() + 1); slash >= 0;
+                 slash = path.indexOf(QLatin1Char('/'), slash + 1)) {
+                if (!folders.contains(path.left(slash))) {
+                    folders.insert(path.left(slash));
+                    entries.append(QJsonObject {{"type", "directory"}, {"path", path.left(slash)}, {"size", 0}});
+                }
+            }
+            entries.append(QJsonObject {{"type", "file"}, {"path", path}, {"size", file.content.size()}});
+        }
+        return QJsonDocument(entries).toJson(QJsonDocument::Compact);
+    }
+
+private:
+    LocalHttpServer& m_server;
+};
+
+}  // namespace testing_support
