@@ -10,7 +10,7 @@ build_packages=(
   libsecret-1-dev libglib2.0-dev
   libx11-dev libx11-xcb-dev libxtst-dev libxi-dev libxcb1-dev
   libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us
-  libsoxr-dev
+  libsoxr-dev libpulse-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-qpa-plugins libqt6multimedia6 fonts-dejavu-core
 )
