@@ -2,6 +2,7 @@
 
 #include "platform/LocalizedError.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace platform {
@@ -23,10 +24,10 @@ void StartHold::waitUntilReleased()
     m_isWaiting = false;
 }
 
-bool StartHold::isWaiting() const
+bool StartHold::isHolding() const
 {
     std::lock_guard lock(m_mutex);
-    return m_isWaiting;
+    return m_isWaiting && !m_isReleased;
 }
 
 ScriptedAudioEngine::ScriptedAudioEngine(ScriptedAudioHardware& hardware)
@@ -76,9 +77,7 @@ void ScriptedAudioEngine::start()
     ++startCalls;
     const ScriptedStart script = m_hardware.takeNextStart();
     if (script.hold) {
-        ++m_hardware.m_startsInProgress;
         script.hold->waitUntilReleased();
-        --m_hardware.m_startsInProgress;
     }
     switch (script.outcome) {
     case ScriptedStart::Outcome::succeed:
@@ -186,7 +185,16 @@ ScriptedStart ScriptedAudioHardware::takeNextStart()
     }
     ScriptedStart next = m_starts.front();
     m_starts.pop_front();
+    if (next.hold) {
+        m_holds.push_back(next.hold);
+    }
     return next;
+}
+
+int ScriptedAudioHardware::startsInProgress() const
+{
+    std::lock_guard lock(m_mutex);
+    return int(std::count_if(m_holds.begin(), m_holds.end(), [](const auto& hold) { return hold->isHolding(); }));
 }
 
 std::shared_ptr<ScriptedAudioEngine> ScriptedAudioHardware::lastEngine() const

@@ -19,7 +19,8 @@ class StartHold
 public:
     void release();
     void waitUntilReleased();
-    bool isWaiting() const;
+    // A start is blocked in the hold and the test has not released it yet.
+    bool isHolding() const;
 
 private:
     mutable std::mutex m_mutex;
@@ -118,8 +119,8 @@ public:
     // The engine made last, and all of them in order.
     std::shared_ptr<ScriptedAudioEngine> lastEngine() const;
     std::vector<std::shared_ptr<ScriptedAudioEngine>> engines() const;
-    // Starts that are blocked in a hold right now.
-    int startsInProgress() const { return m_startsInProgress; }
+    // Starts blocked in a hold that the test has not released yet.
+    int startsInProgress() const;
 
     // Plain fields a test sets before use.
     QList<Device> deviceList;
@@ -132,11 +133,10 @@ public:
     // The next installTap raises AudioEngineException with this name.
     std::optional<QString> raiseOnNextTapInstall;
 
-    std::atomic<int> m_startsInProgress {0};
-
 private:
     mutable std::mutex m_mutex;
     std::deque<ScriptedStart> m_starts;
+    std::vector<std::shared_ptr<StartHold>> m_holds;
     std::vector<std::shared_ptr<ScriptedAudioEngine>> m_engines;
 };
 
