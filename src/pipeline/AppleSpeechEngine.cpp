@@ -272,7 +272,8 @@ QCoro::Task<std::optional<QString>> AppleSpeechEngine::stopTranscription()
                 resolveFinalResult();
             }
         });
-        co_await FinalResultWait {*this};
+        FinalResultWait wait {*this};
+        co_await wait;
         if (!self) {
             co_return std::nullopt;
         }

@@ -95,7 +95,9 @@ QCoro::Task<> AudioCaptureService::startAudioEngineWithRetries(
     }
     platform::Clock& clock = m_clock;
     for (int attempt = 1;; ++attempt) {
-        const auto race = co_await StartRaceAwaiter {engine, clock};
+        // A named awaiter: g++ 12 destroys a braced temporary awaited in place twice.
+        StartRaceAwaiter startRace {engine, clock};
+        const auto race = co_await startRace;
         const bool isLastAttempt = attempt == maxAttempts;
         // A last start that came back successfully after its time ran out still counts:
         // there is no later attempt to find the engine running, and throwing would leave a

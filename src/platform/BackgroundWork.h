@@ -50,7 +50,9 @@ struct BackgroundAwaiter {
 // `work` throws is thrown here.
 inline QCoro::Task<> runInBackground(std::function<void()> work)
 {
-    co_await detail::BackgroundAwaiter {std::move(work)};
+    // A named awaiter: g++ 12 destroys a braced temporary awaited in place twice.
+    detail::BackgroundAwaiter awaiter {std::move(work)};
+    co_await awaiter;
 }
 
 }  // namespace platform
