@@ -42,4 +42,9 @@ int backgroundWorkInFlight()
     return inFlight.load();
 }
 
+void detail::countBackgroundWork(int delta)
+{
+    inFlight += delta;
+}
+
 }  // namespace platform

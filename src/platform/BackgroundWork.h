@@ -13,11 +13,14 @@ namespace platform {
 // the main thread.
 void startBackgroundWork(std::function<void()> work, std::function<void()> thenOnMain);
 
-// How many items of background work have not yet handed their result to the main thread.
-// Lets a test tell "waiting for a thread" from "waiting for time".
+// How many items of work off the main thread (background work, items of serial queues) have
+// not finished yet, counting background work until its result reached the main thread. Lets
+// a test tell "waiting for a thread" from "waiting for time".
 int backgroundWorkInFlight();
 
 namespace detail {
+
+void countBackgroundWork(int delta);
 
 struct BackgroundAwaiter {
     std::function<void()> work;

@@ -1,5 +1,6 @@
 #include "platform/SerialQueue.h"
 
+#include "platform/BackgroundWork.h"
 #include "platform/Log.h"
 
 #include <QRunnable>
@@ -57,6 +58,7 @@ const QString& SerialQueue::label() const
 
 void SerialQueue::async(std::function<void()> work)
 {
+    detail::countBackgroundWork(1);
     {
         std::lock_guard lock(m_state->mutex);
         m_state->pending.push_back(std::move(work));
@@ -86,6 +88,7 @@ void SerialQueue::async(std::function<void()> work)
                 logLine(QStringLiteral("[Quillorna] %1: queued work failed: %2")
                             .arg(state->label, QString::fromUtf8(error.what())));
             }
+            detail::countBackgroundWork(-1);
         }
         currentQueueState = nullptr;
     });
