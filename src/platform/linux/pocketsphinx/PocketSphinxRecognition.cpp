@@ -67,7 +67,8 @@ std::shared_ptr<SpeechRecognizer> PocketSphinxRecognition::makeRecognizer(const 
 
 std::shared_ptr<SpeechRecognizer> PocketSphinxRecognition::makeDefaultRecognizer()
 {
-    return makeRecognizer(QLocale::system());
+    // The default locale is the system's unless the program chose another.
+    return makeRecognizer(QLocale());
 }
 
 }  // namespace pocketsphinx
