@@ -80,7 +80,8 @@ TEST_F(PulseCaptureTest, TheChosenMicrophoneIsRecordedEvenWhenAnotherIsTheDefaul
     server->feed(PrivatePulseServer::microphone, testing_support::tone16kMono(440, 0.5));
     auto engine = startCapture();
     EXPECT_TRUE(log.contains("[Murmelink] Input device set to virtual_mic (AU re-initialized)"));
-    ASSERT_TRUE(waitUntil([&] { return collectedFrames() >= 6 * 1024; }));
+    ASSERT_TRUE(waitUntil([&] { return collectedFrames() >= 6 * 1024; })) << collectedFrames() << " frames\n"
+                                                                          << log.lines().join("\n").toStdString();
     engine->stop();
 }
 

@@ -116,6 +116,12 @@ void PulseAudioEngine::start()
             std::lock_guard state(m_stateMutex);
             m_streamState = PA_STREAM_UNCONNECTED;
         }
+        {
+            // Known before the first audio arrives, which may be at once.
+            std::lock_guard tap(m_tapMutex);
+            m_streamFormat = format;
+            m_pendingSamples.clear();
+        }
         m_stream = pa_stream_new(m_connection->context(), "Dictation", &spec, &source->channelMap);
         if (!m_stream) {
             throw LocalizedError(
@@ -134,12 +140,6 @@ void PulseAudioEngine::start()
                 QStringLiteral("The input device \"%1\" could not be opened: %2").arg(source->description, reason));
         }
     }
-    {
-        std::lock_guard tap(m_tapMutex);
-        m_streamFormat = format;
-        m_pendingSamples.clear();
-    }
-
     std::unique_lock state(m_stateMutex);
     const bool settled = m_streamStateChanged.wait_for(state, streamOpenTimeout,
         [this] { return m_streamState == PA_STREAM_READY || !PA_STREAM_IS_GOOD(m_streamState); });
