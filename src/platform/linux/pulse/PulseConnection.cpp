@@ -157,6 +157,7 @@ void PulseConnection::disconnectContext()
     pa_context_disconnect(m_context);
     pa_context_unref(m_context);
     m_context = nullptr;
+    m_openRefreshes.clear();
     std::lock_guard lock(m_snapshotMutex);
     m_snapshot = PulseSnapshot {};
     m_contextState = PA_CONTEXT_UNCONNECTED;
@@ -190,22 +191,21 @@ void PulseConnection::onServerEvent(pa_context*, pa_subscription_event_type_t, s
 
 void PulseConnection::startRefresh()
 {
-    auto* refresh = new Refresh {this, 0, {}, {}, 2};
+    auto refresh = std::make_unique<Refresh>(Refresh {this, 0, {}, {}, 0});
     {
         std::lock_guard lock(m_snapshotMutex);
         refresh->number = ++m_refreshesStarted;
     }
-    pa_operation* server = pa_context_get_server_info(m_context, &PulseConnection::onServerInfo, refresh);
-    pa_operation* sources = pa_context_get_source_info_list(m_context, &PulseConnection::onSourceInfo, refresh);
-    refresh->answersMissing = (server ? 1 : 0) + (sources ? 1 : 0);
-    if (server) {
-        pa_operation_unref(server);
+    for (pa_operation* operation :
+        {pa_context_get_server_info(m_context, &PulseConnection::onServerInfo, refresh.get()),
+            pa_context_get_source_info_list(m_context, &PulseConnection::onSourceInfo, refresh.get())}) {
+        if (operation) {
+            ++refresh->answersMissing;
+            pa_operation_unref(operation);
+        }
     }
-    if (sources) {
-        pa_operation_unref(sources);
-    }
-    if (refresh->answersMissing == 0) {
-        delete refresh;
+    if (refresh->answersMissing > 0) {
+        m_openRefreshes.push_back(std::move(refresh));
     }
 }
 
@@ -249,7 +249,7 @@ void PulseConnection::finishRefresh(Refresh* refresh)
         }
     }
     m_snapshotChanged.notify_all();
-    delete refresh;
+    std::erase_if(m_openRefreshes, [refresh](const auto& open) { return open.get() == refresh; });
     if (changed) {
         m_deviceObservers.notify();
     }

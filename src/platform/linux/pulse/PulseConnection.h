@@ -11,7 +11,9 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 namespace platform::pulse {
 
@@ -83,6 +85,9 @@ private:
     PulseSnapshot m_snapshot;
     pa_context_state_t m_contextState = PA_CONTEXT_UNCONNECTED;
     std::uint64_t m_refreshesStarted = 0;
+    // Rounds still waiting for answers; touched with the event lock held. A round whose
+    // answers never come (the connection ended) goes with the connection.
+    std::vector<std::unique_ptr<Refresh>> m_openRefreshes;
     std::uint64_t m_refreshesCommitted = 0;
 
     ObserverList m_deviceObservers;
