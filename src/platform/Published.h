@@ -2,8 +2,8 @@
 
 #include <functional>
 #include <map>
-#include <utility>
 #include <memory>
+#include <utility>
 
 namespace platform {
 
