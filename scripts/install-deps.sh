@@ -5,14 +5,14 @@ set -euo pipefail
 
 build_packages=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-websockets-dev qt6-multimedia-dev qcoro-qt6-dev
+  qt6-base-dev qt6-base-dev-tools qt6-websockets-dev qcoro-qt6-dev
   libgl-dev libxkbcommon-dev
   libsecret-1-dev libglib2.0-dev
   libx11-dev libx11-xcb-dev libxtst-dev libxi-dev libxcb1-dev
   libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us
-  libsoxr-dev
+  libsoxr-dev libpulse-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-qpa-plugins libqt6multimedia6 fonts-dejavu-core
+  qt6-qpa-plugins fonts-dejavu-core
 )
 test_packages=(
   xvfb xauth openbox xdotool

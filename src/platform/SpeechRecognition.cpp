@@ -1,0 +1,84 @@
+#include "platform/SpeechRecognition.h"
+
+namespace platform {
+
+void SpeechAudioBufferRecognitionRequest::append(const AudioBuffer& buffer)
+{
+    std::function<void()> onChange;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_ended) {
+            return;
+        }
+        m_pending.push_back(buffer);
+        ++m_appended;
+        onChange = m_onChange;
+    }
+    m_changed.notify_all();
+    if (onChange) {
+        onChange();
+    }
+}
+
+void SpeechAudioBufferRecognitionRequest::endAudio()
+{
+    std::function<void()> onChange;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_ended) {
+            return;
+        }
+        m_ended = true;
+        onChange = m_onChange;
+    }
+    m_changed.notify_all();
+    if (onChange) {
+        onChange();
+    }
+}
+
+bool SpeechAudioBufferRecognitionRequest::isAudioEnded() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_ended;
+}
+
+int SpeechAudioBufferRecognitionRequest::appendedBufferCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_appended;
+}
+
+bool SpeechAudioBufferRecognitionRequest::takeAudio(std::deque<AudioBuffer>& into)
+{
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return m_stopWaiting || m_ended || !m_pending.empty(); });
+    if (m_stopWaiting) {
+        return false;
+    }
+    if (m_pending.empty()) {
+        return false;
+    }
+    for (auto& buffer : m_pending) {
+        into.push_back(std::move(buffer));
+    }
+    m_pending.clear();
+    return true;
+}
+
+void SpeechAudioBufferRecognitionRequest::stopWaiting()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopWaiting = true;
+    }
+    m_changed.notify_all();
+}
+
+void SpeechAudioBufferRecognitionRequest::setOnChange(std::function<void()> onChange)
+{
+    std::lock_guard lock(m_mutex);
+    m_onChange = std::move(onChange);
+}
+
+}  // namespace platform

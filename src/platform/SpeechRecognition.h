@@ -1,0 +1,106 @@
+#pragma once
+
+#include "platform/AudioBuffer.h"
+
+#include <QLocale>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace platform {
+
+enum class SpeechAuthorizationStatus { notDetermined, denied, restricted, authorized };
+
+// The audio of one recognition, fed by the capture's tap on its own thread and read by the
+// recognizer on another. Buffers may come in any format; the recognizer converts them.
+class SpeechAudioBufferRecognitionRequest
+{
+public:
+    bool shouldReportPartialResults = false;
+    bool requiresOnDeviceRecognition = false;
+
+    // Both may be called from any thread.
+    void append(const AudioBuffer& buffer);
+    // No more audio follows; the recognizer finishes with what it has.
+    void endAudio();
+
+    bool isAudioEnded() const;
+    int appendedBufferCount() const;
+
+    // For the recognizer: waits until audio is there or the audio ended and takes all of it.
+    // False once the audio ended and everything was taken, or when `stopWaiting` was called.
+    bool takeAudio(std::deque<AudioBuffer>& into);
+    // Wakes a recognizer waiting in takeAudio() for good, as when its task is cancelled.
+    void stopWaiting();
+    // Called (outside the request's lock) after each append and after endAudio.
+    void setOnChange(std::function<void()> onChange);
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<AudioBuffer> m_pending;
+    std::function<void()> m_onChange;
+    int m_appended = 0;
+    bool m_ended = false;
+    bool m_stopWaiting = false;
+};
+
+struct SpeechRecognitionResult {
+    // The whole text recognized so far.
+    QString formattedString;
+    bool isFinal = false;
+};
+
+// Called on the main thread with a result, an error description, or both.
+using SpeechRecognitionResultHandler
+    = std::function<void(const std::optional<SpeechRecognitionResult>& result, const std::optional<QString>& error)>;
+
+// A running recognition. Destroying it releases it: its handler is not called any more.
+class SpeechRecognitionTask
+{
+public:
+    virtual ~SpeechRecognitionTask() = default;
+};
+
+// A recognizer for one language.
+class SpeechRecognizer
+{
+public:
+    virtual ~SpeechRecognizer() = default;
+
+    virtual QLocale locale() const = 0;
+    // Whether it can recognize right now (its model is in place).
+    virtual bool isAvailable() const = 0;
+    virtual bool supportsOnDeviceRecognition() const = 0;
+
+    // Starts recognizing the request's audio; results go to `handler` on the main thread.
+    virtual std::unique_ptr<SpeechRecognitionTask> recognitionTask(
+        std::shared_ptr<SpeechAudioBufferRecognitionRequest> request, SpeechRecognitionResultHandler handler)
+        = 0;
+};
+
+// The system's speech recognition service.
+class SpeechRecognition
+{
+public:
+    virtual ~SpeechRecognition() = default;
+
+    // Asks the user, where the system has such a permission, and answers the status.
+    virtual QCoro::Task<SpeechAuthorizationStatus> requestAuthorization() = 0;
+    // A recognizer for the locale's language, or nothing when the system has none for it.
+    virtual std::shared_ptr<SpeechRecognizer> makeRecognizer(const QLocale& locale) = 0;
+    // A recognizer for the user's default language, or nothing when the system has none.
+    virtual std::shared_ptr<SpeechRecognizer> makeDefaultRecognizer() = 0;
+
+    // The process-wide recognition service of this system.
+    static SpeechRecognition& system();
+};
+
+}  // namespace platform

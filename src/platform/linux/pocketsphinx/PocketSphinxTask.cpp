@@ -1,0 +1,163 @@
+#include "platform/linux/pocketsphinx/PocketSphinxTask.h"
+
+#include "platform/AudioConverter.h"
+#include "platform/MainThread.h"
+#include "platform/linux/pocketsphinx/PocketSphinxDecoders.h"
+
+#include <pocketsphinx.h>
+
+#include <atomic>
+#include <deque>
+#include <thread>
+
+namespace platform::pocketsphinx {
+namespace {
+
+// What the acoustic models were trained on.
+const AudioFormat decoderFormat {16000, 1, AudioSampleType::int16};
+// Partial text is looked up after this much new audio: often enough for live text, rare
+// enough that the search's back-trace costs little.
+constexpr int samplesBetweenPartials = 4800;
+
+struct TaskState {
+    std::atomic<bool> isReleased {false};
+    std::shared_ptr<SpeechAudioBufferRecognitionRequest> request;
+    SpeechRecognitionResultHandler handler;
+};
+
+void deliver(const std::shared_ptr<TaskState>& state, std::optional<SpeechRecognitionResult> result,
+    std::optional<QString> error = std::nullopt)
+{
+    postToMain(nullptr, [state, result = std::move(result), error = std::move(error)] {
+        // Checked on the main thread, where the task is released.
+        if (!state->isReleased) {
+            state->handler(result, error);
+        }
+    });
+}
+
+QString joined(const QString& finished, const char* hypothesis)
+{
+    const QString current = QString::fromUtf8(hypothesis ? hypothesis : "").trimmed();
+    if (finished.isEmpty()) {
+        return current;
+    }
+    return current.isEmpty() ? finished : finished + QLatin1Char(' ') + current;
+}
+
+class Recognition
+{
+public:
+    Recognition(std::shared_ptr<TaskState> state, ps_decoder_t* decoder)
+        : m_state(std::move(state))
+        , m_decoder(decoder)
+    {
+    }
+
+    void run()
+    {
+        ps_start_utt(m_decoder);
+        std::deque<AudioBuffer> batch;
+        while (!m_state->isReleased && m_state->request->takeAudio(batch)) {
+            for (const AudioBuffer& buffer : batch) {
+                decode(buffer);
+            }
+            batch.clear();
+        }
+        ps_end_utt(m_decoder);
+        if (m_state->isReleased) {
+            return;
+        }
+        deliver(m_state, SpeechRecognitionResult {joined(m_finishedText, ps_get_hyp(m_decoder, nullptr)), true});
+    }
+
+private:
+    void decode(const AudioBuffer& buffer)
+    {
+        if (!m_converter || m_converter->sourceFormat() != buffer.format()) {
+            m_converter = AudioConverter::make(buffer.format(), decoderFormat);
+            if (!m_converter) {
+                return;
+            }
+        }
+        const auto converted = m_converter->convert(buffer);
+        if (!converted || converted->isEmpty()) {
+            return;
+        }
+        const auto samples = converted->int16Samples();
+        ps_process_raw(m_decoder, samples.data(), samples.size(), FALSE, FALSE);
+        m_samplesSincePartial += int(samples.size());
+
+        const bool inSpeech = ps_get_in_speech(m_decoder) != 0;
+        if (m_wasInSpeech && !inSpeech) {
+            // A pause ends the utterance: its words are settled, and the next one starts fresh.
+            ps_end_utt(m_decoder);
+            m_finishedText = joined(m_finishedText, ps_get_hyp(m_decoder, nullptr));
+            ps_start_utt(m_decoder);
+            reportPartial(m_finishedText);
+        } else if (m_samplesSincePartial >= samplesBetweenPartials) {
+            reportPartial(joined(m_finishedText, ps_get_hyp(m_decoder, nullptr)));
+        }
+        m_wasInSpeech = inSpeech;
+    }
+
+    void reportPartial(const QString& text)
+    {
+        m_samplesSincePartial = 0;
+        if (!m_state->request->shouldReportPartialResults || text.isEmpty() || text == m_lastPartial) {
+            return;
+        }
+        m_lastPartial = text;
+        deliver(m_state, SpeechRecognitionResult {text, false});
+    }
+
+    std::shared_ptr<TaskState> m_state;
+    ps_decoder_t* m_decoder;
+    std::unique_ptr<AudioConverter> m_converter;
+    QString m_finishedText;
+    QString m_lastPartial;
+    int m_samplesSincePartial = 0;
+    bool m_wasInSpeech = false;
+};
+
+class PocketSphinxTask final : public SpeechRecognitionTask
+{
+public:
+    explicit PocketSphinxTask(std::shared_ptr<TaskState> state)
+        : m_state(std::move(state))
+    {
+    }
+    ~PocketSphinxTask() override
+    {
+        m_state->isReleased = true;
+        m_state->request->stopWaiting();
+    }
+
+private:
+    std::shared_ptr<TaskState> m_state;
+};
+
+}  // namespace
+
+std::unique_ptr<SpeechRecognitionTask> startPocketSphinxTask(const PocketSphinxModel& model,
+    std::shared_ptr<PocketSphinxDecoders> decoders, std::shared_ptr<SpeechAudioBufferRecognitionRequest> request,
+    SpeechRecognitionResultHandler handler)
+{
+    auto state = std::make_shared<TaskState>();
+    state->request = std::move(request);
+    state->handler = std::move(handler);
+    // The thread holds what it needs, so it may finish after the task was released.
+    std::thread([state, model, decoders] {
+        Decoder decoder = decoders->acquire(model);
+        if (!decoder) {
+            deliver(state, std::nullopt,
+                QStringLiteral("The speech model in %1 could not be loaded.").arg(model.folderName));
+            return;
+        }
+        Recognition(state, decoder.get()).run();
+        decoders->release(model, std::move(decoder));
+    }).detach();
+    return std::make_unique<PocketSphinxTask>(state);
+}
+
+}  // namespace platform::pocketsphinx

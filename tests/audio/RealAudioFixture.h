@@ -1,0 +1,94 @@
+#pragma once
+
+#include "PrivatePulseServer.h"
+#include "SpeechSamples.h"
+
+#include "pipeline/AudioCaptureService.h"
+#include "platform/Clock.h"
+#include "platform/DesktopApplication.h"
+#include "platform/UpdaterController.h"
+#include "platform/linux/pulse/PulseAudioHardware.h"
+#include "platform/scripted/InMemoryUserDefaults.h"
+#include "settings/AppSettings.h"
+#include "support/LogCapture.h"
+#include "support/QtPrinting.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace testing_support {
+
+// The capture service on a PulseAudio server of the test's own, with the system clock.
+class RealAudioFixture : public ::testing::Test
+{
+protected:
+    // Whether the server starts with its virtual microphone.
+    virtual bool startsWithMicrophone() const { return true; }
+
+    void SetUp() override
+    {
+        server = std::make_unique<PrivatePulseServer>(startsWithMicrophone());
+        ASSERT_TRUE(server->start()) << server->errorText().toStdString();
+        hardware = std::make_unique<platform::pulse::PulseAudioHardware>();
+        capture = std::make_unique<quillorna::AudioCaptureService>(*hardware, settings, platform::Clock::system());
+    }
+
+    void TearDown() override
+    {
+        capture.reset();
+        hardware.reset();
+        server.reset();
+    }
+
+    // Runs the event loop until `done` answers true or `seconds` of real time passed: the
+    // sound server and the recognizer work at their own pace.
+    static bool waitUntil(const std::function<bool()>& done, int seconds = 30)
+    {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (!done()) {
+            if (elapsed.elapsed() > seconds * 1000) {
+                return false;
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        return true;
+    }
+
+    // Runs a task to its end on the event loop; the description of what it threw, if anything.
+    static std::optional<QString> runToEnd(QCoro::Task<> task)
+    {
+        auto outcome = std::make_shared<std::pair<bool, std::optional<QString>>>();
+        watch(std::move(task), outcome);
+        EXPECT_TRUE(waitUntil([&] { return outcome->first; }, 60));
+        return outcome->second;
+    }
+
+    static QCoro::Task<> watch(QCoro::Task<> task, std::shared_ptr<std::pair<bool, std::optional<QString>>> outcome)
+    {
+        try {
+            co_await std::move(task);
+        } catch (const platform::LocalizedError& error) {
+            outcome->second = error.localizedDescription();
+        } catch (const std::exception& error) {
+            outcome->second = QString::fromUtf8(error.what());
+        }
+        outcome->first = true;
+    }
+
+    LogCapture log;
+    platform::InMemoryUserDefaults defaults;
+    platform::RecordingUpdaterController updater;
+    platform::RecordingDesktopApplication desktop;
+    quillorna::AppSettings settings {defaults, updater, desktop};
+    std::unique_ptr<PrivatePulseServer> server;
+    std::unique_ptr<platform::pulse::PulseAudioHardware> hardware;
+    std::unique_ptr<quillorna::AudioCaptureService> capture;
+};
+
+}  // namespace testing_support
