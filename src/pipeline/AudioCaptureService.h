@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pipeline/AudioInputDevice.h"
+#include "platform/Cancellation.h"
 #include "platform/LocalizedError.h"
 #include "platform/Published.h"
 
@@ -77,7 +78,10 @@ public:
     void configureSharedMicrophone(platform::AudioEngine& engine) const;
     // Starts the engine: each attempt bounded by 4 s, back-off between attempts; throws the
     // last attempt's error. Runs on the main thread; the blocking start runs off it.
-    QCoro::Task<> startAudioEngineWithRetries(std::shared_ptr<platform::AudioEngine> engine, int maxAttempts) const;
+    // Cancelling ends it with platform::CancelledError at the next back-off or before the
+    // next attempt; an attempt under way is never abandoned, so it ends when that does.
+    QCoro::Task<> startAudioEngineWithRetries(
+        std::shared_ptr<platform::AudioEngine> engine, int maxAttempts, platform::Cancellation cancellation = {}) const;
     // Makes the set-up's reconfiguration queue "Quillorna.audio.reconfig.<tag>" and counter
     // and observes the engine's configuration changes. Ending the subscription stops it.
     [[nodiscard]] platform::Subscription observeConfigurationChanges(

@@ -86,7 +86,7 @@ QString describe(const std::exception_ptr& error)
 }  // namespace
 
 QCoro::Task<> AudioCaptureService::startAudioEngineWithRetries(
-    std::shared_ptr<platform::AudioEngine> engine, int maxAttempts) const
+    std::shared_ptr<platform::AudioEngine> engine, int maxAttempts, platform::Cancellation cancellation) const
 {
     assert(maxAttempts >= 1);
     maxAttempts = std::max(1, maxAttempts);
@@ -95,6 +95,9 @@ QCoro::Task<> AudioCaptureService::startAudioEngineWithRetries(
     }
     platform::Clock& clock = m_clock;
     for (int attempt = 1;; ++attempt) {
+        if (cancellation.isCancelled()) {
+            throw platform::CancelledError();
+        }
         // A named awaiter: g++ 12 destroys a braced temporary awaited in place twice.
         StartRaceAwaiter startRace {engine, clock};
         const auto race = co_await startRace;
@@ -118,7 +121,7 @@ QCoro::Task<> AudioCaptureService::startAudioEngineWithRetries(
         if (isLastAttempt) {
             std::rethrow_exception(error);
         }
-        co_await clock.sleep(backOffStep * attempt);
+        co_await platform::sleepUnlessCancelled(clock, backOffStep * attempt, cancellation);
         if (engine->isRunning()) {
             platform::logLine(
                 QStringLiteral("[Quillorna] Audio engine already running on attempt %1").arg(attempt + 1));

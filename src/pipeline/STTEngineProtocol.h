@@ -16,6 +16,12 @@ namespace quillorna {
 // call it on any thread, also while their stop is under way.
 using TranscriptionResultHandler = std::function<void(const QString& text, bool isFinal)>;
 
+// Receives why the service ended a running session by itself (it refused the key, closed the
+// connection or reported a fatal error), as a sentence for the status. The engine has let go
+// of the microphone by then and keeps the text so far for the stop. Engines may call it on
+// any thread.
+using SessionEndHandler = std::function<void(const QString& reason)>;
+
 // What every speech engine offers the dictation manager. Both operations run on the
 // caller's thread between their suspension points and never block it.
 class STTEngineProtocol
@@ -33,6 +39,10 @@ public:
     // Ends capture, completes the session within the engine's own bounded wait and returns
     // the final text trimmed, or nothing. Never throws; without a session it returns at once.
     virtual QCoro::Task<std::optional<QString>> stopTranscription() = 0;
+
+    // The handler for the sessions of the following starts. Only engines whose service can
+    // end a session keep it.
+    virtual void setSessionEndHandler(SessionEndHandler onSessionEnded) { static_cast<void>(onSessionEnded); }
 };
 
 // An engine that takes the spoken language of the dictation as a hint ("auto" or empty

@@ -18,6 +18,8 @@ const ServiceEndpoints& ServiceEndpoints::standard()
         QByteArrayLiteral("quillorna-desktop"),
         QUrl(QStringLiteral("https://api-free.deepl.com")),
         QUrl(QStringLiteral("https://api.deepl.com")),
+        QUrl(QStringLiteral("wss://api.deepgram.com")),
+        QUrl(QStringLiteral("wss://api.elevenlabs.io")),
     };
     return endpoints;
 }

@@ -5,7 +5,7 @@
 
 namespace quillorna {
 
-// The network services the pipeline talks to, as scheme, host and port; each request adds
+// The network services the pipeline and the engines talk to, as scheme, host and port; each request adds
 // its own path. Kept in one place so that tests can point every service at a local server.
 struct ServiceEndpoints {
     // Chat-completion services of the language-model providers.
@@ -26,6 +26,10 @@ struct ServiceEndpoints {
     // DeepL's free-tier host (keys ending in ":fx") and its paid host.
     QUrl deepLFree;
     QUrl deepLPaid;
+
+    // The streaming speech services, as WebSocket origins ("wss://host").
+    QUrl deepgramStreaming;
+    QUrl elevenLabsStreaming;
 
     // The public services the program uses.
     static const ServiceEndpoints& standard();

@@ -1,0 +1,21 @@
+#include "engines/CloudEngineKey.h"
+
+#include "pipeline/ApiKeyAccounts.h"
+
+namespace quillorna {
+
+std::optional<QString> CloudEngineKey::load() const
+{
+    return m_keys.read(apiKeys::appService(), m_account);
+}
+
+platform::KeySaveResult CloudEngineKey::save(const std::optional<QString>& key)
+{
+    if (!key || platform::trimmedKey(*key).isEmpty()) {
+        m_keys.remove(apiKeys::appService(), m_account);
+        return platform::KeySaveResult::success();
+    }
+    return m_keys.save(apiKeys::appService(), m_account, *key);
+}
+
+}  // namespace quillorna

@@ -1,0 +1,262 @@
+#include "engines/CloudStreamingSession.h"
+
+#include "platform/Clock.h"
+#include "platform/LocalizedError.h"
+#include "platform/Log.h"
+#include "platform/MainThread.h"
+
+#include <QNetworkRequest>
+
+#include <coroutine>
+
+namespace quillorna {
+namespace {
+
+// Resumes its task on a later turn of the main thread, so that whoever wakes it (a message
+// handler, a timer) never runs the rest of the task inside its own call.
+struct Resumption {
+    std::coroutine_handle<> waiter;
+
+    void resume()
+    {
+        if (auto awaiting = std::exchange(waiter, {})) {
+            platform::postToMain(nullptr, [awaiting] { awaiting.resume(); });
+        }
+    }
+};
+
+struct ResumptionAwaiter {
+    std::shared_ptr<Resumption> resumption;
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> awaiting) { resumption->waiter = awaiting; }
+    void await_resume() const noexcept { }
+};
+
+// A capture start racing a time limit.
+struct CaptureRace {
+    Resumption resumption;
+    bool captureEnded = false;
+    std::exception_ptr captureError;
+};
+
+QCoro::Task<> runRacingCapture(QCoro::Task<> capture, std::shared_ptr<CaptureRace> race)
+{
+    try {
+        co_await std::move(capture);
+    } catch (...) {
+        race->captureError = std::current_exception();
+    }
+    race->captureEnded = true;
+    race->resumption.resume();
+}
+
+struct CaptureRaceAwaiter {
+    std::shared_ptr<CaptureRace> race;
+
+    bool await_ready() const noexcept { return race->captureEnded; }
+    void await_suspend(std::coroutine_handle<> awaiting) { race->resumption.waiter = awaiting; }
+    void await_resume() const noexcept { }
+};
+
+}  // namespace
+
+struct CloudStreamingSession::Wait : Resumption {
+};
+
+CloudStreamingSession::CloudStreamingSession(AudioCaptureService& capture, platform::Clock& clock,
+    Parameters parameters, StreamingAudioCapture::AudioFraming frameAudio, MessageHandler onMessage, QObject* parent)
+    : QObject(parent)
+    , m_clock(clock)
+    , m_parameters(std::move(parameters))
+    , m_onMessage(std::move(onMessage))
+{
+    StreamingAudioCapture::Parameters captureParameters {m_parameters.tag, m_parameters.processingQueueLabel,
+        m_parameters.converterLogPrefix,
+        platform::AudioFormat {m_parameters.targetSampleRate, 1, platform::AudioSampleType::int16},
+        m_parameters.tapBufferFrames};
+    m_capture = std::make_unique<StreamingAudioCapture>(capture, std::move(captureParameters), std::move(frameAudio),
+        [this](StreamingMessage message) { send(std::move(message)); });
+}
+
+CloudStreamingSession::~CloudStreamingSession()
+{
+    tearDown();
+}
+
+void CloudStreamingSession::begin(TranscriptionResultHandler onResult)
+{
+    m_onResult = std::move(onResult);
+    m_onSessionEnded = m_nextSessionEndHandler;
+    m_isTranscribing = true;
+    m_capture->setForwarding(true);
+    m_isStopping = false;
+    m_isCompletionPending = false;
+    m_hasConnectionEnded = false;
+    m_serviceEndReason.reset();
+}
+
+void CloudStreamingSession::connect(const QNetworkRequest& request)
+{
+    m_socket = new StreamingSocket(
+        request,
+        [this](const QString& text) {
+            if (m_isTranscribing) {
+                m_onMessage(text);
+            }
+        },
+        [this](const QString& cause) {
+            onConnectionEnded(m_parameters.serviceName + QLatin1Char(' ') + cause + QLatin1Char('.'));
+        },
+        this);
+}
+
+QCoro::Task<> CloudStreamingSession::startCapture()
+{
+    co_await m_capture->start();
+}
+
+QCoro::Task<> CloudStreamingSession::startCaptureWithin(
+    std::chrono::milliseconds bound, std::function<void()> throwTimeout)
+{
+    QPointer<CloudStreamingSession> self(this);
+    platform::Cancellation cancellation;
+    auto race = std::make_shared<CaptureRace>();
+    auto timedOut = std::make_shared<bool>(false);
+    runRacingCapture(m_capture->start(cancellation), race);
+    platform::ScheduledWork timer = m_clock.schedule(bound, nullptr, [race, timedOut, cancellation]() mutable {
+        if (!race->captureEnded) {
+            *timedOut = true;
+            cancellation.cancel();
+        }
+    });
+    // The losing capture start is awaited too: nothing of it runs on after this start.
+    CaptureRaceAwaiter ended {race};
+    co_await ended;
+    timer.cancel();
+    if (!self) {
+        co_return;
+    }
+    if (*timedOut) {
+        throwTimeout();
+    }
+    if (race->captureError) {
+        std::rethrow_exception(race->captureError);
+    }
+}
+
+void CloudStreamingSession::confirmStarted() const
+{
+    if (m_serviceEndReason) {
+        throw platform::LocalizedError(*m_serviceEndReason);
+    }
+}
+
+void CloudStreamingSession::postResult(const QString& text, bool isFinal)
+{
+    const std::uint64_t session = m_session;
+    platform::postToMain(this, [this, session, text, isFinal] {
+        if (session == m_session && m_onResult) {
+            m_onResult(text, isFinal);
+        }
+    });
+}
+
+void CloudStreamingSession::markCompletion()
+{
+    m_isCompletionPending = true;
+    wakeWait();
+}
+
+QCoro::Task<> CloudStreamingSession::finishAudio()
+{
+    m_isStopping = true;
+    m_capture->stop();
+    m_isCompletionPending = false;
+    co_await m_capture->drain();
+}
+
+void CloudStreamingSession::send(StreamingMessage message)
+{
+    if (m_socket) {
+        m_socket->send(std::move(message));
+    }
+}
+
+QCoro::Task<> CloudStreamingSession::waitForCompletion(std::chrono::milliseconds bound)
+{
+    if (m_isCompletionPending || m_hasConnectionEnded) {
+        co_return;
+    }
+    auto wait = std::make_shared<Wait>();
+    m_wait = wait;
+    platform::ScheduledWork timer = m_clock.schedule(bound, nullptr, [wait] { wait->resume(); });
+    ResumptionAwaiter woken {wait};
+    co_await woken;
+    timer.cancel();
+}
+
+void CloudStreamingSession::wakeWait()
+{
+    if (auto wait = std::exchange(m_wait, nullptr)) {
+        wait->resume();
+    }
+}
+
+void CloudStreamingSession::onConnectionEnded(const QString& reason)
+{
+    if (!m_isTranscribing) {
+        return;
+    }
+    m_hasConnectionEnded = true;
+    if (m_isStopping) {
+        // Services close the connection once they answered the stop; no more text can come.
+        m_isTranscribing = false;
+        wakeWait();
+        return;
+    }
+    platform::logLine(QStringLiteral("[Quillorna][") + m_parameters.tag
+        + QStringLiteral("] Session ended by the service: ") + reason);
+    endByService(reason);
+}
+
+void CloudStreamingSession::endByService(const QString& reason)
+{
+    if (!m_isTranscribing) {
+        return;
+    }
+    m_isTranscribing = false;
+    m_capture->setForwarding(false);
+    // The microphone goes off now, not at the next start.
+    m_capture->stop();
+    if (m_socket) {
+        m_socket->close();
+    }
+    m_serviceEndReason = reason;
+    if (!m_isStopping && m_onSessionEnded) {
+        m_onSessionEnded(reason);
+    }
+    wakeWait();
+}
+
+void CloudStreamingSession::tearDown()
+{
+    m_isTranscribing = false;
+    m_capture->endStream();
+    if (m_socket) {
+        m_socket->close();
+        // Not deleted in place: the teardown may run inside one of the socket's own signals.
+        m_socket->deleteLater();
+        m_socket = nullptr;
+    }
+    m_isStopping = false;
+    m_isCompletionPending = false;
+    m_hasConnectionEnded = false;
+    m_serviceEndReason.reset();
+    m_onResult = nullptr;
+    m_onSessionEnded = nullptr;
+    ++m_session;
+    wakeWait();
+}
+
+}  // namespace quillorna

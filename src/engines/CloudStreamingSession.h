@@ -1,0 +1,126 @@
+#pragma once
+
+#include "engines/StreamingAudioCapture.h"
+#include "engines/StreamingSocket.h"
+#include "pipeline/STTEngineProtocol.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QNetworkRequest;
+
+namespace platform {
+class Clock;
+}
+
+namespace quillorna {
+
+class AudioCaptureService;
+
+// What every cloud streaming engine does the same way, around its own protocol: one
+// WebSocket per dictation, the microphone converted and framed on the engine's processing
+// queue and sent in order (also what was captured before the socket opened), results handed
+// to the dictation's callback on the main thread, the stop's bounded wait for the service's
+// last answer, the end of a session by the service, and the teardown. The engine parses the
+// service's messages and decides what they mean. Lives on the main thread.
+class CloudStreamingSession : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Parameters {
+        // Capture tag: the reconfiguration queue, the log lines of the session.
+        QString tag;
+        // Names the service in the reasons shown to the user.
+        QString serviceName;
+        QString processingQueueLabel;
+        QString converterLogPrefix;
+        double targetSampleRate = 16000;
+        int tapBufferFrames = 4800;
+    };
+    using MessageHandler = std::function<void(const QString& text)>;
+
+    CloudStreamingSession(AudioCaptureService& capture, platform::Clock& clock, Parameters parameters,
+        StreamingAudioCapture::AudioFraming frameAudio, MessageHandler onMessage, QObject* parent = nullptr);
+    ~CloudStreamingSession() override;
+
+    platform::Clock& clock() const { return m_clock; }
+    StreamingAudioCapture& capture() { return *m_capture; }
+
+    // A session runs: the tap forwards audio and messages are handled.
+    bool isTranscribing() const { return m_isTranscribing; }
+    bool isCapturing() const { return m_capture->isRunning(); }
+    bool hasConnection() const { return m_socket != nullptr; }
+    // Why the service ended the current session, once it did.
+    const std::optional<QString>& serviceEndReason() const { return m_serviceEndReason; }
+
+    void setSessionEndHandler(SessionEndHandler onSessionEnded) { m_nextSessionEndHandler = std::move(onSessionEnded); }
+
+    // Starts a session: keeps the callback, forwards audio, no completion yet.
+    void begin(TranscriptionResultHandler onResult);
+    // Opens the session's WebSocket without waiting for the handshake.
+    void connect(const QNetworkRequest& request);
+    QCoro::Task<> startCapture();
+    // Races the capture start against `bound`: when the time runs out first, the capture
+    // start is cancelled, awaited, and `throwTimeout` throws the engine's error.
+    QCoro::Task<> startCaptureWithin(std::chrono::milliseconds bound, std::function<void()> throwTimeout);
+    // The last step of a start: throws the reason when the service ended the session while
+    // the start was under way.
+    void confirmStarted() const;
+
+    // Hands a result to the session's callback on a later turn of the main thread; dropped
+    // when the session has ended by then.
+    void postResult(const QString& text, bool isFinal);
+
+    // The service's last answer arrived: ends the stop's wait.
+    void markCompletion();
+    bool isCompletionPending() const { return m_isCompletionPending; }
+
+    // The first steps of a stop: capture off, no completion yet, and every buffer captured
+    // so far converted and handed to the socket.
+    QCoro::Task<> finishAudio();
+    void send(StreamingMessage message);
+    // Resumes when the completion is marked, the connection ends, or `bound` ran out.
+    QCoro::Task<> waitForCompletion(std::chrono::milliseconds bound);
+
+    // The service ended the session (a fatal message): capture stops, the socket closes, the
+    // manager hears the reason; the text stays with the engine for the stop.
+    void endByService(const QString& reason);
+
+    // Ends whatever the session holds: capture, socket, callback, completion.
+    void tearDown();
+
+private:
+    struct Wait;
+    void onConnectionEnded(const QString& reason);
+    void wakeWait();
+
+    platform::Clock& m_clock;
+    Parameters m_parameters;
+    MessageHandler m_onMessage;
+    std::unique_ptr<StreamingAudioCapture> m_capture;
+    QPointer<StreamingSocket> m_socket;
+
+    bool m_isTranscribing = false;
+    bool m_isStopping = false;
+    bool m_isCompletionPending = false;
+    bool m_hasConnectionEnded = false;
+    std::optional<QString> m_serviceEndReason;
+    TranscriptionResultHandler m_onResult;
+    SessionEndHandler m_onSessionEnded;
+    SessionEndHandler m_nextSessionEndHandler;
+    std::shared_ptr<Wait> m_wait;
+    // Numbers the sessions: results posted by an earlier one never reach a later one.
+    std::uint64_t m_session = 0;
+};
+
+}  // namespace quillorna

@@ -1,0 +1,236 @@
+#include "engines/DeepgramEngine.h"
+
+#include "engines/CloudEngineKey.h"
+#include "engines/LanguageHint.h"
+#include "pipeline/ApiKeyAccounts.h"
+#include "pipeline/AudioCaptureService.h"
+#include "platform/Clock.h"
+#include "settings/AppSettings.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkRequest>
+#include <QPointer>
+
+namespace quillorna {
+namespace {
+
+CloudStreamingSession::Parameters sessionParameters()
+{
+    return {DeepgramEngine::tag, QStringLiteral("Deepgram"), QStringLiteral("com.murmelink.deepgram-audio"),
+        QStringLiteral("[Quillorna][deepgram] "), 16000, DeepgramEngine::tapBufferFrames};
+}
+
+// A JSON field that must be true to count; missing or of another type is false.
+bool isTrue(const QJsonObject& object, QLatin1StringView name)
+{
+    const QJsonValue value = object.value(name);
+    return value.isBool() && value.toBool();
+}
+
+}  // namespace
+
+QString DeepgramError::description(Kind kind)
+{
+    switch (kind) {
+    case Kind::noAPIKey:
+        return QStringLiteral("No Deepgram API key configured. Add one in Settings → Engine.");
+    case Kind::micPermissionDenied:
+        return QStringLiteral("Microphone access denied.");
+    case Kind::invalidURL:
+        return QStringLiteral("Invalid Deepgram WebSocket URL.");
+    case Kind::audioFormatError:
+        return QStringLiteral("Could not configure audio format for 16kHz PCM16.");
+    }
+    return {};
+}
+
+DeepgramEngine::DeepgramEngine(AudioCaptureService& capture, AppSettings& settings, platform::KeyStore& keys,
+    platform::Clock& clock, ServiceEndpoints endpoints, QObject* parent)
+    : QObject(parent)
+    , m_settings(settings)
+    , m_keys(keys)
+    , m_endpoints(std::move(endpoints))
+    , m_session(
+          capture, clock, sessionParameters(),
+          // The service takes the samples as they are, one binary frame per tap buffer.
+          [](const QByteArray& samples) { return StreamingMessage::binary(samples); },
+          [this](const QString& text) { handleMessage(text); })
+{
+}
+
+DeepgramEngine::~DeepgramEngine() = default;
+
+std::unique_ptr<DeepgramEngine> DeepgramEngine::create()
+{
+    return std::make_unique<DeepgramEngine>(AudioCaptureService::shared(), AppSettings::shared(),
+        platform::KeyStore::shared(), platform::Clock::system(), ServiceEndpoints::standard());
+}
+
+bool DeepgramEngine::isTranscribing() const
+{
+    return m_session.isTranscribing();
+}
+
+void DeepgramEngine::setSessionEndHandler(SessionEndHandler onSessionEnded)
+{
+    m_session.setSessionEndHandler(std::move(onSessionEnded));
+}
+
+std::optional<QString> DeepgramEngine::loadAPIKey(platform::KeyStore& keys)
+{
+    return CloudEngineKey(keys, apiKeys::deepgramAccount()).load();
+}
+
+platform::KeySaveResult DeepgramEngine::saveAPIKey(const std::optional<QString>& key, platform::KeyStore& keys)
+{
+    return CloudEngineKey(keys, apiKeys::deepgramAccount()).save(key);
+}
+
+QString DeepgramEngine::languageParameter(const std::optional<QString>& hint, DeepgramModel model)
+{
+    if (const auto code = languageCodeFromHint(hint)) {
+        return *code;
+    }
+    return model == DeepgramModel::nova2 ? QStringLiteral("en") : QStringLiteral("multi");
+}
+
+QUrl DeepgramEngine::listenURL(const QUrl& endpoint, DeepgramModel model, const std::optional<QString>& hint)
+{
+    // The language is the only part that comes from outside; escaped, so that no hint can
+    // add a query item of its own.
+    const QString text = endpoint.toString(QUrl::FullyEncoded | QUrl::StripTrailingSlash)
+        + QStringLiteral("/v1/listen?model=") + rawValue(model) + QStringLiteral("&language=")
+        + QString::fromLatin1(QUrl::toPercentEncoding(languageParameter(hint, model)))
+        + QStringLiteral("&punctuate=true&interim_results=true&utterance_end_ms=1200&vad_events=true"
+                         "&encoding=linear16&sample_rate=16000&channels=1");
+    return QUrl(text, QUrl::StrictMode);
+}
+
+QCoro::Task<> DeepgramEngine::startTranscription(QLocale, TranscriptionResultHandler onResult)
+{
+    QPointer<DeepgramEngine> self(this);
+    const std::optional<QString> key = loadAPIKey(m_keys);
+    if (!key || key->isEmpty()) {
+        throw DeepgramError(DeepgramError::Kind::noAPIKey);
+    }
+    cleanup();
+    // This system asks no permission for the microphone.
+    m_session.begin(std::move(onResult));
+    try {
+        connect(*key);
+        co_await m_session.startCapture();
+        if (!self) {
+            co_return;
+        }
+        m_session.confirmStarted();
+    } catch (...) {
+        // A failed start leaves nothing open: no socket, no microphone, no callback.
+        if (self) {
+            cleanup();
+        }
+        throw;
+    }
+}
+
+void DeepgramEngine::connect(const QString& key)
+{
+    const QUrl url = listenURL(m_endpoints.deepgramStreaming, m_settings.selectedDeepgramModel(), inputLanguageHint);
+    if (!url.isValid()) {
+        throw DeepgramError(DeepgramError::Kind::invalidURL);
+    }
+    QNetworkRequest request(url);
+    request.setRawHeader("Authorization", QByteArrayLiteral("Token ") + key.toUtf8());
+    m_session.connect(request);
+}
+
+void DeepgramEngine::handleMessage(const QString& text)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
+    if (!document.isObject()) {
+        return;
+    }
+    const QJsonObject message = document.object();
+    const QJsonValue type = message.value(QLatin1StringView("type"));
+    if (!type.isString()) {
+        return;
+    }
+    if (type.toString() == u"Results") {
+        handleResults(message);
+    } else if (type.toString() == u"UtteranceEnd") {
+        if (!m_session.isCapturing()) {
+            m_session.markCompletion();
+        }
+    }
+}
+
+void DeepgramEngine::handleResults(const QJsonObject& message)
+{
+    const QJsonValue channel = message.value(QLatin1StringView("channel"));
+    const QJsonValue alternatives = channel.toObject().value(QLatin1StringView("alternatives"));
+    if (!channel.isObject() || !alternatives.isArray() || alternatives.toArray().isEmpty()) {
+        return;
+    }
+    const QJsonValue first = alternatives.toArray().first();
+    const QJsonValue transcript = first.toObject().value(QLatin1StringView("transcript"));
+    if (!first.isObject() || !transcript.isString()) {
+        return;
+    }
+    const QString segment = transcript.toString().trimmed();
+    if (segment.isEmpty()) {
+        return;
+    }
+    // The service finalizes an utterance in segments ("is_final") and marks only the last
+    // one with "speech_final"; every finalized segment belongs to the text.
+    const bool isSpeechFinal = isTrue(message, QLatin1StringView("speech_final"));
+    if (isSpeechFinal || isTrue(message, QLatin1StringView("is_final"))) {
+        m_text.appendFinal(segment);
+        m_session.postResult(m_text.finalText(), true);
+        if (isSpeechFinal && !m_session.isCapturing()) {
+            m_session.markCompletion();
+        }
+    } else {
+        m_session.postResult(m_text.withPartial(segment), false);
+    }
+}
+
+QCoro::Task<std::optional<QString>> DeepgramEngine::stopTranscription()
+{
+    QPointer<DeepgramEngine> self(this);
+    if (!m_session.isTranscribing()) {
+        // Never started, or the service ended the session: what it gave is all there is.
+        if (m_text.isEmpty()) {
+            co_return std::nullopt;
+        }
+        co_return m_text.finalText();
+    }
+    co_await m_session.finishAudio();
+    if (!self) {
+        co_return std::nullopt;
+    }
+    m_session.send(StreamingMessage::text(QByteArrayLiteral("{\"type\":\"CloseStream\"}")));
+    co_await m_session.waitForCompletion(stopWait);
+    if (!self) {
+        co_return std::nullopt;
+    }
+    const QString result = m_text.finalText().trimmed();
+    cleanup();
+    if (result.isEmpty()) {
+        co_return std::nullopt;
+    }
+    co_return result;
+}
+
+void DeepgramEngine::cleanup()
+{
+    m_session.tearDown();
+    m_text.clear();
+}
+
+QCoro::Task<> DeepgramEngine::restartCapture()
+{
+    co_await m_session.capture().restart();
+}
+
+}  // namespace quillorna

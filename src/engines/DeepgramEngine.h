@@ -1,0 +1,103 @@
+#pragma once
+
+#include "engines/CloudStreamingSession.h"
+#include "engines/TranscriptText.h"
+#include "pipeline/STTEngineProtocol.h"
+#include "pipeline/ServiceEndpoints.h"
+#include "platform/KeyStore.h"
+#include "platform/LocalizedError.h"
+
+#include <QObject>
+#include <QUrl>
+
+class QJsonObject;
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+namespace platform {
+class Clock;
+}
+
+namespace quillorna {
+
+class AppSettings;
+class AudioCaptureService;
+
+// Why a Deepgram dictation could not start.
+class DeepgramError : public platform::LocalizedError
+{
+public:
+    enum class Kind { noAPIKey, micPermissionDenied, invalidURL, audioFormatError };
+
+    explicit DeepgramError(Kind kind)
+        : LocalizedError(description(kind))
+        , m_kind(kind)
+    {
+    }
+    Kind kind() const { return m_kind; }
+    static QString description(Kind kind);
+
+private:
+    Kind m_kind;
+};
+
+// The speech engine on Deepgram's streaming service: one WebSocket per dictation, the
+// microphone as 16 kHz 16-bit mono PCM in binary frames, the service's result messages as
+// the text so far. Only final segments make up the text a stop returns. Lives on the main
+// thread.
+class DeepgramEngine final : public QObject, public LanguageHintedEngine
+{
+    Q_OBJECT
+
+public:
+    static inline const QString tag = QStringLiteral("deepgram");
+    static constexpr int tapBufferFrames = 4800;
+    // How long a stop waits for the service's last answer after asking it to finish.
+    static constexpr std::chrono::milliseconds stopWait {3000};
+
+    DeepgramEngine(AudioCaptureService& capture, AppSettings& settings, platform::KeyStore& keys,
+        platform::Clock& clock, ServiceEndpoints endpoints, QObject* parent = nullptr);
+    ~DeepgramEngine() override;
+
+    // The engine on this system's microphone, settings, keyring, clock and the public service.
+    static std::unique_ptr<DeepgramEngine> create();
+
+    STTEngineType engineType() const override { return STTEngineType::deepgram; }
+    bool isTranscribing() const override;
+    QCoro::Task<> startTranscription(QLocale locale, TranscriptionResultHandler onResult) override;
+    QCoro::Task<std::optional<QString>> stopTranscription() override;
+    void setSessionEndHandler(SessionEndHandler onSessionEnded) override;
+
+    // The stored Deepgram key, or nothing. Use no engine.
+    static std::optional<QString> loadAPIKey(platform::KeyStore& keys = platform::KeyStore::shared());
+    // Replaces the stored key; nothing or a blank key removes it. A refused key keeps the old one.
+    static platform::KeySaveResult saveAPIKey(
+        const std::optional<QString>& key, platform::KeyStore& keys = platform::KeyStore::shared());
+
+    // The "language" of a session: the hint's language, else "en" for Nova-2 and "multi" for
+    // Nova-3.
+    static QString languageParameter(const std::optional<QString>& hint, DeepgramModel model);
+    // The listen URL of a session with the given model and hint at the endpoint.
+    static QUrl listenURL(const QUrl& endpoint, DeepgramModel model, const std::optional<QString>& hint);
+
+    // Builds the capture anew after the audio engine raised an exception.
+    QCoro::Task<> restartCapture();
+    bool isCapturing() const { return m_session.isCapturing(); }
+    bool hasConnection() const { return m_session.hasConnection(); }
+
+private:
+    void connect(const QString& key);
+    void handleMessage(const QString& text);
+    void handleResults(const QJsonObject& message);
+    void cleanup();
+
+    AppSettings& m_settings;
+    platform::KeyStore& m_keys;
+    ServiceEndpoints m_endpoints;
+    TranscriptText m_text;
+    CloudStreamingSession m_session;
+};
+
+}  // namespace quillorna

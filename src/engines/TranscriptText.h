@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+namespace quillorna {
+
+// The text of a streaming dictation: the final segments the service committed, and what the
+// user sees while the current utterance is still being recognized.
+class TranscriptText
+{
+public:
+    const QString& finalText() const { return m_final; }
+    bool isEmpty() const { return m_final.isEmpty(); }
+
+    // Appends a segment, joined to the earlier ones by one space.
+    void appendFinal(const QString& segment) { m_final = withPartial(segment); }
+
+    // The final text so far, one space, and the utterance under way.
+    QString withPartial(const QString& partial) const
+    {
+        return m_final.isEmpty() ? partial : m_final + QLatin1Char(' ') + partial;
+    }
+
+    void clear() { m_final.clear(); }
+
+private:
+    QString m_final;
+};
+
+}  // namespace quillorna
