@@ -325,6 +325,7 @@ QCoro::Task<> DictationManager::runStart(
         failure = notAvailableError(engineName);
     } else {
         try {
+            chosenEngine->setSessionEndHandler(sessionEndHandlerFor(session));
             co_await chosenEngine->startTranscription(locale, resultHandlerFor(session));
         } catch (const platform::LocalizedError& error) {
             failure = error.localizedDescription();
@@ -364,6 +365,30 @@ TranscriptionResultHandler DictationManager::resultHandlerFor(const Session& ses
             },
             Qt::QueuedConnection);
     };
+}
+
+SessionEndHandler DictationManager::sessionEndHandlerFor(const Session& session)
+{
+    QPointer<DictationManager> self(this);
+    return [self, session](const QString& reason) {
+        platform::postToMain(nullptr, [self, session, reason] {
+            if (self) {
+                self->handleSessionEnded(session, reason);
+            }
+        });
+    };
+}
+
+void DictationManager::handleSessionEnded(const Session& session, const QString& reason)
+{
+    // The dictation stays on: the user's stop still delivers the text heard so far.
+    if (session.id != m_session.id || !isDictating() || m_isStopping) {
+        return;
+    }
+    const QString errorStatus = QStringLiteral("Error: ") + reason;
+    setStatus(errorStatus);
+    overlay().update(errorStatus);
+    notifyStateChanged();
 }
 
 QCoro::Task<> DictationManager::handleResult(Session session, QString text, bool isFinal)

@@ -117,6 +117,8 @@ private:
     QCoro::Task<> runStart(Session session, STTEngineProtocol* engine, QLocale locale, QString engineName);
     TranscriptionResultHandler resultHandlerFor(const Session& session);
     QCoro::Task<> handleResult(Session session, QString text, bool isFinal);
+    SessionEndHandler sessionEndHandlerFor(const Session& session);
+    void handleSessionEnded(const Session& session, const QString& reason);
     QCoro::Task<> runStop(Session session, STTEngineProtocol* engine, QString textAtStop);
     QCoro::Task<> preloadSelectedModel();
     void deliver(const QString& text, bool aiProcessed);

@@ -242,6 +242,38 @@ TEST_F(DictationManagerTest, CloudFinalResultsOnlyUpdateTheTextUntilTheStop)
     EXPECT_TRUE(manager->currentTranscription().isEmpty());
 }
 
+TEST_F(DictationManagerTest, AServiceThatEndsTheSessionShowsWhyAndTheStopStillDeliversTheText)
+{
+    settings.setSelectedEngine(T::deepgram);
+    startAndSettle();
+    deepgram->emitResult("first sentence.", true);
+    deepgram->endSession("Deepgram closed the connection (code 1011: internal error).");
+    settle();
+    EXPECT_TRUE(manager->isDictating());
+    EXPECT_EQ(manager->statusText(), "Error: Deepgram closed the connection (code 1011: internal error).");
+    EXPECT_EQ(overlay->calls.last(), "update Error: Deepgram closed the connection (code 1011: internal error).");
+
+    deepgram->stopResult = QStringLiteral("first sentence.");
+    stopAndSettle();
+    EXPECT_EQ(delivery.inserted, QStringList {"first sentence."});
+    EXPECT_EQ(manager->statusText(), "Ready");
+
+    // The end of a session that is over, or of one under its stop, changes nothing.
+    deepgram->endSession("late");
+    settle();
+    EXPECT_EQ(manager->statusText(), "Ready");
+    startAndSettle();
+    deepgram->stopGate = std::make_unique<Gate>();
+    manager->stopDictation();
+    settle();
+    deepgram->endSession("closed after the stop's request");
+    settle();
+    EXPECT_EQ(manager->statusText(), "Stopping...");
+    deepgram->stopGate->open();
+    settle();
+    EXPECT_EQ(manager->statusText(), "Ready");
+}
+
 TEST_F(DictationManagerTest, TheProfileFixedAtStartDrivesTheRoadEvenAfterTheUserSwitchesApps)
 {
     auto german = makeProfile("German mail", "en", "de");

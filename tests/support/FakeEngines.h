@@ -53,8 +53,19 @@ public:
         co_return stopResult;
     }
 
+    void setSessionEndHandler(quillorna::SessionEndHandler onSessionEnded) override
+    {
+        sessionEndHandler = std::move(onSessionEnded);
+    }
+
     // Reports a result the way a real engine would: through the handler of the last start.
     void emitResult(const QString& text, bool isFinal) { handler(text, isFinal); }
+    // The service ends the session, as a cloud engine reports it.
+    void endSession(const QString& reason)
+    {
+        transcribing = false;
+        sessionEndHandler(reason);
+    }
 
     quillorna::STTEngineType m_type;
     bool transcribing = false;
@@ -63,6 +74,7 @@ public:
     bool stoppedWhileStarting = false;
     QLocale lastLocale;
     quillorna::TranscriptionResultHandler handler;
+    quillorna::SessionEndHandler sessionEndHandler;
     std::optional<QString> startError;
     std::unique_ptr<Gate> startGate;
     std::unique_ptr<Gate> stopGate;

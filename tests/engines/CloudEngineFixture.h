@@ -1,0 +1,197 @@
+#pragma once
+
+#include "pipeline/ApiKeyAccounts.h"
+#include "pipeline/AudioCaptureService.h"
+#include "pipeline/ServiceEndpoints.h"
+#include "platform/BackgroundWork.h"
+#include "platform/DesktopApplication.h"
+#include "platform/UpdaterController.h"
+#include "platform/scripted/FakeClock.h"
+#include "platform/scripted/InMemoryKeyStore.h"
+#include "platform/scripted/InMemoryUserDefaults.h"
+#include "platform/scripted/ScriptedAudioHardware.h"
+#include "settings/AppSettings.h"
+#include "support/EventLoopWait.h"
+#include "support/LocalWebSocketServer.h"
+#include "support/LogCapture.h"
+#include "support/QtPrinting.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace testing_support {
+
+// A cloud engine on scripted 48 kHz stereo audio, in-memory settings and keys, a fake clock
+// for its bounded waits, and a local WebSocket server in place of the service. Network
+// events are real, so the test runs the event loop until what it waits for has happened;
+// fake time moves only when a test moves it.
+template <typename Engine> class CloudEngineFixture : public ::testing::Test
+{
+protected:
+    using Milliseconds = std::chrono::milliseconds;
+    using Connection = LocalWebSocketServer::Connection;
+
+    struct Reported {
+        QString text;
+        bool isFinal;
+        friend bool operator==(const Reported&, const Reported&) = default;
+    };
+
+    // How a start or a stop that runs in the background of a test ended.
+    struct Outcome {
+        bool finished = false;
+        std::optional<QString> failure;
+        std::optional<QString> text;
+    };
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.listen());
+        endpoints.deepgramStreaming = server.url();
+        endpoints.elevenLabsStreaming = server.url();
+        hardware.nativeFormat = {48000, 2, platform::AudioSampleType::float32};
+        ASSERT_TRUE(Engine::saveAPIKey(QStringLiteral("test-key"), keys).saved);
+        engine = std::make_unique<Engine>(capture, settings, keys, clock, endpoints);
+        engine->setSessionEndHandler([this](const QString& reason) { endReasons.append(reason); });
+        log.clear();
+    }
+
+    void TearDown() override { engine.reset(); }
+
+    static bool waitUntil(const std::function<bool()>& done) { return runEventLoopUntil(done); }
+
+    // Runs what is posted and queued now, and what that posts in turn.
+    static void settle()
+    {
+        for (int round = 0; round < 20; ++round) {
+            waitUntil([] { return platform::backgroundWorkInFlight() == 0; });
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    }
+
+    // Runs until `done`, moving the fake clock on in 100 ms steps whenever no thread is
+    // about to answer; for waits that only fake time ends.
+    bool driveClockUntil(const std::function<bool()>& done, Milliseconds fakeLimit = std::chrono::seconds(60))
+    {
+        Milliseconds advanced {0};
+        for (;;) {
+            waitUntil([] { return platform::backgroundWorkInFlight() == 0; });
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            if (done()) {
+                return true;
+            }
+            if (advanced >= fakeLimit) {
+                return false;
+            }
+            clock.advance(Milliseconds(100));
+            advanced += Milliseconds(100);
+        }
+    }
+
+    std::shared_ptr<Outcome> launchStart()
+    {
+        auto outcome = std::make_shared<Outcome>();
+        watchStart(engine->startTranscription(QLocale(QLocale::English),
+                       [this](const QString& text, bool isFinal) {
+                           reported.push_back({text, isFinal});
+                       }),
+            outcome);
+        return outcome;
+    }
+
+    // Starts and runs until the start ended; its failure, if any.
+    std::optional<QString> start()
+    {
+        const auto outcome = launchStart();
+        EXPECT_TRUE(waitUntil([&] { return outcome->finished; }));
+        return outcome->failure;
+    }
+
+    std::shared_ptr<Outcome> launchStop()
+    {
+        auto outcome = std::make_shared<Outcome>();
+        watchStop(engine->stopTranscription(), outcome);
+        return outcome;
+    }
+
+    // Stops and runs until the stop returned (the service answers on its own, or not at
+    // all and the test does not need the bound); its text.
+    std::optional<QString> stop()
+    {
+        const auto outcome = launchStop();
+        EXPECT_TRUE(waitUntil([&] { return outcome->finished; }));
+        return outcome->text;
+    }
+
+    // The connection of the session started last, once the server accepted it; call once
+    // per session.
+    Connection& connection()
+    {
+        const size_t index = m_connectionsTaken++;
+        EXPECT_TRUE(waitUntil([&] { return server.connections().size() > index; }));
+        return *server.connections().at(index);
+    }
+
+    std::shared_ptr<platform::ScriptedAudioEngine> audio() const { return hardware.lastEngine(); }
+
+    // Delivers tap buffers of 4800 frames (100 ms at 48 kHz) and runs until the processing
+    // queue has handed them all on.
+    void speak(int buffers, float level = 0.1f)
+    {
+        for (int buffer = 0; buffer < buffers; ++buffer) {
+            EXPECT_TRUE(audio()->deliverFrames(4800, level));
+        }
+        waitUntil([] { return platform::backgroundWorkInFlight() == 0; });
+    }
+
+    bool waitForReports(size_t count)
+    {
+        return waitUntil([&] { return reported.size() >= count; });
+    }
+
+    double fakeSeconds() const { return clock.monotonicSeconds(); }
+
+    static QCoro::Task<> watchStart(QCoro::Task<> task, std::shared_ptr<Outcome> outcome)
+    {
+        try {
+            co_await std::move(task);
+        } catch (const platform::LocalizedError& error) {
+            outcome->failure = error.localizedDescription();
+        } catch (const std::exception& error) {
+            outcome->failure = QString::fromUtf8(error.what());
+        }
+        outcome->finished = true;
+    }
+
+    static QCoro::Task<> watchStop(QCoro::Task<std::optional<QString>> task, std::shared_ptr<Outcome> outcome)
+    {
+        outcome->text = co_await std::move(task);
+        outcome->finished = true;
+    }
+
+    LogCapture log;
+    platform::InMemoryUserDefaults defaults;
+    platform::RecordingUpdaterController updater;
+    platform::RecordingDesktopApplication desktop;
+    quillorna::AppSettings settings {defaults, updater, desktop};
+    platform::FakeClock clock;
+    platform::ScriptedAudioHardware hardware;
+    quillorna::AudioCaptureService capture {hardware, settings, clock};
+    platform::InMemoryKeyStore keys;
+    LocalWebSocketServer server;
+    quillorna::ServiceEndpoints endpoints;
+    std::unique_ptr<Engine> engine;
+    std::vector<Reported> reported;
+    QStringList endReasons;
+
+private:
+    size_t m_connectionsTaken = 0;
+};
+
+}  // namespace testing_support
