@@ -64,11 +64,14 @@ protected:
 
     static bool waitUntil(const std::function<bool()>& done) { return runEventLoopUntil(done); }
 
+    // No thread is about to answer, but for engine starts the test holds on purpose.
+    bool isQuiet() const { return platform::backgroundWorkInFlight() <= hardware.startsInProgress(); }
+
     // Runs what is posted and queued now, and what that posts in turn.
-    static void settle()
+    void settle()
     {
         for (int round = 0; round < 20; ++round) {
-            waitUntil([] { return platform::backgroundWorkInFlight() == 0; });
+            waitUntil([this] { return isQuiet(); });
             QCoreApplication::sendPostedEvents();
             QCoreApplication::processEvents();
         }
@@ -80,7 +83,7 @@ protected:
     {
         Milliseconds advanced {0};
         for (;;) {
-            waitUntil([] { return platform::backgroundWorkInFlight() == 0; });
+            waitUntil([this] { return isQuiet(); });
             QCoreApplication::sendPostedEvents();
             QCoreApplication::processEvents();
             if (done()) {
@@ -147,7 +150,7 @@ protected:
         for (int buffer = 0; buffer < buffers; ++buffer) {
             EXPECT_TRUE(audio()->deliverFrames(4800, level));
         }
-        waitUntil([] { return platform::backgroundWorkInFlight() == 0; });
+        waitUntil([this] { return isQuiet(); });
     }
 
     bool waitForReports(size_t count)
