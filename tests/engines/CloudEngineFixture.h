@@ -25,11 +25,11 @@
 
 namespace testing_support {
 
-// A cloud engine on scripted 48 kHz stereo audio, in-memory settings and keys, a fake clock
-// for its bounded waits, and a local WebSocket server in place of the service. Network
-// events are real, so the test runs the event loop until what it waits for has happened;
-// fake time moves only when a test moves it.
-template <typename Engine> class CloudEngineFixture : public ::testing::Test
+// Scripted 48 kHz stereo audio, in-memory settings and keys, a fake clock for the engines'
+// bounded waits, and a local WebSocket server in place of the cloud services. Network events
+// are real, so a test runs the event loop until what it waits for has happened; fake time
+// moves only when a test moves it.
+class CloudServiceFixture : public ::testing::Test
 {
 protected:
     using Milliseconds = std::chrono::milliseconds;
@@ -54,13 +54,7 @@ protected:
         endpoints.deepgramStreaming = server.url();
         endpoints.elevenLabsStreaming = server.url();
         hardware.nativeFormat = {48000, 2, platform::AudioSampleType::float32};
-        ASSERT_TRUE(Engine::saveAPIKey(QStringLiteral("test-key"), keys).saved);
-        engine = std::make_unique<Engine>(capture, settings, keys, clock, endpoints);
-        engine->setSessionEndHandler([this](const QString& reason) { endReasons.append(reason); });
-        log.clear();
     }
-
-    void TearDown() override { engine.reset(); }
 
     static bool waitUntil(const std::function<bool()>& done) { return runEventLoopUntil(done); }
 
@@ -97,6 +91,79 @@ protected:
         }
     }
 
+    // The connection of the session started last, once the server accepted it; call once
+    // per session.
+    Connection& connection()
+    {
+        const size_t index = m_connectionsTaken++;
+        EXPECT_TRUE(waitUntil([&] { return server.connections().size() > index; }));
+        return *server.connections().at(index);
+    }
+
+    std::shared_ptr<platform::ScriptedAudioEngine> audio() const { return hardware.lastEngine(); }
+
+    // Delivers tap buffers of 4800 frames (100 ms at 48 kHz) and runs until the processing
+    // queue has handed them all on.
+    void speak(int buffers, float level = 0.1f)
+    {
+        for (int buffer = 0; buffer < buffers; ++buffer) {
+            EXPECT_TRUE(audio()->deliverFrames(4800, level));
+        }
+        waitUntil([this] { return isQuiet(); });
+    }
+
+    double fakeSeconds() const { return clock.monotonicSeconds(); }
+
+    static QCoro::Task<> watchStart(QCoro::Task<> task, std::shared_ptr<Outcome> outcome)
+    {
+        try {
+            co_await std::move(task);
+        } catch (const platform::LocalizedError& error) {
+            outcome->failure = error.localizedDescription();
+        } catch (const std::exception& error) {
+            outcome->failure = QString::fromUtf8(error.what());
+        }
+        outcome->finished = true;
+    }
+
+    static QCoro::Task<> watchStop(QCoro::Task<std::optional<QString>> task, std::shared_ptr<Outcome> outcome)
+    {
+        outcome->text = co_await std::move(task);
+        outcome->finished = true;
+    }
+
+    LogCapture log;
+    platform::InMemoryUserDefaults defaults;
+    platform::RecordingUpdaterController updater;
+    platform::RecordingDesktopApplication desktop;
+    quillorna::AppSettings settings {defaults, updater, desktop};
+    platform::FakeClock clock;
+    platform::ScriptedAudioHardware hardware;
+    quillorna::AudioCaptureService capture {hardware, settings, clock};
+    platform::InMemoryKeyStore keys;
+    LocalWebSocketServer server;
+    quillorna::ServiceEndpoints endpoints;
+
+private:
+    size_t m_connectionsTaken = 0;
+};
+
+// One cloud engine in that setting, its results and the reasons its service gave for
+// ending a session.
+template <typename Engine> class CloudEngineFixture : public CloudServiceFixture
+{
+protected:
+    void SetUp() override
+    {
+        CloudServiceFixture::SetUp();
+        ASSERT_TRUE(Engine::saveAPIKey(QStringLiteral("test-key"), keys).saved);
+        engine = std::make_unique<Engine>(capture, settings, keys, clock, endpoints);
+        engine->setSessionEndHandler([this](const QString& reason) { endReasons.append(reason); });
+        log.clear();
+    }
+
+    void TearDown() override { engine.reset(); }
+
     std::shared_ptr<Outcome> launchStart()
     {
         auto outcome = std::make_shared<Outcome>();
@@ -132,69 +199,14 @@ protected:
         return outcome->text;
     }
 
-    // The connection of the session started last, once the server accepted it; call once
-    // per session.
-    Connection& connection()
-    {
-        const size_t index = m_connectionsTaken++;
-        EXPECT_TRUE(waitUntil([&] { return server.connections().size() > index; }));
-        return *server.connections().at(index);
-    }
-
-    std::shared_ptr<platform::ScriptedAudioEngine> audio() const { return hardware.lastEngine(); }
-
-    // Delivers tap buffers of 4800 frames (100 ms at 48 kHz) and runs until the processing
-    // queue has handed them all on.
-    void speak(int buffers, float level = 0.1f)
-    {
-        for (int buffer = 0; buffer < buffers; ++buffer) {
-            EXPECT_TRUE(audio()->deliverFrames(4800, level));
-        }
-        waitUntil([this] { return isQuiet(); });
-    }
-
     bool waitForReports(size_t count)
     {
         return waitUntil([&] { return reported.size() >= count; });
     }
 
-    double fakeSeconds() const { return clock.monotonicSeconds(); }
-
-    static QCoro::Task<> watchStart(QCoro::Task<> task, std::shared_ptr<Outcome> outcome)
-    {
-        try {
-            co_await std::move(task);
-        } catch (const platform::LocalizedError& error) {
-            outcome->failure = error.localizedDescription();
-        } catch (const std::exception& error) {
-            outcome->failure = QString::fromUtf8(error.what());
-        }
-        outcome->finished = true;
-    }
-
-    static QCoro::Task<> watchStop(QCoro::Task<std::optional<QString>> task, std::shared_ptr<Outcome> outcome)
-    {
-        outcome->text = co_await std::move(task);
-        outcome->finished = true;
-    }
-
-    LogCapture log;
-    platform::InMemoryUserDefaults defaults;
-    platform::RecordingUpdaterController updater;
-    platform::RecordingDesktopApplication desktop;
-    quillorna::AppSettings settings {defaults, updater, desktop};
-    platform::FakeClock clock;
-    platform::ScriptedAudioHardware hardware;
-    quillorna::AudioCaptureService capture {hardware, settings, clock};
-    platform::InMemoryKeyStore keys;
-    LocalWebSocketServer server;
-    quillorna::ServiceEndpoints endpoints;
     std::unique_ptr<Engine> engine;
     std::vector<Reported> reported;
     QStringList endReasons;
-
-private:
-    size_t m_connectionsTaken = 0;
 };
 
 }  // namespace testing_support

@@ -1,0 +1,170 @@
+// Whole dictations through the dictation manager with each cloud engine chosen in the
+// settings, the manager made as the program makes it, and a local server speaking each
+// service's protocol.
+
+#include "CloudEngineFixture.h"
+
+#include "engines/DeepgramEngine.h"
+#include "engines/ElevenLabsScribeRealtimeEngine.h"
+#include "pipeline/DictationManager.h"
+#include "pipeline/DictationStats.h"
+#include "pipeline/LastDictationStore.h"
+#include "support/FakeDictationCollaborators.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+using quillorna::STTEngineType;
+using testing_support::CloudServiceFixture;
+using testing_support::LocalWebSocketServer;
+
+QString compact(const QJsonObject& object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+QString deepgramResults(const QString& transcript, bool isFinal)
+{
+    const QJsonObject alternative {{"transcript", transcript}};
+    return compact({{"type", "Results"}, {"channel", QJsonObject {{"alternatives", QJsonArray {alternative}}}},
+        {"is_final", isFinal}, {"speech_final", isFinal}});
+}
+
+QString scribeMessage(const QString& type, const QString& text)
+{
+    return compact({{"message_type", type}, {"text", text}});
+}
+
+class CloudDictationTest : public CloudServiceFixture
+{
+protected:
+    void SetUp() override
+    {
+        CloudServiceFixture::SetUp();
+        ASSERT_TRUE(quillorna::DeepgramEngine::saveAPIKey(QStringLiteral("deepgram-key"), keys).saved);
+        ASSERT_TRUE(quillorna::ElevenLabsScribeRealtimeEngine::saveAPIKey(QStringLiteral("scribe-key"), keys).saved);
+        quillorna::DictationManager::Engines engines;
+        engines.deepgram = std::make_unique<quillorna::DeepgramEngine>(capture, settings, keys, clock, endpoints);
+        engines.elevenLabsScribe
+            = std::make_unique<quillorna::ElevenLabsScribeRealtimeEngine>(capture, settings, keys, clock, endpoints);
+        quillorna::DictationManager::Services services {settings, delivery, shortcut,
+            [] { return std::make_unique<testing_support::FakeProfileSource>(); },
+            [] { return std::make_unique<testing_support::FakeOverlay>(); }, languageModel, translator, stats,
+            lastDictation, clock};
+        manager = std::make_unique<quillorna::DictationManager>(std::move(services), std::move(engines));
+        server.onMessage = [this](LocalWebSocketServer::Connection& session,
+                               const LocalWebSocketServer::Message& message) { answer(session, message); };
+    }
+
+    void TearDown() override { manager.reset(); }
+
+    // Both services hear "hello" in the first audio and "hello world" once told to finish.
+    static void answer(LocalWebSocketServer::Connection& session, const LocalWebSocketServer::Message& message)
+    {
+        const bool isDeepgram = session.url.path() == "/v1/listen";
+        const QJsonObject json = QJsonDocument::fromJson(message.payload).object();
+        const bool isAudio = isDeepgram ? message.isBinary : json.value("message_type") == "input_audio_chunk";
+        const bool isFinish = isDeepgram ? json.value("type") == "CloseStream" : json.value("commit").toBool();
+        if (isFinish) {
+            session.sendText(isDeepgram ? deepgramResults("hello world", true)
+                                        : scribeMessage("committed_transcript", "hello world"));
+        } else if (isAudio && session.messages.size() == 1) {
+            session.sendText(
+                isDeepgram ? deepgramResults("hello", false) : scribeMessage("partial_transcript", "hello"));
+        }
+    }
+
+    void startDictation()
+    {
+        bool settled = false;
+        auto connection = QObject::connect(
+            manager.get(), &quillorna::DictationManager::startSettled, [&settled] { settled = true; });
+        manager->startDictation();
+        EXPECT_TRUE(waitUntil([&] { return settled; }));
+        QObject::disconnect(connection);
+    }
+
+    void stopDictation()
+    {
+        manager->stopDictation();
+        EXPECT_TRUE(waitUntil([&] { return !manager->isDictating() && manager->statusText() == "Ready"; }));
+    }
+
+    testing_support::FakeTextDelivery delivery;
+    testing_support::FakeShortcut shortcut;
+    testing_support::FakeLanguageModel languageModel;
+    testing_support::FakeTranslator translator;
+    quillorna::DictationStats stats {defaults, clock};
+    quillorna::LastDictationStore lastDictation {defaults, clock, [] { return true; }, [](const QString&) {}};
+    std::unique_ptr<quillorna::DictationManager> manager;
+};
+
+TEST_F(CloudDictationTest, TheEngineChosenInTheSettingsTakesTheDictation)
+{
+    struct Case {
+        STTEngineType type;
+        QString path;
+        QByteArray keyHeader;
+        QByteArray key;
+        QString listening;
+    };
+    const Case cases[] = {
+        {STTEngineType::deepgram, "/v1/listen", "authorization", "Token deepgram-key",
+            "Listening (Deepgram Nova-3)..."},
+        {STTEngineType::elevenLabsScribe, "/v1/speech-to-text/realtime", "xi-api-key", "scribe-key",
+            "Listening (ElevenLabs Scribe v2 Realtime)..."},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.path.toStdString());
+        settings.setSelectedEngine(testCase.type);
+        startDictation();
+        ASSERT_TRUE(manager->isDictating()) << manager->statusText().toStdString();
+        EXPECT_EQ(manager->statusText(), testCase.listening);
+        auto& session = connection();
+        EXPECT_EQ(session.url.path(), testCase.path);
+        EXPECT_EQ(session.headers.value(testCase.keyHeader), testCase.key);
+
+        speak(3);
+        ASSERT_TRUE(waitUntil([&] { return manager->currentTranscription() == "hello"; }));
+        stopDictation();
+        EXPECT_EQ(delivery.inserted.last(), "hello world");
+        EXPECT_FALSE(audio()->isRunning());
+        ASSERT_TRUE(waitUntil([&] { return session.isDisconnected; }));
+    }
+    EXPECT_EQ(delivery.inserted.size(), 2);
+}
+
+TEST_F(CloudDictationTest, AServiceThatEndsTheSessionShowsWhyAndTheStopDeliversWhatWasHeard)
+{
+    settings.setSelectedEngine(STTEngineType::deepgram);
+    startDictation();
+    auto& session = connection();
+    session.sendText(deepgramResults("heard so far", true));
+    ASSERT_TRUE(waitUntil([&] { return manager->currentTranscription() == "heard so far"; }));
+    session.close(1008, "DATA-0000");
+    ASSERT_TRUE(waitUntil(
+        [&] { return manager->statusText() == "Error: Deepgram closed the connection (code 1008: DATA-0000)."; }));
+    EXPECT_TRUE(manager->isDictating());
+    EXPECT_FALSE(audio()->isRunning());
+    stopDictation();
+    EXPECT_EQ(delivery.inserted, QStringList {"heard so far"});
+}
+
+TEST_F(CloudDictationTest, ARefusedKeyEndsTheDictationWithTheReason)
+{
+    server.refuseHandshakes(401, "Unauthorized");
+    settings.setSelectedEngine(STTEngineType::elevenLabsScribe);
+    startDictation();
+    ASSERT_TRUE(waitUntil([&] {
+        return manager->statusText() == "Error: ElevenLabs Scribe refused the connection (HTTP 401 Unauthorized).";
+    }));
+    EXPECT_FALSE(audio()->isRunning());
+    manager->stopDictation();
+    EXPECT_TRUE(waitUntil([&] { return !manager->isDictating(); }));
+    EXPECT_TRUE(delivery.inserted.isEmpty());
+}
+
+}  // namespace
