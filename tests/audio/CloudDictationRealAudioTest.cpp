@@ -1,0 +1,112 @@
+// Whole dictations with each cloud engine through the real audio layer: speech fed into the
+// virtual microphone of a private PulseAudio server, captured, converted and streamed by the
+// engine to a local server that recognizes it and answers in the service's protocol, and the
+// text delivered by the dictation manager.
+
+#include "RealAudioFixture.h"
+#include "RecognizingStreamingServer.h"
+
+#include "engines/DeepgramEngine.h"
+#include "engines/ElevenLabsScribeRealtimeEngine.h"
+#include "pipeline/DictationManager.h"
+#include "pipeline/DictationStats.h"
+#include "pipeline/LastDictationStore.h"
+#include "platform/linux/pocketsphinx/PocketSphinxRecognition.h"
+#include "platform/scripted/InMemoryKeyStore.h"
+#include "support/FakeDictationCollaborators.h"
+
+namespace {
+
+using testing_support::PrivatePulseServer;
+using testing_support::RealAudioFixture;
+using testing_support::RecognizingStreamingServer;
+using Protocol = RecognizingStreamingServer::Protocol;
+
+const QString sentence = QStringLiteral("please send the report to the team by friday");
+
+class CloudDictationRealAudioTest : public RealAudioFixture
+{
+protected:
+    void TearDown() override
+    {
+        manager.reset();
+        RealAudioFixture::TearDown();
+    }
+
+    // A manager whose engines stream to `server`.
+    void makeManager(const RecognizingStreamingServer& service)
+    {
+        quillorna::ServiceEndpoints endpoints;
+        endpoints.deepgramStreaming = service.url();
+        endpoints.elevenLabsStreaming = service.url();
+        quillorna::DictationManager::Engines engines;
+        engines.deepgram = std::make_unique<quillorna::DeepgramEngine>(*capture, settings, keys, clock, endpoints);
+        engines.elevenLabsScribe
+            = std::make_unique<quillorna::ElevenLabsScribeRealtimeEngine>(*capture, settings, keys, clock, endpoints);
+        quillorna::DictationManager::Services services {settings, delivery, shortcut,
+            [] { return std::make_unique<testing_support::FakeProfileSource>(); },
+            [] { return std::make_unique<testing_support::FakeOverlay>(); }, languageModel, translator, stats,
+            lastDictation, clock};
+        manager = std::make_unique<quillorna::DictationManager>(std::move(services), std::move(engines));
+    }
+
+    void startDictation()
+    {
+        bool settled = false;
+        auto connection = QObject::connect(
+            manager.get(), &quillorna::DictationManager::startSettled, [&settled] { settled = true; });
+        manager->startDictation();
+        EXPECT_TRUE(waitUntil([&] { return settled; }, 60));
+        QObject::disconnect(connection);
+    }
+
+    static int wordCount(const QString& text) { return int(text.split(QLatin1Char(' '), Qt::SkipEmptyParts).size()); }
+
+    platform::Clock& clock = platform::Clock::system();
+    platform::pocketsphinx::PocketSphinxRecognition recognition;
+    platform::InMemoryKeyStore keys;
+    testing_support::FakeTextDelivery delivery;
+    testing_support::FakeShortcut shortcut;
+    testing_support::FakeLanguageModel languageModel;
+    testing_support::FakeTranslator translator;
+    quillorna::DictationStats stats {defaults, clock};
+    quillorna::LastDictationStore lastDictation {defaults, clock, [] { return true; }, [](const QString&) {}};
+    std::unique_ptr<quillorna::DictationManager> manager;
+};
+
+TEST_F(CloudDictationRealAudioTest, ASpokenSentenceReachesTheServiceAndComesBackAsText)
+{
+    QString error;
+    auto speech = testing_support::speechAs16kMono(sentence + QStringLiteral("."), &error);
+    ASSERT_TRUE(speech) << error.toStdString();
+    *speech += testing_support::silence16kMono(1.5);
+    ASSERT_TRUE(quillorna::DeepgramEngine::saveAPIKey(QStringLiteral("deepgram-key"), keys).saved);
+    ASSERT_TRUE(quillorna::ElevenLabsScribeRealtimeEngine::saveAPIKey(QStringLiteral("scribe-key"), keys).saved);
+
+    for (const auto& [protocol, type] : {std::pair {Protocol::deepgram, quillorna::STTEngineType::deepgram},
+             std::pair {Protocol::scribe, quillorna::STTEngineType::elevenLabsScribe}}) {
+        SCOPED_TRACE(protocol == Protocol::deepgram ? "Deepgram" : "ElevenLabs Scribe");
+        RecognizingStreamingServer service(protocol, recognition);
+        ASSERT_TRUE(service.listen());
+        makeManager(service);
+        settings.setSelectedEngine(type);
+
+        server->feed(PrivatePulseServer::microphone, *speech);
+        startDictation();
+        ASSERT_TRUE(manager->isDictating()) << manager->statusText().toStdString();
+        // The live text comes back from the service while the microphone plays.
+        EXPECT_TRUE(
+            waitUntil([&] { return server->isFeedDone() && wordCount(manager->currentTranscription()) >= 7; }, 60));
+        manager->stopDictation();
+        ASSERT_TRUE(waitUntil([&] { return !manager->isDictating() && manager->statusText() == "Ready"; }));
+
+        ASSERT_EQ(delivery.inserted.size(), 1);
+        const QString delivered = delivery.inserted.takeFirst();
+        EXPECT_LE(testing_support::wordErrorRate(sentence, delivered), 0.34) << delivered.toStdString();
+        // About as much 16 kHz audio as was spoken (3 s or more) went over the socket.
+        EXPECT_GT(service.audioBytes(), 3 * 32000);
+        manager.reset();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "support/LocalWebSocketServer.h"
+
+#include <QObject>
+#include <QUrl>
+
+#include <map>
+#include <memory>
+
+namespace platform {
+class SpeechRecognition;
+class SpeechRecognitionTask;
+class SpeechAudioBufferRecognitionRequest;
+}  // namespace platform
+
+namespace testing_support {
+
+// A stand-in for a cloud speech service that really listens: the 16 kHz audio a session
+// streams is recognized on this machine, the text so far goes back as the service's interim
+// messages, and the whole text as its final message once the client finishes the stream.
+class RecognizingStreamingServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Protocol { deepgram, scribe };
+
+    RecognizingStreamingServer(Protocol protocol, platform::SpeechRecognition& recognition);
+    ~RecognizingStreamingServer() override;
+
+    bool listen() { return m_server.listen(); }
+    QUrl url() const { return m_server.url(); }
+    // Bytes of 16-bit samples received over all sessions.
+    qint64 audioBytes() const { return m_audioBytes; }
+
+private:
+    struct Session;
+    void onMessage(LocalWebSocketServer::Connection& connection, const LocalWebSocketServer::Message& message);
+
+    Protocol m_protocol;
+    platform::SpeechRecognition& m_recognition;
+    LocalWebSocketServer m_server;
+    std::map<LocalWebSocketServer::Connection*, std::unique_ptr<Session>> m_sessions;
+    qint64 m_audioBytes = 0;
+};
+
+}  // namespace testing_support
