@@ -196,6 +196,36 @@ TEST_F(AudioCaptureServiceTest, TheLastAttemptsLateOutcomeDecides)
     }
 }
 
+TEST_F(AudioCaptureServiceTest, ACancelledStartEndsAtItsBackOffOrOnceTheAttemptUnderWayEnded)
+{
+    // During the pause after a failed attempt: at once, without another attempt.
+    hardware.queueStarts({ScriptedStart::failing("busy")});
+    auto engine = hardware.makeEngine();
+    platform::Cancellation cancellation;
+    const auto pausing = launch(capture.startAudioEngineWithRetries(engine, 5, cancellation));
+    ASSERT_TRUE(driveUntil([&] { return log.lines().size() == 1; }));
+    cancellation.cancel();
+    ASSERT_TRUE(driveUntil([&] { return pausing->finished; }));
+    EXPECT_EQ(pausing->failure, "The operation was cancelled.");
+    EXPECT_EQ(hardware.lastEngine()->startCalls, 1);
+    EXPECT_LT(fakeSeconds(), 0.3);
+
+    // During an attempt: the attempt is never abandoned, and no other follows.
+    auto hold = std::make_shared<StartHold>();
+    hardware.queueStarts({ScriptedStart::held(hold, ScriptedStart::failing("busy"))});
+    auto heldEngine = hardware.makeEngine();
+    platform::Cancellation later;
+    const auto attempting = launch(capture.startAudioEngineWithRetries(heldEngine, 5, later));
+    driveFor(1s);
+    later.cancel();
+    driveFor(1s);
+    EXPECT_FALSE(attempting->finished);
+    hold->release();
+    ASSERT_TRUE(driveUntil([&] { return attempting->finished; }));
+    EXPECT_EQ(attempting->failure, "The operation was cancelled.");
+    EXPECT_EQ(hardware.lastEngine()->startCalls, 1);
+}
+
 class AudioReconfigurationTest : public AudioCaptureFixture
 {
 protected:
