@@ -99,7 +99,7 @@ void CloudStreamingSession::begin(TranscriptionResultHandler onResult)
 void CloudStreamingSession::connect(const QNetworkRequest& request)
 {
     m_socket = new StreamingSocket(
-        request,
+        request, m_clock, handshakeTimeout,
         [this](const QString& text) {
             if (m_isTranscribing) {
                 m_onMessage(text);

@@ -49,6 +49,9 @@ public:
     };
     using MessageHandler = std::function<void(const QString& text)>;
 
+    // How long the service may take to answer the opening handshake.
+    static constexpr std::chrono::seconds handshakeTimeout {60};
+
     CloudStreamingSession(AudioCaptureService& capture, platform::Clock& clock, Parameters parameters,
         StreamingAudioCapture::AudioFraming frameAudio, MessageHandler onMessage, QObject* parent = nullptr);
     ~CloudStreamingSession() override;

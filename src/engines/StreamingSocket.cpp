@@ -35,14 +35,15 @@ std::optional<QString> decodeUtf8(const QByteArray& bytes)
 
 }  // namespace
 
-StreamingSocket::StreamingSocket(
-    const QNetworkRequest& request, MessageHandler onMessage, EndHandler onEnd, QObject* parent)
+StreamingSocket::StreamingSocket(const QNetworkRequest& request, platform::Clock& clock,
+    std::chrono::seconds handshakeTimeout, MessageHandler onMessage, EndHandler onEnd, QObject* parent)
     : QObject(parent)
     , m_socket(new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this))
     , m_onMessage(std::move(onMessage))
     , m_onEnd(std::move(onEnd))
 {
     connect(m_socket, &QWebSocket::connected, this, [this] {
+        m_handshakeTimer.cancel();
         m_isConnected = true;
         flushWaiting();
     });
@@ -61,6 +62,16 @@ StreamingSocket::StreamingSocket(
     });
     connect(m_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this] { onError(); });
     connect(m_socket, &QWebSocket::disconnected, this, [this] { onDisconnected(); });
+    // A server that takes the connection and never answers would otherwise keep the session
+    // waiting for good.
+    m_handshakeTimer = clock.schedule(handshakeTimeout, this, [this, handshakeTimeout] {
+        if (m_isConnected || m_hasEnded) {
+            return;
+        }
+        end(QStringLiteral("did not answer the connection within %1 seconds").arg(handshakeTimeout.count()));
+        // Ended first: what aborting reports is no news any more.
+        m_socket->abort();
+    });
     m_socket->open(request);
 }
 
@@ -112,6 +123,7 @@ void StreamingSocket::close()
     }
     m_hasEnded = true;
     m_waiting.clear();
+    m_handshakeTimer.cancel();
     if (m_isConnected) {
         m_socket->close(QWebSocketProtocol::CloseCodeNormal);
     } else {
@@ -160,6 +172,7 @@ void StreamingSocket::end(const QString& cause)
 {
     m_hasEnded = true;
     m_waiting.clear();
+    m_handshakeTimer.cancel();
     if (m_onEnd) {
         // The handler may destroy this socket.
         const EndHandler onEnd = m_onEnd;

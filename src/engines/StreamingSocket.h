@@ -1,9 +1,12 @@
 #pragma once
 
+#include "platform/Clock.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <deque>
 #include <functional>
 
@@ -26,8 +29,8 @@ struct StreamingMessage {
 // make its owner wait for the handshake: what is sent before the connection is up waits in
 // order and goes out as soon as it is. Every message that arrives as text, or as a binary
 // frame holding UTF-8 text, is handed over; the first sign that the connection is gone
-// (refused handshake, closed by the service, lost) is reported once, with a sentence that
-// says what happened. Nothing is reported after close().
+// (refused handshake, no answer to the handshake in time, closed by the service, lost) is
+// reported once, with words that say what happened. Nothing is reported after close().
 class StreamingSocket : public QObject
 {
     Q_OBJECT
@@ -38,8 +41,8 @@ public:
     // "refused the connection (HTTP 401 Unauthorized)".
     using EndHandler = std::function<void(const QString& cause)>;
 
-    StreamingSocket(
-        const QNetworkRequest& request, MessageHandler onMessage, EndHandler onEnd, QObject* parent = nullptr);
+    StreamingSocket(const QNetworkRequest& request, platform::Clock& clock, std::chrono::seconds handshakeTimeout,
+        MessageHandler onMessage, EndHandler onEnd, QObject* parent = nullptr);
     ~StreamingSocket() override;
 
     void send(StreamingMessage message);
@@ -60,6 +63,7 @@ private:
     MessageHandler m_onMessage;
     EndHandler m_onEnd;
     std::deque<StreamingMessage> m_waiting;
+    platform::ScheduledWork m_handshakeTimer;
     bool m_isConnected = false;
     bool m_hasEnded = false;
 };

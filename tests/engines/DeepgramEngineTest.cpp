@@ -370,6 +370,27 @@ TEST_F(DeepgramEngineTest, ARefusedKeyEndsTheDictationWithTheHttpStatusWhenEverI
     EXPECT_TRUE(server.connections().empty());
 }
 
+TEST_F(DeepgramEngineTest, AServiceThatNeverAnswersTheHandshakeEndsTheSessionAfterAMinute)
+{
+    server.holdHandshakes();
+    ASSERT_EQ(start(), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return server.heldHandshakeCount() == 1; }));
+    speak(5);
+    clock.advance(59s);
+    settle();
+    EXPECT_TRUE(endReasons.isEmpty());
+    EXPECT_TRUE(audio()->isRunning());
+    clock.advance(1s);
+    ASSERT_TRUE(waitUntil([&] { return !endReasons.isEmpty(); }));
+    EXPECT_EQ(endReasons, QStringList {"Deepgram did not answer the connection within 60 seconds."});
+    EXPECT_FALSE(audio()->isRunning());
+    EXPECT_EQ(stop(), std::nullopt);
+    // What waited for the handshake never goes out.
+    server.releaseHandshakes();
+    settle();
+    EXPECT_TRUE(server.connections().empty() || server.connections().front()->messages.empty());
+}
+
 TEST_F(DeepgramEngineTest, AStartThatFailsAfterConnectingClosesTheSocketAndLeavesNothingRunning)
 {
     for (int attempt = 0; attempt < 5; ++attempt) {
