@@ -13,6 +13,7 @@ build_packages=(
   libsoxr-dev libpulse-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-qpa-plugins fonts-dejavu-core
+  ca-certificates
 )
 test_packages=(
   xvfb xauth openbox xdotool

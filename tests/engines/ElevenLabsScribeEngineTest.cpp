@@ -373,6 +373,31 @@ TEST_F(ElevenLabsScribeEngineTest, AMicrophoneThatTakesLongerThanTenSecondsFails
     EXPECT_FALSE(log.contains("[Murmelink][scribe-start] T2 audio capture started (+10.000s)"));
 }
 
+TEST_F(ElevenLabsScribeEngineTest, ACaptureRestartThatFailsLeavesTheSessionWithoutAudioUntilItsStop)
+{
+    ASSERT_EQ(start(), std::nullopt);
+    auto& session = connection();
+    session.sendText(committed("before"));
+    ASSERT_TRUE(waitForReports(1));
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        hardware.queueStarts({platform::ScriptedStart::failing("No audio input device is available.")});
+    }
+    log.clear();
+    auto first = engine->restartCapture();
+    auto second = engine->restartCapture();
+    ASSERT_TRUE(driveClockUntil([&] { return log.contains("[Quillorna][scribe] restartCapture exit"); }));
+    EXPECT_EQ(log.linesStartingWith("[Quillorna][scribe] restartCapture"),
+        (QStringList {"[Quillorna][scribe] restartCapture enter", "[Quillorna][scribe] restartCapture enter",
+            "[Quillorna][scribe] restartCapture already in progress",
+            "[Quillorna][scribe] restartCapture failed: No audio input device is available.",
+            "[Quillorna][scribe] restartCapture exit"}));
+    EXPECT_TRUE(engine->isTranscribing());
+    EXPECT_FALSE(engine->isCapturing());
+    answerCommitWith(committed("after"));
+    EXPECT_EQ(stop(), "before after");
+    EXPECT_FALSE(audio()->isRunning());
+}
+
 TEST_F(ElevenLabsScribeEngineTest, AKeyOfBlanksCountsAsAKey)
 {
     keys.plant(quillorna::apiKeys::appService(), quillorna::apiKeys::elevenLabsAccount(), "  ");
