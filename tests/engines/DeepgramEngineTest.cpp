@@ -467,6 +467,21 @@ TEST_F(DeepgramEngineTest, AnAudioEngineExceptionRebuildsTheCaptureOnTheSameConn
             "[Quillorna][deepgram] restartCapture skipped because capture is inactive"}));
 }
 
+TEST_F(DeepgramEngineTest, ADeviceChangeWhileTheStopWaitsDoesNotTurnTheMicrophoneBackOn)
+{
+    ASSERT_EQ(start(), std::nullopt);
+    auto& session = connection();
+    const auto stopped = launchStop();
+    ASSERT_TRUE(waitUntil([&] { return !session.texts().empty(); }));
+    audio()->postConfigurationChange();
+    settle();
+    EXPECT_FALSE(audio()->isRunning());
+    EXPECT_EQ(audio()->startCalls, 1);
+    EXPECT_TRUE(log.linesStartingWith("[Quillorna][deepgram-reconfig]").isEmpty());
+    clock.advance(3s);
+    ASSERT_TRUE(waitUntil([&] { return stopped->finished; }));
+}
+
 TEST_F(DeepgramEngineTest, AnInputFormatWithoutAConverterIsLoggedPerBufferAndSendsNothing)
 {
     hardware.nativeFormat = {48000, 0, platform::AudioSampleType::float32};
