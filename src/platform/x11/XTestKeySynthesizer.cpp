@@ -1,0 +1,67 @@
+#include "platform/x11/XTestKeySynthesizer.h"
+
+#include "platform/x11/KeyboardMapping.h"
+#include "platform/x11/X11Connection.h"
+
+#include <X11/keysym.h>
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace platform::x11 {
+
+XTestKeySynthesizer::XTestKeySynthesizer(X11Connection& connection)
+    : m_connection(connection)
+{
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection.connection(), &xcb_test_id);
+    m_hasXTest = extension && extension->present;
+}
+
+QString XTestKeySynthesizer::whatIsMissing() const
+{
+    return QStringLiteral("The X server has no XTEST extension, so Quillorna cannot press Control+V for you. "
+                          "Your dictations are left on the clipboard: paste them with Control+V.");
+}
+
+void XTestKeySynthesizer::fakeKey(quint8 keycode, bool press)
+{
+    xcb_test_fake_input(m_connection.connection(), press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, keycode, XCB_CURRENT_TIME,
+        XCB_WINDOW_NONE, 0, 0, 0);
+}
+
+bool XTestKeySynthesizer::postPasteShortcut()
+{
+    if (!m_hasXTest) {
+        return false;
+    }
+    const KeyboardMapping mapping(m_connection);
+    const std::optional<quint8> control = mapping.keycodeFor(XK_Control_L);
+    const std::optional<quint8> letterV = mapping.keycodeFor(XK_v);
+    if (!control || !letterV) {
+        return false;
+    }
+
+    // A modifier the user still holds from the shortcut would turn the paste into
+    // Control+Shift+V, which most applications ignore.
+    xcb_connection_t* connection = m_connection.connection();
+    std::unique_ptr<xcb_query_keymap_reply_t, decltype(&std::free)> keymap(
+        xcb_query_keymap_reply(connection, xcb_query_keymap(connection), nullptr), &std::free);
+    if (keymap) {
+        for (const quint8 keycode : mapping.modifierKeycodes()) {
+            if (keymap->keys[keycode / 8] & (1 << (keycode % 8))) {
+                fakeKey(keycode, false);
+            }
+        }
+    }
+
+    fakeKey(*control, true);
+    fakeKey(*letterV, true);
+    fakeKey(*letterV, false);
+    fakeKey(*control, false);
+    xcb_flush(connection);
+    return true;
+}
+
+}  // namespace platform::x11
