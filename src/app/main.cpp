@@ -1,3 +1,4 @@
+#include "app/DictationHost.h"
 #include "platform/Log.h"
 #include "settings/ThemeService.h"
 
@@ -52,6 +53,10 @@ int main(int argc, char** argv)
 
     // The first use of the settings happens here, so they load (and log) before anything else.
     quillorna::ThemeService::shared().start();
+
+    // The dictation manager is made on the next turn of the main loop, once start-up is done.
+    quillorna::DictationHost dictation;
+    dictation.start();
 
     return QApplication::exec();
 }

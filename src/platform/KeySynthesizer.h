@@ -14,9 +14,12 @@ public:
     virtual bool canSynthesize() const = 0;
     // What the user would have to change when canSynthesize() is false, as a sentence.
     virtual QString whatIsMissing() const = 0;
-    // Releases modifiers the user still holds, then presses and releases Control+V.
-    // False when the key events could not be made.
-    virtual bool postPasteShortcut() = 0;
+    // Prepares the paste key events; false when they cannot be made (no key for V or
+    // Control on the current layout, or no way to synthesize keys at all).
+    virtual bool preparePasteShortcut() = 0;
+    // Releases modifiers the user still holds, then presses and releases Control+V, with
+    // the events the last successful preparePasteShortcut() made.
+    virtual void postPasteShortcut() = 0;
 
     static KeySynthesizer& shared();
     static void setShared(KeySynthesizer* synthesizer);

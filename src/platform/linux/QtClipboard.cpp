@@ -16,8 +16,11 @@ const QString qtImageAlias = QStringLiteral("application/x-qt-image");
 QtClipboard::QtClipboard(QObject* parent)
     : QObject(parent)
 {
+    // Qt reports our own writes at once (skipped here, counted in write()) and another
+    // program's only when it takes the clipboard over; anything else is a write of this
+    // process that bypassed us, and counts as a change too.
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] {
-        if (!m_writing && !QGuiApplication::clipboard()->ownsClipboard()) {
+        if (!m_writing) {
             ++m_changeCount;
         }
     });

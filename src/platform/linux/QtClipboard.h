@@ -8,8 +8,8 @@ class QMimeData;
 
 namespace platform {
 
-// The application clipboard through Qt. Counts its own writes, and changes by other
-// programs when Qt reports that the clipboard has a new owner.
+// The application clipboard through Qt, with a counter of every change: our own writes,
+// other programs taking the clipboard over, and writes that bypass this object.
 class QtClipboard : public QObject, public Clipboard
 {
     Q_OBJECT

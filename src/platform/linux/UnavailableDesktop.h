@@ -32,7 +32,8 @@ class UnavailableKeySynthesizer : public KeySynthesizer
 public:
     bool canSynthesize() const override { return false; }
     QString whatIsMissing() const override;
-    bool postPasteShortcut() override { return false; }
+    bool preparePasteShortcut() override { return false; }
+    void postPasteShortcut() override { }
 };
 
 class UnavailableGlobalKeyboard : public GlobalKeyboard

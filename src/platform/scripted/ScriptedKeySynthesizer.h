@@ -12,16 +12,13 @@ class ScriptedKeySynthesizer : public KeySynthesizer
 public:
     bool canSynthesize() const override { return trusted; }
     QString whatIsMissing() const override { return missing; }
-    bool postPasteShortcut() override
+    bool preparePasteShortcut() override { return eventsCanBeMade; }
+    void postPasteShortcut() override
     {
-        if (!eventsCanBeMade) {
-            return false;
-        }
         ++pastes;
         if (onPaste) {
             onPaste();
         }
-        return true;
     }
 
     bool trusted = true;

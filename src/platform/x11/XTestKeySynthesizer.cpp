@@ -31,37 +31,45 @@ void XTestKeySynthesizer::fakeKey(quint8 keycode, bool press)
         XCB_WINDOW_NONE, 0, 0, 0);
 }
 
-bool XTestKeySynthesizer::postPasteShortcut()
+bool XTestKeySynthesizer::preparePasteShortcut()
 {
     if (!m_hasXTest) {
         return false;
     }
+    // Looked up at each paste: the user may have switched the layout since.
     const KeyboardMapping mapping(m_connection);
     const std::optional<quint8> control = mapping.keycodeFor(XK_Control_L);
     const std::optional<quint8> letterV = mapping.keycodeFor(XK_v);
     if (!control || !letterV) {
         return false;
     }
+    m_controlKeycode = *control;
+    m_letterVKeycode = *letterV;
+    return true;
+}
 
+void XTestKeySynthesizer::postPasteShortcut()
+{
+    if (!m_hasXTest || m_controlKeycode == 0 || m_letterVKeycode == 0) {
+        return;
+    }
     // A modifier the user still holds from the shortcut would turn the paste into
     // Control+Shift+V, which most applications ignore.
     xcb_connection_t* connection = m_connection.connection();
     std::unique_ptr<xcb_query_keymap_reply_t, decltype(&std::free)> keymap(
         xcb_query_keymap_reply(connection, xcb_query_keymap(connection), nullptr), &std::free);
     if (keymap) {
-        for (const quint8 keycode : mapping.modifierKeycodes()) {
+        for (const quint8 keycode : KeyboardMapping(m_connection).modifierKeycodes()) {
             if (keymap->keys[keycode / 8] & (1 << (keycode % 8))) {
                 fakeKey(keycode, false);
             }
         }
     }
-
-    fakeKey(*control, true);
-    fakeKey(*letterV, true);
-    fakeKey(*letterV, false);
-    fakeKey(*control, false);
+    fakeKey(m_controlKeycode, true);
+    fakeKey(m_letterVKeycode, true);
+    fakeKey(m_letterVKeycode, false);
+    fakeKey(m_controlKeycode, false);
     xcb_flush(connection);
-    return true;
 }
 
 }  // namespace platform::x11

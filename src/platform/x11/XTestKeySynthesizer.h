@@ -2,6 +2,8 @@
 
 #include "platform/KeySynthesizer.h"
 
+#include <QtGlobal>
+
 namespace platform::x11 {
 
 class X11Connection;
@@ -15,13 +17,16 @@ public:
 
     bool canSynthesize() const override { return m_hasXTest; }
     QString whatIsMissing() const override;
-    bool postPasteShortcut() override;
+    bool preparePasteShortcut() override;
+    void postPasteShortcut() override;
 
 private:
     void fakeKey(quint8 keycode, bool press);
 
     X11Connection& m_connection;
     bool m_hasXTest = false;
+    quint8 m_controlKeycode = 0;
+    quint8 m_letterVKeycode = 0;
 };
 
 }  // namespace platform::x11
