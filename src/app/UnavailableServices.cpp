@@ -5,8 +5,7 @@
 
 namespace quillorna {
 
-QCoro::Task<QString> UnavailableLanguageModel::process(
-    QString, QString, QString, QString, bool, QList<GlossaryEntry>)
+QCoro::Task<QString> UnavailableLanguageModel::process(QString, QString, QString, QString, bool, QList<GlossaryEntry>)
 {
     throw platform::LocalizedError(QStringLiteral("Language-model post-processing is not available in this build."));
     co_return QString();

@@ -56,11 +56,11 @@ AccessibilityService::~AccessibilityService()
 AccessibilityService& AccessibilityService::shared()
 {
     // Lives as long as the process; never destroyed after the application object.
-    static AccessibilityService* const service = new AccessibilityService(
-        Desktop {platform::Workspace::shared(), platform::Clipboard::shared(), platform::KeySynthesizer::shared(),
-            platform::TrustPrompt::shared()},
-        AppSettings::shared(), platform::Clock::system(),
-        [](std::chrono::milliseconds duration) { QThread::msleep(static_cast<unsigned long>(duration.count())); });
+    static AccessibilityService* const service
+        = new AccessibilityService(Desktop {platform::Workspace::shared(), platform::Clipboard::shared(),
+                                       platform::KeySynthesizer::shared(), platform::TrustPrompt::shared()},
+            AppSettings::shared(), platform::Clock::system(),
+            [](std::chrono::milliseconds duration) { QThread::msleep(static_cast<unsigned long>(duration.count())); });
     return *service;
 }
 
@@ -160,8 +160,8 @@ bool AccessibilityService::pasteWithCommandV(const QString& text)
     const quint64 expectedChangeCount = clipboard.changeCount();
 
     if (!m_desktop.keys.preparePasteShortcut()) {
-        platform::logLine(
-            QStringLiteral("[Murmelink] Could not synthesize Cmd+V event — leaving text on clipboard for manual paste"));
+        platform::logLine(QStringLiteral(
+            "[Murmelink] Could not synthesize Cmd+V event — leaving text on clipboard for manual paste"));
         return true;
     }
     platform::logLine(QStringLiteral("[Murmelink][paste] posting Cmd+V (text len=%1)").arg(graphemeCount(text)));
@@ -170,7 +170,8 @@ bool AccessibilityService::pasteWithCommandV(const QString& text)
     if (m_settings.keepInClipboard()) {
         return false;
     }
-    const auto delay = std::chrono::milliseconds(std::llround(std::max(0.0, m_settings.clipboardRestoreDelay()) * 1000));
+    const auto delay
+        = std::chrono::milliseconds(std::llround(std::max(0.0, m_settings.clipboardRestoreDelay()) * 1000));
     PendingRestore pending {expectedChangeCount, previous, {}};
     pending.work = m_clock.schedule(delay, this, [this] {
         if (!m_pendingRestore) {

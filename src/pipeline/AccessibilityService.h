@@ -39,8 +39,8 @@ public:
     // Blocks the calling thread for the given time; the activation check waits with it.
     using BlockingWait = std::function<void(std::chrono::milliseconds)>;
 
-    AccessibilityService(Desktop desktop, AppSettings& settings, platform::Clock& clock, BlockingWait wait,
-        QObject* parent = nullptr);
+    AccessibilityService(
+        Desktop desktop, AppSettings& settings, platform::Clock& clock, BlockingWait wait, QObject* parent = nullptr);
     ~AccessibilityService() override;
 
     // The one instance on the real desktop, made on first use.

@@ -54,8 +54,8 @@ private:
     void handleGlobeKey(platform::KeyTransition transition, DictationMode mode);
     // Presses of a key that is already down (auto-repeat) change nothing.
     bool isFreshPress(platform::KeyTransition transition);
-    void markRegistered(const std::optional<QString>& failure, const QString& registeredLine,
-        const QString& failedPrefix);
+    void markRegistered(
+        const std::optional<QString>& failure, const QString& registeredLine, const QString& failedPrefix);
     static void call(const std::function<void()>& callback);
 
     AppSettings& m_settings;

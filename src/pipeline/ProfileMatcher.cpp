@@ -33,8 +33,7 @@ void ProfileMatcher::startObserving()
     connect(&m_workspace, &platform::Workspace::applicationActivated, this, [this] { matchActiveProfile(); });
 }
 
-platform::Subscription ProfileMatcher::observeActiveProfile(
-    std::function<void(const std::optional<Profile>&)> observer)
+platform::Subscription ProfileMatcher::observeActiveProfile(std::function<void(const std::optional<Profile>&)> observer)
 {
     return m_activeProfile.subscribe(std::move(observer));
 }
@@ -70,8 +69,9 @@ std::optional<Profile> ProfileMatcher::findProfile() const
                                           .arg(bundleIdentifier, title.value_or(QStringLiteral("<none>"))));
                 }
                 if (titleMentionsContact(title.value_or(QString()), rule.contactFilter)) {
-                    platform::logLine(QStringLiteral("[Quillorna] Matched (contact-specific): \"%1\" in %2 → profile \"%3\"")
-                                          .arg(rule.contactFilter, bundleIdentifier, profile.name));
+                    platform::logLine(
+                        QStringLiteral("[Quillorna] Matched (contact-specific): \"%1\" in %2 → profile \"%3\"")
+                            .arg(rule.contactFilter, bundleIdentifier, profile.name));
                     return profile;
                 }
             }
@@ -80,8 +80,9 @@ std::optional<Profile> ProfileMatcher::findProfile() const
         for (const Profile& profile : m_settings.profiles()) {
             for (const DetectionRule& rule : profile.detectionRules) {
                 if (rule.appBundleIdentifier == bundleIdentifier && rule.contactFilter.isEmpty()) {
-                    platform::logLine(QStringLiteral("[Quillorna] Matched (app-wide): any contact in %1 → profile \"%2\"")
-                                          .arg(bundleIdentifier, profile.name));
+                    platform::logLine(
+                        QStringLiteral("[Quillorna] Matched (app-wide): any contact in %1 → profile \"%2\"")
+                            .arg(bundleIdentifier, profile.name));
                     return profile;
                 }
             }
