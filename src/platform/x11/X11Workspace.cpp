@@ -2,6 +2,9 @@
 
 #include <xcb/xcb.h>
 
+#include <cstdlib>
+#include <memory>
+
 namespace platform::x11 {
 namespace {
 
@@ -82,7 +85,22 @@ std::optional<RunningApplication> X11Workspace::applicationOfWindow(WindowId win
 
 std::optional<RunningApplication> X11Workspace::frontmostApplication() const
 {
-    return applicationOfWindow(activeWindow());
+    // Some window managers leave a window that was just hidden as the active one when no
+    // other can take its place; a window that is not on screen is not in front.
+    const WindowId active = activeWindow();
+    if (active == XCB_WINDOW_NONE || !isViewable(active)) {
+        return std::nullopt;
+    }
+    return applicationOfWindow(active);
+}
+
+bool X11Workspace::isViewable(WindowId window) const
+{
+    xcb_connection_t* connection = m_connection.connection();
+    std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr),
+        &std::free);
+    return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
 }
 
 QList<RunningApplication> X11Workspace::runningApplications() const
