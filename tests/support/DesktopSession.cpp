@@ -1,5 +1,6 @@
 #include "support/DesktopSession.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -9,10 +10,24 @@
 #include <cstring>
 #include <memory>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace testing_support {
 namespace {
 
 DesktopSession* sharedSession = nullptr;
+
+// Well above the displays of real sessions and of servers that pick the first free one.
+constexpr int firstDisplay = 400;
+
+// A display is free when no server holds its lock file or its socket.
+bool isFree(int display)
+{
+    return !QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(display))
+        && !QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display));
+}
 
 }  // namespace
 
@@ -59,34 +74,65 @@ bool DesktopSession::start()
         return false;
     }
 
-    // -displayfd 1: the server picks a free display and writes its number to standard output.
-    m_server = std::make_unique<ServiceProcess>(QStringLiteral("Xvfb"),
-        QStringList {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-            QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")},
-        ServiceProcess::privateEnvironment(m_root.path()));
-    static const QRegularExpression displayLine(QStringLiteral("^(\\d+)$"), QRegularExpression::MultilineOption);
-    const bool serverReady = m_server->start(
-        [&] {
-            const QRegularExpressionMatch match = displayLine.match(QString::fromLocal8Bit(m_server->output()));
-            if (match.hasMatch()) {
-                m_display = QStringLiteral(":") + match.captured(1);
-            }
-            return match.hasMatch();
-        },
-        std::chrono::seconds(20));
+    // X servers starting side by side can remove each other's sockets, so test programs
+    // running in parallel take turns starting theirs, each on a display nobody uses.
+    const int turn = ::open("/tmp/quillorna-tests-xserver.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0666);
+    if (turn >= 0) {
+        ::flock(turn, LOCK_EX);
+    }
+    bool serverReady = false;
+    for (int display = firstDisplay; display < firstDisplay + 500 && !serverReady; ++display) {
+        if (!isFree(display)) {
+            continue;
+        }
+        serverReady = startServer(display);
+    }
+    if (turn >= 0) {
+        ::flock(turn, LOCK_UN);
+        ::close(turn);
+    }
     if (!serverReady) {
-        m_reason = m_server->errorText();
         return false;
     }
 
     m_windowManager = std::make_unique<ServiceProcess>(
         QStringLiteral("openbox"), QStringList {QStringLiteral("--sm-disable")}, environment());
     if (!m_windowManager->start([this] { return windowManagerIsReady(); }, std::chrono::seconds(20))) {
-        m_reason = m_windowManager->errorText();
+        m_reason = QStringLiteral("on display %1: ").arg(m_display) + m_windowManager->errorText()
+            + QStringLiteral(" (X server: ") + QString::fromLocal8Bit(m_server->output()) + QStringLiteral(")");
         return false;
     }
     m_running = true;
     return true;
+}
+
+bool DesktopSession::startServer(int display)
+{
+    // An explicit display (with only -displayfd the server would probe displays in use,
+    // removing their sockets); -displayfd still tells when it is ready.
+    m_display = QStringLiteral(":%1").arg(display);
+    m_server = std::make_unique<ServiceProcess>(QStringLiteral("Xvfb"),
+        QStringList {m_display, QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+            QStringLiteral("0"), QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+            // Without it the server resets whenever its last client leaves (our readiness
+            // probe, for one) and drops whoever connects meanwhile.
+            QStringLiteral("-noreset")},
+        ServiceProcess::privateEnvironment(m_root.path()));
+    const QRegularExpression readyLine(QStringLiteral("^%1\\n").arg(display), QRegularExpression::MultilineOption);
+    const bool ready = m_server->start(
+        [&] { return readyLine.match(QString::fromLocal8Bit(m_server->output())).hasMatch() && canConnect(); },
+        std::chrono::seconds(20));
+    if (!ready) {
+        m_reason = m_server->errorText();
+    }
+    return ready;
+}
+
+bool DesktopSession::canConnect() const
+{
+    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(
+        xcb_connect(m_display.toLocal8Bit().constData(), nullptr), &xcb_disconnect);
+    return connection && !xcb_connection_has_error(connection.get());
 }
 
 bool DesktopSession::windowManagerIsReady() const

@@ -11,8 +11,8 @@
 
 namespace testing_support {
 
-// A private X11 desktop for one test program: an Xvfb server on a display it picks itself
-// and an openbox window manager (without one there is no active window to speak of).
+// A private X11 desktop for one test program: an Xvfb server on a free display and an
+// openbox window manager (without one there is no active window to speak of).
 class DesktopSession
 {
 public:
@@ -42,6 +42,8 @@ public:
     static void setShared(DesktopSession* session);
 
 private:
+    bool startServer(int display);
+    bool canConnect() const;
     bool windowManagerIsReady() const;
 
     QTemporaryDir m_root;

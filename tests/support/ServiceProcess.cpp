@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 namespace testing_support {
 
 QProcessEnvironment ServiceProcess::privateEnvironment(const QString& root)
@@ -30,6 +33,8 @@ ServiceProcess::ServiceProcess(QString program, QStringList arguments, QProcessE
 {
     m_process->setProcessEnvironment(environment);
     m_process->setProcessChannelMode(QProcess::MergedChannels);
+    // A test that crashes must not leave its X server or other helpers running.
+    m_process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
 }
 
 ServiceProcess::~ServiceProcess()
