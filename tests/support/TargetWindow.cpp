@@ -2,9 +2,8 @@
 
 #include "support/DesktopSession.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
+#include <QEventLoop>
+#include <QTimer>
 
 namespace testing_support {
 namespace {
@@ -61,38 +60,50 @@ QString TargetWindow::fieldText()
     return m_fieldText;
 }
 
+bool TargetWindow::waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
+{
+    if (done()) {
+        return true;
+    }
+    // The event loop keeps running meanwhile: the other program may be asking this one for
+    // the clipboard.
+    QEventLoop loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    const auto connection = QObject::connect(&m_process.process(), &QProcess::readyRead, &loop, [&] {
+        if (done()) {
+            loop.quit();
+        }
+    });
+    deadline.start(timeout);
+    loop.exec();
+    QObject::disconnect(connection);
+    return done();
+}
+
 std::optional<QString> TargetWindow::request(
     const QString& command, const QString& replyPrefix, std::chrono::milliseconds timeout)
 {
     newLines();
     m_process.process().write((command + u'\n').toUtf8());
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (elapsed.elapsed() < timeout.count()) {
-        for (const QString& line : newLines()) {
-            if (line.startsWith(replyPrefix)) {
-                return line.mid(replyPrefix.size()).trimmed();
+    std::optional<QString> reply;
+    waitUntil(
+        [&] {
+            for (const QString& line : newLines()) {
+                if (!reply && line.startsWith(replyPrefix)) {
+                    reply = line.mid(replyPrefix.size()).trimmed();
+                }
             }
-        }
-        // The other program may be asking this one for the clipboard meanwhile.
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        m_process.process().waitForReadyRead(10);
-    }
-    return std::nullopt;
+            return reply.has_value();
+        },
+        timeout);
+    return reply;
 }
 
 bool TargetWindow::waitForFieldText(const QString& text, std::chrono::milliseconds timeout)
 {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (elapsed.elapsed() < timeout.count()) {
-        if (fieldText() == text) {
-            return true;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        m_process.process().waitForReadyRead(10);
-    }
-    return fieldText() == text;
+    return waitUntil([&] { return fieldText() == text; }, timeout);
 }
 
 std::optional<QString> TargetWindow::clipboardText()

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 namespace testing_support {
@@ -43,6 +44,7 @@ public:
 
 private:
     QStringList newLines();
+    bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 
     ServiceProcess m_process;
     QStringList m_lines;

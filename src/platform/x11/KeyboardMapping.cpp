@@ -37,23 +37,4 @@ std::optional<quint8> KeyboardMapping::keycodeFor(quint32 keysym) const
     return std::nullopt;
 }
 
-QList<quint8> KeyboardMapping::modifierKeycodes() const
-{
-    xcb_connection_t* connection = m_connection.connection();
-    std::unique_ptr<xcb_get_modifier_mapping_reply_t, decltype(&std::free)> reply(
-        xcb_get_modifier_mapping_reply(connection, xcb_get_modifier_mapping(connection), nullptr), &std::free);
-    QList<quint8> keycodes;
-    if (!reply) {
-        return keycodes;
-    }
-    const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(reply.get());
-    const int length = xcb_get_modifier_mapping_keycodes_length(reply.get());
-    for (int index = 0; index < length; ++index) {
-        if (codes[index] != 0 && !keycodes.contains(codes[index])) {
-            keycodes.append(codes[index]);
-        }
-    }
-    return keycodes;
-}
-
 }  // namespace platform::x11

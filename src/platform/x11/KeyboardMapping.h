@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QList>
 #include <QtGlobal>
 
 #include <optional>
@@ -18,8 +17,6 @@ public:
 
     // The key that produces the keysym, preferring the keysym's plain (unshifted) position.
     std::optional<quint8> keycodeFor(quint32 keysym) const;
-    // Every key that acts as a modifier (Shift, Control, Alt, Super...).
-    QList<quint8> modifierKeycodes() const;
 
 private:
     X11Connection& m_connection;

@@ -78,17 +78,31 @@ Atom X11Connection::atom(const char* name)
 
 std::optional<QByteArray> X11Connection::property(WindowId window, Atom property, Atom type)
 {
-    if (window == XCB_WINDOW_NONE || property == XCB_ATOM_NONE) {
-        return std::nullopt;
+    return properties(window, {{property, type}}).constFirst();
+}
+
+QList<std::optional<QByteArray>> X11Connection::properties(WindowId window, const QList<PropertyQuery>& queries)
+{
+    QList<std::optional<QByteArray>> values(queries.size());
+    if (window == XCB_WINDOW_NONE) {
+        return values;
     }
-    const auto cookie = xcb_get_property(m_connection, 0, window, property, type, 0, 16384);
-    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
-        xcb_get_property_reply(m_connection, cookie, nullptr), &std::free);
-    if (!reply || reply->type == XCB_ATOM_NONE) {
-        return std::nullopt;
+    // All requests go out before the first reply is awaited.
+    QList<xcb_get_property_cookie_t> cookies;
+    cookies.reserve(queries.size());
+    for (const PropertyQuery& query : queries) {
+        cookies.append(xcb_get_property(m_connection, 0, window, query.property, query.type, 0, 16384));
     }
-    const int length = xcb_get_property_value_length(reply.get());
-    return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())), length);
+    for (qsizetype index = 0; index < cookies.size(); ++index) {
+        std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+            xcb_get_property_reply(m_connection, cookies.at(index), nullptr), &std::free);
+        if (!reply || reply->type == XCB_ATOM_NONE || queries.at(index).property == XCB_ATOM_NONE) {
+            continue;
+        }
+        const int length = xcb_get_property_value_length(reply.get());
+        values[index] = QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())), length);
+    }
+    return values;
 }
 
 QList<quint32> X11Connection::property32List(WindowId window, Atom name, Atom type)

@@ -35,6 +35,12 @@ public:
     Atom atom(const char* name);
     // A property's raw bytes (up to 64 KiB), or nothing when the window lacks it or is gone.
     std::optional<QByteArray> property(WindowId window, Atom property, Atom type);
+    // Several properties of one window in a single round trip to the server.
+    struct PropertyQuery {
+        Atom property;
+        Atom type;
+    };
+    QList<std::optional<QByteArray>> properties(WindowId window, const QList<PropertyQuery>& queries);
     // The first 32-bit value of a WINDOW or CARDINAL property.
     std::optional<quint32> property32(WindowId window, Atom property, Atom type);
     QList<quint32> property32List(WindowId window, Atom property, Atom type);

@@ -3,6 +3,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace platform::x11 {
@@ -62,16 +63,21 @@ std::optional<RunningApplication> X11Workspace::applicationOfWindow(WindowId win
     if (window == XCB_WINDOW_NONE) {
         return std::nullopt;
     }
-    const std::optional<QByteArray> wmClass = m_connection.property(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
-    const std::optional<quint32> pid
-        = m_connection.property32(window, m_connection.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
+    const auto values = m_connection.properties(window,
+        {{XCB_ATOM_WM_CLASS, XCB_ATOM_STRING}, {m_connection.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL}});
+    const std::optional<QByteArray>& wmClass = values.at(0);
+    const std::optional<QByteArray>& pid = values.at(1);
     if (!wmClass && !pid) {
         // Either gone, or a window that says nothing about itself.
         return std::nullopt;
     }
     RunningApplication application;
     application.windowHandle = window;
-    application.processIdentifier = pid.value_or(0);
+    if (pid && pid->size() >= qsizetype(sizeof(quint32))) {
+        quint32 value = 0;
+        std::memcpy(&value, pid->constData(), sizeof value);
+        application.processIdentifier = value;
+    }
     if (wmClass) {
         // "instance\0class\0": the class names the application.
         const QList<QByteArray> parts = wmClass->split('\0');
@@ -88,19 +94,18 @@ std::optional<RunningApplication> X11Workspace::frontmostApplication() const
     // Some window managers leave a window that was just hidden as the active one when no
     // other can take its place; a window that is not on screen is not in front.
     const WindowId active = activeWindow();
-    if (active == XCB_WINDOW_NONE || !isViewable(active)) {
+    if (active == XCB_WINDOW_NONE) {
         return std::nullopt;
     }
-    return applicationOfWindow(active);
-}
-
-bool X11Workspace::isViewable(WindowId window) const
-{
-    xcb_connection_t* connection = m_connection.connection();
-    std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
-        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr),
-        &std::free);
-    return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    // Asked before the window's properties, answered in the same round trip.
+    const auto attributes = xcb_get_window_attributes(m_connection.connection(), active);
+    std::optional<RunningApplication> application = applicationOfWindow(active);
+    std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> reply(
+        xcb_get_window_attributes_reply(m_connection.connection(), attributes, nullptr), &std::free);
+    if (!reply || reply->map_state != XCB_MAP_STATE_VIEWABLE) {
+        return std::nullopt;
+    }
+    return application;
 }
 
 QList<RunningApplication> X11Workspace::runningApplications() const

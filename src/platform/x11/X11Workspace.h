@@ -28,7 +28,6 @@ public:
 
 private:
     WindowId activeWindow() const;
-    bool isViewable(WindowId window) const;
     QList<WindowId> clientWindows() const;
     bool belongsTo(WindowId window, const RunningApplication& application) const;
     bool handleEvent(xcb_generic_event_t* event);

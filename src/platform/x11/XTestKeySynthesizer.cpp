@@ -54,13 +54,20 @@ void XTestKeySynthesizer::postPasteShortcut()
         return;
     }
     // A modifier the user still holds from the shortcut would turn the paste into
-    // Control+Shift+V, which most applications ignore.
+    // Control+Shift+V, which most applications ignore. Both questions go out together.
     xcb_connection_t* connection = m_connection.connection();
+    const auto keymapCookie = xcb_query_keymap(connection);
+    const auto modifiersCookie = xcb_get_modifier_mapping(connection);
     std::unique_ptr<xcb_query_keymap_reply_t, decltype(&std::free)> keymap(
-        xcb_query_keymap_reply(connection, xcb_query_keymap(connection), nullptr), &std::free);
-    if (keymap) {
-        for (const quint8 keycode : KeyboardMapping(m_connection).modifierKeycodes()) {
-            if (keymap->keys[keycode / 8] & (1 << (keycode % 8))) {
+        xcb_query_keymap_reply(connection, keymapCookie, nullptr), &std::free);
+    std::unique_ptr<xcb_get_modifier_mapping_reply_t, decltype(&std::free)> modifiers(
+        xcb_get_modifier_mapping_reply(connection, modifiersCookie, nullptr), &std::free);
+    if (keymap && modifiers) {
+        const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(modifiers.get());
+        const int count = xcb_get_modifier_mapping_keycodes_length(modifiers.get());
+        for (int index = 0; index < count; ++index) {
+            const quint8 keycode = codes[index];
+            if (keycode != 0 && (keymap->keys[keycode / 8] & (1 << (keycode % 8)))) {
                 fakeKey(keycode, false);
             }
         }
