@@ -228,7 +228,8 @@ void BM_IdleHost(benchmark::State& state)
         return;
     }
     testing_support::ServiceProcess host(QStringLiteral(QUILLORNA_APP_BINARY), {}, desktop->environment());
-    if (!host.start([&] { return host.output().contains("[Murmelink] Hotkey registered"); }, std::chrono::seconds(30))) {
+    if (!host.start(
+            [&] { return host.output().contains("[Murmelink] Hotkey registered"); }, std::chrono::seconds(30))) {
         state.SkipWithError("the program did not start");
         return;
     }

@@ -63,8 +63,8 @@ std::optional<RunningApplication> X11Workspace::applicationOfWindow(WindowId win
     if (window == XCB_WINDOW_NONE) {
         return std::nullopt;
     }
-    const auto values = m_connection.properties(window,
-        {{XCB_ATOM_WM_CLASS, XCB_ATOM_STRING}, {m_connection.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL}});
+    const auto values = m_connection.properties(
+        window, {{XCB_ATOM_WM_CLASS, XCB_ATOM_STRING}, {m_connection.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL}});
     const std::optional<QByteArray>& wmClass = values.at(0);
     const std::optional<QByteArray>& pid = values.at(1);
     if (!wmClass && !pid) {
