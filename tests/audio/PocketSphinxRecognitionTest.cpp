@@ -1,7 +1,7 @@
 #include "SpeechSamples.h"
 
 #include "platform/linux/pocketsphinx/PocketSphinxRecognition.h"
-#include "support/QtPrinting.h"
+#include "support/QtPrinters.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -11,7 +11,7 @@
 #include "platform/scripted/InMemoryUserDefaults.h"
 #include "settings/AppSettings.h"
 #include "support/LogCapture.h"
-#include "support/QtPrinting.h"
+#include "support/QtPrinters.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
