@@ -17,8 +17,9 @@ public:
     // Prepares the paste key events; false when they cannot be made (no key for V or
     // Control on the current layout, or no way to synthesize keys at all).
     virtual bool preparePasteShortcut() = 0;
-    // Releases modifiers the user still holds, then presses and releases Control+V, with
-    // the events the last successful preparePasteShortcut() made.
+    // Waits a moment for the user to let go of the shortcut's key, releases modifiers the
+    // user still holds, then presses and releases Control+V, with the events the last
+    // successful preparePasteShortcut() made.
     virtual void postPasteShortcut() = 0;
 
     static KeySynthesizer& shared();

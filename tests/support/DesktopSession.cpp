@@ -56,7 +56,11 @@ QProcessEnvironment DesktopSession::environment() const
     environment.insert(QStringLiteral("DISPLAY"), m_display);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    // A session without a bus. With no address at all, D-Bus clients start a bus of their
+    // own for the display, which outlives the test and may start a keyring on demand.
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+        QStringLiteral("unix:path=") + environment.value(QStringLiteral("XDG_RUNTIME_DIR"))
+            + QStringLiteral("/no-session-bus"));
     return environment;
 }
 

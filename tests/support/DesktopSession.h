@@ -32,7 +32,8 @@ public:
 
     // ":N".
     QString display() const { return m_display; }
-    // Private home and runtime folders, DISPLAY, and the xcb platform for Qt programs.
+    // Private home and runtime folders, DISPLAY, the xcb platform for Qt programs, and no
+    // session bus (so no keyring either).
     QProcessEnvironment environment() const;
     // Runs a command-line tool (xdotool...) on this display; false when it failed.
     bool run(const QString& program, const QStringList& arguments, QString* output = nullptr) const;

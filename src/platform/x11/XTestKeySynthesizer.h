@@ -4,6 +4,8 @@
 
 #include <QtGlobal>
 
+#include <vector>
+
 namespace platform::x11 {
 
 class X11Connection;
@@ -21,6 +23,12 @@ public:
     void postPasteShortcut() override;
 
 private:
+    // The keys down at the moment: the modifiers among them, and whether any other is.
+    struct HeldKeys {
+        std::vector<quint8> modifiers;
+        bool otherKeyDown = false;
+    };
+    HeldKeys heldKeys() const;
     void fakeKey(quint8 keycode, bool press);
 
     X11Connection& m_connection;
