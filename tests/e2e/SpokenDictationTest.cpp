@@ -96,11 +96,11 @@ protected:
         program = std::make_unique<ServiceProcess>(
             QStringLiteral(QUILLORNA_APP_BINARY), QStringList {}, pulse->environment());
         ASSERT_TRUE(program->start(
-            [this] { return hasLine(QStringLiteral("[Murmelink] Hotkey registered: ")); }, std::chrono::seconds(60)))
+            [this] { return hasLine(QStringLiteral("[Murmelink] Hotkey registered: ")); }, std::chrono::seconds(30)))
             << program->errorText().toStdString();
         ASSERT_TRUE(waitFor(
             [this] { return hasLine(QStringLiteral("[Murmelink] Model pre-loaded, ready for instant dictation")); },
-            30s));
+            20s));
     }
 
     QStringList logLines() { return QString::fromUtf8(program->output()).split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
@@ -145,28 +145,28 @@ protected:
 
         ASSERT_TRUE(pressShortcut());
         // The microphone is open once the program records from the sound server.
-        ASSERT_TRUE(waitFor([this] { return pulse->hasRecordingStream(); }, 60s))
+        ASSERT_TRUE(waitFor([this] { return pulse->hasRecordingStream(); }, 30s))
             << "nobody records from the microphone";
         // Spoken as fast as a person speaks: nothing here can tell when the recognizer has
         // caught up with audio that came faster.
         pulse->feed(PrivatePulseServer::microphone, spokenSentence, PrivatePulseServer::FeedPace::realTime);
-        ASSERT_TRUE(waitFor([this] { return pulse->isFeedDone(); }, 60s)) << "the sentence was not taken";
+        ASSERT_TRUE(waitFor([this] { return pulse->isFeedDone(); }, 30s)) << "the sentence was not taken";
 
         ASSERT_TRUE(pressShortcut());
         ASSERT_TRUE(
-            waitFor([this] { return hasLine(QStringLiteral("[Murmelink][stop] T4 state reset complete")); }, 60s));
+            waitFor([this] { return hasLine(QStringLiteral("[Murmelink][stop] T4 state reset complete")); }, 40s));
     }
 
     // The dictated text as the other window got it.
     QString pastedText()
     {
-        waitFor([this] { return !target->fieldText().isEmpty(); }, 30s);
+        waitFor([this] { return !target->fieldText().isEmpty(); }, 20s);
         return target->fieldText();
     }
 
     bool clipboardIsBack()
     {
-        return waitFor([this] { return target->clipboardText() == earlierClipboard; }, 30s);
+        return waitFor([this] { return target->clipboardText() == earlierClipboard; }, 20s);
     }
 
     DesktopSession session;
