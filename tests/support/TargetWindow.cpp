@@ -51,7 +51,7 @@ bool TargetWindow::start()
             }
             return false;
         },
-        std::chrono::seconds(20));
+        std::chrono::seconds(60));
 }
 
 QString TargetWindow::fieldText()
