@@ -8,7 +8,7 @@ build_packages=(
   qt6-base-dev qt6-base-dev-tools qt6-websockets-dev qcoro-qt6-dev
   libgl-dev libxkbcommon-dev
   libsecret-1-dev libglib2.0-dev
-  libx11-dev libx11-xcb-dev libxtst-dev libxi-dev libxcb1-dev
+  libx11-dev libx11-xcb-dev libxtst-dev libxi-dev libxcb1-dev libxcb-xinput-dev libxcb-xtest0-dev
   libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us
   libsoxr-dev libpulse-dev
   libgtest-dev libgmock-dev libbenchmark-dev

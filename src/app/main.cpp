@@ -1,3 +1,4 @@
+#include "app/DictationHost.h"
 #include "pipeline/LastDictationStore.h"
 #include "platform/Log.h"
 #include "settings/ThemeService.h"
@@ -56,6 +57,10 @@ int main(int argc, char** argv)
     // The last-dictation store loads (dropping a copy on disk older than a day) and takes
     // the settings' purge requests from the start.
     quillorna::LastDictationStore::shared();
+
+    // The dictation manager is made on the next turn of the main loop, once start-up is done.
+    quillorna::DictationHost dictation;
+    dictation.start();
 
     return QApplication::exec();
 }

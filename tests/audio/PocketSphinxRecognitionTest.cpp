@@ -1,7 +1,6 @@
-#include "SpeechSamples.h"
-
 #include "platform/linux/pocketsphinx/PocketSphinxRecognition.h"
-#include "support/QtPrinting.h"
+#include "support/QtPrinters.h"
+#include "support/SpeechSamples.h"
 
 #include <QCoreApplication>
 #include <QDir>

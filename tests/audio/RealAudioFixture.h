@@ -1,8 +1,5 @@
 #pragma once
 
-#include "PrivatePulseServer.h"
-#include "SpeechSamples.h"
-
 #include "pipeline/AudioCaptureService.h"
 #include "platform/Clock.h"
 #include "platform/DesktopApplication.h"
@@ -11,7 +8,9 @@
 #include "platform/scripted/InMemoryUserDefaults.h"
 #include "settings/AppSettings.h"
 #include "support/LogCapture.h"
-#include "support/QtPrinting.h"
+#include "support/PrivatePulseServer.h"
+#include "support/QtPrinters.h"
+#include "support/SpeechSamples.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

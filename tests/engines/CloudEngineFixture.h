@@ -14,7 +14,7 @@
 #include "support/EventLoopWait.h"
 #include "support/LocalWebSocketServer.h"
 #include "support/LogCapture.h"
-#include "support/QtPrinting.h"
+#include "support/QtPrinters.h"
 
 #include <QCoreApplication>
 

@@ -2,7 +2,7 @@
 #include "engines/ElevenLabsScribeRealtimeEngine.h"
 #include "pipeline/ApiKeyAccounts.h"
 #include "platform/scripted/InMemoryKeyStore.h"
-#include "support/QtPrinting.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

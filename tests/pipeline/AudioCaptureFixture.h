@@ -9,7 +9,7 @@
 #include "platform/scripted/ScriptedAudioHardware.h"
 #include "settings/AppSettings.h"
 #include "support/LogCapture.h"
-#include "support/QtPrinting.h"
+#include "support/QtPrinters.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 
 #include <csignal>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace testing_support {
@@ -33,7 +34,12 @@ ServiceProcess::ServiceProcess(QString program, QStringList arguments, QProcessE
 {
     m_process->setProcessEnvironment(environment);
     m_process->setProcessChannelMode(QProcess::MergedChannels);
-    m_process->setChildProcessModifier([] { ::setsid(); });
+    // The helper runs in its own process group, so that stopping it also stops what it
+    // started; a test that crashes must not leave its X server or other helpers running.
+    m_process->setChildProcessModifier([] {
+        ::setsid();
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    });
 }
 
 ServiceProcess::~ServiceProcess()

@@ -1,4 +1,4 @@
-#include "SpeechSamples.h"
+#include "support/SpeechSamples.h"
 
 #include "support/ServiceProcess.h"
 

@@ -1,9 +1,11 @@
-#include "PrivatePulseServer.h"
+#include "support/PrivatePulseServer.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
@@ -15,14 +17,26 @@ PrivatePulseServer::PrivatePulseServer(bool withMicrophone)
     : m_environment(ServiceProcess::privateEnvironment(m_root.path()))
     , m_withMicrophone(withMicrophone)
 {
+    addServerAddress();
+    // The code under test in this process finds this server, and only this one.
+    for (const char* name : {"HOME", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "PULSE_SERVER"}) {
+        qputenv(name, m_environment.value(QString::fromLatin1(name)).toLocal8Bit());
+    }
+}
+
+PrivatePulseServer::PrivatePulseServer(const QProcessEnvironment& environment, bool withMicrophone)
+    : m_environment(environment)
+    , m_withMicrophone(withMicrophone)
+{
+    addServerAddress();
+}
+
+void PrivatePulseServer::addServerAddress()
+{
     const QString runtime = m_environment.value(QStringLiteral("XDG_RUNTIME_DIR"));
     QDir(runtime).mkpath(QStringLiteral("pulse"));
     m_environment.insert(
         QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + runtime + QStringLiteral("/pulse/native"));
-    // The program under test finds this server, and only this one.
-    for (const char* name : {"HOME", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "PULSE_SERVER"}) {
-        qputenv(name, m_environment.value(QString::fromLatin1(name)).toLocal8Bit());
-    }
     // A FIFO whose reader went away must not end the test process.
     std::signal(SIGPIPE, SIG_IGN);
 }
@@ -72,7 +86,7 @@ bool PrivatePulseServer::start()
     return pactl({QStringLiteral("info")});
 }
 
-bool PrivatePulseServer::pactl(const QStringList& arguments)
+bool PrivatePulseServer::pactl(const QStringList& arguments, QString* output)
 {
     QProcess process;
     process.setProcessEnvironment(m_environment);
@@ -83,8 +97,17 @@ bool PrivatePulseServer::pactl(const QStringList& arguments)
     if (!ok) {
         m_error = QStringLiteral("pactl ") + arguments.join(QLatin1Char(' ')) + QStringLiteral(": ")
             + QString::fromLocal8Bit(process.readAll());
+    } else if (output) {
+        *output = QString::fromLocal8Bit(process.readAll());
     }
     return ok;
+}
+
+bool PrivatePulseServer::hasRecordingStream()
+{
+    QString streams;
+    return pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("source-outputs")}, &streams)
+        && !streams.trimmed().isEmpty();
 }
 
 bool PrivatePulseServer::addMicrophone(const QString& name, bool makeDefault)
@@ -103,7 +126,7 @@ bool PrivatePulseServer::removeMicrophones()
     return pactl({QStringLiteral("unload-module"), QStringLiteral("module-pipe-source")});
 }
 
-void PrivatePulseServer::feed(const QString& name, QByteArray pcm)
+void PrivatePulseServer::feed(const QString& name, QByteArray pcm, FeedPace pace)
 {
     stopFeeding();
     m_stopWriting = false;
@@ -111,16 +134,28 @@ void PrivatePulseServer::feed(const QString& name, QByteArray pcm)
     const QByteArray path
         = (m_environment.value(QStringLiteral("XDG_RUNTIME_DIR")) + QLatin1Char('/') + name + QStringLiteral(".fifo"))
               .toLocal8Bit();
-    m_writer = std::thread([this, path, pcm = std::move(pcm)] {
+    m_writer = std::thread([this, path, pace, pcm = std::move(pcm)] {
         // The server holds the FIFO open, so this open does not wait for a reader.
         const int fifo = ::open(path.constData(), O_WRONLY | O_NONBLOCK);
+        const auto start = std::chrono::steady_clock::now();
         qsizetype written = 0;
         while (fifo >= 0 && written < pcm.size() && !m_stopWriting) {
+            qsizetype due = pcm.size();
+            if (pace == FeedPace::realTime) {
+                // 16 kHz of 2-byte samples: 32 bytes a millisecond, in whole samples.
+                const auto elapsed
+                    = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+                due = std::min(pcm.size(), qsizetype(elapsed.count()) * 32);
+                if (due <= written) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    continue;
+                }
+            }
             pollfd ready {fifo, POLLOUT, 0};
             if (::poll(&ready, 1, 50) <= 0) {
                 continue;
             }
-            const ssize_t count = ::write(fifo, pcm.constData() + written, size_t(pcm.size() - written));
+            const ssize_t count = ::write(fifo, pcm.constData() + written, size_t(due - written));
             if (count > 0) {
                 written += count;
             } else if (errno != EAGAIN && errno != EINTR) {

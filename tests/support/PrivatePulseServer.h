@@ -14,32 +14,45 @@ namespace testing_support {
 
 // A PulseAudio server of the test's own: no default modules, a null output, and (unless
 // asked not to) a virtual microphone fed from a FIFO, 16 kHz mono 16-bit, as the default
-// input. The test process takes the server's HOME and XDG_RUNTIME_DIR, so this must be made
-// before the program first talks to a sound server.
+// input.
 class PrivatePulseServer
 {
 public:
     static inline const QString microphone = QStringLiteral("virtual_mic");
 
+    // With private folders of its own, which the test process takes over (HOME,
+    // XDG_RUNTIME_DIR...) to capture in-process: make it before the test process first
+    // talks to a sound server.
     explicit PrivatePulseServer(bool withMicrophone = true);
+    // In the private folders of `environment`, shared with the other services and the
+    // program under test; the test process's own environment stays as it is.
+    explicit PrivatePulseServer(const QProcessEnvironment& environment, bool withMicrophone = true);
     ~PrivatePulseServer();
 
     bool start();
     QString errorText() const { return m_error; }
+    // The environment of a client of this server and no other.
+    QProcessEnvironment environment() const { return m_environment; }
 
-    // Runs pactl against this server; false when it failed.
-    bool pactl(const QStringList& arguments);
+    // Runs pactl against this server; false when it failed. Its output goes to `output`.
+    bool pactl(const QStringList& arguments, QString* output = nullptr);
+    // Whether a program records from the server at the moment.
+    bool hasRecordingStream();
     // Adds a virtual microphone named `name` (its FIFO beside the socket) and makes it the
     // default input when asked.
     bool addMicrophone(const QString& name, bool makeDefault);
     bool removeMicrophones();
 
+    // The server takes what is in the FIFO as fast as it comes; a test that cannot watch
+    // the recognizer keep up lets the audio come as a speaker would say it.
+    enum class FeedPace { asFastAsTaken, realTime };
     // Writes `pcm` into the microphone's FIFO on a thread of its own. The server reads the
     // FIFO only while something records, so the writer may wait; it never blocks the test.
-    void feed(const QString& name, QByteArray pcm);
+    void feed(const QString& name, QByteArray pcm, FeedPace pace = FeedPace::asFastAsTaken);
     bool isFeedDone() const { return m_feedDone; }
 
 private:
+    void addServerAddress();
     void stopFeeding();
 
     QTemporaryDir m_root;

@@ -1,0 +1,271 @@
+// Delivery on a private X11 desktop: the time from a dictation's final text to the paste
+// key events with the target window already in front, and what the idle program costs.
+// Needs Xvfb, openbox and the test target window (built with the tests).
+
+#include "pipeline/AccessibilityService.h"
+#include "pipeline/DictationManager.h"
+#include "pipeline/DictationOverlayController.h"
+#include "pipeline/DictationStats.h"
+#include "pipeline/HotkeyService.h"
+#include "pipeline/LastDictationStore.h"
+#include "pipeline/ProfileMatcher.h"
+#include "platform/Clock.h"
+#include "platform/DesktopApplication.h"
+#include "platform/Log.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UpdaterController.h"
+#include "platform/linux/QtClipboard.h"
+#include "platform/scripted/InMemoryUserDefaults.h"
+#include "platform/scripted/ScriptedGlobalKeyboard.h"
+#include "platform/scripted/ScriptedTrustPrompt.h"
+#include "platform/x11/X11Connection.h"
+#include "platform/x11/X11Workspace.h"
+#include "platform/x11/XTestKeySynthesizer.h"
+#include "settings/AppSettings.h"
+#include "support/DesktopSession.h"
+#include "support/FakeDictationCollaborators.h"
+#include "support/FakeEngines.h"
+#include "support/TargetWindow.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+namespace {
+
+testing_support::DesktopSession* desktop = nullptr;
+
+// The real key synthesis, noting when the paste key events have gone to the X server.
+class TimedKeys : public platform::KeySynthesizer
+{
+public:
+    explicit TimedKeys(platform::KeySynthesizer& keys)
+        : m_keys(keys)
+    {
+    }
+    bool canSynthesize() const override { return m_keys.canSynthesize(); }
+    QString whatIsMissing() const override { return m_keys.whatIsMissing(); }
+    bool preparePasteShortcut() override { return m_keys.preparePasteShortcut(); }
+    void postPasteShortcut() override
+    {
+        m_keys.postPasteShortcut();
+        postedAt = clock.nsecsElapsed();
+    }
+
+    QElapsedTimer clock;
+    qint64 postedAt = -1;
+
+private:
+    platform::KeySynthesizer& m_keys;
+};
+
+// The delivery half of the program, on the real desktop, with the target in front.
+struct DeliveryRig {
+    platform::InMemoryUserDefaults defaults;
+    platform::RecordingUpdaterController updater;
+    platform::RecordingDesktopApplication application;
+    quillorna::AppSettings settings {defaults, updater, application};
+    quillorna::DictationStats stats {defaults, platform::Clock::system()};
+    quillorna::LastDictationStore lastDictation {
+        defaults, platform::Clock::system(), [] { return false; }, [](const QString&) {}};
+    platform::QtClipboard clipboard;
+    platform::ScriptedTrustPrompt trustPrompt;
+    platform::ScriptedGlobalKeyboard keyboard;
+    platform::NotificationCenter notifications;
+    testing_support::FakeLanguageModel languageModel;
+    testing_support::FakeTranslator translator;
+    platform::x11::X11Workspace workspace {*platform::x11::X11Connection::instance()};
+    platform::x11::XTestKeySynthesizer xtest {*platform::x11::X11Connection::instance()};
+    TimedKeys keys {xtest};
+    testing_support::FakePlainEngine* speech = nullptr;
+    std::unique_ptr<quillorna::AccessibilityService> delivery;
+    std::unique_ptr<quillorna::HotkeyService> hotkeys;
+    std::unique_ptr<quillorna::DictationManager> manager;
+
+    DeliveryRig()
+    {
+        settings.setKeepInClipboard(true);
+        delivery = std::make_unique<quillorna::AccessibilityService>(
+            quillorna::AccessibilityService::Desktop {workspace, clipboard, keys, trustPrompt}, settings,
+            platform::Clock::system(),
+            [](std::chrono::milliseconds step) { QThread::msleep(static_cast<unsigned long>(step.count())); });
+        hotkeys = std::make_unique<quillorna::HotkeyService>(settings, keyboard, notifications);
+        quillorna::DictationManager::Services services {
+            settings,
+            *delivery,
+            *hotkeys,
+            [this] { return std::make_unique<quillorna::ProfileMatcher>(settings, workspace); },
+            [] {
+                return std::make_unique<quillorna::DictationOverlayController>(
+                    &platform::OverlayPanel::create, platform::Clock::system());
+            },
+            languageModel,
+            translator,
+            stats,
+            lastDictation,
+            platform::Clock::system(),
+        };
+        quillorna::DictationManager::Engines engines;
+        auto engine = std::make_unique<testing_support::FakePlainEngine>(quillorna::STTEngineType::appleSpeech);
+        speech = engine.get();
+        engines.appleSpeech = std::move(engine);
+        manager = std::make_unique<quillorna::DictationManager>(std::move(services), std::move(engines));
+        keys.clock.start();
+    }
+};
+
+// From the engine's final text to the paste key events sent to the X server: the stop,
+// clean-up, delivery into the frozen target (already in front), clipboard and XTest.
+void BM_FinalTextToPasteKeyEvents(benchmark::State& state)
+{
+    if (!desktop) {
+        state.SkipWithError("no desktop session");
+        return;
+    }
+    testing_support::TargetWindow target(*desktop, QStringLiteral("QuillornaBenchTarget"), QStringLiteral("Notes"));
+    if (!target.start()) {
+        state.SkipWithError("target window did not start");
+        return;
+    }
+    DeliveryRig rig;
+    const auto silence = platform::setLogSink([](const QString&) {});
+    for (auto _ : state) {
+        rig.speech->stopResult = QStringLiteral("The quick brown fox jumps over the lazy dog.");
+        rig.manager->startDictation();
+        while (!rig.speech->transcribing) {
+            QCoreApplication::processEvents();
+        }
+        rig.keys.postedAt = -1;
+        const qint64 start = rig.keys.clock.nsecsElapsed();
+        rig.manager->stopDictation();
+        while (rig.keys.postedAt < 0) {
+            QCoreApplication::processEvents();
+        }
+        state.SetIterationTime(double(rig.keys.postedAt - start) / 1e9);
+        // Let the target take the paste before the next pass.
+        while (rig.manager->isDictating() || rig.manager->statusText() != QStringLiteral("Ready")) {
+            QCoreApplication::processEvents();
+        }
+        QCoreApplication::processEvents();
+    }
+    platform::setLogSink(silence);
+}
+BENCHMARK(BM_FinalTextToPasteKeyEvents)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(50);
+
+// The whole way into the other program's text field, including its request for the
+// clipboard's text and its own key handling.
+void BM_FinalTextToTextInTarget(benchmark::State& state)
+{
+    if (!desktop) {
+        state.SkipWithError("no desktop session");
+        return;
+    }
+    testing_support::TargetWindow target(*desktop, QStringLiteral("QuillornaBenchTarget"), QStringLiteral("Notes"));
+    if (!target.start()) {
+        state.SkipWithError("target window did not start");
+        return;
+    }
+    DeliveryRig rig;
+    const auto silence = platform::setLogSink([](const QString&) {});
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        target.request(QStringLiteral("clear"), QStringLiteral("CLEARED"));
+        const QString text = QStringLiteral("Dictation number %1").arg(++round);
+        state.ResumeTiming();
+        rig.delivery->insertText(text, rig.workspace.frontmostApplication());
+        if (!target.waitForFieldText(text, std::chrono::seconds(10))) {
+            state.SkipWithError("the text did not arrive");
+            break;
+        }
+    }
+    platform::setLogSink(silence);
+}
+BENCHMARK(BM_FinalTextToTextInTarget)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+struct ProcessSample {
+    double cpuSeconds = 0;
+    long rssKiB = 0;
+    long contextSwitches = 0;
+};
+
+ProcessSample sample(qint64 pid)
+{
+    ProcessSample result;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (stat.open(QIODevice::ReadOnly)) {
+        // Fields after the command name, which is in parentheses and may hold spaces.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        const double ticks = double(::sysconf(_SC_CLK_TCK));
+        result.cpuSeconds = (fields.value(11).toLongLong() + fields.value(12).toLongLong()) / ticks;
+    }
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            const QList<QByteArray> parts = line.simplified().split(' ');
+            if (line.startsWith("VmRSS:")) {
+                result.rssKiB = parts.value(1).toLong();
+            } else if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:")) {
+                result.contextSwitches += parts.value(1).toLong();
+            }
+        }
+    }
+    return result;
+}
+
+// The program itself, set up and waiting for the shortcut: CPU time and wake-ups over ten
+// idle seconds, and its resident memory.
+void BM_IdleHost(benchmark::State& state)
+{
+    if (!desktop) {
+        state.SkipWithError("no desktop session");
+        return;
+    }
+    testing_support::ServiceProcess host(QStringLiteral(QUILLORNA_APP_BINARY), {}, desktop->environment());
+    if (!host.start(
+            [&] { return host.output().contains("[Murmelink] Hotkey registered"); }, std::chrono::seconds(30))) {
+        state.SkipWithError("the program did not start");
+        return;
+    }
+    const qint64 pid = host.process().processId();
+    // Start-up work (settings, fonts) settles first.
+    QThread::sleep(2);
+    constexpr int idleSeconds = 10;
+    ProcessSample before;
+    ProcessSample after;
+    for (auto _ : state) {
+        before = sample(pid);
+        QThread::sleep(idleSeconds);
+        after = sample(pid);
+    }
+    state.counters["cpu_ms_per_s"] = (after.cpuSeconds - before.cpuSeconds) * 1000.0 / idleSeconds;
+    state.counters["wakeups_per_s"] = double(after.contextSwitches - before.contextSwitches) / idleSeconds;
+    state.counters["rss_MiB"] = after.rssKiB / 1024.0;
+}
+BENCHMARK(BM_IdleHost)->Unit(benchmark::kSecond)->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    testing_support::DesktopSession session;
+    if (session.start()) {
+        desktop = &session;
+        qputenv("DISPLAY", session.display().toLocal8Bit());
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    } else {
+        std::fprintf(stderr, "No desktop session: %s\n", qPrintable(session.unavailableReason()));
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

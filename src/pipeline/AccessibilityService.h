@@ -1,0 +1,84 @@
+#pragma once
+
+#include "pipeline/DictationCollaborators.h"
+#include "platform/Clipboard.h"
+#include "platform/Clock.h"
+
+#include <QObject>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+namespace platform {
+class KeySynthesizer;
+class TrustPrompt;
+class Workspace;
+}  // namespace platform
+
+namespace quillorna {
+
+class AppSettings;
+
+// Puts finished text into another application as if the user had pasted it: follows the
+// last application other than this one that came to the front, brings a target to the
+// front and confirms it, puts the text on the clipboard and presses the paste keys, and
+// puts back what the clipboard held before after a delay. When pasting cannot be done,
+// the text stays on the clipboard for the user.
+class AccessibilityService : public QObject, public TextDelivery
+{
+    Q_OBJECT
+
+public:
+    struct Desktop {
+        platform::Workspace& workspace;
+        platform::Clipboard& clipboard;
+        platform::KeySynthesizer& keys;
+        platform::TrustPrompt& trustPrompt;
+    };
+    // Blocks the calling thread for the given time; the activation check waits with it.
+    using BlockingWait = std::function<void(std::chrono::milliseconds)>;
+
+    AccessibilityService(
+        Desktop desktop, AppSettings& settings, platform::Clock& clock, BlockingWait wait, QObject* parent = nullptr);
+    ~AccessibilityService() override;
+
+    // The one instance on the real desktop, made on first use.
+    static AccessibilityService& shared();
+
+    std::optional<platform::RunningApplication> lastTargetApp() const override { return m_lastTargetApp; }
+    bool insertText(const QString& text, const std::optional<platform::RunningApplication>& target) override;
+    void putOnClipboard(const QString& text) override;
+    bool isProcessTrusted() const override;
+    void promptForTrust() override;
+
+    // Pastes into the application in front, or into the last other one while this program
+    // is in front. Same result as insertText.
+    bool insertTextIntoFrontmost(const QString& text);
+    // The paste itself: clipboard, key press, scheduled restore. True when the text was
+    // left on the clipboard because no key press could be made.
+    bool pasteWithCommandV(const QString& text);
+    // Puts `previous` back unless the clipboard changed since it held `expectedChangeCount`.
+    void restoreClipboard(quint64 expectedChangeCount, const platform::ClipboardContents& previous);
+
+private:
+    void handleActivation(const platform::RunningApplication& application);
+    bool waitUntilFrontmost(const platform::RunningApplication& target, double& elapsedSeconds);
+    void leaveOnClipboard(const QString& text);
+
+    // A restore that has not run yet, with what the user had before our first paste.
+    struct PendingRestore {
+        quint64 expectedChangeCount = 0;
+        platform::ClipboardContents original;
+        platform::ScheduledWork work;
+    };
+
+    Desktop m_desktop;
+    AppSettings& m_settings;
+    platform::Clock& m_clock;
+    BlockingWait m_wait;
+    std::optional<platform::RunningApplication> m_lastTargetApp;
+    std::optional<PendingRestore> m_pendingRestore;
+};
+
+}  // namespace quillorna

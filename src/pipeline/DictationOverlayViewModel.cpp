@@ -1,0 +1,125 @@
+#include "pipeline/DictationOverlayViewModel.h"
+
+#include "pipeline/Graphemes.h"
+#include "settings/Palette.h"
+
+namespace quillorna {
+namespace {
+
+QColor withOpacity(QColor color, double opacity)
+{
+    color.setAlphaF(color.alphaF() * opacity);
+    return color;
+}
+
+}  // namespace
+
+OverlayPhase DictationOverlayViewModel::phaseForStatus(const QString& status)
+{
+    // "OpenAI" contains "AI": its loading status reads as processing, as it always has.
+    static const std::pair<const char16_t*, OverlayPhase> tests[] = {
+        {u"AI", OverlayPhase::processing},
+        {u"Translating", OverlayPhase::processing},
+        {u"Processing", OverlayPhase::processing},
+        {u"Loading", OverlayPhase::loading},
+        {u"Delivered", OverlayPhase::delivered},
+        {u"error", OverlayPhase::error},
+        {u"Error", OverlayPhase::error},
+    };
+    for (const auto& [needle, phase] : tests) {
+        if (status.contains(QStringView(needle), Qt::CaseSensitive)) {
+            return phase;
+        }
+    }
+    return OverlayPhase::listening;
+}
+
+QString DictationOverlayViewModel::headerText() const
+{
+    switch (phase.value()) {
+    case OverlayPhase::delivered:
+        return QStringLiteral("Delivered");
+    case OverlayPhase::error:
+        return status.value();
+    default:
+        break;
+    }
+    const QString& current = status.value();
+    if (current.contains(u"Hearing:") || current.contains(u"Dictating:")) {
+        return QStringLiteral("Listening...");
+    }
+    return current;
+}
+
+QString DictationOverlayViewModel::displayedTranscription() const
+{
+    const QString& text = transcriptionText.value();
+    if (graphemeCount(text) < 81) {
+        return text;
+    }
+    return QStringLiteral("...") + lastGraphemes(text, 77);
+}
+
+platform::OverlayContent DictationOverlayViewModel::content() const
+{
+    using Icon = platform::OverlayContent::Icon;
+    const QColor& foreground = Palette::hudForeground();
+    const QColor& background = Palette::hudBackground();
+    const QColor& accent = Palette::accentPurple();
+    const QColor& success = Palette::statusSuccess();
+    const QColor& danger = Palette::statusDanger();
+
+    platform::OverlayContent content;
+    content.headerText = headerText();
+    content.profileName = profileName.value();
+    content.languageInfo = languageInfo.value();
+    content.transcript = displayedTranscription();
+    content.background = background;
+    content.foreground = foreground;
+    content.accent = accent;
+
+    switch (phase.value()) {
+    case OverlayPhase::idle:
+    case OverlayPhase::loading:
+        content.icon = phase.value() == OverlayPhase::idle ? Icon::none : Icon::spinner;
+        content.iconColor = foreground;
+        content.headerColor = withOpacity(foreground, 0.7);
+        content.borderColor = withOpacity(foreground, 0.1);
+        content.shadowColor = withOpacity(background, 0.3);
+        break;
+    case OverlayPhase::listening:
+        content.icon = Icon::waveform;
+        content.iconColor = accent;
+        content.headerColor = foreground;
+        content.borderColor = withOpacity(accent, 0.4);
+        content.shadowColor = withOpacity(accent, 0.2);
+        break;
+    case OverlayPhase::processing:
+        content.icon = Icon::sparkles;
+        content.iconColor = withOpacity(accent, 0.7);
+        content.iconBackground = withOpacity(accent, 0.2);
+        content.headerColor = withOpacity(accent, 0.7);
+        content.borderColor = withOpacity(accent, 0.5);
+        content.shadowColor = withOpacity(accent, 0.2);
+        break;
+    case OverlayPhase::delivered:
+        content.icon = Icon::checkmark;
+        content.iconColor = success;
+        content.iconBackground = withOpacity(success, 0.2);
+        content.headerColor = success;
+        content.borderColor = withOpacity(success, 0.4);
+        content.shadowColor = withOpacity(success, 0.15);
+        break;
+    case OverlayPhase::error:
+        content.icon = Icon::warning;
+        content.iconColor = danger;
+        content.iconBackground = withOpacity(danger, 0.2);
+        content.headerColor = danger;
+        content.borderColor = withOpacity(danger, 0.4);
+        content.shadowColor = withOpacity(background, 0.3);
+        break;
+    }
+    return content;
+}
+
+}  // namespace quillorna

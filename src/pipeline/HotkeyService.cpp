@@ -1,0 +1,176 @@
+#include "pipeline/HotkeyService.h"
+
+#include "pipeline/HotkeyChangedNotification.h"
+#include "platform/KeyCodeTable.h"
+#include "platform/Log.h"
+#include "platform/NotificationCenter.h"
+#include "settings/AppSettings.h"
+
+#include <QPointer>
+
+namespace quillorna {
+
+QString dictationModeText(DictationMode mode)
+{
+    switch (mode) {
+    case DictationMode::holdToTalk:
+        return QStringLiteral("Hold to Talk (hold key, release to stop)");
+    case DictationMode::toggle:
+        break;
+    }
+    return QStringLiteral("Toggle (press to start, press to stop)");
+}
+
+HotkeyService::HotkeyService(AppSettings& settings, platform::GlobalKeyboard& keyboard,
+    platform::NotificationCenter& notifications, QObject* parent)
+    : QObject(parent)
+    , m_settings(settings)
+    , m_keyboard(keyboard)
+    , m_notifications(notifications)
+{
+}
+
+HotkeyService::~HotkeyService()
+{
+    m_changeObserver.cancel();
+    unregister();
+}
+
+platform::Subscription HotkeyService::observeIsRegistered(std::function<void(const bool&)> observer)
+{
+    return m_isRegistered.subscribe(std::move(observer));
+}
+
+void HotkeyService::registerShortcut(
+    std::function<void()> onToggle, std::function<void()> onStartHold, std::function<void()> onStopHold)
+{
+    m_onToggle = std::move(onToggle);
+    m_onStartHold = std::move(onStartHold);
+    m_onStopHold = std::move(onStopHold);
+    registerFromSettings();
+    m_changeObserver = m_notifications.observe(hotkeyChangedNotificationName, this, [this] { registerFromSettings(); });
+}
+
+void HotkeyService::registerFromSettings()
+{
+    unregister();
+    if (m_settings.useGlobeKey()) {
+        registerGlobeKey();
+    } else if (m_settings.hotkeyModifiers() != 0) {
+        registerKeyCombination();
+    } else {
+        registerSingleKey();
+    }
+}
+
+void HotkeyService::unregister()
+{
+    ++m_routeGeneration;
+    m_keyboard.releaseAll();
+    m_globeKeyPressed = false;
+    m_keyDown = false;
+    m_isRegistered.assign(false);
+}
+
+void HotkeyService::call(const std::function<void()>& callback)
+{
+    if (callback) {
+        callback();
+    }
+}
+
+void HotkeyService::markRegistered(
+    const std::optional<QString>& failure, const QString& registeredLine, const QString& failedPrefix)
+{
+    m_registrationError = failure;
+    if (failure) {
+        // A shortcut that would never fire must not look registered.
+        platform::logLine(failedPrefix + *failure);
+        return;
+    }
+    m_isRegistered.assign(true);
+    platform::logLine(registeredLine);
+}
+
+void HotkeyService::registerGlobeKey()
+{
+    m_globeKeyPressed = false;
+    const DictationMode mode = m_settings.dictationMode();
+    QPointer<HotkeyService> self(this);
+    const std::uint64_t generation = m_routeGeneration;
+    // Never consumed: the application in front still sees the key.
+    const auto failure = m_keyboard.watchKey(
+        platform::keycodes::globeKeyCode, false, [self, generation, mode](platform::KeyTransition transition) {
+            if (self && self->m_routeGeneration == generation) {
+                self->handleGlobeKey(transition, mode);
+            }
+        });
+    markRegistered(failure, QStringLiteral("[Murmelink] Globe key (🌐) registered, mode: ") + dictationModeText(mode),
+        QStringLiteral("[Murmelink] Globe key (🌐) registration failed: "));
+}
+
+void HotkeyService::handleGlobeKey(platform::KeyTransition transition, DictationMode mode)
+{
+    const bool down = transition == platform::KeyTransition::pressed;
+    if (down) {
+        if (m_globeKeyPressed) {
+            return;
+        }
+        m_globeKeyPressed = true;
+        call(mode == DictationMode::toggle ? m_onToggle : m_onStartHold);
+        return;
+    }
+    const bool wasPressed = std::exchange(m_globeKeyPressed, false);
+    if (mode == DictationMode::holdToTalk && wasPressed) {
+        call(m_onStopHold);
+    }
+}
+
+bool HotkeyService::isFreshPress(platform::KeyTransition transition)
+{
+    if (transition == platform::KeyTransition::released) {
+        m_keyDown = false;
+        return false;
+    }
+    return !std::exchange(m_keyDown, true);
+}
+
+void HotkeyService::registerKeyCombination()
+{
+    const DictationMode mode = m_settings.dictationMode();
+    QPointer<HotkeyService> self(this);
+    const std::uint64_t generation = m_routeGeneration;
+    // Every press toggles, in both modes; releases and auto-repeats do nothing.
+    const auto failure = m_keyboard.grabCombination(m_settings.hotkeyKeyCode(), m_settings.hotkeyModifiers(),
+        [self, generation](platform::KeyTransition transition) {
+            if (self && self->m_routeGeneration == generation && self->isFreshPress(transition)) {
+                call(self->m_onToggle);
+            }
+        });
+    const QString hotkey = m_settings.globalHotkey();
+    markRegistered(failure,
+        QStringLiteral("[Murmelink] Hotkey registered: ") + hotkey + QStringLiteral(", mode: ")
+            + dictationModeText(mode),
+        QStringLiteral("[Murmelink] Hotkey registration failed: ") + hotkey + QStringLiteral(": "));
+}
+
+void HotkeyService::registerSingleKey()
+{
+    const DictationMode mode = m_settings.dictationMode();
+    const std::uint32_t keyCode = m_settings.hotkeyKeyCode();
+    QPointer<HotkeyService> self(this);
+    const std::uint64_t generation = m_routeGeneration;
+    // Any modifiers match. Kept from this program's own windows, not from others.
+    const auto failure = m_keyboard.watchKey(keyCode, true, [self, generation](platform::KeyTransition transition) {
+        if (self && self->m_routeGeneration == generation && self->isFreshPress(transition)) {
+            call(self->m_onToggle);
+        }
+    });
+    const QString described = QStringLiteral("keyCode %1 (%2)").arg(keyCode).arg(m_settings.globalHotkey());
+    markRegistered(failure,
+        QStringLiteral("[Murmelink] Single key registered: ") + described + QStringLiteral(", mode: ")
+            + dictationModeText(mode),
+        QStringLiteral("[Murmelink] Single key registration failed: ") + described + QStringLiteral(": "));
+}
+
+}  // namespace quillorna

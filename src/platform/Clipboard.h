@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <utility>
+
+namespace platform {
+
+// Everything the clipboard offered at one moment: each format with its data.
+struct ClipboardContents {
+    QList<std::pair<QString, QByteArray>> formats;
+
+    bool isEmpty() const { return formats.isEmpty(); }
+    std::optional<QByteArray> data(const QString& format) const;
+    bool operator==(const ClipboardContents&) const = default;
+};
+
+// The desktop's clipboard with a change counter of our own: it moves on with every write,
+// ours or another program's, so that a later restore can tell whether someone else wrote
+// in between.
+class Clipboard
+{
+public:
+    virtual ~Clipboard() = default;
+
+    virtual ClipboardContents contents() const = 0;
+    // Puts every format back; empty contents clear the clipboard.
+    virtual void setContents(const ClipboardContents& contents) = 0;
+    virtual void setText(const QString& text) = 0;
+    virtual std::optional<QString> text() const = 0;
+    virtual quint64 changeCount() const = 0;
+
+    static Clipboard& shared();
+    static void setShared(Clipboard* clipboard);
+};
+
+}  // namespace platform

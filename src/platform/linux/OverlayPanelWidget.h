@@ -1,0 +1,82 @@
+#pragma once
+
+#include "platform/OverlayPanel.h"
+
+#include <QWidget>
+
+#include <array>
+
+class QVariantAnimation;
+
+namespace platform {
+
+// The floating dictation card: a transparent 480 x 120 tool window that never takes the
+// keyboard, with the card drawn centred in it. The spinner and the waveform animate only
+// while they are on screen.
+class OverlayPanelWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int panelWidth = 480;
+    static constexpr int panelHeight = 120;
+
+    explicit OverlayPanelWidget(QWidget* parent = nullptr);
+    ~OverlayPanelWidget() override;
+
+    void setContent(const OverlayContent& content);
+    const OverlayContent& content() const { return m_content; }
+    // Top centre of the main screen's available area, 20 pixels below its top edge; the
+    // origin without a screen.
+    void placeOnMainScreen();
+    // Where the card and its stop button are, in widget coordinates.
+    QRectF cardRect() const;
+    QRectF stopButtonRect() const;
+
+    std::function<void()> onStop;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    struct Layout;
+    Layout layout() const;
+    void updateAnimation();
+    void paintIcon(QPainter& painter, const QRectF& frame) const;
+    void paintWaveform(QPainter& painter, const QRectF& frame) const;
+
+    OverlayContent m_content;
+    QVariantAnimation* m_animation;
+    // Each waveform bar swings between its resting height and its own peak at its own pace;
+    // both are drawn anew each time the waveform comes on screen.
+    std::array<double, 8> m_barPeaks {};
+    std::array<double, 8> m_barPeriods {};
+    QPoint m_dragOffset;
+    bool m_dragging = false;
+};
+
+// OverlayPanel on top of the widget.
+class WidgetOverlayPanel : public OverlayPanel
+{
+public:
+    WidgetOverlayPanel();
+    ~WidgetOverlayPanel() override;
+
+    void setContent(const OverlayContent& content) override;
+    void present() override;
+    void dismiss() override;
+    void setOnStop(std::function<void()> onStop) override;
+
+    OverlayPanelWidget& widget() { return *m_widget; }
+
+private:
+    OverlayPanelWidget* m_widget;
+};
+
+}  // namespace platform

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "platform/GlobalKeyboard.h"
+#include "platform/KeySynthesizer.h"
+#include "platform/Workspace.h"
+
+namespace platform {
+
+// What stands in for the desktop services when Qt does not run on X11 (a Wayland session,
+// the offscreen platform): no other application is visible, no key can be synthesized or
+// grabbed, and each says why.
+
+class DetachedWorkspace : public Workspace
+{
+    Q_OBJECT
+
+public:
+    using Workspace::Workspace;
+
+    std::optional<RunningApplication> frontmostApplication() const override { return std::nullopt; }
+    QList<RunningApplication> runningApplications() const override { return {}; }
+    void activate(const RunningApplication&) override { }
+    std::optional<QString> focusedWindowTitle(const RunningApplication&) const override { return std::nullopt; }
+    QStringList windowTitles(const RunningApplication&) const override { return {}; }
+};
+
+// The sentence both services below give: which session this is and what would work.
+QString nonX11SessionExplanation();
+
+class UnavailableKeySynthesizer : public KeySynthesizer
+{
+public:
+    bool canSynthesize() const override { return false; }
+    QString whatIsMissing() const override;
+    bool preparePasteShortcut() override { return false; }
+    void postPasteShortcut() override { }
+};
+
+class UnavailableGlobalKeyboard : public GlobalKeyboard
+{
+public:
+    std::optional<QString> grabCombination(std::uint32_t, std::uint32_t, KeyHandler) override;
+    std::optional<QString> watchKey(std::uint32_t, bool, KeyHandler) override;
+    void releaseAll() override { }
+};
+
+}  // namespace platform

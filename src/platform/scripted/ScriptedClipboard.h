@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/Clipboard.h"
+
+namespace platform {
+
+// An in-memory clipboard; a test can play another program that copies something.
+class ScriptedClipboard : public Clipboard
+{
+public:
+    ClipboardContents contents() const override { return m_contents; }
+    void setContents(const ClipboardContents& contents) override
+    {
+        m_contents = contents;
+        ++m_changeCount;
+    }
+    void setText(const QString& text) override { setContents(textContents(text)); }
+    std::optional<QString> text() const override
+    {
+        if (const auto bytes = m_contents.data(QStringLiteral("text/plain"))) {
+            return QString::fromUtf8(*bytes);
+        }
+        return std::nullopt;
+    }
+    quint64 changeCount() const override { return m_changeCount; }
+
+    void copyFromAnotherProgram(const ClipboardContents& contents) { setContents(contents); }
+
+    static ClipboardContents textContents(const QString& text)
+    {
+        return ClipboardContents {{{QStringLiteral("text/plain"), text.toUtf8()}}};
+    }
+
+private:
+    ClipboardContents m_contents;
+    quint64 m_changeCount = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "platform/GlobalKeyboard.h"
+#include "platform/x11/X11Connection.h"
+
+#include <QObject>
+
+#include <vector>
+
+namespace platform::x11 {
+
+// Global keys on X11. Key combinations are passive grabs on the root window (also with
+// Caps Lock and Num Lock on, which X counts as modifiers); single keys are watched through
+// XInput2 raw key events, which reach us whoever has the keyboard, without taking the key
+// from anyone.
+class X11GlobalKeyboard : public QObject, public GlobalKeyboard
+{
+    Q_OBJECT
+
+public:
+    explicit X11GlobalKeyboard(X11Connection& connection, QObject* parent = nullptr);
+    ~X11GlobalKeyboard() override;
+
+    std::optional<QString> grabCombination(std::uint32_t keyCode, std::uint32_t modifiers, KeyHandler handler) override;
+    std::optional<QString> watchKey(std::uint32_t keyCode, bool consumeInOwnWindows, KeyHandler handler) override;
+    void releaseAll() override;
+
+protected:
+    // Keeps a watched key out of this program's own windows when asked to.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Grab {
+        quint8 keycode;
+        quint16 modifiers;
+        KeyHandler handler;
+    };
+    struct Watch {
+        quint8 keycode;
+        bool consumeInOwnWindows;
+        KeyHandler handler;
+    };
+
+    std::optional<quint8> keycodeForStoredCode(std::uint32_t keyCode, QString& failure) const;
+    bool selectRawKeyEvents(bool enable);
+    bool handleEvent(xcb_generic_event_t* event);
+
+    X11Connection& m_connection;
+    quint8 m_xinputOpcode = 0;
+    bool m_rawEventsSelected = false;
+    bool m_ownWindowFilterInstalled = false;
+    std::vector<Grab> m_grabs;
+    std::vector<Watch> m_watches;
+    Subscription m_eventSubscription;
+};
+
+}  // namespace platform::x11

@@ -1,0 +1,130 @@
+#include "platform/x11/XTestKeySynthesizer.h"
+
+#include "platform/Log.h"
+#include "platform/x11/KeyboardMapping.h"
+#include "platform/x11/X11Connection.h"
+
+#include <X11/keysym.h>
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <bitset>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+namespace platform::x11 {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A press of the shortcut lasts a tenth of a second or two; this is well past that.
+constexpr auto keyReleaseWait = 1000ms;
+constexpr auto keyReleasePoll = 10ms;
+
+}  // namespace
+
+XTestKeySynthesizer::XTestKeySynthesizer(X11Connection& connection)
+    : m_connection(connection)
+{
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection.connection(), &xcb_test_id);
+    m_hasXTest = extension && extension->present;
+}
+
+QString XTestKeySynthesizer::whatIsMissing() const
+{
+    return QStringLiteral("The X server has no XTEST extension, so Quillorna cannot press Control+V for you. "
+                          "Your dictations are left on the clipboard: paste them with Control+V.");
+}
+
+void XTestKeySynthesizer::fakeKey(quint8 keycode, bool press)
+{
+    xcb_test_fake_input(m_connection.connection(), press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, keycode, XCB_CURRENT_TIME,
+        XCB_WINDOW_NONE, 0, 0, 0);
+}
+
+bool XTestKeySynthesizer::preparePasteShortcut()
+{
+    if (!m_hasXTest) {
+        return false;
+    }
+    // Looked up at each paste: the user may have switched the layout since.
+    const KeyboardMapping mapping(m_connection);
+    const std::optional<quint8> control = mapping.keycodeFor(XK_Control_L);
+    const std::optional<quint8> letterV = mapping.keycodeFor(XK_v);
+    if (!control || !letterV) {
+        return false;
+    }
+    m_controlKeycode = *control;
+    m_letterVKeycode = *letterV;
+    return true;
+}
+
+XTestKeySynthesizer::HeldKeys XTestKeySynthesizer::heldKeys() const
+{
+    // Both questions go out together.
+    xcb_connection_t* connection = m_connection.connection();
+    const auto keymapCookie = xcb_query_keymap(connection);
+    const auto modifiersCookie = xcb_get_modifier_mapping(connection);
+    std::unique_ptr<xcb_query_keymap_reply_t, decltype(&std::free)> keymap(
+        xcb_query_keymap_reply(connection, keymapCookie, nullptr), &std::free);
+    std::unique_ptr<xcb_get_modifier_mapping_reply_t, decltype(&std::free)> modifiers(
+        xcb_get_modifier_mapping_reply(connection, modifiersCookie, nullptr), &std::free);
+    HeldKeys held;
+    if (!keymap || !modifiers) {
+        return held;
+    }
+    const auto isDown = [&](quint8 keycode) { return (keymap->keys[keycode / 8] & (1 << (keycode % 8))) != 0; };
+    std::bitset<256> isModifier;
+    const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(modifiers.get());
+    const int count = xcb_get_modifier_mapping_keycodes_length(modifiers.get());
+    for (int index = 0; index < count; ++index) {
+        const quint8 keycode = codes[index];
+        if (keycode != 0 && !isModifier[keycode]) {
+            isModifier[keycode] = true;
+            if (isDown(keycode)) {
+                held.modifiers.push_back(keycode);
+            }
+        }
+    }
+    for (int keycode = 8; keycode < 256; ++keycode) {
+        if (!isModifier[size_t(keycode)] && isDown(quint8(keycode))) {
+            held.otherKeyDown = true;
+            break;
+        }
+    }
+    return held;
+}
+
+void XTestKeySynthesizer::postPasteShortcut()
+{
+    if (!m_hasXTest || m_controlKeycode == 0 || m_letterVKeycode == 0) {
+        return;
+    }
+    // The dictation often ends on the press of the shortcut, and its text can be ready
+    // before the user lets go. Until then the X server sends every key to the program
+    // that grabbed the shortcut, this one: the paste would never reach the window in
+    // front. So it waits for the key to come up, for a moment no longer than a press.
+    const auto deadline = std::chrono::steady_clock::now() + keyReleaseWait;
+    HeldKeys held = heldKeys();
+    while (held.otherKeyDown && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(keyReleasePoll);
+        held = heldKeys();
+    }
+    if (held.otherKeyDown) {
+        logLine(QStringLiteral("[Quillorna][paste] a key is still held down; pasting anyway"));
+    }
+    // A modifier the user still holds from the shortcut would turn the paste into
+    // Control+Shift+V, which most applications ignore.
+    for (const quint8 keycode : held.modifiers) {
+        fakeKey(keycode, false);
+    }
+    fakeKey(m_controlKeycode, true);
+    fakeKey(m_letterVKeycode, true);
+    fakeKey(m_letterVKeycode, false);
+    fakeKey(m_controlKeycode, false);
+    xcb_flush(m_connection.connection());
+}
+
+}  // namespace platform::x11

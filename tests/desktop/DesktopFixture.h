@@ -1,0 +1,62 @@
+#pragma once
+
+#include "platform/x11/X11Connection.h"
+#include "support/DesktopSession.h"
+#include "support/LogCapture.h"
+#include "support/QtPrinters.h"
+#include "support/TargetWindow.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace testing_support {
+
+// A test on the private X11 desktop the program started: target windows to work with and
+// xdotool to play the user's keyboard.
+class DesktopTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        session = DesktopSession::shared();
+        if (!session || !session->isRunning()) {
+            const QString reason = session ? session->unavailableReason() : QStringLiteral("no desktop session");
+            if (session && session->isProgramMissing()) {
+                GTEST_SKIP() << reason.toStdString();
+            }
+            FAIL() << reason.toStdString();
+        }
+        connection = platform::x11::X11Connection::instance();
+        ASSERT_NE(connection, nullptr) << "the desktop tests run Qt on xcb";
+    }
+
+    // Starts a target window; it is in front with the keyboard when this returns.
+    std::unique_ptr<TargetWindow> startTarget(const QString& windowClass, const QString& title)
+    {
+        auto target = std::make_unique<TargetWindow>(*session, windowClass, title);
+        if (!target->start()) {
+            ADD_FAILURE() << "target window did not start: " << target->errorText().toStdString();
+            return nullptr;
+        }
+        return target;
+    }
+
+    bool xdotool(const QStringList& arguments) const { return session->run(QStringLiteral("xdotool"), arguments); }
+
+    // Runs the event loop until the condition holds or the (generous) timeout passes.
+    static bool waitFor(
+        const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(15))
+    {
+        return QTest::qWaitFor(condition, int(timeout.count()));
+    }
+
+    DesktopSession* session = nullptr;
+    platform::x11::X11Connection* connection = nullptr;
+};
+
+}  // namespace testing_support

@@ -1,0 +1,247 @@
+// Whole dictations on the private desktop: the real shortcut, delivery, clipboard, profile
+// matching and overlay, with a scripted speech engine in place of the microphone.
+
+#include "DesktopFixture.h"
+
+#include "pipeline/AccessibilityService.h"
+#include "pipeline/DictationManager.h"
+#include "pipeline/DictationOverlayController.h"
+#include "pipeline/DictationStats.h"
+#include "pipeline/HotkeyService.h"
+#include "pipeline/LastDictationStore.h"
+#include "pipeline/ProfileMatcher.h"
+#include "platform/Clock.h"
+#include "platform/DesktopApplication.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UpdaterController.h"
+#include "platform/linux/QtClipboard.h"
+#include "platform/scripted/InMemoryUserDefaults.h"
+#include "platform/scripted/ScriptedTrustPrompt.h"
+#include "platform/x11/X11GlobalKeyboard.h"
+#include "platform/x11/X11Workspace.h"
+#include "platform/x11/XTestKeySynthesizer.h"
+#include "settings/AppSettings.h"
+#include "support/FakeDictationCollaborators.h"
+#include "support/FakeEngines.h"
+
+#include <QThread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::DesktopTest;
+using testing_support::TargetWindow;
+
+// The desktop services and a dictation manager on them, made once a target is in front.
+class DictationOnDesktopTest : public DesktopTest
+{
+protected:
+    void SetUp() override
+    {
+        DesktopTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        settings.setClipboardRestoreDelay(0.3);
+        workspace = std::make_unique<platform::x11::X11Workspace>(*connection);
+        keys = std::make_unique<platform::x11::XTestKeySynthesizer>(*connection);
+        keyboard = std::make_unique<platform::x11::X11GlobalKeyboard>(*connection);
+    }
+
+    void TearDown() override
+    {
+        manager.reset();
+        hotkeys.reset();
+        delivery.reset();
+    }
+
+    // The program as it starts: delivery follows the application in front from now on.
+    void startProgram()
+    {
+        delivery = std::make_unique<quillorna::AccessibilityService>(
+            quillorna::AccessibilityService::Desktop {*workspace, clipboard, *keys, trustPrompt}, settings,
+            platform::Clock::system(),
+            [](std::chrono::milliseconds step) { QThread::msleep(static_cast<unsigned long>(step.count())); });
+        hotkeys = std::make_unique<quillorna::HotkeyService>(settings, *keyboard, notifications);
+
+        quillorna::DictationManager::Engines engines;
+        auto engine = std::make_unique<testing_support::FakePlainEngine>(quillorna::STTEngineType::appleSpeech);
+        speech = engine.get();
+        engines.appleSpeech = std::move(engine);
+        quillorna::DictationManager::Services services {
+            settings,
+            *delivery,
+            *hotkeys,
+            [this] {
+                auto made = std::make_unique<quillorna::ProfileMatcher>(settings, *workspace);
+                matcher = made.get();
+                return made;
+            },
+            [this] {
+                auto made = std::make_unique<quillorna::DictationOverlayController>(
+                    &platform::OverlayPanel::create, platform::Clock::system());
+                overlay = made.get();
+                return made;
+            },
+            languageModel,
+            translator,
+            stats,
+            lastDictation,
+            platform::Clock::system(),
+        };
+        manager = std::make_unique<quillorna::DictationManager>(std::move(services), std::move(engines));
+        manager->setup();
+    }
+
+    bool pressShortcut() { return xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+d")}); }
+
+    // Start with the shortcut, let the engine hear `text`, stop with the shortcut.
+    void dictateWithShortcut(const QString& text)
+    {
+        ASSERT_TRUE(pressShortcut());
+        ASSERT_TRUE(waitFor([&] { return speech->transcribing; })) << manager->statusText().toStdString();
+        speech->emitResult(text, false);
+        speech->stopResult = text;
+        ASSERT_TRUE(pressShortcut());
+        ASSERT_TRUE(waitFor([&] { return speech->stopCount == 1; }));
+    }
+
+    testing_support::LogCapture log;
+    platform::InMemoryUserDefaults defaults;
+    platform::RecordingUpdaterController updater;
+    platform::RecordingDesktopApplication application;
+    quillorna::AppSettings settings {defaults, updater, application};
+    quillorna::DictationStats stats {defaults, platform::Clock::system()};
+    quillorna::LastDictationStore lastDictation {
+        defaults, platform::Clock::system(), [] { return false; }, [](const QString&) {}};
+    platform::QtClipboard clipboard;
+    platform::ScriptedTrustPrompt trustPrompt;
+    platform::NotificationCenter notifications;
+    testing_support::FakeLanguageModel languageModel;
+    testing_support::FakeTranslator translator;
+    std::unique_ptr<platform::x11::X11Workspace> workspace;
+    std::unique_ptr<platform::x11::XTestKeySynthesizer> keys;
+    std::unique_ptr<platform::x11::X11GlobalKeyboard> keyboard;
+    std::unique_ptr<quillorna::AccessibilityService> delivery;
+    std::unique_ptr<quillorna::HotkeyService> hotkeys;
+    std::unique_ptr<quillorna::DictationManager> manager;
+    testing_support::FakePlainEngine* speech = nullptr;
+    quillorna::ProfileMatcher* matcher = nullptr;
+    quillorna::DictationOverlayController* overlay = nullptr;
+};
+
+TEST_F(DictationOnDesktopTest, ShortcutDictatesIntoTheTargetAndPutsThePreviousClipboardBack)
+{
+    auto target = startTarget(QStringLiteral("QuillornaEditor"), QStringLiteral("Notes"));
+    ASSERT_TRUE(target);
+    ASSERT_TRUE(target->copyText(QStringLiteral("what the user had copied")));
+    startProgram();
+    ASSERT_TRUE(hotkeys->isRegistered());
+
+    dictateWithShortcut(QStringLiteral("Hello from the desktop"));
+
+    EXPECT_TRUE(target->waitForFieldText(QStringLiteral("Hello from the desktop")))
+        << target->fieldText().toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("[Murmelink][deliver] .delivered — pasted into target")));
+    EXPECT_EQ(lastDictation.lastDeliveryStatus(), quillorna::DeliveryStatus::delivered);
+    // After the restore delay the clipboard holds what the user had, as the target sees it.
+    EXPECT_TRUE(waitFor([&] { return target->clipboardText() == QStringLiteral("what the user had copied"); }))
+        << target->clipboardText().value_or(QStringLiteral("<none>")).toStdString();
+}
+
+TEST_F(DictationOnDesktopTest, KeepInClipboardLeavesTheDictationThere)
+{
+    auto target = startTarget(QStringLiteral("QuillornaEditor"), QStringLiteral("Notes"));
+    ASSERT_TRUE(target);
+    ASSERT_TRUE(target->copyText(QStringLiteral("what the user had copied")));
+    settings.setKeepInClipboard(true);
+    startProgram();
+
+    dictateWithShortcut(QStringLiteral("Keep me"));
+
+    ASSERT_TRUE(target->waitForFieldText(QStringLiteral("Keep me")));
+    // The overlay hides 0.8 s after the delivery, well after a restore would have run.
+    ASSERT_TRUE(waitFor([&] { return overlay && !overlay->panel(); }));
+    EXPECT_EQ(target->clipboardText(), QStringLiteral("Keep me"));
+}
+
+TEST_F(DictationOnDesktopTest, AnImageOnTheClipboardComesBackAfterThePaste)
+{
+    auto target = startTarget(QStringLiteral("QuillornaEditor"), QStringLiteral("Notes"));
+    ASSERT_TRUE(target);
+    ASSERT_TRUE(target->copyImage());
+    startProgram();
+
+    dictateWithShortcut(QStringLiteral("Caption"));
+
+    ASSERT_TRUE(target->waitForFieldText(QStringLiteral("Caption")));
+    EXPECT_TRUE(waitFor([&] { return target->clipboardFormats().contains(QStringLiteral("image=4x3")); }))
+        << target->clipboardFormats().join(u' ').toStdString();
+}
+
+TEST_F(DictationOnDesktopTest, TargetThatNeverComesToTheFrontLeavesTheTextOnTheClipboard)
+{
+    auto target = startTarget(QStringLiteral("QuillornaEditor"), QStringLiteral("Notes"));
+    ASSERT_TRUE(target);
+    startProgram();
+    QStringList statuses;
+    auto statusSubscription = manager->observeStatusText([&](const QString& status) { statuses.append(status); });
+    ASSERT_TRUE(pressShortcut());
+    ASSERT_TRUE(waitFor([&] { return speech->transcribing; }));
+    // The window goes away while the user speaks; it cannot be brought back to the front.
+    ASSERT_TRUE(target->request(QStringLiteral("hide"), QStringLiteral("HIDDEN")));
+    speech->stopResult = QStringLiteral("Nowhere to go");
+    ASSERT_TRUE(pressShortcut());
+
+    ASSERT_TRUE(waitFor([&] {
+        return lastDictation.lastDeliveryStatus() == quillorna::DeliveryStatus::copiedToClipboard;
+    })) << log.lines().join(u'\n').toStdString();
+    EXPECT_TRUE(statuses.contains(QStringLiteral("Copied to clipboard — paste with ⌘V")));
+    EXPECT_EQ(log.linesStartingWith(QStringLiteral("[Murmelink] Target activation NOT verified after ")).size(), 1);
+    EXPECT_EQ(clipboard.text(), QStringLiteral("Nowhere to go"));
+    EXPECT_EQ(target->clipboardText(), QStringLiteral("Nowhere to go"));
+    EXPECT_EQ(target->fieldText(), QString());
+}
+
+TEST_F(DictationOnDesktopTest, ProfilesFollowTheWindowInFront)
+{
+    const auto rule = [](const QString& windowClass, const QString& contact) {
+        quillorna::DetectionRule made;
+        made.appBundleIdentifier = windowClass;
+        made.contactFilter = contact;
+        return made;
+    };
+    const auto profile = [](const QString& name, QList<quillorna::DetectionRule> rules) {
+        quillorna::Profile made;
+        made.id = QUuid::createUuid();
+        made.name = name;
+        made.detectionRules = std::move(rules);
+        return made;
+    };
+    // The contact filter is written as contact detection offers it, with a plain hyphen.
+    settings.setProfiles({profile(QStringLiteral("Chat app"), {rule(QStringLiteral("QuillornaChat"), QString())}),
+        profile(QStringLiteral("Alice"), {rule(QStringLiteral("QuillornaChat"), QStringLiteral("Alice - Design"))}),
+        profile(QStringLiteral("Editor"), {rule(QStringLiteral("QuillornaEditor"), QString())}),
+        profile(QStringLiteral("Default"), {})});
+    auto chat = startTarget(QStringLiteral("QuillornaChat"), QStringLiteral("Alice — Design review"));
+    auto editor = startTarget(QStringLiteral("QuillornaEditor"), QStringLiteral("Notes"));
+    ASSERT_TRUE(chat && editor);
+    startProgram();
+    const auto activeName = [&] {
+        const auto active = manager->profileMatcher().activeProfile();
+        return active ? active->name : QStringLiteral("-");
+    };
+    ASSERT_TRUE(waitFor([&] { return activeName() == QStringLiteral("Editor"); })) << activeName().toStdString();
+
+    ASSERT_TRUE(xdotool({QStringLiteral("windowactivate"), QString::number(chat->windowId())}));
+    EXPECT_TRUE(waitFor([&] { return activeName() == QStringLiteral("Alice"); })) << activeName().toStdString();
+
+    ASSERT_TRUE(chat->request(QStringLiteral("title Bob — Planning"), QStringLiteral("TITLED")));
+    ASSERT_TRUE(xdotool({QStringLiteral("windowactivate"), QString::number(editor->windowId())}));
+    EXPECT_TRUE(waitFor([&] { return activeName() == QStringLiteral("Editor"); })) << activeName().toStdString();
+    ASSERT_TRUE(xdotool({QStringLiteral("windowactivate"), QString::number(chat->windowId())}));
+    EXPECT_TRUE(waitFor([&] { return activeName() == QStringLiteral("Chat app"); })) << activeName().toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("[Quillorna] Window title for QuillornaChat: \"Bob — Planning\"")));
+}
+
+}  // namespace

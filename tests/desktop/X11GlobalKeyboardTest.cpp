@@ -1,0 +1,129 @@
+#include "DesktopFixture.h"
+
+#include "platform/KeyCodeTable.h"
+#include "platform/x11/KeyboardMapping.h"
+#include "platform/x11/X11GlobalKeyboard.h"
+
+#include <X11/keysym.h>
+
+#include <cstdlib>
+
+namespace {
+
+using platform::KeyTransition;
+using testing_support::DesktopTest;
+
+constexpr std::uint32_t keyD = 2;
+constexpr std::uint32_t keyA = 0;
+constexpr std::uint32_t keyF5 = 96;
+constexpr std::uint32_t controlShift = 0x1200;
+
+class X11GlobalKeyboardTest : public DesktopTest
+{
+protected:
+    platform::KeyHandler recordInto(QStringList& transitions)
+    {
+        return [&transitions](KeyTransition transition) {
+            transitions.append(transition == KeyTransition::pressed ? QStringLiteral("down") : QStringLiteral("up"));
+        };
+    }
+};
+
+TEST_F(X11GlobalKeyboardTest, GrabbedCombinationSeesOnePressAndOneRelease)
+{
+    auto target = startTarget(QStringLiteral("QuillornaKeys"), QStringLiteral("Keys"));
+    ASSERT_TRUE(target);
+    platform::x11::X11GlobalKeyboard keyboard(*connection);
+    QStringList transitions;
+    ASSERT_EQ(keyboard.grabCombination(keyD, controlShift, recordInto(transitions)), std::nullopt);
+
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+d")}));
+
+    ASSERT_TRUE(waitFor([&] { return transitions.size() >= 2; }));
+    EXPECT_EQ(transitions, (QStringList {QStringLiteral("down"), QStringLiteral("up")}));
+    // The grab takes the keys: the window in front never sees them.
+    ASSERT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral("x")}));
+    ASSERT_TRUE(target->waitForFieldText(QStringLiteral("x")));
+}
+
+TEST_F(X11GlobalKeyboardTest, GrabStillFiresWithNumLockOn)
+{
+    platform::x11::X11GlobalKeyboard keyboard(*connection);
+    QStringList transitions;
+    ASSERT_EQ(keyboard.grabCombination(keyD, controlShift, recordInto(transitions)), std::nullopt);
+
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Num_Lock"), QStringLiteral("ctrl+shift+d"),
+        QStringLiteral("Num_Lock")}));
+
+    EXPECT_TRUE(waitFor([&] { return transitions.size() >= 2; }));
+}
+
+TEST_F(X11GlobalKeyboardTest, CombinationAlreadyGrabbedByAnotherProgramIsRefused)
+{
+    // Another client on the same server holds Control+Shift+D.
+    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> other(
+        xcb_connect(session->display().toLocal8Bit().constData(), nullptr), &xcb_disconnect);
+    ASSERT_FALSE(xcb_connection_has_error(other.get()));
+    const auto keycode = platform::x11::KeyboardMapping(*connection).keycodeFor(XK_d);
+    ASSERT_TRUE(keycode);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(other.get())).data->root;
+    std::free(xcb_request_check(other.get(),
+        xcb_grab_key_checked(other.get(), 0, root, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT, *keycode,
+            XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)));
+
+    platform::x11::X11GlobalKeyboard keyboard(*connection);
+    QStringList transitions;
+    EXPECT_EQ(keyboard.grabCombination(keyD, controlShift, recordInto(transitions)),
+        QStringLiteral("Another program already uses this key combination."));
+
+    // Nothing half-grabbed is left behind: once the other program lets go, the grab works.
+    other.reset();
+    EXPECT_EQ(keyboard.grabCombination(keyD, controlShift, recordInto(transitions)), std::nullopt);
+}
+
+TEST_F(X11GlobalKeyboardTest, WatchedKeyIsSeenWithoutTakingItFromTheWindowInFront)
+{
+    auto target = startTarget(QStringLiteral("QuillornaKeys"), QStringLiteral("Keys"));
+    ASSERT_TRUE(target);
+    platform::x11::X11GlobalKeyboard keyboard(*connection);
+    QStringList transitions;
+    ASSERT_EQ(keyboard.watchKey(keyA, false, recordInto(transitions)), std::nullopt);
+
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("a")}));
+
+    ASSERT_TRUE(waitFor([&] { return transitions.size() >= 2; }));
+    EXPECT_EQ(transitions, (QStringList {QStringLiteral("down"), QStringLiteral("up")}));
+    EXPECT_TRUE(target->waitForFieldText(QStringLiteral("a")));
+}
+
+TEST_F(X11GlobalKeyboardTest, RightControlStandsInForTheGlobeKey)
+{
+    platform::x11::X11GlobalKeyboard keyboard(*connection);
+    QStringList transitions;
+    ASSERT_EQ(keyboard.watchKey(platform::keycodes::globeKeyCode, false, recordInto(transitions)), std::nullopt);
+
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Control_L"), QStringLiteral("Control_R")}));
+
+    ASSERT_TRUE(waitFor([&] { return transitions.size() >= 2; }));
+    EXPECT_EQ(transitions, (QStringList {QStringLiteral("down"), QStringLiteral("up")}));
+}
+
+TEST_F(X11GlobalKeyboardTest, ReleasedKeysAreNoLongerSeen)
+{
+    platform::x11::X11GlobalKeyboard keyboard(*connection);
+    QStringList transitions;
+    ASSERT_EQ(keyboard.watchKey(keyF5, true, recordInto(transitions)), std::nullopt);
+    ASSERT_EQ(keyboard.grabCombination(keyD, controlShift, recordInto(transitions)), std::nullopt);
+    keyboard.releaseAll();
+    // A watch of another key shows when the keys below have gone through.
+    QStringList marker;
+    ASSERT_EQ(keyboard.watchKey(keyA, false, recordInto(marker)), std::nullopt);
+
+    ASSERT_TRUE(
+        xdotool({QStringLiteral("key"), QStringLiteral("F5"), QStringLiteral("ctrl+shift+d"), QStringLiteral("a")}));
+
+    ASSERT_TRUE(waitFor([&] { return marker.size() >= 2; }));
+    EXPECT_TRUE(transitions.isEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+#include "DesktopFixture.h"
+
+#include "platform/x11/X11Workspace.h"
+
+#include <QWidget>
+
+namespace {
+
+using platform::RunningApplication;
+using testing_support::DesktopTest;
+
+class X11WorkspaceTest : public DesktopTest
+{
+};
+
+TEST_F(X11WorkspaceTest, FrontmostApplicationIsTheActiveWindowsClassAndProcess)
+{
+    platform::x11::X11Workspace workspace(*connection);
+    auto alpha = startTarget(QStringLiteral("QuillornaAlpha"), QStringLiteral("Alpha window"));
+    ASSERT_TRUE(alpha);
+
+    ASSERT_TRUE(waitFor([&] {
+        const auto front = workspace.frontmostApplication();
+        return front && front->windowHandle == alpha->windowId();
+    }));
+    const RunningApplication front = *workspace.frontmostApplication();
+    EXPECT_EQ(front.bundleIdentifier, QStringLiteral("QuillornaAlpha"));
+    EXPECT_EQ(front.processIdentifier, alpha->processId());
+    EXPECT_EQ(workspace.focusedWindowTitle(front), QStringLiteral("Alpha window"));
+    EXPECT_FALSE(workspace.isOwnApplication(front));
+}
+
+TEST_F(X11WorkspaceTest, ActivationsAreReportedAndActivateBringsAWindowToTheFront)
+{
+    platform::x11::X11Workspace workspace(*connection);
+    QStringList activated;
+    QObject::connect(&workspace, &platform::Workspace::applicationActivated,
+        [&](const RunningApplication& application) { activated.append(application.bundleIdentifier.value_or("?")); });
+
+    auto alpha = startTarget(QStringLiteral("QuillornaAlpha"), QStringLiteral("Alpha"));
+    auto beta = startTarget(QStringLiteral("QuillornaBeta"), QStringLiteral("Beta"));
+    ASSERT_TRUE(alpha && beta);
+    ASSERT_TRUE(waitFor([&] { return activated.endsWith(QStringLiteral("QuillornaBeta")); }));
+
+    const auto applications = workspace.runningApplications();
+    const auto hasClass = [&](const QString& windowClass) {
+        return std::any_of(applications.begin(), applications.end(),
+            [&](const RunningApplication& application) { return application.bundleIdentifier == windowClass; });
+    };
+    EXPECT_TRUE(hasClass(QStringLiteral("QuillornaAlpha")));
+    EXPECT_TRUE(hasClass(QStringLiteral("QuillornaBeta")));
+
+    RunningApplication alphaApplication;
+    alphaApplication.windowHandle = alpha->windowId();
+    alphaApplication.processIdentifier = alpha->processId();
+    alphaApplication.bundleIdentifier = QStringLiteral("QuillornaAlpha");
+    workspace.activate(alphaApplication);
+    ASSERT_TRUE(
+        waitFor([&] { return workspace.frontmostApplication() == workspace.applicationOfWindow(alpha->windowId()); }));
+    ASSERT_TRUE(waitFor([&] { return activated.endsWith(QStringLiteral("QuillornaAlpha")); }));
+    // The brief moment without an active window between two is no activation.
+    EXPECT_FALSE(activated.contains(QStringLiteral("?")));
+}
+
+TEST_F(X11WorkspaceTest, TitlesAreReadAsUtf8)
+{
+    platform::x11::X11Workspace workspace(*connection);
+    const QString title = QStringLiteral("Grüße — Zoë");
+    auto target = startTarget(QStringLiteral("QuillornaTitles"), title);
+    ASSERT_TRUE(target);
+    const auto application = workspace.applicationOfWindow(target->windowId());
+    ASSERT_TRUE(application);
+
+    EXPECT_EQ(workspace.focusedWindowTitle(*application), title);
+    EXPECT_EQ(workspace.windowTitles(*application), QStringList {title});
+
+    ASSERT_TRUE(target->request(QStringLiteral("title Renamed"), QStringLiteral("TITLED")));
+    EXPECT_TRUE(waitFor([&] { return workspace.focusedWindowTitle(*application) == QStringLiteral("Renamed"); }));
+}
+
+TEST_F(X11WorkspaceTest, OurOwnWindowsCarryOurOwnIdentifier)
+{
+    platform::x11::X11Workspace workspace(*connection);
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Our window"));
+    window.show();
+    const auto application = workspace.applicationOfWindow(quint32(window.winId()));
+
+    ASSERT_TRUE(application);
+    EXPECT_TRUE(workspace.isOwnApplication(*application));
+    EXPECT_EQ(application->processIdentifier, QCoreApplication::applicationPid());
+}
+
+}  // namespace

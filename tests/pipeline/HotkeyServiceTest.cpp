@@ -1,0 +1,271 @@
+#include "pipeline/HotkeyService.h"
+#include "pipeline/HotkeyChangedNotification.h"
+#include "platform/DesktopApplication.h"
+#include "platform/KeyCodeTable.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UpdaterController.h"
+#include "platform/scripted/InMemoryUserDefaults.h"
+#include "platform/scripted/ScriptedGlobalKeyboard.h"
+#include "settings/AppSettings.h"
+#include "support/LogCapture.h"
+#include "support/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::KeyTransition;
+using quillorna::DictationMode;
+
+constexpr std::uint32_t keyD = 2;
+constexpr std::uint32_t keyF5 = 96;
+constexpr std::uint32_t globe = platform::keycodes::globeKeyCode;
+constexpr std::uint32_t controlShift = 0x1200;
+
+// The service with callbacks that record "toggle", "start" and "stop".
+class HotkeyServiceTest : public ::testing::Test
+{
+protected:
+    HotkeyServiceTest() { log.clear(); }
+
+    void useCombination(std::uint32_t keyCode = keyD, std::uint32_t modifiers = controlShift)
+    {
+        settings.setUseGlobeKey(false);
+        settings.setHotkeyKeyCode(keyCode);
+        settings.setHotkeyModifiers(modifiers);
+    }
+    void useSingleKey(std::uint32_t keyCode = keyF5)
+    {
+        settings.setUseGlobeKey(false);
+        settings.setHotkeyKeyCode(keyCode);
+        settings.setHotkeyModifiers(0);
+        settings.setGlobalHotkey(QStringLiteral("F5"));
+    }
+    void useGlobe(DictationMode mode)
+    {
+        settings.setUseGlobeKey(true);
+        settings.setDictationMode(mode);
+    }
+    void registerService()
+    {
+        service.registerShortcut([this] { calls.append(QStringLiteral("toggle")); },
+            [this] { calls.append(QStringLiteral("start")); }, [this] { calls.append(QStringLiteral("stop")); });
+    }
+    // Sends transitions of one key: 'd' down, 'u' up.
+    void play(std::uint32_t keyCode, const char* transitions)
+    {
+        for (const char* step = transitions; *step; ++step) {
+            keyboard.send(keyCode, *step == 'd' ? KeyTransition::pressed : KeyTransition::released);
+        }
+    }
+
+    testing_support::LogCapture log;
+    platform::InMemoryUserDefaults defaults;
+    platform::RecordingUpdaterController updater;
+    platform::RecordingDesktopApplication desktop;
+    quillorna::AppSettings settings {defaults, updater, desktop};
+    platform::ScriptedGlobalKeyboard keyboard;
+    platform::NotificationCenter notifications;
+    quillorna::HotkeyService service {settings, keyboard, notifications};
+    QStringList calls;
+};
+
+TEST_F(HotkeyServiceTest, SettingsChooseOneRoute)
+{
+    struct RouteCase {
+        bool globe;
+        std::uint32_t modifiers;
+        bool isCombination;
+        std::uint32_t keyCode;
+        QString line;
+    };
+    const RouteCase cases[] = {
+        {true, controlShift, false, globe,
+            QStringLiteral("[Murmelink] Globe key (🌐) registered, mode: Toggle (press to start, press to stop)")},
+        {false, controlShift, true, keyD,
+            QStringLiteral("[Murmelink] Hotkey registered: ⌃⇧D, mode: Toggle (press to start, press to stop)")},
+        {false, 0, false, keyD,
+            QStringLiteral(
+                "[Murmelink] Single key registered: keyCode 2 (⌃⇧D), mode: Toggle (press to start, press to stop)")},
+    };
+    for (const RouteCase& c : cases) {
+        settings.setUseGlobeKey(c.globe);
+        settings.setHotkeyKeyCode(keyD);
+        settings.setHotkeyModifiers(c.modifiers);
+        log.clear();
+        registerService();
+
+        ASSERT_EQ(keyboard.registrations.size(), 1u);
+        const auto& registration = keyboard.registrations.front();
+        EXPECT_EQ(registration.isCombination, c.isCombination);
+        EXPECT_EQ(registration.keyCode, c.keyCode);
+        EXPECT_EQ(registration.modifiers, c.isCombination ? c.modifiers : 0u);
+        // The Globe/Fn key is never taken from other windows; a single key is kept from ours.
+        EXPECT_EQ(registration.consumeInOwnWindows, !c.globe && !c.isCombination);
+        EXPECT_TRUE(service.isRegistered());
+        EXPECT_EQ(log.lines(), QStringList {c.line});
+    }
+}
+
+TEST_F(HotkeyServiceTest, CombinationTakenByAnotherProgramIsReportedAsFailure)
+{
+    useCombination();
+    keyboard.failure = QStringLiteral("Another program already uses this key combination.");
+
+    registerService();
+
+    EXPECT_FALSE(service.isRegistered());
+    EXPECT_EQ(service.registrationError(), keyboard.failure);
+    EXPECT_EQ(log.lines(),
+        QStringList {QStringLiteral(
+            "[Murmelink] Hotkey registration failed: ⌃⇧D: Another program already uses this key combination.")});
+
+    // Once the key is free again, the next registration succeeds and clears the error.
+    keyboard.failure.reset();
+    notifications.post(quillorna::hotkeyChangedNotificationName);
+    EXPECT_TRUE(service.isRegistered());
+    EXPECT_EQ(service.registrationError(), std::nullopt);
+}
+
+TEST_F(HotkeyServiceTest, FailedGlobeAndSingleKeyRoutesAreNotRegisteredEither)
+{
+    keyboard.failure = QStringLiteral("No X11 session.");
+    useGlobe(DictationMode::toggle);
+    registerService();
+    useSingleKey();
+    service.registerFromSettings();
+
+    EXPECT_FALSE(service.isRegistered());
+    EXPECT_EQ(log.lines(),
+        (QStringList {QStringLiteral("[Murmelink] Globe key (🌐) registration failed: No X11 session."),
+            QStringLiteral("[Murmelink] Single key registration failed: keyCode 96 (F5): No X11 session.")}));
+}
+
+struct PressCase {
+    const char* rule;
+    bool globe;
+    std::uint32_t modifiers;
+    DictationMode mode;
+    const char* transitions;
+    QStringList expected;
+};
+
+void PrintTo(const PressCase& c, std::ostream* out)
+{
+    *out << c.rule;
+}
+
+class HotkeyPressTable : public HotkeyServiceTest, public ::testing::WithParamInterface<PressCase>
+{
+};
+
+TEST_P(HotkeyPressTable, TurnsKeyTransitionsIntoCallbacks)
+{
+    const PressCase& c = GetParam();
+    if (c.globe) {
+        useGlobe(c.mode);
+    } else {
+        useCombination(keyF5, c.modifiers);
+        settings.setDictationMode(c.mode);
+    }
+    registerService();
+
+    play(c.globe ? globe : keyF5, c.transitions);
+
+    EXPECT_EQ(calls, c.expected);
+}
+
+const QString toggle = QStringLiteral("toggle");
+const QString start = QStringLiteral("start");
+const QString stop = QStringLiteral("stop");
+
+INSTANTIATE_TEST_SUITE_P(Routes, HotkeyPressTable,
+    ::testing::Values(PressCase {"globe toggle: a press toggles once, repeats and the release do nothing", true, 0,
+                          DictationMode::toggle, "dddudu", {toggle, toggle}},
+        PressCase {"globe hold: press starts, release stops", true, 0, DictationMode::holdToTalk, "ddu", {start, stop}},
+        PressCase {"globe hold: a release without a press does nothing", true, 0, DictationMode::holdToTalk, "u", {}},
+        PressCase {"combination in hold mode: press starts, release nothing, next press stops", false, controlShift,
+            DictationMode::holdToTalk, "dudu", {toggle, toggle}},
+        PressCase {"combination: auto-repeat while held toggles once", false, controlShift, DictationMode::toggle,
+            "ddddu", {toggle}},
+        PressCase {"single key: auto-repeat while held toggles once", false, 0, DictationMode::toggle, "dddduddu",
+            {toggle, toggle}},
+        PressCase {"single key in hold mode toggles on each press", false, 0, DictationMode::holdToTalk, "dudu",
+            {toggle, toggle}}));
+
+TEST_F(HotkeyServiceTest, ModeChangeTakesEffectThroughTheNotification)
+{
+    useGlobe(DictationMode::toggle);
+    registerService();
+    settings.setDictationMode(DictationMode::holdToTalk);
+    play(globe, "du");
+    EXPECT_EQ(calls, QStringList {toggle});
+
+    log.clear();
+    notifications.post(quillorna::hotkeyChangedNotificationName);
+    calls.clear();
+    play(globe, "du");
+
+    EXPECT_EQ(calls, (QStringList {start, stop}));
+    EXPECT_EQ(log.lines(),
+        QStringList {
+            QStringLiteral("[Murmelink] Globe key (🌐) registered, mode: Hold to Talk (hold key, release to stop)")});
+}
+
+TEST_F(HotkeyServiceTest, GlobeKeyHeldAcrossReRegistrationIsForgotten)
+{
+    useGlobe(DictationMode::holdToTalk);
+    registerService();
+    play(globe, "d");
+    notifications.post(quillorna::hotkeyChangedNotificationName);
+    play(globe, "u");
+
+    EXPECT_EQ(calls, QStringList {start});
+}
+
+TEST_F(HotkeyServiceTest, GlobeKeyWinsOverAStoredCombination)
+{
+    useCombination();
+    settings.setUseGlobeKey(true);
+    registerService();
+
+    play(keyD, "du");
+    play(globe, "du");
+
+    EXPECT_EQ(calls, QStringList {toggle});
+}
+
+TEST_F(HotkeyServiceTest, UnregisterReleasesTheRouteButKeepsCallbacksAndObserver)
+{
+    useCombination();
+    registerService();
+    service.unregister();
+
+    EXPECT_FALSE(service.isRegistered());
+    EXPECT_TRUE(keyboard.registrations.empty());
+
+    notifications.post(quillorna::hotkeyChangedNotificationName);
+    play(keyD, "du");
+    EXPECT_EQ(calls, QStringList {toggle});
+}
+
+TEST_F(HotkeyServiceTest, NothingFiresBeforeRegistration)
+{
+    notifications.post(quillorna::hotkeyChangedNotificationName);
+    EXPECT_TRUE(keyboard.registrations.empty());
+    EXPECT_FALSE(service.isRegistered());
+}
+
+TEST_F(HotkeyServiceTest, ServiceThatIsGoneNoLongerFollowsTheNotification)
+{
+    auto shortLived = std::make_unique<quillorna::HotkeyService>(settings, keyboard, notifications);
+    useCombination();
+    shortLived->registerShortcut([] {}, [] {}, [] {});
+    shortLived.reset();
+    EXPECT_TRUE(keyboard.registrations.empty());
+
+    notifications.post(quillorna::hotkeyChangedNotificationName);
+    EXPECT_TRUE(keyboard.registrations.empty());
+}
+
+}  // namespace

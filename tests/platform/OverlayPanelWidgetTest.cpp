@@ -1,0 +1,81 @@
+#include "platform/linux/OverlayPanelWidget.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::OverlayContent;
+using platform::OverlayPanelWidget;
+
+OverlayContent listeningCard()
+{
+    OverlayContent content;
+    content.icon = OverlayContent::Icon::waveform;
+    content.headerText = QStringLiteral("Listening...");
+    content.headerColor = Qt::white;
+    content.borderColor = QColor(124, 77, 255, 100);
+    content.shadowColor = QColor(124, 77, 255, 50);
+    content.background = QColor(0x16, 0x12, 0x22);
+    content.foreground = Qt::white;
+    content.accent = QColor(124, 77, 255);
+    return content;
+}
+
+TEST(OverlayPanelWidgetTest, CardIsCentredInTheTransparentPanelAndGrowsWithItsTranscript)
+{
+    OverlayPanelWidget widget;
+    OverlayContent content = listeningCard();
+    widget.setContent(content);
+    const QRectF compact = widget.cardRect();
+    EXPECT_GE(compact.width(), 260);
+    EXPECT_NEAR(compact.center().x(), OverlayPanelWidget::panelWidth / 2.0, 0.5);
+
+    content.transcript = QString(200, u'w');
+    widget.setContent(content);
+    EXPECT_EQ(widget.cardRect().width(), 480);
+    EXPECT_LE(widget.cardRect().height(), OverlayPanelWidget::panelHeight);
+    EXPECT_GT(widget.cardRect().height(), compact.height());
+
+    // Only the card is painted; the panel around it stays transparent.
+    const QImage image = widget.grab().toImage();
+    const QPointF inside = widget.cardRect().center();
+    EXPECT_GT(qAlpha(image.pixel(inside.toPoint())), 200);
+    EXPECT_EQ(qAlpha(image.pixel(1, 1)), 0);
+}
+
+TEST(OverlayPanelWidgetTest, StopButtonCallsBackOnClick)
+{
+    OverlayPanelWidget widget;
+    widget.setContent(listeningCard());
+    int stops = 0;
+    widget.onStop = [&] { ++stops; };
+    const QPointF button = widget.stopButtonRect().center();
+
+    QMouseEvent press(
+        QEvent::MouseButtonPress, button, widget.mapToGlobal(button), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(
+        QEvent::MouseButtonRelease, button, widget.mapToGlobal(button), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&widget, &press);
+    QCoreApplication::sendEvent(&widget, &release);
+
+    EXPECT_EQ(stops, 1);
+}
+
+TEST(OverlayPanelWidgetTest, SitsAtTheTopCentreOfTheMainScreenAndNeverTakesFocus)
+{
+    OverlayPanelWidget widget;
+    widget.placeOnMainScreen();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+
+    EXPECT_EQ(widget.pos(), QPoint(screen.left() + screen.width() / 2 - 240, screen.top() + 20));
+    EXPECT_TRUE(widget.windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    EXPECT_TRUE(widget.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(widget.testAttribute(Qt::WA_ShowWithoutActivating));
+}
+
+}  // namespace
