@@ -1,5 +1,7 @@
 #include "app/DictationHost.h"
 
+#include "engines/DeepgramEngine.h"
+#include "engines/ElevenLabsScribeRealtimeEngine.h"
 #include "pipeline/AccessibilityService.h"
 #include "pipeline/AppleSpeechEngine.h"
 #include "pipeline/DictationManager.h"
@@ -56,6 +58,8 @@ void DictationHost::createManager()
     };
     DictationManager::Engines engines;
     engines.appleSpeech = AppleSpeechEngine::create();
+    engines.deepgram = DeepgramEngine::create();
+    engines.elevenLabsScribe = ElevenLabsScribeRealtimeEngine::create();
     m_manager = std::make_unique<DictationManager>(std::move(services), std::move(engines));
     m_manager->setup();
     emit managerReady();
