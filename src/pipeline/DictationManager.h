@@ -113,6 +113,7 @@ private:
         bool isCloud = false;
     };
 
+    static QString notAvailableError(const QString& engineName);
     STTEngineProtocol* configureEngine(const EngineChoice& choice);
     QCoro::Task<> runStart(Session session, STTEngineProtocol* engine, QLocale locale, QString engineName);
     TranscriptionResultHandler resultHandlerFor(const Session& session);

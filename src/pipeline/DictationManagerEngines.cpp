@@ -1,0 +1,155 @@
+#include "pipeline/DictationManager.h"
+
+#include "pipeline/EngineChoice.h"
+#include "platform/LocalizedError.h"
+#include "platform/Log.h"
+#include "platform/MainThread.h"
+#include "settings/AppSettings.h"
+
+#include <QPointer>
+
+// The manager's engine slots: which engine serves a choice, how it is configured before a
+// start, and the on-device models that follow their settings.
+
+namespace quillorna {
+
+QString DictationManager::notAvailableError(const QString& engineName)
+{
+    return engineName + QStringLiteral(" is not available in this build.");
+}
+
+STTEngineProtocol* DictationManager::engine(STTEngineType type) const
+{
+    switch (type) {
+    case STTEngineType::appleSpeech:
+        return m_engines.appleSpeech.get();
+    case STTEngineType::whisper:
+        return m_engines.whisper.get();
+    case STTEngineType::parakeet:
+        return m_engines.parakeet.get();
+    case STTEngineType::parakeetRealtime:
+        return m_engines.parakeetRealtime.get();
+    case STTEngineType::openAIRealtime:
+        return m_engines.openAIRealtime.get();
+    case STTEngineType::deepgram:
+        return m_engines.deepgram.get();
+    case STTEngineType::elevenLabsScribe:
+        return m_engines.elevenLabsScribe.get();
+    }
+    return nullptr;
+}
+
+STTEngineProtocol* DictationManager::configureEngine(const EngineChoice& choice)
+{
+    if (choice.realtimeTranslate) {
+        if (!m_engines.openAITranslate) {
+            return nullptr;
+        }
+        m_engines.openAITranslate->targetLanguage = choice.output.left(2);
+        m_engines.openAITranslate->inputLanguageHint = choice.input;
+        return m_engines.openAITranslate.get();
+    }
+    LanguageHintedEngine* hinted = nullptr;
+    switch (choice.effectiveType) {
+    case STTEngineType::whisper:
+        hinted = m_engines.whisper.get();
+        break;
+    case STTEngineType::openAIRealtime:
+        hinted = m_engines.openAIRealtime.get();
+        break;
+    case STTEngineType::deepgram:
+        hinted = m_engines.deepgram.get();
+        break;
+    case STTEngineType::elevenLabsScribe:
+        hinted = m_engines.elevenLabsScribe.get();
+        break;
+    default:
+        break;
+    }
+    if (hinted) {
+        hinted->inputLanguageHint = choice.input;
+    }
+    return engine(choice.effectiveType);
+}
+
+void DictationManager::setup()
+{
+    QPointer<DictationManager> self(this);
+    auto postCommand = [self](void (DictationManager::*command)()) {
+        return [self, command] {
+            platform::postToMain(nullptr, [self, command] {
+                if (self) {
+                    (self.data()->*command)();
+                }
+            });
+        };
+    };
+    m_services.shortcut.registerShortcut(postCommand(&DictationManager::toggleDictation),
+        postCommand(&DictationManager::startDictation), postCommand(&DictationManager::stopDictation));
+
+    if (!m_services.delivery.isProcessTrusted()) {
+        m_services.delivery.promptForTrust();
+    }
+
+    AppSettings& settings = m_services.settings;
+    m_modelObserver = settings.observeSelectedWhisperModel([self](const WhisperModelSize&) {
+        if (self && self->m_engines.whisper) {
+            self->m_engines.whisper->unloadModel();
+        }
+    });
+    m_parakeetModelObserver = settings.observeSelectedParakeetModel([self](const ParakeetModelVersion&) {
+        if (self && self->m_engines.parakeet) {
+            self->m_engines.parakeet->unloadModel();
+        }
+    });
+    m_parakeetRealtimeChunkObserver
+        = settings.observeSelectedParakeetRealtimeChunkSize([self](const ParakeetRealtimeChunkSize&) {
+              if (self && self->m_engines.parakeetRealtime) {
+                  self->m_engines.parakeetRealtime->unloadModel();
+              }
+          });
+
+    // The pre-load runs as its own unit of work after setup, like every other task here.
+    platform::postToMain(this, [self] {
+        if (self) {
+            self->preloadSelectedModel();
+        }
+    });
+}
+
+QCoro::Task<> DictationManager::preloadSelectedModel()
+{
+    const STTEngineType selected = m_services.settings.selectedEngine();
+    platform::logLine(QStringLiteral("[Murmelink] Pre-loading ") + displayName(selected) + QStringLiteral(" model..."));
+    try {
+        switch (selected) {
+        case STTEngineType::whisper:
+            if (!m_engines.whisper) {
+                throw platform::LocalizedError(notAvailableError(displayName(selected)));
+            }
+            co_await m_engines.whisper->loadModel(rawValue(m_services.settings.selectedWhisperModel()));
+            break;
+        case STTEngineType::parakeet:
+        case STTEngineType::parakeetRealtime: {
+            auto* localEngine
+                = selected == STTEngineType::parakeet ? m_engines.parakeet.get() : m_engines.parakeetRealtime.get();
+            if (!localEngine) {
+                throw platform::LocalizedError(notAvailableError(displayName(selected)));
+            }
+            co_await localEngine->loadModel();
+            break;
+        }
+        default:
+            break;
+        }
+        platform::logLine(QStringLiteral("[Murmelink] Model pre-loaded, ready for instant dictation"));
+    } catch (const platform::LocalizedError& error) {
+        platform::logLine(
+            QStringLiteral("[Murmelink] Pre-load failed (will load on first use): ") + error.localizedDescription());
+    } catch (const std::exception& error) {
+        platform::logLine(
+            QStringLiteral("[Murmelink] Pre-load failed (will load on first use): ") + QString::fromUtf8(error.what()));
+    }
+}
+
+}  // namespace quillorna
