@@ -99,9 +99,16 @@ bool DesktopSession::start()
         return false;
     }
 
-    m_windowManager = std::make_unique<ServiceProcess>(
-        QStringLiteral("openbox"), QStringList {QStringLiteral("--sm-disable")}, environment());
-    if (!m_windowManager->start([this] { return windowManagerIsReady(); }, std::chrono::seconds(20))) {
+    // Openbox announces itself on the root window long before it manages new windows: a
+    // window mapped in between is never focused. It runs its start-up command once it is
+    // done starting, so that command marks it ready.
+    const QString readyMarker = m_root.filePath(QStringLiteral("window-manager-ready"));
+    m_windowManager = std::make_unique<ServiceProcess>(QStringLiteral("openbox"),
+        QStringList {
+            QStringLiteral("--sm-disable"), QStringLiteral("--startup"), QStringLiteral("touch '%1'").arg(readyMarker)},
+        environment());
+    const auto windowManagerIsReady = [&] { return QFile::exists(readyMarker) && windowManagerAnnouncedItself(); };
+    if (!m_windowManager->start(windowManagerIsReady, std::chrono::seconds(20))) {
         m_reason = QStringLiteral("on display %1: ").arg(m_display) + m_windowManager->errorText()
             + QStringLiteral(" (X server: ") + QString::fromLocal8Bit(m_server->output()) + QStringLiteral(")");
         return false;
@@ -139,7 +146,7 @@ bool DesktopSession::canConnect() const
     return connection && !xcb_connection_has_error(connection.get());
 }
 
-bool DesktopSession::windowManagerIsReady() const
+bool DesktopSession::windowManagerAnnouncedItself() const
 {
     // A compliant window manager announces itself on the root window.
     std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(

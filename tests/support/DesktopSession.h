@@ -45,7 +45,7 @@ public:
 private:
     bool startServer(int display);
     bool canConnect() const;
-    bool windowManagerIsReady() const;
+    bool windowManagerAnnouncedItself() const;
 
     QTemporaryDir m_root;
     QString m_display;
