@@ -43,6 +43,20 @@ protected:
             ADD_FAILURE() << "target window did not start: " << target->errorText().toStdString();
             return nullptr;
         }
+        // The window has the keyboard; the window manager may still be listing it.
+        const auto managed = [&] {
+            const quint32 window = target->windowId();
+            return connection
+                       ->property32List(connection->rootWindow(), connection->atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW)
+                       .contains(window)
+                && connection->property32(
+                       connection->rootWindow(), connection->atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW)
+                == window;
+        };
+        if (!waitFor(managed)) {
+            ADD_FAILURE() << "the window manager did not list the target window as the active one";
+            return nullptr;
+        }
         return target;
     }
 

@@ -50,7 +50,9 @@ TEST_F(OverlayOnDesktopTest, CardIsOnScreenOnEveryDesktopWithoutTakingTheKeyboar
 
     // Top centre of the screen, on all desktops.
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    EXPECT_EQ(widget.geometry(), QRect(screen.left() + screen.width() / 2 - 240, screen.top() + 20, 480, 120));
+    const QRect topCentre(screen.left() + screen.width() / 2 - 240, screen.top() + 20, 480, 120);
+    EXPECT_TRUE(waitFor([&] { return widget.geometry() == topCentre; }))
+        << "at " << widget.x() << "," << widget.y() << " size " << widget.width() << "x" << widget.height();
     EXPECT_EQ(connection->property32(window, connection->atom("_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL), 0xFFFFFFFFu);
 
     // The target keeps the keyboard.

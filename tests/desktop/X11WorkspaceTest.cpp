@@ -62,6 +62,33 @@ TEST_F(X11WorkspaceTest, ActivationsAreReportedAndActivateBringsAWindowToTheFron
     EXPECT_FALSE(activated.contains(QStringLiteral("?")));
 }
 
+TEST_F(X11WorkspaceTest, AnActivationIsReportedEvenWhenItsEventIsReadLate)
+{
+    platform::x11::X11Workspace workspace(*connection);
+    QStringList activated;
+    QObject::connect(&workspace, &platform::Workspace::applicationActivated,
+        [&](const RunningApplication& application) { activated.append(application.bundleIdentifier.value_or("?")); });
+    auto alpha = startTarget(QStringLiteral("QuillornaAlpha"), QStringLiteral("Alpha"));
+    auto beta = startTarget(QStringLiteral("QuillornaBeta"), QStringLiteral("Beta"));
+    ASSERT_TRUE(alpha && beta);
+    ASSERT_TRUE(waitFor([&] { return activated.endsWith(QStringLiteral("QuillornaBeta")); }));
+    activated.clear();
+
+    // While this program is busy, the user goes to Alpha, someone looks at the front and
+    // sees Alpha, and the user goes back to Beta.
+    ASSERT_TRUE(
+        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(alpha->windowId())}));
+    const auto seenWhileBusy = workspace.frontmostApplication();
+    ASSERT_TRUE(seenWhileBusy);
+    EXPECT_EQ(seenWhileBusy->bundleIdentifier, QStringLiteral("QuillornaAlpha"));
+    ASSERT_TRUE(
+        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(beta->windowId())}));
+
+    // Once the events are read, the return to Beta is heard.
+    EXPECT_TRUE(waitFor([&] { return activated.endsWith(QStringLiteral("QuillornaBeta")); }))
+        << activated.join(u',').toStdString();
+}
+
 TEST_F(X11WorkspaceTest, TitlesAreReadAsUtf8)
 {
     platform::x11::X11Workspace workspace(*connection);

@@ -20,7 +20,6 @@ X11Workspace::X11Workspace(X11Connection& connection, QObject* parent)
     , m_connection(connection)
     , m_activeWindowAtom(connection.atom("_NET_ACTIVE_WINDOW"))
 {
-    m_lastActivatedWindow = activeWindow();
     m_connection.addEventMask(m_connection.rootWindow(), XCB_EVENT_MASK_PROPERTY_CHANGE);
     m_eventSubscription
         = m_connection.addEventHandler([this](xcb_generic_event_t* event) { return handleEvent(event); });
@@ -35,12 +34,15 @@ bool X11Workspace::handleEvent(xcb_generic_event_t* event)
     if (notify->window != m_connection.rootWindow() || notify->atom != m_activeWindowAtom) {
         return false;
     }
+    // The property is read now, not when it changed: when events wait while the window in
+    // front changes twice, an older event reads the newest window. So every change is
+    // reported, even one that names the window reported last: whoever looked at the front
+    // in between may have seen another window.
     const WindowId active = activeWindow();
     // Between two windows the property is briefly 0; that is no activation.
-    if (active == XCB_WINDOW_NONE || active == m_lastActivatedWindow) {
+    if (active == XCB_WINDOW_NONE) {
         return false;
     }
-    m_lastActivatedWindow = active;
     if (const std::optional<RunningApplication> application = applicationOfWindow(active)) {
         emit applicationActivated(*application);
     }

@@ -34,7 +34,6 @@ private:
 
     X11Connection& m_connection;
     Atom m_activeWindowAtom;
-    WindowId m_lastActivatedWindow = 0;
     Subscription m_eventSubscription;
 };
 
