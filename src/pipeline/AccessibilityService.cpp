@@ -9,6 +9,7 @@
 
 #include <QThread>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quillorna {
@@ -18,6 +19,10 @@ using namespace std::chrono_literals;
 
 constexpr double activationTimeoutSeconds = 0.6;
 constexpr auto activationPollInterval = 25ms;
+// How much longer than the restore delay a restore waits for a slow application to take
+// the pasted text, and how often it looks.
+constexpr auto untakenPasteGrace = 2s;
+constexpr auto handOverPollInterval = 25ms;
 
 bool isSameApplication(const platform::RunningApplication& a, const platform::RunningApplication& b)
 {
@@ -158,6 +163,7 @@ bool AccessibilityService::pasteWithCommandV(const QString& text)
 
     clipboard.setText(text);
     const quint64 expectedChangeCount = clipboard.changeCount();
+    const quint64 handOversBeforePaste = clipboard.handOverCount();
 
     if (!m_desktop.keys.preparePasteShortcut()) {
         platform::logLine(QStringLiteral(
@@ -172,17 +178,31 @@ bool AccessibilityService::pasteWithCommandV(const QString& text)
     }
     const auto delay
         = std::chrono::milliseconds(std::llround(std::max(0.0, m_settings.clipboardRestoreDelay()) * 1000));
-    PendingRestore pending {expectedChangeCount, previous, {}};
-    pending.work = m_clock.schedule(delay, this, [this] {
-        if (!m_pendingRestore) {
-            return;
-        }
-        const PendingRestore due = std::move(*m_pendingRestore);
-        m_pendingRestore.reset();
-        restoreClipboard(due.expectedChangeCount, due.original);
-    });
+    PendingRestore pending {expectedChangeCount, handOversBeforePaste, previous, {}};
+    pending.work = m_clock.schedule(delay, this, [this] { restoreOncePasted(untakenPasteGrace); });
     m_pendingRestore = std::move(pending);
     return false;
+}
+
+void AccessibilityService::restoreOncePasted(std::chrono::milliseconds graceLeft)
+{
+    if (!m_pendingRestore) {
+        return;
+    }
+    // An application that is slow to answer the paste asks for the text after the delay;
+    // the old clipboard back by then would be pasted in place of the dictation.
+    const platform::Clipboard& clipboard = m_desktop.clipboard;
+    const bool waitingForThePaste = clipboard.handOverCount() == m_pendingRestore->handOversBeforePaste
+        && clipboard.changeCount() == m_pendingRestore->expectedChangeCount;
+    if (waitingForThePaste && graceLeft > 0ms) {
+        const auto step = std::min(graceLeft, std::chrono::milliseconds(handOverPollInterval));
+        m_pendingRestore->work
+            = m_clock.schedule(step, this, [this, left = graceLeft - step] { restoreOncePasted(left); });
+        return;
+    }
+    const PendingRestore due = std::move(*m_pendingRestore);
+    m_pendingRestore.reset();
+    restoreClipboard(due.expectedChangeCount, due.original);
 }
 
 void AccessibilityService::restoreClipboard(quint64 expectedChangeCount, const platform::ClipboardContents& previous)

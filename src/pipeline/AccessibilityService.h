@@ -65,10 +65,13 @@ private:
     void handleActivation(const platform::RunningApplication& application);
     bool waitUntilFrontmost(const platform::RunningApplication& target, double& elapsedSeconds);
     void leaveOnClipboard(const QString& text);
+    // Runs the pending restore once the pasted text was taken, or once `graceLeft` is over.
+    void restoreOncePasted(std::chrono::milliseconds graceLeft);
 
     // A restore that has not run yet, with what the user had before our first paste.
     struct PendingRestore {
         quint64 expectedChangeCount = 0;
+        quint64 handOversBeforePaste = 0;
         platform::ClipboardContents original;
         platform::ScheduledWork work;
     };

@@ -32,6 +32,10 @@ public:
     virtual void setText(const QString& text) = 0;
     virtual std::optional<QString> text() const = 0;
     virtual quint64 changeCount() const = 0;
+    // How many times another program has taken what this program put on the clipboard: the
+    // application in front pasting it, or a clipboard manager keeping a copy. Our own reads
+    // do not count.
+    virtual quint64 handOverCount() const = 0;
 
     static Clipboard& shared();
     static void setShared(Clipboard* clipboard);

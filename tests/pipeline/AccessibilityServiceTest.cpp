@@ -39,7 +39,13 @@ protected:
     {
         settings.setClipboardRestoreDelay(1.5);
         settings.setKeepInClipboard(false);
-        keys.onPaste = [this] { clipboardAtPaste.append(clipboard.text().value_or(QString())); };
+        // The application in front takes the text at once, unless a test says otherwise.
+        keys.onPaste = [this] {
+            clipboardAtPaste.append(clipboard.text().value_or(QString()));
+            if (frontTakesThePaste) {
+                clipboard.takenByAnotherProgram();
+            }
+        };
         log.clear();
     }
 
@@ -66,6 +72,7 @@ protected:
     platform::ScriptedKeySynthesizer keys;
     platform::ScriptedTrustPrompt trustPrompt;
     QStringList clipboardAtPaste;
+    bool frontTakesThePaste = true;
     const RunningApplication editor = application(100, QStringLiteral("org.example.Editor"));
     const RunningApplication chat = application(200, QStringLiteral("org.example.Chat"));
     const RunningApplication ourselves = application(300, QStringLiteral("com.quillorna.test"));
@@ -178,6 +185,33 @@ TEST_F(AccessibilityServiceTest, PreviousClipboardComesBackAfterTheRestoreDelay)
     EXPECT_EQ(clipboard.text(), QStringLiteral("hello"));
     clock.advance(1ms);
     EXPECT_EQ(clipboard.text(), QStringLiteral("before"));
+}
+
+TEST_F(AccessibilityServiceTest, ASlowApplicationGetsTheDictationNotThePreviousClipboard)
+{
+    frontTakesThePaste = false;
+    clipboard.setText(QStringLiteral("before"));
+
+    service().insertText(QStringLiteral("hello"), std::nullopt);
+    clock.advance(1500ms + 1s);
+    EXPECT_EQ(clipboard.text(), QStringLiteral("hello"));
+
+    clipboard.takenByAnotherProgram();
+    clock.advance(25ms);
+    EXPECT_EQ(clipboard.text(), QStringLiteral("before"));
+}
+
+TEST_F(AccessibilityServiceTest, APasteNobodyTakesIsRestoredTwoSecondsAfterTheDelay)
+{
+    frontTakesThePaste = false;
+    clipboard.setText(QStringLiteral("before"));
+
+    service().insertText(QStringLiteral("hello"), std::nullopt);
+    clock.advance(1500ms + 1999ms);
+    EXPECT_EQ(clipboard.text(), QStringLiteral("hello"));
+    clock.advance(1ms);
+    EXPECT_EQ(clipboard.text(), QStringLiteral("before"));
+    EXPECT_EQ(clock.pendingWorkCount(), 0);
 }
 
 TEST_F(AccessibilityServiceTest, KeepInClipboardLeavesTheDictationThere)

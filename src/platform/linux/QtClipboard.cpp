@@ -11,6 +11,46 @@ namespace {
 // format of the clipboard's owner and cannot be written back as bytes.
 const QString qtImageAlias = QStringLiteral("application/x-qt-image");
 
+// Data of ours on the clipboard: Qt reads it from here whenever another program asks the
+// clipboard for it, which counts as a hand-over unless we are reading it ourselves.
+class CountedMimeData : public QMimeData
+{
+public:
+    explicit CountedMimeData(std::shared_ptr<QtClipboard::HandOvers> handOvers)
+        : m_handOvers(std::move(handOvers))
+    {
+    }
+
+protected:
+    QVariant retrieveData(const QString& format, QMetaType type) const override
+    {
+        if (!m_handOvers->readingOurselves) {
+            ++m_handOvers->count;
+        }
+        return QMimeData::retrieveData(format, type);
+    }
+
+private:
+    std::shared_ptr<QtClipboard::HandOvers> m_handOvers;
+};
+
+// Marks our own reads of the clipboard while it lives.
+class ReadingOurselves
+{
+public:
+    explicit ReadingOurselves(QtClipboard::HandOvers& handOvers)
+        : m_handOvers(handOvers)
+    {
+        m_handOvers.readingOurselves = true;
+    }
+    ~ReadingOurselves() { m_handOvers.readingOurselves = false; }
+    ReadingOurselves(const ReadingOurselves&) = delete;
+    ReadingOurselves& operator=(const ReadingOurselves&) = delete;
+
+private:
+    QtClipboard::HandOvers& m_handOvers;
+};
+
 }  // namespace
 
 QtClipboard::QtClipboard(QObject* parent)
@@ -26,10 +66,16 @@ QtClipboard::QtClipboard(QObject* parent)
     });
 }
 
+const QMimeData* QtClipboard::currentData() const
+{
+    return QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+}
+
 ClipboardContents QtClipboard::contents() const
 {
+    const ReadingOurselves ourRead(*m_handOvers);
     ClipboardContents contents;
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+    const QMimeData* data = currentData();
     if (!data) {
         return contents;
     }
@@ -60,7 +106,7 @@ void QtClipboard::setContents(const ClipboardContents& contents)
         write(nullptr);
         return;
     }
-    auto* data = new QMimeData;
+    auto* data = new CountedMimeData(m_handOvers);
     for (const auto& [format, bytes] : contents.formats) {
         data->setData(format, bytes);
     }
@@ -69,14 +115,15 @@ void QtClipboard::setContents(const ClipboardContents& contents)
 
 void QtClipboard::setText(const QString& text)
 {
-    auto* data = new QMimeData;
+    auto* data = new CountedMimeData(m_handOvers);
     data->setText(text);
     write(data);
 }
 
 std::optional<QString> QtClipboard::text() const
 {
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+    const ReadingOurselves ourRead(*m_handOvers);
+    const QMimeData* data = currentData();
     if (!data || !data->hasText()) {
         return std::nullopt;
     }

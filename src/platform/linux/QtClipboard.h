@@ -4,6 +4,8 @@
 
 #include <QObject>
 
+#include <memory>
+
 class QMimeData;
 
 namespace platform {
@@ -22,12 +24,22 @@ public:
     void setText(const QString& text) override;
     std::optional<QString> text() const override;
     quint64 changeCount() const override { return m_changeCount; }
+    quint64 handOverCount() const override { return m_handOvers->count; }
+
+    // What the data written by this object counts its readers with. The clipboard keeps
+    // that data, so it may outlive this object.
+    struct HandOvers {
+        quint64 count = 0;
+        bool readingOurselves = false;
+    };
 
 private:
     void write(QMimeData* data);
+    const QMimeData* currentData() const;
 
     quint64 m_changeCount = 0;
     bool m_writing = false;
+    std::shared_ptr<HandOvers> m_handOvers = std::make_shared<HandOvers>();
 };
 
 }  // namespace platform

@@ -23,8 +23,11 @@ public:
         return std::nullopt;
     }
     quint64 changeCount() const override { return m_changeCount; }
+    quint64 handOverCount() const override { return m_handOverCount; }
 
     void copyFromAnotherProgram(const ClipboardContents& contents) { setContents(contents); }
+    // Another program pastes what is on the clipboard.
+    void takenByAnotherProgram() { ++m_handOverCount; }
 
     static ClipboardContents textContents(const QString& text)
     {
@@ -34,6 +37,7 @@ public:
 private:
     ClipboardContents m_contents;
     quint64 m_changeCount = 0;
+    quint64 m_handOverCount = 0;
 };
 
 }  // namespace platform
