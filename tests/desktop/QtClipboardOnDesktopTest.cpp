@@ -22,7 +22,10 @@ TEST_F(QtClipboardOnDesktopTest, AnotherProgramTakingOurTextCountsAsAHandOverAnd
     EXPECT_FALSE(clipboard.contents().isEmpty());
     EXPECT_EQ(clipboard.handOverCount(), before);
 
-    EXPECT_EQ(target->clipboardText(), QStringLiteral("dictated"));
+    // A real paste: the key press gives the target's request a time after our write (a
+    // request older than the write is turned down).
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+v")}));
+    EXPECT_TRUE(target->waitForFieldText(QStringLiteral("dictated")));
     EXPECT_GT(clipboard.handOverCount(), before);
 }
 
