@@ -60,8 +60,6 @@ protected:
         QObject::disconnect(connection);
     }
 
-    static int wordCount(const QString& text) { return int(text.split(QLatin1Char(' '), Qt::SkipEmptyParts).size()); }
-
     platform::Clock& clock = platform::Clock::system();
     platform::pocketsphinx::PocketSphinxRecognition recognition;
     platform::InMemoryKeyStore keys;
@@ -95,8 +93,7 @@ TEST_F(CloudDictationRealAudioTest, ASpokenSentenceReachesTheServiceAndComesBack
         startDictation();
         ASSERT_TRUE(manager->isDictating()) << manager->statusText().toStdString();
         // The live text comes back from the service while the microphone plays.
-        EXPECT_TRUE(
-            waitUntil([&] { return server->isFeedDone() && wordCount(manager->currentTranscription()) >= 7; }, 60));
+        EXPECT_TRUE(waitUntilTheSentenceIsHeard([&] { return manager->currentTranscription(); }));
         manager->stopDictation();
         ASSERT_TRUE(waitUntil([&] { return !manager->isDictating() && manager->statusText() == "Ready"; }));
 

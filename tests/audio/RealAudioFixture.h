@@ -44,6 +44,28 @@ protected:
         server.reset();
     }
 
+    static int wordCount(const QString& text) { return int(text.split(QLatin1Char(' '), Qt::SkipEmptyParts).size()); }
+
+    // Waits as a person does before stopping: the whole sentence went into the microphone,
+    // most of its words are on screen, and the live text has settled for two seconds. On a
+    // busy machine the words trail the sound by a while.
+    bool waitUntilTheSentenceIsHeard(const std::function<QString()>& liveText, int seconds = 60) const
+    {
+        QString lastText;
+        QElapsedTimer sinceChange;
+        sinceChange.start();
+        return waitUntil(
+            [&] {
+                const QString text = liveText();
+                if (text != lastText) {
+                    lastText = text;
+                    sinceChange.restart();
+                }
+                return server->isFeedDone() && wordCount(text) >= 7 && sinceChange.elapsed() >= 2000;
+            },
+            seconds);
+    }
+
     // Runs the event loop until `done` answers true or `seconds` of real time passed: the
     // sound server and the recognizer work at their own pace.
     static bool waitUntil(const std::function<bool()>& done, int seconds = 30)

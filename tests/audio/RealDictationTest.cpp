@@ -76,8 +76,6 @@ protected:
         return *speech + testing_support::silence16kMono(1.5);
     }
 
-    static int wordCount(const QString& text) { return int(text.split(QLatin1Char(' '), Qt::SkipEmptyParts).size()); }
-
     platform::Clock& clock = platform::Clock::system();
     platform::pocketsphinx::PocketSphinxRecognition recognition;
     testing_support::FakeTextDelivery delivery;
@@ -107,7 +105,7 @@ TEST_F(RealDictationTest, ASpokenSentenceIsDeliveredAsText)
             liveTexts.append(text);
         }
     });
-    waitUntil([&] { return server->isFeedDone() && wordCount(manager->currentTranscription()) >= 7; });
+    EXPECT_TRUE(waitUntilTheSentenceIsHeard([&] { return manager->currentTranscription(); }));
     stopDictation();
 
     ASSERT_EQ(delivery.inserted.size(), 1) << liveTexts.join(" | ").toStdString();
@@ -138,7 +136,7 @@ TEST_F(RealDictationWithoutMicrophoneTest, TheStartFailsWithAClearErrorAndWorksO
     server->feed(PrivatePulseServer::microphone, *speech);
     startDictation();
     ASSERT_TRUE(manager->isDictating()) << manager->statusText().toStdString();
-    waitUntil([&] { return server->isFeedDone() && wordCount(manager->currentTranscription()) >= 7; });
+    EXPECT_TRUE(waitUntilTheSentenceIsHeard([&] { return manager->currentTranscription(); }));
     stopDictation();
     ASSERT_EQ(delivery.inserted.size(), 1);
     EXPECT_LE(testing_support::wordErrorRate(sentence, delivery.inserted.first()), 0.34);
@@ -168,7 +166,7 @@ TEST_F(RealDictationTest, AMicrophoneUnpluggedMidDictationEndsCleanlyAndTheNextD
     server->feed(PrivatePulseServer::microphone, *speech);
     startDictation();
     ASSERT_TRUE(manager->isDictating()) << manager->statusText().toStdString();
-    waitUntil([&] { return server->isFeedDone() && wordCount(manager->currentTranscription()) >= 7; });
+    EXPECT_TRUE(waitUntilTheSentenceIsHeard([&] { return manager->currentTranscription(); }));
     stopDictation();
     ASSERT_EQ(delivery.inserted.size(), 2);
     EXPECT_LE(testing_support::wordErrorRate(sentence, delivery.inserted.last()), 0.34);

@@ -151,6 +151,9 @@ protected:
         // caught up with audio that came faster.
         pulse->feed(PrivatePulseServer::microphone, spokenSentence, PrivatePulseServer::FeedPace::realTime);
         ASSERT_TRUE(waitFor([this] { return pulse->isFeedDone(); }, 30s)) << "the sentence was not taken";
+        // The end of it may still wait in the pipe to the sound server, and a busy machine's
+        // recognizer trails the sound: pause, as a person does before pressing again.
+        QTest::qWait(1500);
 
         ASSERT_TRUE(pressShortcut());
         ASSERT_TRUE(
