@@ -11,6 +11,24 @@ using testing_support::DesktopTest;
 
 class X11WorkspaceTest : public DesktopTest
 {
+protected:
+    // Records the identifier of every application the workspace reports activated, then
+    // starts the windows Alpha and Beta, Beta in front.
+    void startAlphaThenBeta(platform::x11::X11Workspace& workspace)
+    {
+        QObject::connect(
+            &workspace, &platform::Workspace::applicationActivated, [this](const RunningApplication& application) {
+                activated.append(application.bundleIdentifier.value_or("?"));
+            });
+        alpha = startTarget(QStringLiteral("QuillornaAlpha"), QStringLiteral("Alpha"));
+        beta = startTarget(QStringLiteral("QuillornaBeta"), QStringLiteral("Beta"));
+        ASSERT_TRUE(alpha && beta);
+        ASSERT_TRUE(waitFor([&] { return activated.endsWith(QStringLiteral("QuillornaBeta")); }));
+    }
+
+    QStringList activated;
+    std::unique_ptr<testing_support::TargetWindow> alpha;
+    std::unique_ptr<testing_support::TargetWindow> beta;
 };
 
 TEST_F(X11WorkspaceTest, FrontmostApplicationIsTheActiveWindowsClassAndProcess)
@@ -33,14 +51,8 @@ TEST_F(X11WorkspaceTest, FrontmostApplicationIsTheActiveWindowsClassAndProcess)
 TEST_F(X11WorkspaceTest, ActivationsAreReportedAndActivateBringsAWindowToTheFront)
 {
     platform::x11::X11Workspace workspace(*connection);
-    QStringList activated;
-    QObject::connect(&workspace, &platform::Workspace::applicationActivated,
-        [&](const RunningApplication& application) { activated.append(application.bundleIdentifier.value_or("?")); });
-
-    auto alpha = startTarget(QStringLiteral("QuillornaAlpha"), QStringLiteral("Alpha"));
-    auto beta = startTarget(QStringLiteral("QuillornaBeta"), QStringLiteral("Beta"));
-    ASSERT_TRUE(alpha && beta);
-    ASSERT_TRUE(waitFor([&] { return activated.endsWith(QStringLiteral("QuillornaBeta")); }));
+    startAlphaThenBeta(workspace);
+    ASSERT_FALSE(HasFatalFailure());
 
     const auto applications = workspace.runningApplications();
     const auto hasClass = [&](const QString& windowClass) {
@@ -65,13 +77,8 @@ TEST_F(X11WorkspaceTest, ActivationsAreReportedAndActivateBringsAWindowToTheFron
 TEST_F(X11WorkspaceTest, AnActivationIsReportedEvenWhenItsEventIsReadLate)
 {
     platform::x11::X11Workspace workspace(*connection);
-    QStringList activated;
-    QObject::connect(&workspace, &platform::Workspace::applicationActivated,
-        [&](const RunningApplication& application) { activated.append(application.bundleIdentifier.value_or("?")); });
-    auto alpha = startTarget(QStringLiteral("QuillornaAlpha"), QStringLiteral("Alpha"));
-    auto beta = startTarget(QStringLiteral("QuillornaBeta"), QStringLiteral("Beta"));
-    ASSERT_TRUE(alpha && beta);
-    ASSERT_TRUE(waitFor([&] { return activated.endsWith(QStringLiteral("QuillornaBeta")); }));
+    startAlphaThenBeta(workspace);
+    ASSERT_FALSE(HasFatalFailure());
     activated.clear();
 
     // While this program is busy, the user goes to Alpha, someone looks at the front and
