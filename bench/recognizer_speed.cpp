@@ -80,8 +80,9 @@ void BM_RecognizerRealTimeFactor(benchmark::State& state)
             request->append(platform::AudioBuffer(microphone, speech.mid(offset, bufferBytes)));
         }
         request->endAudio();
+        // The results come back as posted events, which wake the loop.
         while (!finished) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         }
         return double(elapsed.nsecsElapsed()) / 1e9;
     };

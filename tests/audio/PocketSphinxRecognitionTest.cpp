@@ -1,10 +1,10 @@
 #include "platform/linux/pocketsphinx/PocketSphinxRecognition.h"
+#include "support/EventLoopWait.h"
 #include "support/QtPrinters.h"
 #include "support/SpeechSamples.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -26,12 +26,7 @@ struct Heard {
 
 bool waitFor(const std::function<bool()>& done)
 {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!done() && elapsed.elapsed() < 60000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return done();
+    return testing_support::runEventLoopUntil(done, std::chrono::seconds(60));
 }
 
 void touch(const QString& path)

@@ -7,6 +7,7 @@
 #include "platform/linux/pulse/PulseAudioHardware.h"
 #include "platform/scripted/InMemoryUserDefaults.h"
 #include "settings/AppSettings.h"
+#include "support/EventLoopWait.h"
 #include "support/LogCapture.h"
 #include "support/PrivatePulseServer.h"
 #include "support/QtPrinters.h"
@@ -70,15 +71,7 @@ protected:
     // sound server and the recognizer work at their own pace.
     static bool waitUntil(const std::function<bool()>& done, int seconds = 30)
     {
-        QElapsedTimer elapsed;
-        elapsed.start();
-        while (!done()) {
-            if (elapsed.elapsed() > seconds * 1000) {
-                return false;
-            }
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        return true;
+        return runEventLoopUntil(done, std::chrono::seconds(seconds));
     }
 
     // Runs a task to its end on the event loop; the description of what it threw, if anything.

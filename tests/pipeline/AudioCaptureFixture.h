@@ -8,11 +8,11 @@
 #include "platform/scripted/InMemoryUserDefaults.h"
 #include "platform/scripted/ScriptedAudioHardware.h"
 #include "settings/AppSettings.h"
+#include "support/EventLoopWait.h"
 #include "support/LogCapture.h"
 #include "support/QtPrinters.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -38,8 +38,6 @@ protected:
     // passed first.
     bool driveUntil(const std::function<bool()>& done, Milliseconds fakeLimit = std::chrono::seconds(60))
     {
-        QElapsedTimer wallClock;
-        wallClock.start();
         Milliseconds advanced {0};
         for (;;) {
             QCoreApplication::sendPostedEvents();
@@ -49,10 +47,11 @@ protected:
             }
             if (platform::backgroundWorkInFlight() > hardware.startsInProgress()) {
                 // A thread is about to answer: wait for its event rather than for time.
-                if (wallClock.elapsed() > 30000) {
+                if (!testing_support::runEventLoopUntil(
+                        [&] { return platform::backgroundWorkInFlight() <= hardware.startsInProgress(); },
+                        std::chrono::seconds(30))) {
                     return false;
                 }
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
                 continue;
             }
             if (advanced >= fakeLimit) {

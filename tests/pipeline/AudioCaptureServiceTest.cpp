@@ -257,11 +257,8 @@ protected:
 
     void waitForLogLines(int handled)
     {
-        QElapsedTimer wallClock;
-        wallClock.start();
-        while (handledChanges() < handled && wallClock.elapsed() < 20000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
+        EXPECT_TRUE(
+            testing_support::runEventLoopUntil([&] { return handledChanges() >= handled; }, std::chrono::seconds(20)));
     }
 
     int handledChanges() const

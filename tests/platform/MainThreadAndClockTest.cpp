@@ -1,9 +1,9 @@
 #include "platform/MainThread.h"
 #include "platform/Published.h"
 #include "platform/scripted/FakeClock.h"
+#include "support/EventLoopWait.h"
 
 #include <QCoreApplication>
-#include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -28,7 +28,7 @@ TEST(PostToMain, RunsOnTheMainThreadOnALaterTurnAndOnlyWhileTheReceiverLives)
     platform::postToMain(doomed.get(), [&] { ranForGoneReceiver = true; });
     doomed.reset();
 
-    QTRY_VERIFY(ranOn != nullptr);
+    ASSERT_TRUE(testing_support::runEventLoopUntil([&] { return ranOn != nullptr; }, 5s));
     EXPECT_EQ(ranOn, QCoreApplication::instance()->thread());
     QCoreApplication::processEvents();
     EXPECT_FALSE(ranForGoneReceiver);
@@ -78,7 +78,7 @@ TEST(ClockSleep, SystemClockResumesOnTheEventLoop)
         flag = true;
     }(shortDone);
     EXPECT_FALSE(shortDone);
-    QTRY_VERIFY_WITH_TIMEOUT(shortDone, 5000);
+    EXPECT_TRUE(testing_support::runEventLoopUntil([&] { return shortDone; }, 5s));
 }
 
 TEST(Published, NewSubscriberGetsTheCurrentValueThenEveryAssignmentBeforeItIsStored)
