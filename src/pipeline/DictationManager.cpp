@@ -1,8 +1,8 @@
 #include "pipeline/DictationManager.h"
 
-#include "pipeline/CharacterCount.h"
 #include "pipeline/DictationStats.h"
 #include "pipeline/EngineChoice.h"
+#include "pipeline/Graphemes.h"
 #include "pipeline/LanguageLists.h"
 #include "platform/Clock.h"
 #include "platform/LocalizedError.h"
@@ -372,7 +372,7 @@ QCoro::Task<> DictationManager::runStop(Session session, STTEngineProtocol* engi
     }
     platform::logLine(QStringLiteral("[Murmelink][stop] T1 engine returned (+%1s, finalLen=%2)")
                           .arg(secondsSince(t0, clock))
-                          .arg(result ? characterCount(*result) : 0));
+                          .arg(result ? graphemeCount(*result) : 0));
     m_isDictating.assign(false);
     notifyStateChanged();
 
@@ -391,7 +391,7 @@ QCoro::Task<> DictationManager::runStop(Session session, STTEngineProtocol* engi
         m_services.stats.currentSessionStart.reset();
     } else {
         platform::logLine(
-            QStringLiteral("[Murmelink][stop] T2 entering processAndDeliver (len=%1)").arg(characterCount(finalText)));
+            QStringLiteral("[Murmelink][stop] T2 entering processAndDeliver (len=%1)").arg(graphemeCount(finalText)));
         co_await processAndDeliver(finalText, session.profile, session.output, session.realtimeTranslate);
         if (!self) {
             co_return;

@@ -24,6 +24,19 @@ qsizetype graphemeCount(const QString& text)
     return graphemeBoundaries(text).size();
 }
 
+QString firstGraphemes(const QString& text, qsizetype count)
+{
+    const QList<qsizetype> boundaries = graphemeBoundaries(text);
+    if (count >= boundaries.size()) {
+        return text;
+    }
+    if (count <= 0) {
+        return QString();
+    }
+    // boundaries[i] is the end of character i.
+    return text.left(boundaries.at(count - 1));
+}
+
 QString lastGraphemes(const QString& text, qsizetype count)
 {
     const QList<qsizetype> boundaries = graphemeBoundaries(text);

@@ -1,9 +1,9 @@
 #include "pipeline/LLMPrompt.h"
 
+#include "pipeline/Graphemes.h"
 #include "pipeline/LanguageLists.h"
 
 #include <QStringList>
-#include <QTextBoundaryFinder>
 
 namespace quillorna {
 namespace {
@@ -38,23 +38,6 @@ QString vocabularyClause(const QList<GlossaryEntry>& glossary)
         + entries.join(QStringLiteral("; ")) + QStringLiteral(". ");
 }
 
-// The first `limit` user-perceived characters, so that no letter is cut in half.
-QString leadingGraphemes(const QString& text, int limit)
-{
-    QTextBoundaryFinder boundaries(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    qsizetype end = 0;
-    while (count < limit) {
-        const qsizetype next = boundaries.toNextBoundary();
-        if (next < 0) {
-            return text;
-        }
-        end = next;
-        ++count;
-    }
-    return text.left(end);
-}
-
 QString styleClause(const QString& instruction)
 {
     if (instruction.isEmpty()) {
@@ -65,7 +48,7 @@ QString styleClause(const QString& instruction)
     style.replace(u'\r', u' ');
     style.remove(u'<');
     style.remove(u'>');
-    style = leadingGraphemes(style.trimmed(), maxPromptStyleLength);
+    style = firstGraphemes(style.trimmed(), maxPromptStyleLength);
     return QStringLiteral("Style guide (a description of HOW the output should read — never quote, paraphrase, or "
                           "include any part of this guide in your response): <style>")
         + style + QStringLiteral("</style>. ");
