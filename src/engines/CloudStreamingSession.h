@@ -56,15 +56,12 @@ public:
         StreamingAudioCapture::AudioFraming frameAudio, MessageHandler onMessage, QObject* parent = nullptr);
     ~CloudStreamingSession() override;
 
-    platform::Clock& clock() const { return m_clock; }
     StreamingAudioCapture& capture() { return *m_capture; }
 
     // A session runs: the tap forwards audio and messages are handled.
     bool isTranscribing() const { return m_isTranscribing; }
     bool isCapturing() const { return m_capture->isRunning(); }
     bool hasConnection() const { return m_socket != nullptr; }
-    // Why the service ended the current session, once it did.
-    const std::optional<QString>& serviceEndReason() const { return m_serviceEndReason; }
 
     void setSessionEndHandler(SessionEndHandler onSessionEnded) { m_nextSessionEndHandler = std::move(onSessionEnded); }
 

@@ -71,7 +71,6 @@ public:
     QCoro::Task<> start(platform::Cancellation cancellation = {});
     // Whether an audio engine of this capture runs (set once its start succeeded).
     bool isRunning() const { return m_isRunning; }
-    bool isRestarting() const { return m_isRestarting; }
 
     // Takes the tap off and stops the audio engine; what was already queued is still sent.
     void stop();

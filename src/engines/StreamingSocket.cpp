@@ -80,11 +80,6 @@ StreamingSocket::~StreamingSocket()
     close();
 }
 
-bool StreamingSocket::isOpen() const
-{
-    return m_isConnected && !m_hasEnded;
-}
-
 void StreamingSocket::send(StreamingMessage message)
 {
     if (m_hasEnded) {

@@ -49,9 +49,6 @@ public:
     // Closes with the normal closure code; messages still waiting for the handshake are dropped.
     void close();
 
-    bool isOpen() const;
-    int waitingMessageCount() const { return int(m_waiting.size()); }
-
 private:
     void sendNow(const StreamingMessage& message);
     void flushWaiting();

@@ -92,17 +92,12 @@ void AccessibilityService::putOnClipboard(const QString& text)
     m_desktop.clipboard.setText(text);
 }
 
-void AccessibilityService::leaveOnClipboard(const QString& text)
-{
-    m_desktop.clipboard.setText(text);
-}
-
 bool AccessibilityService::insertText(const QString& text, const std::optional<platform::RunningApplication>& target)
 {
     if (!isProcessTrusted()) {
         platform::logLine(QStringLiteral("[Murmelink] No accessibility permission"));
         promptForTrust();
-        leaveOnClipboard(text);
+        putOnClipboard(text);
         return true;
     }
     if (!target) {
@@ -119,7 +114,7 @@ bool AccessibilityService::insertText(const QString& text, const std::optional<p
     if (!verified) {
         platform::logLine(QStringLiteral("[Murmelink] Target activation NOT verified after ") + seconds
             + QStringLiteral("s — leaving on clipboard"));
-        leaveOnClipboard(text);
+        putOnClipboard(text);
         return true;
     }
     platform::logLine(QStringLiteral("[Murmelink] Target activation verified in ") + seconds + QStringLiteral("s"));

@@ -64,7 +64,6 @@ public:
 private:
     void handleActivation(const platform::RunningApplication& application);
     bool waitUntilFrontmost(const platform::RunningApplication& target, double& elapsedSeconds);
-    void leaveOnClipboard(const QString& text);
     // Runs the pending restore once the pasted text was taken, or once `graceLeft` is over.
     void restoreOncePasted(std::chrono::milliseconds graceLeft);
 

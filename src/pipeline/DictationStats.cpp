@@ -17,8 +17,6 @@ const QString totalDictationSecondsKey = QStringLiteral("stats.totalDictationSec
 const QString totalAIProcessedKey = QStringLiteral("stats.totalAIProcessed");
 const QString firstUsedDateKey = QStringLiteral("stats.firstUsedDate");
 
-DictationStats* installedShared = nullptr;
-
 double secondsSince1970(const QDateTime& moment)
 {
     return static_cast<double>(moment.toMSecsSinceEpoch()) / 1000.0;
@@ -54,16 +52,8 @@ DictationStats::DictationStats(platform::UserDefaults& defaults, platform::Clock
 
 DictationStats& DictationStats::shared()
 {
-    if (installedShared) {
-        return *installedShared;
-    }
     static DictationStats stats(platform::UserDefaults::standard(), platform::Clock::system());
     return stats;
-}
-
-void DictationStats::setSharedForTesting(DictationStats* stats)
-{
-    installedShared = stats;
 }
 
 std::int64_t DictationStats::countWords(const QString& text)

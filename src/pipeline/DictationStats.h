@@ -23,7 +23,6 @@ public:
     DictationStats(platform::UserDefaults& defaults, platform::Clock& clock);
 
     static DictationStats& shared();
-    static void setSharedForTesting(DictationStats* stats);
 
     std::int64_t totalSessions() const { return m_totalSessions; }
     std::int64_t totalWords() const { return m_totalWords; }

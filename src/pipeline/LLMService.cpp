@@ -17,7 +17,6 @@
 #include <QScopeGuard>
 #include <QStringDecoder>
 
-#include <atomic>
 #include <chrono>
 
 namespace quillorna {
@@ -26,8 +25,6 @@ namespace {
 const QString providerKey = QStringLiteral("llmProvider");
 const QString modelKey = QStringLiteral("llmModel");
 constexpr std::chrono::seconds requestTimeout(30);
-
-std::atomic<LLMService*> installedForTesting {nullptr};
 
 QString bodyText(const QByteArray& body)
 {
@@ -77,18 +74,10 @@ LLMService::LLMService(platform::UserDefaults& defaults, platform::KeyStore& key
 
 LLMService& LLMService::shared()
 {
-    if (LLMService* installed = installedForTesting.load()) {
-        return *installed;
-    }
     // Never deleted: a request may still be under way while the process ends.
     static LLMService* const instance = new LLMService(platform::UserDefaults::standard(), platform::KeyStore::shared(),
         sharedNetworkAccess(), ServiceEndpoints::standard());
     return *instance;
-}
-
-void LLMService::setSharedForTesting(LLMService* service)
-{
-    installedForTesting.store(service);
 }
 
 LLMProvider LLMService::currentProvider() const

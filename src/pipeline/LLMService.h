@@ -29,14 +29,12 @@ class LLMService : public QObject, public LanguageModelProcessor
 
 public:
     using Provider = LLMProvider;
-    using Model = LLMModel;
 
     LLMService(platform::UserDefaults& defaults, platform::KeyStore& keys, QNetworkAccessManager& network,
         ServiceEndpoints endpoints, QObject* parent = nullptr);
 
     // The program's instance: standard defaults, the desktop's keyring, the public services.
     static LLMService& shared();
-    static void setSharedForTesting(LLMService* service);
 
     // The stored provider; openAI when none or an unknown one is stored.
     Provider currentProvider() const;

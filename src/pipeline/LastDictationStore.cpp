@@ -1,12 +1,10 @@
 #include "pipeline/LastDictationStore.h"
 
+#include "platform/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/MainThread.h"
 #include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
-
-#include <QClipboard>
-#include <QGuiApplication>
 
 #include <array>
 #include <variant>
@@ -17,8 +15,6 @@ namespace {
 const QString textKey = QStringLiteral("lastDictation.text");
 const QString dateKey = QStringLiteral("lastDictation.date");
 const QString statusKey = QStringLiteral("lastDictation.status");
-
-LastDictationStore* installedShared = nullptr;
 
 constexpr std::array<std::pair<DeliveryStatus, const char*>, 5> statusNames = {{
     {DeliveryStatus::none, "none"},
@@ -78,13 +74,10 @@ LastDictationStore::LastDictationStore(platform::UserDefaults& defaults, platfor
 
 LastDictationStore& LastDictationStore::shared()
 {
-    if (installedShared) {
-        return *installedShared;
-    }
     static LastDictationStore store(
         platform::UserDefaults::standard(), platform::Clock::system(),
         [] { return AppSettings::shared().retainLastDictationOnDisk(); },
-        [](const QString& text) { QGuiApplication::clipboard()->setText(text); });
+        [](const QString& text) { platform::Clipboard::shared().setText(text); });
     // Turning retention off must reach the copy on disk, so the settings learn who keeps it
     // as soon as the store exists.
     static const bool purgeConnected = [] {
@@ -93,11 +86,6 @@ LastDictationStore& LastDictationStore::shared()
     }();
     Q_UNUSED(purgeConnected);
     return store;
-}
-
-void LastDictationStore::setSharedForTesting(LastDictationStore* store)
-{
-    installedShared = store;
 }
 
 void LastDictationStore::load()

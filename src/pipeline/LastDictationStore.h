@@ -35,7 +35,6 @@ public:
         std::function<void(const QString&)> writeToClipboard);
 
     static LastDictationStore& shared();
-    static void setSharedForTesting(LastDictationStore* store);
 
     std::optional<QString> lastTranscribed() const { return m_lastTranscribed; }
     std::optional<QDateTime> lastTranscribedAt() const { return m_lastTranscribedAt; }

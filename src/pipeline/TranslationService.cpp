@@ -10,15 +10,12 @@
 #include <QJsonObject>
 #include <QNetworkRequest>
 
-#include <atomic>
 #include <chrono>
 
 namespace quillorna {
 namespace {
 
 constexpr std::chrono::seconds deepLTimeout(60);
-
-std::atomic<TranslationService*> installedForTesting {nullptr};
 
 // translations[0].text, when every step is there with its type.
 std::optional<QString> translatedText(const QByteArray& body)
@@ -58,17 +55,9 @@ TranslationService::TranslationService(
 
 TranslationService& TranslationService::shared()
 {
-    if (TranslationService* installed = installedForTesting.load()) {
-        return *installed;
-    }
     static TranslationService service(
         platform::KeyStore::shared(), sharedNetworkAccess(), ServiceEndpoints::standard());
     return service;
-}
-
-void TranslationService::setSharedForTesting(TranslationService* service)
-{
-    installedForTesting.store(service);
 }
 
 std::optional<QString> TranslationService::loadDeepLKey() const

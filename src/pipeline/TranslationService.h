@@ -19,7 +19,6 @@ public:
 
     // The program's instance: the desktop's keyring and DeepL's public hosts.
     static TranslationService& shared();
-    static void setSharedForTesting(TranslationService* service);
 
     // The key-store account of the DeepL key.
     const QString keychainAccount;

@@ -38,7 +38,6 @@ public:
     virtual quint64 handOverCount() const = 0;
 
     static Clipboard& shared();
-    static void setShared(Clipboard* clipboard);
 };
 
 }  // namespace platform

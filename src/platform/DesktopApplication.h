@@ -24,7 +24,6 @@ public:
     virtual std::optional<ColorScheme> appearance() const = 0;
 
     static DesktopApplication& shared();
-    static void setShared(DesktopApplication* application);
 };
 
 // Remembers what it was told; for tests.

@@ -1,5 +1,5 @@
 // Chooses the desktop services at run time: the X11 ones when Qt runs on xcb, otherwise
-// stand-ins that say what is missing. Tests install scripted ones instead.
+// stand-ins that say what is missing.
 
 #include "platform/Clipboard.h"
 #include "platform/GlobalKeyboard.h"
@@ -15,22 +15,12 @@
 #include "platform/x11/XTestKeySynthesizer.h"
 
 namespace platform {
-namespace {
-
-template <typename Service> struct Installed {
-    static inline Service* service = nullptr;
-};
 
 // The desktop services live as long as the process and are never destroyed: their X11
 // connection closes with the application object, before static destructors would run.
 
-}  // namespace
-
 Workspace& Workspace::shared()
 {
-    if (Installed<Workspace>::service) {
-        return *Installed<Workspace>::service;
-    }
     static Workspace* const workspace = []() -> Workspace* {
         if (auto* connection = x11::X11Connection::instance()) {
             return new x11::X11Workspace(*connection);
@@ -40,30 +30,14 @@ Workspace& Workspace::shared()
     return *workspace;
 }
 
-void Workspace::setShared(Workspace* workspace)
-{
-    Installed<Workspace>::service = workspace;
-}
-
 Clipboard& Clipboard::shared()
 {
-    if (Installed<Clipboard>::service) {
-        return *Installed<Clipboard>::service;
-    }
     static QtClipboard* const clipboard = new QtClipboard;
     return *clipboard;
 }
 
-void Clipboard::setShared(Clipboard* clipboard)
-{
-    Installed<Clipboard>::service = clipboard;
-}
-
 KeySynthesizer& KeySynthesizer::shared()
 {
-    if (Installed<KeySynthesizer>::service) {
-        return *Installed<KeySynthesizer>::service;
-    }
     static KeySynthesizer* const synthesizer = []() -> KeySynthesizer* {
         if (auto* connection = x11::X11Connection::instance()) {
             return new x11::XTestKeySynthesizer(*connection);
@@ -73,16 +47,8 @@ KeySynthesizer& KeySynthesizer::shared()
     return *synthesizer;
 }
 
-void KeySynthesizer::setShared(KeySynthesizer* synthesizer)
-{
-    Installed<KeySynthesizer>::service = synthesizer;
-}
-
 GlobalKeyboard& GlobalKeyboard::shared()
 {
-    if (Installed<GlobalKeyboard>::service) {
-        return *Installed<GlobalKeyboard>::service;
-    }
     static GlobalKeyboard* const keyboard = []() -> GlobalKeyboard* {
         if (auto* connection = x11::X11Connection::instance()) {
             return new x11::X11GlobalKeyboard(*connection);
@@ -92,23 +58,10 @@ GlobalKeyboard& GlobalKeyboard::shared()
     return *keyboard;
 }
 
-void GlobalKeyboard::setShared(GlobalKeyboard* keyboard)
-{
-    Installed<GlobalKeyboard>::service = keyboard;
-}
-
 TrustPrompt& TrustPrompt::shared()
 {
-    if (Installed<TrustPrompt>::service) {
-        return *Installed<TrustPrompt>::service;
-    }
     static MessageBoxTrustPrompt* const prompt = new MessageBoxTrustPrompt;
     return *prompt;
-}
-
-void TrustPrompt::setShared(TrustPrompt* prompt)
-{
-    Installed<TrustPrompt>::service = prompt;
 }
 
 }  // namespace platform

@@ -31,7 +31,6 @@ public:
     virtual void releaseAll() = 0;
 
     static GlobalKeyboard& shared();
-    static void setShared(GlobalKeyboard* keyboard);
 };
 
 }  // namespace platform

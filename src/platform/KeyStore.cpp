@@ -7,8 +7,6 @@
 namespace platform {
 namespace {
 
-KeyStore* installedStore = nullptr;
-
 bool breaksAHeader(QChar character)
 {
     switch (character.category()) {
@@ -63,16 +61,8 @@ QString KeyStore::keyringRefusedMessage(const QString& reason)
 
 KeyStore& KeyStore::shared()
 {
-    if (installedStore) {
-        return *installedStore;
-    }
     static LibsecretKeyStore store;
     return store;
-}
-
-void KeyStore::setShared(KeyStore* store)
-{
-    installedStore = store;
 }
 
 }  // namespace platform

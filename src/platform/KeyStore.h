@@ -42,9 +42,8 @@ public:
     // What a save reports when the keyring answered and did not store the key.
     static QString keyringRefusedMessage(const QString& reason);
 
-    // The desktop's keyring; tests install their own.
+    // The desktop's keyring.
     static KeyStore& shared();
-    static void setShared(KeyStore* store);
 
 protected:
     // Stores a key that has passed the checks of save().

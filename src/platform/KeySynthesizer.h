@@ -23,7 +23,6 @@ public:
     virtual void postPasteShortcut() = 0;
 
     static KeySynthesizer& shared();
-    static void setShared(KeySynthesizer* synthesizer);
 };
 
 }  // namespace platform

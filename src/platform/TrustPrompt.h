@@ -14,7 +14,6 @@ public:
     virtual void request(const QString& whatIsMissing) = 0;
 
     static TrustPrompt& shared();
-    static void setShared(TrustPrompt* prompt);
 };
 
 }  // namespace platform

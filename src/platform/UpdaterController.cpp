@@ -3,22 +3,10 @@
 #include "platform/Log.h"
 
 namespace platform {
-namespace {
-UpdaterController* installedController = nullptr;
-}
-
 UpdaterController& UpdaterController::shared()
 {
-    if (installedController) {
-        return *installedController;
-    }
     static RecordingUpdaterController controller;
     return controller;
-}
-
-void UpdaterController::setShared(UpdaterController* controller)
-{
-    installedController = controller;
 }
 
 void RecordingUpdaterController::checkForUpdatesInBackground()

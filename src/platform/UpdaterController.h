@@ -26,7 +26,6 @@ public:
     bool wantsBetaChannel() const { return m_betaChannelWanted && m_betaChannelWanted(); }
 
     static UpdaterController& shared();
-    static void setShared(UpdaterController* controller);
 
 private:
     std::function<bool()> m_betaChannelWanted;
@@ -38,7 +37,8 @@ class RecordingUpdaterController : public UpdaterController
 public:
     void checkForUpdatesInBackground() override;
     void checkForUpdates() override;
-    bool canCheckForUpdates() const override { return true; }
+    // There is no update service to check with.
+    bool canCheckForUpdates() const override { return false; }
 
     int backgroundCheckCount = 0;
     int userCheckCount = 0;

@@ -8,8 +8,6 @@
 namespace platform {
 namespace {
 
-UserDefaults* installedStandard = nullptr;
-
 template <typename... Kinds> struct Overloaded : Kinds... {
     using Kinds::operator()...;
 };
@@ -34,26 +32,25 @@ std::int64_t UserDefaults::integer(const QString& key) const
     if (!stored) {
         return 0;
     }
-    return std::visit(
-        Overloaded {
-            [](std::int64_t number) { return number; },
-            [](bool flag) -> std::int64_t { return flag ? 1 : 0; },
-            [](double number) -> std::int64_t {
-                // Out-of-range doubles saturate instead of overflowing the cast.
-                if (!std::isfinite(number)) {
-                    return 0;
-                }
-                if (number >= 9.2e18) {
-                    return std::numeric_limits<std::int64_t>::max();
-                }
-                if (number <= -9.2e18) {
-                    return std::numeric_limits<std::int64_t>::min();
-                }
-                return static_cast<std::int64_t>(number);
-            },
-            [](const QString& text) -> std::int64_t { return text.toLongLong(); },
-            [](const QByteArray&) -> std::int64_t { return 0; },
-        },
+    return std::visit(Overloaded {
+                          [](std::int64_t number) { return number; },
+                          [](bool flag) -> std::int64_t { return flag ? 1 : 0; },
+                          [](double number) -> std::int64_t {
+                              // Out-of-range doubles saturate instead of overflowing the cast.
+                              if (!std::isfinite(number)) {
+                                  return 0;
+                              }
+                              if (number >= 9.2e18) {
+                                  return std::numeric_limits<std::int64_t>::max();
+                              }
+                              if (number <= -9.2e18) {
+                                  return std::numeric_limits<std::int64_t>::min();
+                              }
+                              return static_cast<std::int64_t>(number);
+                          },
+                          [](const QString& text) -> std::int64_t { return text.toLongLong(); },
+                          [](const QByteArray&) -> std::int64_t { return 0; },
+                      },
         *stored);
 }
 
@@ -115,16 +112,8 @@ void UserDefaults::setOptionalString(const QString& key, const std::optional<QSt
 
 UserDefaults& UserDefaults::standard()
 {
-    if (installedStandard) {
-        return *installedStandard;
-    }
     static JsonFileUserDefaults fileDefaults(JsonFileUserDefaults::standardFilePath());
     return fileDefaults;
-}
-
-void UserDefaults::setStandard(UserDefaults* defaults)
-{
-    installedStandard = defaults;
 }
 
 }  // namespace platform

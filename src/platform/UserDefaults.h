@@ -41,9 +41,8 @@ public:
     // Makes every earlier write durable before it returns.
     virtual void synchronize() = 0;
 
-    // The store the running program uses; tests install their own.
+    // The store the running program uses.
     static UserDefaults& standard();
-    static void setStandard(UserDefaults* defaults);
 };
 
 }  // namespace platform

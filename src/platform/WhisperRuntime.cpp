@@ -5,10 +5,6 @@
 #include <QFileInfo>
 
 namespace platform {
-namespace {
-WhisperRuntime* installedRuntime = nullptr;
-}
-
 QString WhisperRuntime::modelFolder(const QString& modelName) const
 {
     return repositoryFolder() + QLatin1Char('/') + modelName;
@@ -26,17 +22,9 @@ bool WhisperRuntime::isCompleteModelFolder(const QString& folder)
 
 WhisperRuntime& WhisperRuntime::shared()
 {
-    if (installedRuntime) {
-        return *installedRuntime;
-    }
     static ModelHubWhisperRuntime runtime(
         ModelHubLocation::standard(), ModelHubWhisperRuntime::standardRepositoryRoot());
     return runtime;
-}
-
-void WhisperRuntime::setShared(WhisperRuntime* runtime)
-{
-    installedRuntime = runtime;
 }
 
 }  // namespace platform

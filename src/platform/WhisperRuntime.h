@@ -75,9 +75,8 @@ public:
     // Whether `folder` holds a complete model: it has the presence component.
     static bool isCompleteModelFolder(const QString& folder);
 
-    // The runtime of the running program; tests install their own.
+    // The runtime of the running program.
     static WhisperRuntime& shared();
-    static void setShared(WhisperRuntime* runtime);
 };
 
 }  // namespace platform

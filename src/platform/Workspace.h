@@ -38,7 +38,6 @@ public:
     // The desktop session's workspace: X11 when Qt runs on xcb, else one that knows of no
     // application.
     static Workspace& shared();
-    static void setShared(Workspace* workspace);
 
 signals:
     void applicationActivated(const platform::RunningApplication& application);

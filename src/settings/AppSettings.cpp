@@ -12,12 +12,8 @@
 #include <QCoreApplication>
 #include <QThread>
 
-#include <atomic>
-
 namespace quillorna {
 namespace {
-
-std::atomic<AppSettings*> installedForTesting {nullptr};
 
 void logSettings(const QString& message)
 {
@@ -117,9 +113,6 @@ AppSettings::~AppSettings() = default;
 
 AppSettings& AppSettings::shared()
 {
-    if (AppSettings* installed = installedForTesting.load()) {
-        return *installed;
-    }
     // Never deleted: services hold on to it until the process ends.
     static AppSettings* const instance = [] {
         auto* settings = new AppSettings(platform::UserDefaults::standard(), platform::UpdaterController::shared(),
@@ -130,11 +123,6 @@ AppSettings& AppSettings::shared()
         return settings;
     }();
     return *instance;
-}
-
-void AppSettings::setSharedForTesting(AppSettings* settings)
-{
-    installedForTesting.store(settings);
 }
 
 void AppSettings::setLastDictationPurger(LastDictationPurger* purger)

@@ -46,8 +46,6 @@ public:
     // The process-wide instance on the standard user defaults, created on first use
     // (safe when two threads ask first) and kept for the life of the process.
     static AppSettings& shared();
-    // Makes shared() return `settings` (nullptr restores the real one); for tests.
-    static void setSharedForTesting(AppSettings* settings);
 
     // Who drops the persisted last dictation when retention is turned off.
     void setLastDictationPurger(LastDictationPurger* purger);

@@ -85,18 +85,6 @@ Decoded<QString> requireString(const QJsonObject& object, const QString& key)
     return found->toString();
 }
 
-Decoded<bool> requireBool(const QJsonObject& object, const QString& key)
-{
-    const auto found = object.constFind(key);
-    if (found == object.constEnd()) {
-        return missing(key);
-    }
-    if (!found->isBool()) {
-        return wrongKind(key, *found, QStringLiteral("a boolean"));
-    }
-    return found->toBool();
-}
-
 Decoded<QUuid> requireUuid(const QJsonObject& object, const QString& key)
 {
     auto text = requireString(object, key);

@@ -26,7 +26,6 @@ Decoded<QJsonObject> requireObject(const QJsonValue& value);
 // Required members: a missing key, null or a value of another JSON type is an error
 // whose path is the key.
 Decoded<QString> requireString(const QJsonObject& object, const QString& key);
-Decoded<bool> requireBool(const QJsonObject& object, const QString& key);
 Decoded<QUuid> requireUuid(const QJsonObject& object, const QString& key);
 Decoded<QStringList> requireStringArray(const QJsonObject& object, const QString& key);
 Decoded<QJsonArray> requireArray(const QJsonObject& object, const QString& key);

@@ -62,7 +62,6 @@ void ThemeService::start()
         *lastDelivered = mode;
         platform::postToMain(this, [this, mode] { apply(mode); });
     });
-    m_hasStarted = true;
 }
 
 void ThemeService::apply(AppearanceMode mode)

@@ -31,7 +31,6 @@ public:
     // later turn of the main event loop. Calling it again replaces the earlier subscription.
     void start();
     void apply(AppearanceMode mode);
-    bool hasStarted() const { return m_hasStarted; }
 
 private:
     ThemeService();
@@ -41,7 +40,6 @@ private:
     AppSettings* m_settings = nullptr;
     platform::DesktopApplication* m_application = nullptr;
     platform::Subscription m_subscription;
-    bool m_hasStarted = false;
 };
 
 }  // namespace quillorna

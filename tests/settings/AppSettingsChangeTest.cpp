@@ -267,12 +267,4 @@ TEST_F(AppSettingsChangeTest, ShowInDockSwitchesTheActivationPolicy)
     EXPECT_EQ(application.activationPolicyChanges, 2);
 }
 
-TEST_F(AppSettingsChangeTest, TestsCanInstallTheSharedInstance)
-{
-    const auto settings = load();
-    AppSettings::setSharedForTesting(settings.get());
-    EXPECT_EQ(&AppSettings::shared(), settings.get());
-    AppSettings::setSharedForTesting(nullptr);
-}
-
 }  // namespace

@@ -36,7 +36,6 @@ TEST_F(ThemeServiceTest, StartAppliesTheStoredAppearanceAtOnceAndAgainOnTheNextT
         ThemeService theme(*settings, desktop);
 
         theme.start();
-        EXPECT_TRUE(theme.hasStarted());
         EXPECT_EQ(desktop.appearance(), applied);
         EXPECT_EQ(desktop.appearanceChanges, 1);
         nextTurnOfTheEventLoop();

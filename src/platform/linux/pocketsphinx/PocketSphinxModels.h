@@ -26,7 +26,6 @@ class PocketSphinxModels
 public:
     explicit PocketSphinxModels(QString root);
 
-    const QString& root() const { return m_root; }
     // The model of the locale's language and region, else of its language; nothing when no
     // model for that language is installed.
     std::optional<PocketSphinxModel> modelFor(const QLocale& locale) const;
