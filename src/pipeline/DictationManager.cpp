@@ -148,7 +148,6 @@ void DictationManager::startDictation()
         platform::logLine(QStringLiteral("[Murmelink] Profile \"%1\" using gpt-realtime-translate (→ %2)")
                               .arg(profile ? profile->name : QStringLiteral("?"), choice.output));
     }
-    m_lastStartedEngine = chosenEngine;
     if (profile && profile->engineOverride) {
         platform::logLine(QStringLiteral("[Murmelink] Profile \"%1\" overrides engine to %2")
                               .arg(profile->name, displayName(*profile->engineOverride)));
@@ -163,7 +162,11 @@ void DictationManager::startDictation()
         m_engines.whisper->useTranslateTask = choice.whisperTranslateTask;
     }
 
-    m_session = Session {++m_lastSessionId, profile, choice.output, choice.realtimeTranslate, choice.isCloud};
+    // Whisper's translate task already writes English.
+    const bool whisperTranslatedToEnglish = choice.effectiveType == STTEngineType::whisper && choice.output == u"en"
+        && m_engines.whisper && choice.whisperTranslateTask;
+    m_session = Session {++m_lastSessionId, profile, choice.output, choice.realtimeTranslate,
+        whisperTranslatedToEnglish, choice.isCloud, chosenEngine};
     QPointer<DictationManager> self(this);
     platform::postToMain(
         this, [self, session = m_session, chosenEngine, locale = choice.locale, name = choice.displayName] {
@@ -283,7 +286,8 @@ QCoro::Task<> DictationManager::handleResult(Session session, QString text, bool
 
     QPointer<DictationManager> self(this);
     m_isAutoFinishing = true;
-    const bool delivered = co_await processAndDeliver(text, session.profile, session.output, session.realtimeTranslate);
+    const bool delivered = co_await processAndDeliver(
+        text, session.profile, session.output, session.realtimeTranslate, session.whisperTranslatedToEnglish);
     if (!self) {
         co_return;
     }
@@ -320,12 +324,8 @@ void DictationManager::stopDictation()
     overlay().update(processingStatus);
 
     const QString textAtStop = currentTranscription();
-    STTEngineProtocol* engineToStop = m_lastStartedEngine;
-    if (!engineToStop) {
-        engineToStop = engine(effectiveEngineType(m_session.profile, m_services.settings.selectedEngine()));
-    }
-    Session session = m_session;
-    session.realtimeTranslate = engineToStop && engineToStop == m_engines.openAITranslate.get();
+    const Session session = m_session;
+    STTEngineProtocol* engineToStop = session.engine;
 
     QPointer<DictationManager> self(this);
     platform::postToMain(this, [self, session, engineToStop, textAtStop] {
@@ -392,7 +392,8 @@ QCoro::Task<> DictationManager::runStop(Session session, STTEngineProtocol* engi
     } else {
         platform::logLine(
             QStringLiteral("[Murmelink][stop] T2 entering processAndDeliver (len=%1)").arg(graphemeCount(finalText)));
-        co_await processAndDeliver(finalText, session.profile, session.output, session.realtimeTranslate);
+        co_await processAndDeliver(
+            finalText, session.profile, session.output, session.realtimeTranslate, session.whisperTranslatedToEnglish);
         if (!self) {
             co_return;
         }

@@ -95,9 +95,9 @@ public:
     QString aiInstruction(const std::optional<Profile>& profile) const;
 
     // Cleans, post-processes or translates, and delivers one final text. Returns whether
-    // anything was delivered.
-    QCoro::Task<bool> processAndDeliver(
-        QString text, std::optional<Profile> profile, QString output, bool realtimeTranslated);
+    // anything was delivered. `whisperTranslatedToEnglish`: the engine already wrote English.
+    QCoro::Task<bool> processAndDeliver(QString text, std::optional<Profile> profile, QString output,
+        bool realtimeTranslated, bool whisperTranslatedToEnglish);
 
 signals:
     // The engine's start has returned or thrown.
@@ -110,7 +110,10 @@ private:
         std::optional<Profile> profile;
         QString output;
         bool realtimeTranslate = false;
+        bool whisperTranslatedToEnglish = false;
         bool isCloud = false;
+        // The engine that was started, fixed like everything else here.
+        STTEngineProtocol* engine = nullptr;
     };
 
     static QString notAvailableError(const QString& engineName);
@@ -123,8 +126,8 @@ private:
     QCoro::Task<> runStop(Session session, STTEngineProtocol* engine, QString textAtStop);
     QCoro::Task<> preloadSelectedModel();
     void deliver(const QString& text, bool aiProcessed);
-    QCoro::Task<QString> translateOrKeep(
-        QString cleaned, std::optional<Profile> profile, QString output, bool realtimeTranslated);
+    QCoro::Task<QString> translateOrKeep(QString cleaned, std::optional<Profile> profile, QString output,
+        bool realtimeTranslated, bool whisperTranslatedToEnglish);
 
     void setStatus(const QString& status);
     void notifyStateChanged();
@@ -148,7 +151,6 @@ private:
     bool m_isStopping = false;
     // A local engine's own final result is being delivered.
     bool m_isAutoFinishing = false;
-    STTEngineProtocol* m_lastStartedEngine = nullptr;
     std::optional<platform::RunningApplication> m_sessionTargetApp;
     Session m_session;
     std::uint64_t m_lastSessionId = 0;

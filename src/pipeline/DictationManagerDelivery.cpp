@@ -81,8 +81,8 @@ QString DictationManager::aiInstruction(const std::optional<Profile>& profile) c
     return profile->tonePrompt;
 }
 
-QCoro::Task<bool> DictationManager::processAndDeliver(
-    QString text, std::optional<Profile> profile, QString output, bool realtimeTranslated)
+QCoro::Task<bool> DictationManager::processAndDeliver(QString text, std::optional<Profile> profile, QString output,
+    bool realtimeTranslated, bool whisperTranslatedToEnglish)
 {
     QPointer<DictationManager> self(this);
     const QString cleaned = cleanTranscript(text);
@@ -127,7 +127,8 @@ QCoro::Task<bool> DictationManager::processAndDeliver(
         co_return true;
     }
 
-    const QString translated = co_await translateOrKeep(cleaned, profile, output, realtimeTranslated);
+    const QString translated
+        = co_await translateOrKeep(cleaned, profile, output, realtimeTranslated, whisperTranslatedToEnglish);
     if (!self) {
         co_return false;
     }
@@ -135,16 +136,13 @@ QCoro::Task<bool> DictationManager::processAndDeliver(
     co_return true;
 }
 
-QCoro::Task<QString> DictationManager::translateOrKeep(
-    QString cleaned, std::optional<Profile> profile, QString output, bool realtimeTranslated)
+QCoro::Task<QString> DictationManager::translateOrKeep(QString cleaned, std::optional<Profile> profile, QString output,
+    bool realtimeTranslated, bool whisperTranslatedToEnglish)
 {
     const QString input = profile ? profile->inputLanguageCode : QStringLiteral("auto");
     if (output == u"auto") {
         co_return cleaned;
     }
-    const bool whisperTranslatedToEnglish
-        = effectiveEngineType(profile, m_services.settings.selectedEngine()) == STTEngineType::whisper
-        && output == u"en" && m_engines.whisper && m_engines.whisper->useTranslateTask;
     if (whisperTranslatedToEnglish || realtimeTranslated || input == u"auto") {
         co_return cleaned;
     }

@@ -107,15 +107,23 @@ TEST_F(DeliveryRoadTest, SystemTranslationIsUsedWhenTheDesktopOffersIt)
 
 TEST_F(DeliveryRoadTest, WhisperThatTranslatedIntoEnglishIsNotTranslatedAgain)
 {
-    settings.setSelectedEngine(T::whisper);
     translator.deepLKey = QStringLiteral("k");
     profiles->profile = makeProfile("P", "de", "en");
-    startAndSettle();
-    EXPECT_TRUE(whisper->useTranslateTask);
-    whisper->stopResult = QStringLiteral("translated by whisper");
-    stopAndSettle();
-    EXPECT_TRUE(translator.deepLRequests.isEmpty());
-    EXPECT_EQ(delivery.inserted, QStringList {"translated by whisper"});
+    // Also when the user picks another engine while the dictation runs: it stays Whisper's.
+    for (const bool engineChangedMeanwhile : {false, true}) {
+        SCOPED_TRACE(engineChangedMeanwhile ? "engine changed meanwhile" : "same engine");
+        delivery.inserted.clear();
+        settings.setSelectedEngine(T::whisper);
+        startAndSettle();
+        EXPECT_TRUE(whisper->useTranslateTask);
+        if (engineChangedMeanwhile) {
+            settings.setSelectedEngine(T::appleSpeech);
+        }
+        whisper->stopResult = QStringLiteral("translated by whisper");
+        stopAndSettle();
+        EXPECT_TRUE(translator.deepLRequests.isEmpty());
+        EXPECT_EQ(delivery.inserted, QStringList {"translated by whisper"});
+    }
 }
 
 TEST_F(DeliveryRoadTest, LanguageModelRequestCarriesInstructionLanguagesAndVocabulary)
