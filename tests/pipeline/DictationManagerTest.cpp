@@ -17,6 +17,8 @@ TEST_F(DictationManagerTest, ADictationStartsListensStopsAndDeliversOnce)
     startAndSettle();
     EXPECT_TRUE(manager->isDictating());
     EXPECT_EQ(appleSpeech->startCount, 1);
+    // The profile is matched again for each dictation, with the window in front now.
+    EXPECT_EQ(profiles->matchCount, 1);
     appleSpeech->emitResult("hello", false);
     settle();
     EXPECT_EQ(manager->currentTranscription(), "hello");

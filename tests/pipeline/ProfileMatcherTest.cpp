@@ -217,8 +217,9 @@ TEST_F(ProfileMatcherTest, AMatcherThatIsGoneIgnoresActivations)
 {
     chosen({appWideA, defaultD1}, chat);
     matcher.reset();
+    const int queriesBefore = workspace.frontmostQueries;
     workspace.bringToFront(editor);
-    SUCCEED();
+    EXPECT_EQ(workspace.frontmostQueries, queriesBefore);
 }
 
 TEST(WindowTitleTest, CleansTitlesAsContactDetectionOffersThem)
