@@ -16,19 +16,6 @@
 namespace quillorna {
 namespace {
 
-QString describeCurrentException()
-{
-    try {
-        throw;
-    } catch (const platform::LocalizedError& error) {
-        return error.localizedDescription();
-    } catch (const std::exception& error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
 // Resumes on the main thread once every item queued before it has run; their messages are
 // posted to the main thread ahead of the resumption.
 struct QueueDrain {
@@ -256,7 +243,7 @@ QCoro::Task<> StreamingAudioCapture::restart()
     try {
         co_await start();
     } catch (...) {
-        failure = describeCurrentException();
+        failure = platform::describeException(std::current_exception());
     }
     if (!self) {
         co_return;

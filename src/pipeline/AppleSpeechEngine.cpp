@@ -22,17 +22,6 @@ constexpr auto finalResultWait = 1500ms;
 
 const QString logPrefix = QStringLiteral("[Quillorna][apple-speech] ");
 
-QString describeCurrentException()
-{
-    try {
-        throw;
-    } catch (const platform::LocalizedError& error) {
-        return error.localizedDescription();
-    } catch (const std::exception& error) {
-        return QString::fromUtf8(error.what());
-    }
-}
-
 }  // namespace
 
 // What the tap (capture thread) and the reconfiguration actions (reconfiguration queue)
@@ -338,7 +327,7 @@ QCoro::Task<> AppleSpeechEngine::restartCapture()
     try {
         co_await startAudioCapture();
     } catch (...) {
-        failure = describeCurrentException();
+        failure = platform::describeException(std::current_exception());
     }
     if (!self) {
         co_return;

@@ -70,19 +70,6 @@ struct StartRaceAwaiter {
     std::shared_ptr<StartRace> await_resume() const noexcept { return race; }
 };
 
-QString describe(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const platform::LocalizedError& localized) {
-        return localized.localizedDescription();
-    } catch (const std::exception& other) {
-        return QString::fromUtf8(other.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
 }  // namespace
 
 QCoro::Task<> AudioCaptureService::startAudioEngineWithRetries(
@@ -117,7 +104,7 @@ QCoro::Task<> AudioCaptureService::startAudioEngineWithRetries(
         platform::logLine(QStringLiteral("[Quillorna] Audio engine start attempt %1/%2 failed: %3")
                               .arg(attempt)
                               .arg(maxAttempts)
-                              .arg(describe(error)));
+                              .arg(platform::describeException(error)));
         if (isLastAttempt) {
             std::rethrow_exception(error);
         }

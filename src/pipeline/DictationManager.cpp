@@ -191,12 +191,9 @@ QCoro::Task<> DictationManager::runStart(
         try {
             chosenEngine->setSessionEndHandler(sessionEndHandlerFor(session));
             co_await chosenEngine->startTranscription(locale, resultHandlerFor(session));
-        } catch (const platform::LocalizedError& error) {
-            failure = error.localizedDescription();
-        } catch (const std::exception& error) {
-            failure = QString::fromUtf8(error.what());
         } catch (...) {
-            failure = QStringLiteral("The speech engine could not start.");
+            failure = platform::describeException(
+                std::current_exception(), QStringLiteral("The speech engine could not start."));
         }
     }
     if (!self) {

@@ -106,12 +106,9 @@ QCoro::Task<bool> DictationManager::processAndDeliver(QString text, std::optiona
                 // An empty answer would lose the dictation; keep the transcript instead.
                 failure = QStringLiteral("The language model returned an empty reply.");
             }
-        } catch (const platform::LocalizedError& error) {
-            failure = error.localizedDescription();
-        } catch (const std::exception& error) {
-            failure = QString::fromUtf8(error.what());
         } catch (...) {
-            failure = QStringLiteral("The language model request failed.");
+            failure = platform::describeException(
+                std::current_exception(), QStringLiteral("The language model request failed."));
         }
         if (!self) {
             co_return false;

@@ -143,9 +143,6 @@ QCoro::Task<> DictationManager::preloadSelectedModel()
             break;
         }
         platform::logLine(QStringLiteral("[Murmelink] Model pre-loaded, ready for instant dictation"));
-    } catch (const platform::LocalizedError& error) {
-        platform::logLine(
-            QStringLiteral("[Murmelink] Pre-load failed (will load on first use): ") + error.localizedDescription());
     } catch (const std::exception& error) {
         platform::logLine(
             QStringLiteral("[Murmelink] Pre-load failed (will load on first use): ") + QString::fromUtf8(error.what()));

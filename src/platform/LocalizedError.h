@@ -26,4 +26,18 @@ private:
     QByteArray m_utf8;
 };
 
+// What a caught exception says, for a status or a log line (a LocalizedError's what() is
+// its description); `fallback` for one that is no std::exception.
+inline QString describeException(
+    const std::exception_ptr& error, const QString& fallback = QStringLiteral("unknown error"))
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& caught) {
+        return QString::fromUtf8(caught.what());
+    } catch (...) {
+        return fallback;
+    }
+}
+
 }  // namespace platform
