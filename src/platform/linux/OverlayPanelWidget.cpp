@@ -114,6 +114,7 @@ void OverlayPanelWidget::setContent(const OverlayContent& content)
     }
     const bool iconChanged = content.icon != m_content.icon;
     m_content = content;
+    m_layout.reset();
     if (iconChanged) {
         updateAnimation();
     }
@@ -162,7 +163,15 @@ void OverlayPanelWidget::placeOnMainScreen()
     move(visible.left() + visible.width() / 2 - panelWidth / 2, visible.top() + 20);
 }
 
-OverlayPanelWidget::Layout OverlayPanelWidget::layout() const
+const OverlayPanelWidget::Layout& OverlayPanelWidget::layout() const
+{
+    if (!m_layout) {
+        m_layout = std::make_unique<Layout>(computeLayout());
+    }
+    return *m_layout;
+}
+
+OverlayPanelWidget::Layout OverlayPanelWidget::computeLayout() const
 {
     Layout layout;
     layout.headerFont = sizedFont(font(), 12, QFont::DemiBold);
@@ -243,7 +252,7 @@ QRectF OverlayPanelWidget::stopButtonRect() const
 
 void OverlayPanelWidget::paintEvent(QPaintEvent*)
 {
-    const Layout geometry = layout();
+    const Layout& geometry = layout();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
@@ -423,6 +432,9 @@ void OverlayPanelWidget::mouseReleaseEvent(QMouseEvent* event)
 
 bool OverlayPanelWidget::event(QEvent* event)
 {
+    if (event->type() == QEvent::FontChange) {
+        m_layout.reset();
+    }
     if (event->type() == QEvent::ToolTip) {
         const auto* help = static_cast<QHelpEvent*>(event);
         if (stopButtonRect().contains(help->pos())) {

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <array>
+#include <memory>
 
 class QVariantAnimation;
 
@@ -46,12 +47,16 @@ protected:
 
 private:
     struct Layout;
-    Layout layout() const;
+    // Measured once per content and font: the card is drawn up to sixty times a second
+    // while its waveform or spinner moves.
+    const Layout& layout() const;
+    Layout computeLayout() const;
     void updateAnimation();
     void paintIcon(QPainter& painter, const QRectF& frame) const;
     void paintWaveform(QPainter& painter, const QRectF& frame) const;
 
     OverlayContent m_content;
+    mutable std::unique_ptr<Layout> m_layout;
     QVariantAnimation* m_animation;
     // Each waveform bar swings between its resting height and its own peak at its own pace;
     // both are drawn anew each time the waveform comes on screen.
