@@ -155,10 +155,7 @@ void ModelManager::startElapsedTimer()
 
 void ModelManager::stopElapsedTimer()
 {
-    if (m_timer) {
-        m_timer->cancel();
-        m_timer.reset();
-    }
+    m_timer.cancel();
 }
 
 void ModelManager::tick()

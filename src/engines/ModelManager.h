@@ -89,7 +89,7 @@ private:
 
     platform::WhisperRuntime& m_runtime;
     platform::Clock& m_clock;
-    std::optional<platform::ScheduledWork> m_timer;
+    platform::ScheduledWork m_timer;
     std::vector<platform::Subscription> m_changeForwarding;
 };
 

@@ -135,18 +135,24 @@ bool HotkeyService::isFreshPress(platform::KeyTransition transition)
     return !std::exchange(m_keyDown, true);
 }
 
+platform::KeyHandler HotkeyService::toggleOnEveryPress()
+{
+    // Every press toggles, in both modes; releases and auto-repeats do nothing. A handler of
+    // an earlier route does nothing either.
+    QPointer<HotkeyService> self(this);
+    const std::uint64_t generation = m_routeGeneration;
+    return [self, generation](platform::KeyTransition transition) {
+        if (self && self->m_routeGeneration == generation && self->isFreshPress(transition)) {
+            call(self->m_onToggle);
+        }
+    };
+}
+
 void HotkeyService::registerKeyCombination()
 {
     const DictationMode mode = m_settings.dictationMode();
-    QPointer<HotkeyService> self(this);
-    const std::uint64_t generation = m_routeGeneration;
-    // Every press toggles, in both modes; releases and auto-repeats do nothing.
-    const auto failure = m_keyboard.grabCombination(m_settings.hotkeyKeyCode(), m_settings.hotkeyModifiers(),
-        [self, generation](platform::KeyTransition transition) {
-            if (self && self->m_routeGeneration == generation && self->isFreshPress(transition)) {
-                call(self->m_onToggle);
-            }
-        });
+    const auto failure
+        = m_keyboard.grabCombination(m_settings.hotkeyKeyCode(), m_settings.hotkeyModifiers(), toggleOnEveryPress());
     const QString hotkey = m_settings.globalHotkey();
     markRegistered(failure,
         QStringLiteral("[Murmelink] Hotkey registered: ") + hotkey + QStringLiteral(", mode: ")
@@ -158,14 +164,8 @@ void HotkeyService::registerSingleKey()
 {
     const DictationMode mode = m_settings.dictationMode();
     const std::uint32_t keyCode = m_settings.hotkeyKeyCode();
-    QPointer<HotkeyService> self(this);
-    const std::uint64_t generation = m_routeGeneration;
     // Any modifiers match. Kept from this program's own windows, not from others.
-    const auto failure = m_keyboard.watchKey(keyCode, true, [self, generation](platform::KeyTransition transition) {
-        if (self && self->m_routeGeneration == generation && self->isFreshPress(transition)) {
-            call(self->m_onToggle);
-        }
-    });
+    const auto failure = m_keyboard.watchKey(keyCode, true, toggleOnEveryPress());
     const QString described = QStringLiteral("keyCode %1 (%2)").arg(keyCode).arg(m_settings.globalHotkey());
     markRegistered(failure,
         QStringLiteral("[Murmelink] Single key registered: ") + described + QStringLiteral(", mode: ")

@@ -54,6 +54,7 @@ private:
     void handleGlobeKey(platform::KeyTransition transition, DictationMode mode);
     // Presses of a key that is already down (auto-repeat) change nothing.
     bool isFreshPress(platform::KeyTransition transition);
+    platform::KeyHandler toggleOnEveryPress();
     void markRegistered(
         const std::optional<QString>& failure, const QString& registeredLine, const QString& failedPrefix);
     static void call(const std::function<void()>& callback);
