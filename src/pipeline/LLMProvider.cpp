@@ -7,19 +7,18 @@ namespace {
 
 struct ProviderFacts {
     LLMProvider provider;
-    const char* rawValue;
     const char* displayName;
     const char* defaultModel;
     const char* path;
 };
 
 constexpr ProviderFacts providerTable[] = {
-    {LLMProvider::openAI, "openai", "OpenAI", "gpt-5-nano", "/v1/chat/completions"},
-    {LLMProvider::groq, "groq", "Groq", "llama-3.3-70b-versatile", "/openai/v1/chat/completions"},
-    {LLMProvider::gemini, "gemini", "Gemini", "gemini-2.5-flash", "/v1beta/openai/chat/completions"},
-    {LLMProvider::openRouter, "openrouter", "OpenRouter", "google/gemini-2.0-flash-001", "/api/v1/chat/completions"},
-    {LLMProvider::ollama, "ollama", "Ollama", "llama3.1", "/v1/chat/completions"},
-    {LLMProvider::ollamaCloud, "ollama-cloud", "Ollama Cloud", "llama3.3", "/v1/chat/completions"},
+    {LLMProvider::openAI, "OpenAI", "gpt-5-nano", "/v1/chat/completions"},
+    {LLMProvider::groq, "Groq", "llama-3.3-70b-versatile", "/openai/v1/chat/completions"},
+    {LLMProvider::gemini, "Gemini", "gemini-2.5-flash", "/v1beta/openai/chat/completions"},
+    {LLMProvider::openRouter, "OpenRouter", "google/gemini-2.0-flash-001", "/api/v1/chat/completions"},
+    {LLMProvider::ollama, "Ollama", "llama3.1", "/v1/chat/completions"},
+    {LLMProvider::ollamaCloud, "Ollama Cloud", "llama3.3", "/v1/chat/completions"},
 };
 
 const ProviderFacts& factsOf(LLMProvider provider)
@@ -28,33 +27,6 @@ const ProviderFacts& factsOf(LLMProvider provider)
 }
 
 }  // namespace
-
-const QList<LLMProvider>& allLLMProviders()
-{
-    static const QList<LLMProvider> providers = [] {
-        QList<LLMProvider> list;
-        for (const ProviderFacts& facts : providerTable) {
-            list.append(facts.provider);
-        }
-        return list;
-    }();
-    return providers;
-}
-
-QString rawValue(LLMProvider provider)
-{
-    return QString::fromLatin1(factsOf(provider).rawValue);
-}
-
-std::optional<LLMProvider> llmProviderFromRawValue(const QString& raw)
-{
-    for (const ProviderFacts& facts : providerTable) {
-        if (raw == QLatin1String(facts.rawValue)) {
-            return facts.provider;
-        }
-    }
-    return std::nullopt;
-}
 
 QString displayName(LLMProvider provider)
 {

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "settings/RawValueEnum.h"
+
 #include <QList>
 #include <QString>
-
-#include <optional>
 
 class QUrl;
 
@@ -15,6 +15,19 @@ struct ServiceEndpoints;
 // settings page and the model catalogue.
 enum class LLMProvider { openAI, groq, gemini, openRouter, ollama, ollamaCloud };
 
+template <> struct RawValueCases<LLMProvider> {
+    // Only ever stored as its raw string under its own key.
+    static constexpr bool hasJsonForm = false;
+    static constexpr std::array table {
+        std::pair {LLMProvider::openAI, std::string_view("openai")},
+        std::pair {LLMProvider::groq, std::string_view("groq")},
+        std::pair {LLMProvider::gemini, std::string_view("gemini")},
+        std::pair {LLMProvider::openRouter, std::string_view("openrouter")},
+        std::pair {LLMProvider::ollama, std::string_view("ollama")},
+        std::pair {LLMProvider::ollamaCloud, std::string_view("ollama-cloud")},
+    };
+};
+
 // One model a provider offers: the identifier sent in requests, its display name and a
 // one-line description.
 struct LLMModel {
@@ -24,12 +37,6 @@ struct LLMModel {
 
     friend bool operator==(const LLMModel&, const LLMModel&) = default;
 };
-
-const QList<LLMProvider>& allLLMProviders();
-
-QString rawValue(LLMProvider provider);
-// Exact, case-sensitive match; nothing for any other text.
-std::optional<LLMProvider> llmProviderFromRawValue(const QString& raw);
 
 QString displayName(LLMProvider provider);
 QString defaultModel(LLMProvider provider);

@@ -83,7 +83,7 @@ LLMService& LLMService::shared()
 LLMProvider LLMService::currentProvider() const
 {
     const auto stored = m_defaults.string(providerKey);
-    return stored ? llmProviderFromRawValue(*stored).value_or(Provider::openAI) : Provider::openAI;
+    return stored ? fromRawValue<LLMProvider>(*stored).value_or(Provider::openAI) : Provider::openAI;
 }
 
 QString LLMService::currentModel() const

@@ -128,8 +128,8 @@ namespace {
 TEST(LLMProviderTable, RawValuesRoundTripAndEachDefaultModelIsInTheCatalogue)
 {
     qsizetype models = 0;
-    for (const LLMProvider provider : quillorna::allLLMProviders()) {
-        EXPECT_EQ(quillorna::llmProviderFromRawValue(rawValue(provider)), provider);
+    for (const LLMProvider provider : quillorna::allCases<LLMProvider>()) {
+        EXPECT_EQ(quillorna::fromRawValue<LLMProvider>(rawValue(provider)), provider);
         const auto& catalogue = quillorna::modelCatalogue(provider);
         models += catalogue.size();
         EXPECT_TRUE(std::any_of(catalogue.begin(), catalogue.end(), [&](const quillorna::LLMModel& model) {
@@ -137,7 +137,7 @@ TEST(LLMProviderTable, RawValuesRoundTripAndEachDefaultModelIsInTheCatalogue)
         })) << rawValue(provider).toStdString();
     }
     EXPECT_EQ(models, 47);
-    EXPECT_EQ(quillorna::llmProviderFromRawValue("Groq"), std::nullopt);
+    EXPECT_EQ(quillorna::fromRawValue<LLMProvider>(QStringLiteral("Groq")), std::nullopt);
 }
 
 }  // namespace
