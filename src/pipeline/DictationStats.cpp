@@ -6,7 +6,6 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <variant>
 
 namespace quillorna {
 namespace {
@@ -17,26 +16,6 @@ const QString totalDictationSecondsKey = QStringLiteral("stats.totalDictationSec
 const QString totalAIProcessedKey = QStringLiteral("stats.totalAIProcessed");
 const QString firstUsedDateKey = QStringLiteral("stats.firstUsedDate");
 
-double secondsSince1970(const QDateTime& moment)
-{
-    return static_cast<double>(moment.toMSecsSinceEpoch()) / 1000.0;
-}
-
-// Only a stored positive number is a date.
-std::optional<QDateTime> storedDate(const platform::UserDefaults& defaults, const QString& key)
-{
-    const auto stored = defaults.value(key);
-    if (!stored || std::holds_alternative<QString>(*stored) || std::holds_alternative<QByteArray>(*stored)
-        || std::holds_alternative<bool>(*stored)) {
-        return std::nullopt;
-    }
-    const double seconds = defaults.doubleValue(key);
-    if (!(seconds > 0)) {
-        return std::nullopt;
-    }
-    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(seconds * 1000.0));
-}
-
 }  // namespace
 
 DictationStats::DictationStats(platform::UserDefaults& defaults, platform::Clock& clock)
@@ -46,7 +25,7 @@ DictationStats::DictationStats(platform::UserDefaults& defaults, platform::Clock
     , m_totalWords(defaults.integer(totalWordsKey))
     , m_totalDictationSeconds(defaults.doubleValue(totalDictationSecondsKey))
     , m_totalAIProcessed(defaults.integer(totalAIProcessedKey))
-    , m_firstUsedDate(storedDate(defaults, firstUsedDateKey))
+    , m_firstUsedDate(defaults.date(firstUsedDateKey))
 {
 }
 
@@ -75,7 +54,7 @@ void DictationStats::recordSession(const QString& text, bool aiProcessed)
     }
     if (!m_firstUsedDate) {
         m_firstUsedDate = now;
-        m_defaults.setDouble(firstUsedDateKey, secondsSince1970(now));
+        m_defaults.setDate(firstUsedDateKey, now);
     }
     save();
 }

@@ -7,7 +7,6 @@
 #include "settings/AppSettings.h"
 
 #include <array>
-#include <variant>
 
 namespace quillorna {
 namespace {
@@ -23,22 +22,6 @@ constexpr std::array<std::pair<DeliveryStatus, const char*>, 5> statusNames = {{
     {DeliveryStatus::copiedToClipboard, "copiedToClipboard"},
     {DeliveryStatus::failed, "failed"},
 }};
-
-double secondsSince1970(const QDateTime& moment)
-{
-    return static_cast<double>(moment.toMSecsSinceEpoch()) / 1000.0;
-}
-
-// Only a stored positive number counts as a date.
-std::optional<double> storedPositiveSeconds(const platform::UserDefaults& defaults)
-{
-    const auto stored = defaults.value(dateKey);
-    if (!stored || !(std::holds_alternative<double>(*stored) || std::holds_alternative<std::int64_t>(*stored))) {
-        return std::nullopt;
-    }
-    const double seconds = defaults.doubleValue(dateKey);
-    return seconds > 0 ? std::optional(seconds) : std::nullopt;
-}
 
 }  // namespace
 
@@ -91,20 +74,23 @@ LastDictationStore& LastDictationStore::shared()
 void LastDictationStore::load()
 {
     const std::optional<QString> text = m_defaults.string(textKey);
-    const std::optional<double> seconds = storedPositiveSeconds(m_defaults);
-    if (seconds && secondsSince1970(m_clock.now()) - *seconds > maximumAgeSeconds) {
-        m_defaults.remove(textKey);
-        m_defaults.remove(dateKey);
-        m_defaults.remove(statusKey);
+    const std::optional<QDateTime> storedAt = m_defaults.date(dateKey);
+    if (storedAt && static_cast<double>(storedAt->msecsTo(m_clock.now())) / 1000.0 > maximumAgeSeconds) {
+        removePersisted();
         return;
     }
     m_lastTranscribed = text;
-    if (seconds) {
-        m_lastTranscribedAt = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(*seconds * 1000.0));
-    }
+    m_lastTranscribedAt = storedAt;
     if (const auto status = m_defaults.string(statusKey)) {
         m_lastDeliveryStatus = deliveryStatusFromRawValue(*status).value_or(DeliveryStatus::none);
     }
+}
+
+void LastDictationStore::removePersisted()
+{
+    m_defaults.remove(textKey);
+    m_defaults.remove(dateKey);
+    m_defaults.remove(statusKey);
 }
 
 void LastDictationStore::record(const QString& text)
@@ -121,7 +107,7 @@ void LastDictationStore::record(const QString& text)
         m_lastDeliveryStatus = DeliveryStatus::transcribed;
         if (retain) {
             m_defaults.setString(textKey, trimmed);
-            m_defaults.setDouble(dateKey, secondsSince1970(now));
+            m_defaults.setDate(dateKey, now);
             m_defaults.setString(statusKey, rawValue(DeliveryStatus::transcribed));
         }
         emit changed();
@@ -143,9 +129,7 @@ void LastDictationStore::updateStatus(DeliveryStatus status)
 void LastDictationStore::purgePersisted()
 {
     platform::postToMain(this, [this] {
-        m_defaults.remove(textKey);
-        m_defaults.remove(dateKey);
-        m_defaults.remove(statusKey);
+        removePersisted();
         m_defaults.synchronize();
         m_lastTranscribed.reset();
         m_lastTranscribedAt.reset();

@@ -58,6 +58,7 @@ signals:
 
 private:
     void load();
+    void removePersisted();
 
     platform::UserDefaults& m_defaults;
     platform::Clock& m_clock;

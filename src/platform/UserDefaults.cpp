@@ -1,5 +1,7 @@
 #include "platform/UserDefaults.h"
 
+#include <QDateTime>
+
 #include "platform/linux/JsonFileUserDefaults.h"
 
 #include <cmath>
@@ -71,6 +73,24 @@ bool UserDefaults::boolean(const QString& key) const
                           [](const QByteArray&) { return false; },
                       },
         *stored);
+}
+
+std::optional<QDateTime> UserDefaults::date(const QString& key) const
+{
+    const auto stored = value(key);
+    if (!stored || !(std::holds_alternative<double>(*stored) || std::holds_alternative<std::int64_t>(*stored))) {
+        return std::nullopt;
+    }
+    const double seconds = doubleValue(key);
+    if (!(seconds > 0)) {
+        return std::nullopt;
+    }
+    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(seconds * 1000.0));
+}
+
+void UserDefaults::setDate(const QString& key, const QDateTime& moment)
+{
+    setDouble(key, static_cast<double>(moment.toMSecsSinceEpoch()) / 1000.0);
 }
 
 double UserDefaults::doubleValue(const QString& key) const

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QDateTime;
+
 #include <cstdint>
 #include <optional>
 #include <variant>
@@ -26,12 +28,15 @@ public:
     double doubleValue(const QString& key) const;
     std::optional<QByteArray> data(const QString& key) const;
     bool contains(const QString& key) const { return value(key).has_value(); }
+    // A moment kept as seconds since 1970; only a stored positive number is one.
+    std::optional<QDateTime> date(const QString& key) const;
 
     void setString(const QString& key, const QString& value) { setValue(key, value); }
     void setInteger(const QString& key, std::int64_t value) { setValue(key, value); }
     void setBool(const QString& key, bool value) { setValue(key, value); }
     void setDouble(const QString& key, double value) { setValue(key, value); }
     void setData(const QString& key, const QByteArray& value) { setValue(key, value); }
+    void setDate(const QString& key, const QDateTime& moment);
     // An absent string removes the key.
     void setOptionalString(const QString& key, const std::optional<QString>& value);
 
