@@ -8,12 +8,9 @@
 
 #include "engines/DeepgramEngine.h"
 #include "engines/ElevenLabsScribeRealtimeEngine.h"
-#include "pipeline/DictationManager.h"
-#include "pipeline/DictationStats.h"
-#include "pipeline/LastDictationStore.h"
 #include "platform/linux/pocketsphinx/PocketSphinxRecognition.h"
 #include "platform/scripted/InMemoryKeyStore.h"
-#include "support/FakeDictationCollaborators.h"
+#include "support/FakeDictationServices.h"
 
 namespace {
 
@@ -24,9 +21,14 @@ using Protocol = RecognizingStreamingServer::Protocol;
 
 const QString sentence = QStringLiteral("please send the report to the team by friday");
 
-class CloudDictationRealAudioTest : public RealAudioFixture
+class CloudDictationRealAudioTest : public RealAudioFixture, protected testing_support::FakeDictationServices
 {
 protected:
+    CloudDictationRealAudioTest()
+        : FakeDictationServices(defaults, platform::Clock::system())
+    {
+    }
+
     void TearDown() override
     {
         manager.reset();
@@ -43,32 +45,18 @@ protected:
         engines.deepgram = std::make_unique<quillorna::DeepgramEngine>(*capture, settings, keys, clock, endpoints);
         engines.elevenLabsScribe
             = std::make_unique<quillorna::ElevenLabsScribeRealtimeEngine>(*capture, settings, keys, clock, endpoints);
-        quillorna::DictationManager::Services services {settings, delivery, shortcut,
-            [] { return std::make_unique<testing_support::FakeProfileSource>(); },
-            [] { return std::make_unique<testing_support::FakeOverlay>(); }, languageModel, translator, stats,
-            lastDictation, clock};
-        manager = std::make_unique<quillorna::DictationManager>(std::move(services), std::move(engines));
+        manager = FakeDictationServices::makeManager(settings, std::move(engines));
     }
 
     void startDictation()
     {
-        bool settled = false;
-        auto connection = QObject::connect(
-            manager.get(), &quillorna::DictationManager::startSettled, [&settled] { settled = true; });
-        manager->startDictation();
-        EXPECT_TRUE(waitUntil([&] { return settled; }, 60));
-        QObject::disconnect(connection);
+        EXPECT_TRUE(testing_support::startAndWaitUntilSettled(
+            *manager, [](const std::function<bool()>& settled) { return waitUntil(settled, 60); }));
     }
 
     platform::Clock& clock = platform::Clock::system();
     platform::pocketsphinx::PocketSphinxRecognition recognition;
     platform::InMemoryKeyStore keys;
-    testing_support::FakeTextDelivery delivery;
-    testing_support::FakeShortcut shortcut;
-    testing_support::FakeLanguageModel languageModel;
-    testing_support::FakeTranslator translator;
-    quillorna::DictationStats stats {defaults, clock};
-    quillorna::LastDictationStore lastDictation {defaults, clock, [] { return true; }, [](const QString&) {}};
     std::unique_ptr<quillorna::DictationManager> manager;
 };
 

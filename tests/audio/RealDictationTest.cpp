@@ -5,11 +5,8 @@
 #include "RealAudioFixture.h"
 
 #include "pipeline/AppleSpeechEngine.h"
-#include "pipeline/DictationManager.h"
-#include "pipeline/DictationStats.h"
-#include "pipeline/LastDictationStore.h"
 #include "platform/linux/pocketsphinx/PocketSphinxRecognition.h"
-#include "support/FakeDictationCollaborators.h"
+#include "support/FakeDictationServices.h"
 
 namespace {
 
@@ -18,9 +15,14 @@ using testing_support::RealAudioFixture;
 
 const QString sentence = QStringLiteral("please send the report to the team by friday");
 
-class RealDictationTest : public RealAudioFixture
+class RealDictationTest : public RealAudioFixture, protected testing_support::FakeDictationServices
 {
 protected:
+    RealDictationTest()
+        : FakeDictationServices(defaults, platform::Clock::system())
+    {
+    }
+
     void SetUp() override
     {
         RealAudioFixture::SetUp();
@@ -32,11 +34,7 @@ protected:
         auto builtIn = std::make_unique<quillorna::AppleSpeechEngine>(*capture, recognition, clock);
         engine = builtIn.get();
         engines.appleSpeech = std::move(builtIn);
-        quillorna::DictationManager::Services services {settings, delivery, shortcut,
-            [] { return std::make_unique<testing_support::FakeProfileSource>(); },
-            [] { return std::make_unique<testing_support::FakeOverlay>(); }, languageModel, translator, stats,
-            lastDictation, clock};
-        manager = std::make_unique<quillorna::DictationManager>(std::move(services), std::move(engines));
+        manager = makeManager(settings, std::move(engines));
     }
 
     void TearDown() override
@@ -49,12 +47,8 @@ protected:
     // Starts a dictation and waits until the engine's start settled (listening or failed).
     void startDictation()
     {
-        bool settled = false;
-        auto connection = QObject::connect(
-            manager.get(), &quillorna::DictationManager::startSettled, [&settled] { settled = true; });
-        manager->startDictation();
-        EXPECT_TRUE(waitUntil([&] { return settled; }, 60));
-        QObject::disconnect(connection);
+        EXPECT_TRUE(testing_support::startAndWaitUntilSettled(
+            *manager, [](const std::function<bool()>& settled) { return waitUntil(settled, 60); }));
     }
 
     // Stops and waits until the stop sequence ended.
@@ -78,12 +72,6 @@ protected:
 
     platform::Clock& clock = platform::Clock::system();
     platform::pocketsphinx::PocketSphinxRecognition recognition;
-    testing_support::FakeTextDelivery delivery;
-    testing_support::FakeShortcut shortcut;
-    testing_support::FakeLanguageModel languageModel;
-    testing_support::FakeTranslator translator;
-    quillorna::DictationStats stats {defaults, clock};
-    quillorna::LastDictationStore lastDictation {defaults, clock, [] { return true; }, [](const QString&) {}};
     quillorna::AppleSpeechEngine* engine = nullptr;
     std::unique_ptr<quillorna::DictationManager> manager;
 };

@@ -6,10 +6,7 @@
 
 #include "engines/DeepgramEngine.h"
 #include "engines/ElevenLabsScribeRealtimeEngine.h"
-#include "pipeline/DictationManager.h"
-#include "pipeline/DictationStats.h"
-#include "pipeline/LastDictationStore.h"
-#include "support/FakeDictationCollaborators.h"
+#include "support/FakeDictationServices.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -38,9 +35,14 @@ QString scribeMessage(const QString& type, const QString& text)
     return compact({{"message_type", type}, {"text", text}});
 }
 
-class CloudDictationTest : public CloudServiceFixture
+class CloudDictationTest : public CloudServiceFixture, protected testing_support::FakeDictationServices
 {
 protected:
+    CloudDictationTest()
+        : FakeDictationServices(defaults, clock)
+    {
+    }
+
     void SetUp() override
     {
         CloudServiceFixture::SetUp();
@@ -50,11 +52,7 @@ protected:
         engines.deepgram = std::make_unique<quillorna::DeepgramEngine>(capture, settings, keys, clock, endpoints);
         engines.elevenLabsScribe
             = std::make_unique<quillorna::ElevenLabsScribeRealtimeEngine>(capture, settings, keys, clock, endpoints);
-        quillorna::DictationManager::Services services {settings, delivery, shortcut,
-            [] { return std::make_unique<testing_support::FakeProfileSource>(); },
-            [] { return std::make_unique<testing_support::FakeOverlay>(); }, languageModel, translator, stats,
-            lastDictation, clock};
-        manager = std::make_unique<quillorna::DictationManager>(std::move(services), std::move(engines));
+        manager = makeManager(settings, std::move(engines));
         server.onMessage = [this](LocalWebSocketServer::Connection& session,
                                const LocalWebSocketServer::Message& message) { answer(session, message); };
     }
@@ -79,12 +77,8 @@ protected:
 
     void startDictation()
     {
-        bool settled = false;
-        auto connection = QObject::connect(
-            manager.get(), &quillorna::DictationManager::startSettled, [&settled] { settled = true; });
-        manager->startDictation();
-        EXPECT_TRUE(waitUntil([&] { return settled; }));
-        QObject::disconnect(connection);
+        EXPECT_TRUE(testing_support::startAndWaitUntilSettled(
+            *manager, [](const std::function<bool()>& settled) { return waitUntil(settled); }));
     }
 
     void stopDictation()
@@ -93,12 +87,6 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return !manager->isDictating() && manager->statusText() == "Ready"; }));
     }
 
-    testing_support::FakeTextDelivery delivery;
-    testing_support::FakeShortcut shortcut;
-    testing_support::FakeLanguageModel languageModel;
-    testing_support::FakeTranslator translator;
-    quillorna::DictationStats stats {defaults, clock};
-    quillorna::LastDictationStore lastDictation {defaults, clock, [] { return true; }, [](const QString&) {}};
     std::unique_ptr<quillorna::DictationManager> manager;
 };
 

@@ -4,11 +4,8 @@
 #include "AudioCaptureFixture.h"
 
 #include "pipeline/AppleSpeechEngine.h"
-#include "pipeline/DictationManager.h"
-#include "pipeline/DictationStats.h"
-#include "pipeline/LastDictationStore.h"
 #include "platform/scripted/ScriptedSpeechRecognition.h"
-#include "support/FakeDictationCollaborators.h"
+#include "support/FakeDictationServices.h"
 
 namespace {
 
@@ -16,30 +13,24 @@ using namespace std::chrono_literals;
 using platform::ScriptedStart;
 using testing_support::AudioCaptureFixture;
 
-class BuiltInDictationTest : public AudioCaptureFixture
+class BuiltInDictationTest : public AudioCaptureFixture, protected testing_support::FakeDictationServices
 {
 protected:
     BuiltInDictationTest()
+        : FakeDictationServices(defaults, clock)
     {
         quillorna::DictationManager::Engines engines;
         auto builtIn = std::make_unique<quillorna::AppleSpeechEngine>(capture, speech, clock);
         engine = builtIn.get();
         engines.appleSpeech = std::move(builtIn);
-        quillorna::DictationManager::Services services {settings, delivery, shortcut,
-            [] { return std::make_unique<testing_support::FakeProfileSource>(); },
-            [] { return std::make_unique<testing_support::FakeOverlay>(); }, languageModel, translator, stats,
-            lastDictation, clock};
-        manager = std::make_unique<quillorna::DictationManager>(std::move(services), std::move(engines));
+        manager = makeManager(settings, std::move(engines));
     }
 
     // Starts a dictation and runs until the engine's start settled.
     void startDictation()
     {
-        bool settled = false;
-        QObject::connect(manager.get(), &quillorna::DictationManager::startSettled, [&] { settled = true; });
-        manager->startDictation();
-        EXPECT_TRUE(driveUntil([&] { return settled; }));
-        QObject::disconnect(manager.get(), &quillorna::DictationManager::startSettled, nullptr, nullptr);
+        EXPECT_TRUE(testing_support::startAndWaitUntilSettled(
+            *manager, [this](const std::function<bool()>& settled) { return driveUntil(settled); }));
     }
 
     void stopDictation()
@@ -56,12 +47,6 @@ protected:
     }
 
     platform::ScriptedSpeechRecognition speech;
-    testing_support::FakeTextDelivery delivery;
-    testing_support::FakeShortcut shortcut;
-    testing_support::FakeLanguageModel languageModel;
-    testing_support::FakeTranslator translator;
-    quillorna::DictationStats stats {defaults, clock};
-    quillorna::LastDictationStore lastDictation {defaults, clock, [] { return true; }, [](const QString&) {}};
     quillorna::AppleSpeechEngine* engine = nullptr;
     std::unique_ptr<quillorna::DictationManager> manager;
 };
