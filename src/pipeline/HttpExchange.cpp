@@ -1,5 +1,6 @@
 #include "pipeline/HttpExchange.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QNetworkAccessManager>
@@ -54,6 +55,24 @@ QJsonDocument readJson(const QByteArray& body)
                                 .arg(error.offset));
     }
     return document;
+}
+
+std::optional<QJsonObject> firstOfObjects(const QJsonDocument& document, const QString& arrayKey)
+{
+    if (!document.isObject()) {
+        return std::nullopt;
+    }
+    const QJsonValue elements = document.object().value(arrayKey);
+    if (!elements.isArray() || elements.toArray().isEmpty()) {
+        return std::nullopt;
+    }
+    const QJsonArray list = elements.toArray();
+    for (const QJsonValue& element : list) {
+        if (!element.isObject()) {
+            return std::nullopt;
+        }
+    }
+    return list.first().toObject();
 }
 
 }  // namespace quillorna

@@ -3,6 +3,7 @@
 #include "platform/LocalizedError.h"
 
 #include <QByteArray>
+#include <QJsonObject>
 
 #include <qcoro/qcorotask.h>
 
@@ -42,5 +43,8 @@ QCoro::Task<HttpReply> postRequest(QNetworkAccessManager& network, QNetworkReque
 
 // Reads a body as a JSON document; throws JsonReadError when it is not JSON.
 QJsonDocument readJson(const QByteArray& body);
+// The first element of the document's array `arrayKey`, when the document is an object
+// and that array is not empty and holds only objects; nothing otherwise.
+std::optional<QJsonObject> firstOfObjects(const QJsonDocument& document, const QString& arrayKey);
 
 }  // namespace quillorna

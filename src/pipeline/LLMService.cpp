@@ -36,20 +36,11 @@ QString bodyText(const QByteArray& body)
 // choices[0].message.content, when every step is there with its type.
 std::optional<QString> replyContent(const QJsonDocument& document)
 {
-    if (!document.isObject()) {
+    const std::optional<QJsonObject> first = firstOfObjects(document, QStringLiteral("choices"));
+    if (!first) {
         return std::nullopt;
     }
-    const QJsonValue choices = document.object().value(QStringLiteral("choices"));
-    if (!choices.isArray() || choices.toArray().isEmpty()) {
-        return std::nullopt;
-    }
-    const QJsonArray list = choices.toArray();
-    for (const QJsonValue& choice : list) {
-        if (!choice.isObject()) {
-            return std::nullopt;
-        }
-    }
-    const QJsonValue message = list.first().toObject().value(QStringLiteral("message"));
+    const QJsonValue message = first->value(QStringLiteral("message"));
     if (!message.isObject()) {
         return std::nullopt;
     }

@@ -22,20 +22,14 @@ std::optional<QString> translatedText(const QByteArray& body)
 {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+    if (error.error != QJsonParseError::NoError) {
         return std::nullopt;
     }
-    const QJsonValue translations = document.object().value(QStringLiteral("translations"));
-    if (!translations.isArray() || translations.toArray().isEmpty()) {
+    const std::optional<QJsonObject> first = firstOfObjects(document, QStringLiteral("translations"));
+    if (!first) {
         return std::nullopt;
     }
-    const QJsonArray list = translations.toArray();
-    for (const QJsonValue& translation : list) {
-        if (!translation.isObject()) {
-            return std::nullopt;
-        }
-    }
-    const QJsonValue text = list.first().toObject().value(QStringLiteral("text"));
+    const QJsonValue text = first->value(QStringLiteral("text"));
     if (!text.isString()) {
         return std::nullopt;
     }
