@@ -20,5 +20,5 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
 
 cd build/test
-jobs=$(nproc)
+jobs=${QUILLORNA_TEST_JOBS:-$(nproc)}
 ctest --output-on-failure --parallel "$jobs"
