@@ -51,10 +51,15 @@ QCoro::Task<> OnDeviceCapture::startCapture()
     return m_microphone.start();
 }
 
-std::vector<float> OnDeviceCapture::tearDown()
+void OnDeviceCapture::endCapture()
 {
     m_link->isTranscribing = false;
     m_microphone.end();
+}
+
+std::vector<float> OnDeviceCapture::tearDown()
+{
+    endCapture();
     return m_link->samples.takeAll();
 }
 

@@ -2,6 +2,7 @@
 
 #include "engines/MicrophoneCapture.h"
 #include "engines/SampleBuffer.h"
+#include "pipeline/STTEngineProtocol.h"
 #include "platform/AudioBuffer.h"
 #include "platform/Cancellation.h"
 
@@ -24,6 +25,30 @@ class Clock;
 namespace quillorna {
 
 class AudioCaptureService;
+
+// One dictation of an on-device engine. The model it found or loaded at its start serves
+// all of it (previews, feeds and its stop), whatever happens to the engine's model
+// meanwhile; its results go to its own callback, which its stop clears.
+template <typename Recognizer> struct OnDeviceDictation {
+    std::shared_ptr<Recognizer> recognizer;
+    TranscriptionResultHandler onResult;
+    // Cleared when its stop begins.
+    bool isRunning = true;
+    // Ends its preview or feed loop.
+    platform::Cancellation loop;
+
+    void endRunning()
+    {
+        isRunning = false;
+        loop.cancel();
+    }
+    void deliver(const QString& text, bool isFinal) const
+    {
+        if (onResult) {
+            onResult(text, isFinal);
+        }
+    }
+};
 
 // The microphone of an on-device engine: 8192-frame tap buffers, brought to 16 kHz mono on
 // the audio thread (channel 0 only) and appended to the dictation's sample buffer while the
@@ -53,8 +78,10 @@ public:
     void beginDictation();
     // Sets up the microphone and starts it; throws what the start throws.
     QCoro::Task<> startCapture();
-    // The stop teardown: no more buffers wanted, the microphone off, a rebuild forgotten;
-    // returns every sample of the dictation and leaves the buffer empty.
+    // No more buffers wanted, the microphone off, a rebuild forgotten; the samples stay.
+    void endCapture();
+    // The stop teardown: endCapture(), then every sample of the dictation, leaving the
+    // buffer empty.
     std::vector<float> tearDown();
     // Rebuilds the capture after the audio engine raised during a reconfiguration; the
     // samples so far stay and the new capture appends after them.

@@ -38,14 +38,9 @@ bool isSpeech(const QString& trimmed)
 
 // One dictation: the recognizer it found or loaded at its start serves its previews and its
 // stop, whatever happens to the engine's model meanwhile; its results go to its own callback.
-struct WhisperEngine::Dictation {
-    std::shared_ptr<platform::WhisperRecognizer> recognizer;
-    TranscriptionResultHandler onResult;
+struct WhisperEngine::Dictation : OnDeviceDictation<platform::WhisperRecognizer> {
     std::optional<QString> language;
     bool translatePreviews = false;
-    // Cleared when its stop begins: a preview that ends later is dropped.
-    bool isRunning = true;
-    platform::Cancellation previews;
 };
 
 QString WhisperError::description(Kind kind)
@@ -168,15 +163,14 @@ QCoro::Task<> WhisperEngine::startTranscription(QLocale, TranscriptionResultHand
     platform::logLine(QStringLiteral("[Murmelink] Whisper capture started (task: ")
         + (dictation->translatePreviews ? QStringLiteral("translate") : QStringLiteral("transcribe"))
         + QStringLiteral(")"));
-    m_capture.runPreviewLoop(m_clock, dictation->previews,
+    m_capture.runPreviewLoop(m_clock, dictation->loop,
         [dictation](std::vector<float> samples) { return preview(dictation, std::move(samples)); });
 }
 
 void WhisperEngine::abandon(const std::shared_ptr<Dictation>& dictation)
 {
     // Nothing of a dictation that could not start, or of a gone engine, stays running.
-    dictation->isRunning = false;
-    dictation->previews.cancel();
+    dictation->endRunning();
     dictation->onResult = nullptr;
     m_capture.tearDown();
     if (m_dictation == dictation) {
@@ -207,9 +201,7 @@ QCoro::Task<> WhisperEngine::preview(std::shared_ptr<Dictation> dictation, std::
         co_return;
     }
     platform::logLine(QStringLiteral("[Murmelink][whisper] partial emit len=%1").arg(graphemeCount(trimmed)));
-    if (dictation->onResult) {
-        dictation->onResult(trimmed, false);
-    }
+    dictation->deliver(trimmed, false);
 }
 
 QCoro::Task<std::optional<QString>> WhisperEngine::stopTranscription()
@@ -219,8 +211,7 @@ QCoro::Task<std::optional<QString>> WhisperEngine::stopTranscription()
     if (!dictation) {
         co_return std::nullopt;
     }
-    dictation->isRunning = false;
-    dictation->previews.cancel();
+    dictation->endRunning();
     const auto finish = [&dictation](std::optional<QString> result) {
         dictation->onResult = nullptr;
         return result;
@@ -250,9 +241,7 @@ QCoro::Task<std::optional<QString>> WhisperEngine::stopTranscription()
         co_return finish(std::nullopt);
     }
     platform::logLine(QStringLiteral("[Murmelink][whisper] final emit len=%1").arg(graphemeCount(trimmed)));
-    if (dictation->onResult) {
-        dictation->onResult(trimmed, true);
-    }
+    dictation->deliver(trimmed, true);
     co_return finish(trimmed);
 }
 

@@ -5,7 +5,10 @@
 
 #include "RealAudioFixture.h"
 
+#include "engines/ParakeetEngine.h"
 #include "engines/WhisperEngine.h"
+#include "platform/parakeet/ModelHubParakeetRuntime.h"
+#include "platform/scripted/ScriptedParakeetRuntime.h"
 #include "platform/scripted/ScriptedWhisperRuntime.h"
 #include "platform/whisper/ModelHubWhisperRuntime.h"
 #include "support/FakeDictationServices.h"
@@ -80,20 +83,53 @@ TEST_F(OnDeviceDictationRealAudioTest, WhisperHearsTheMicrophoneAndDeliversTheFi
     EXPECT_TRUE(waitUntil([&] { return !server->hasRecordingStream(); }));
 }
 
-TEST_F(OnDeviceDictationRealAudioTest, WithThisBuildsRuntimeTheStartFailsClearlyAndNothingRecords)
+TEST_F(OnDeviceDictationRealAudioTest, ParakeetTdtHearsTheMicrophoneAndDeliversTheFinalText)
 {
-    platform::ModelHubWhisperRuntime runtime({QUrl("http://127.0.0.1:9"), "never/asked"}, models.path());
-    ASSERT_TRUE(QDir().mkpath(runtime.modelFolder("openai_whisper-base") + "/MelSpectrogram.mlmodelc"));
+    platform::ScriptedParakeetRuntime runtime(models.path());
+    runtime.fallbackText = "hello from parakeet";
     quillorna::DictationManager::Engines engines;
-    engines.whisper = std::make_unique<quillorna::WhisperEngine>(*capture, settings, runtime, clock);
+    engines.parakeet = std::make_unique<quillorna::ParakeetEngine>(*capture, settings, runtime, clock);
     makeManager(std::move(engines));
-    settings.setSelectedEngine(STTEngineType::whisper);
+    settings.setSelectedEngine(STTEngineType::parakeet);
 
+    server->feed(PrivatePulseServer::microphone, testing_support::tone16kMono(440, 3.0));
     startDictation();
-    EXPECT_FALSE(manager->isDictating());
-    EXPECT_TRUE(manager->statusText().startsWith("Error: Whisper transcription does not run on Linux in this build"))
-        << manager->statusText().toStdString();
-    EXPECT_FALSE(server->hasRecordingStream());
+    ASSERT_TRUE(manager->isDictating()) << manager->statusText().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return manager->currentTranscription() == "hello from parakeet"; }));
+    ASSERT_TRUE(waitUntil([&] { return server->isFeedDone(); }));
+    stopDictation();
+
+    ASSERT_EQ(delivery.inserted, QStringList {"hello from parakeet"});
+    const QString finalCall = runtime.calls.back();
+    ASSERT_TRUE(finalCall.startsWith("transcribe ")) << finalCall.toStdString();
+    EXPECT_GE(finalCall.section(' ', 1, 1).toInt(), 2 * 16'000) << "the microphone's audio at 16 kHz";
+    EXPECT_TRUE(waitUntil([&] { return !server->hasRecordingStream(); }));
+}
+
+TEST_F(OnDeviceDictationRealAudioTest, WithThisBuildsRuntimesTheStartFailsClearlyAndNothingRecords)
+{
+    const platform::ModelHubLocation nowhere {QUrl("http://127.0.0.1:9"), "never/asked"};
+    platform::ModelHubWhisperRuntime whisper(nowhere, models.path());
+    ASSERT_TRUE(QDir().mkpath(whisper.modelFolder("openai_whisper-base") + "/MelSpectrogram.mlmodelc"));
+    platform::ModelHubParakeetRuntime parakeet(nowhere, models.path());
+    ASSERT_TRUE(QDir().mkpath(parakeet.tdtModelFolder(platform::ParakeetTdtVersion::v3) + "/Encoder.mlmodelc"));
+    quillorna::DictationManager::Engines engines;
+    engines.whisper = std::make_unique<quillorna::WhisperEngine>(*capture, settings, whisper, clock);
+    engines.parakeet = std::make_unique<quillorna::ParakeetEngine>(*capture, settings, parakeet, clock);
+    makeManager(std::move(engines));
+
+    const std::pair<STTEngineType, QString> cases[] = {
+        {STTEngineType::whisper, "Error: Whisper transcription does not run on Linux in this build"},
+        {STTEngineType::parakeet, "Error: Parakeet transcription does not run on Linux in this build"},
+    };
+    for (const auto& [type, status] : cases) {
+        SCOPED_TRACE(status.toStdString());
+        settings.setSelectedEngine(type);
+        startDictation();
+        EXPECT_FALSE(manager->isDictating());
+        EXPECT_TRUE(manager->statusText().startsWith(status)) << manager->statusText().toStdString();
+        EXPECT_FALSE(server->hasRecordingStream());
+    }
     EXPECT_TRUE(delivery.inserted.isEmpty());
 }
 
