@@ -61,6 +61,11 @@ PresetSelection PresetPickerModel::currentSelection() const
     return PresetSelection::builtIn(AIPreset::custom);
 }
 
+QList<CustomPreset> PresetPickerModel::customPresets() const
+{
+    return m_binding.settings().customPresets();
+}
+
 QString PresetPickerModel::instructionText() const
 {
     return style().instruction;

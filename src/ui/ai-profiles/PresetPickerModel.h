@@ -56,6 +56,7 @@ public:
 
     bool isCreatingNew() const { return m_creatingNew; }
     const std::optional<CustomPreset>& editingPreset() const { return m_editingPreset; }
+    QList<CustomPreset> customPresets() const;
 
 signals:
     void creatingNewChanged(bool creating);
@@ -73,3 +74,5 @@ private:
 };
 
 }  // namespace quillorna
+
+Q_DECLARE_METATYPE(quillorna::PresetSelection)
