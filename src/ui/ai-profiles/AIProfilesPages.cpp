@@ -2,6 +2,7 @@
 
 #include "pipeline/TranslationService.h"
 #include "platform/Workspace.h"
+#include "ui/ai-profiles/AISettingsView.h"
 #include "ui/ai-profiles/ApplicationPickerDialog.h"
 #include "ui/ai-profiles/ProfileSettingsView.h"
 #include "ui/settings/SettingsPages.h"
@@ -14,6 +15,8 @@ void addAIProfilesPages(SettingsPages& pages)
         return new ProfileSettingsView(
             settings, TranslationService::shared(), platform::Workspace::shared(), chooseApplicationBundleID);
     });
+    pages.setFactory(
+        SettingsTab::aiLanguage, [](AppSettings& settings) { return new AILanguageSettingsView(settings); });
 }
 
 }  // namespace quillorna
