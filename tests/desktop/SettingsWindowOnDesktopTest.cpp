@@ -2,6 +2,7 @@
 
 #include "app/SettingsWindow.h"
 #include "settings/AppSettings.h"
+#include "ui/settings/AboutSettingsView.h"
 #include "ui/settings/SettingsView.h"
 
 #include "platform/DesktopApplication.h"
@@ -31,6 +32,29 @@ TEST_F(SettingsWindowOnDesktopTest, WindowOpensOnTheDictationTab)
     EXPECT_GE(shot.width(), 750);
     EXPECT_TRUE(shot.save(screenshotPath("settings-window.png")));
     EXPECT_EQ(window->findChild<quillorna::SettingsView*>()->selectedTab(), quillorna::SettingsTab::dictation);
+}
+
+}  // namespace
+
+namespace {
+
+class AboutPageOnDesktopTest : public testing_support::DesktopTest
+{
+};
+
+TEST_F(AboutPageOnDesktopTest, ThePageIsDrawn)
+{
+    platform::InMemoryUserDefaults defaults;
+    platform::RecordingUpdaterController updater;
+    platform::RecordingDesktopApplication application;
+    quillorna::AppSettings settings(defaults, updater, application);
+    std::unique_ptr<QWidget> page(quillorna::makeAboutSettingsPage(settings));
+    page->setWindowTitle("About");
+    page->resize(580, 700);
+    page->show();
+    const QImage shot = shoot(*page);
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_TRUE(shot.save(screenshotPath("about-page.png")));
 }
 
 }  // namespace
