@@ -3,11 +3,13 @@
 #include "pipeline/DictationStats.h"
 #include "pipeline/LastDictationStore.h"
 #include "platform/Clock.h"
+#include "platform/UpdaterController.h"
 #include "platform/UrlOpener.h"
 #include "ui/settings/CheckForUpdatesViewModel.h"
 #include "ui/settings/PrivacySettingsView.h"
 #include "ui/settings/StatsSettingsView.h"
 #include "ui/settings/SupportView.h"
+#include "ui/settings/UpdatesView.h"
 
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -54,6 +56,10 @@ AboutSettingsView::~AboutSettingsView() = default;
 QWidget* makeAboutSettingsPage(AppSettings& settings)
 {
     AboutPanels panels;
+    panels.updates = [&settings](CheckForUpdatesViewModel& model) -> QWidget* {
+        return new UpdatesView(
+            model, settings, platform::UpdaterController::shared(), [] { return platform::Clock::system().now(); });
+    };
     panels.statistics = new StatsSettingsView(DictationStats::shared());
     // The other panels pad their cards 24 px from the page's sides; the Privacy card lines up.
     auto* privacy = new QWidget;

@@ -1,0 +1,212 @@
+#include "ui/settings/UpdatesView.h"
+
+#include "platform/AppVersion.h"
+#include "platform/UpdaterController.h"
+#include "settings/AppSettings.h"
+#include "ui/settings/CheckForUpdatesViewModel.h"
+#include "ui/settings/RelativeDateText.h"
+#include "ui/settings/SettingsCard.h"
+#include "ui/settings/SettingsStyle.h"
+#include "ui/settings/Symbols.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace quillorna {
+namespace {
+
+const QColor accentFrom = QColor::fromRgbF(0.42f, 0.36f, 0.91f);
+const QColor accentTo = QColor::fromRgbF(0.29f, 0.10f, 0.54f);
+const QColor accentLight = QColor::fromRgbF(0.64f, 0.61f, 0.99f);
+
+QLabel* text(const QString& content, const QFont& font, QWidget* parent, bool secondary = false)
+{
+    auto* label = new QLabel(content, parent);
+    label->setFont(font);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    if (secondary) {
+        setSecondaryForeground(label);
+    }
+    return label;
+}
+
+// The version drawn in the accent gradient, leading to trailing edge.
+class GradientLabel : public QWidget
+{
+public:
+    GradientLabel(const QString& text, const QFont& font, QWidget* parent)
+        : QWidget(parent)
+        , m_text(text)
+    {
+        setFont(font);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+
+    QSize sizeHint() const override { return fontMetrics().size(Qt::TextSingleLine, m_text) + QSize(2, 0); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        QLinearGradient gradient(rect().topLeft(), rect().topRight());
+        gradient.setColorAt(0, accentFrom);
+        gradient.setColorAt(1, accentTo);
+        painter.setPen(QPen(QBrush(gradient), 1));
+        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, m_text);
+    }
+
+private:
+    QString m_text;
+};
+
+}  // namespace
+
+QString lastCheckedDescription(const std::optional<QDateTime>& lastCheck, const QDateTime& now)
+{
+    if (!lastCheck) {
+        return QStringLiteral("Last checked: never (will check on next launch)");
+    }
+    return QStringLiteral("Last checked: ") + relativeDateText(*lastCheck, now, RelativeDateStyle::numeric);
+}
+
+ReleaseCard::ReleaseCard(const Release& release, bool isLatest, QWidget* parent)
+    : QWidget(parent)
+    , m_isLatest(isLatest)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    auto* header = new QHBoxLayout;
+    header->addWidget(new GradientLabel(u'v' + release.version, settingsFont(16, QFont::Bold), this));
+    header->addWidget(text(release.date, settingsFont(11), this, true));
+    if (isLatest) {
+        auto* latest = new QLabel(QStringLiteral("Latest"), this);
+        latest->setFont(settingsFont(10, QFont::Medium));
+        latest->setStyleSheet(QStringLiteral("QLabel { color: %1; background: rgba(107, 92, 232, 0.15); "
+                                             "border-radius: 8px; padding: 2px 8px; }")
+                                  .arg(accentLight.name()));
+        header->addWidget(latest);
+    }
+    header->addStretch(1);
+    layout->addLayout(header);
+    auto* changes = new QVBoxLayout;
+    changes->setSpacing(4);
+    for (const QString& change : release.changes) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(8);
+        auto* plus = new QLabel(QStringLiteral("+"), this);
+        plus->setFont(settingsFont(13, QFont::DemiBold));
+        plus->setFixedWidth(12);
+        plus->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        plus->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(accentLight.name()));
+        row->addWidget(plus, 0, Qt::AlignTop);
+        row->addWidget(text(change, settingsFont(12), this, true), 1);
+        changes->addLayout(row);
+    }
+    layout->addLayout(changes);
+}
+
+UpdatesView::UpdatesView(CheckForUpdatesViewModel& model, AppSettings& settings, platform::UpdaterController& updater,
+    std::function<QDateTime()> now, QWidget* parent)
+    : QWidget(parent)
+    , m_updater(updater)
+    , m_now(std::move(now))
+    , m_check(new QPushButton(QStringLiteral("Check for Updates"), this))
+    , m_lastChecked(new QLabel(this))
+    , m_status(new QLabel(this))
+    , m_beta(new QCheckBox(this))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(20);
+
+    auto* heading = new QVBoxLayout;
+    heading->setSpacing(4);
+    heading->addWidget(text(QStringLiteral("Updates"), settingsFont(22, QFont::Bold), this));
+    heading->addWidget(
+        text(QStringLiteral("Check for new versions and see what's changed."), settingsFont(13), this, true));
+    layout->addLayout(heading);
+
+    const platform::AppVersion& version = platform::AppVersion::current();
+    auto* updateCard = new SettingsCard(nullptr, this);
+    updateCard->contentLayout()->setSpacing(8);
+    auto* top = new QHBoxLayout;
+    auto* names = new QVBoxLayout;
+    names->setSpacing(4);
+    names->addWidget(text(QStringLiteral("Quillorna v") + version.shortVersion.value_or(QStringLiteral("?")),
+        settingsFont(17, QFont::DemiBold), this));
+    names->addWidget(text(
+        QStringLiteral("Build ") + version.buildNumber.value_or(QStringLiteral("?")), settingsFont(11), this, true));
+    top->addLayout(names, 1);
+    m_check->setDefault(true);
+    top->addWidget(m_check, 0, Qt::AlignVCenter);
+    updateCard->contentLayout()->addLayout(top);
+    auto* lastRow = new QHBoxLayout;
+    lastRow->setSpacing(4);
+    lastRow->setContentsMargins(0, 2, 0, 0);
+    auto* clock = new QLabel(this);
+    clock->setPixmap(symbolPixmap(u"clock", 10, palette().color(QPalette::PlaceholderText), devicePixelRatioF()));
+    lastRow->addWidget(clock);
+    m_lastChecked->setFont(settingsFont(11));
+    setSecondaryForeground(m_lastChecked);
+    lastRow->addWidget(m_lastChecked, 1);
+    updateCard->contentLayout()->addLayout(lastRow);
+    m_status->setFont(settingsFont(11));
+    m_status->setWordWrap(true);
+    m_status->setContentsMargins(0, 4, 0, 0);
+    setSecondaryForeground(m_status);
+    updateCard->contentLayout()->addWidget(m_status);
+    layout->addWidget(updateCard);
+
+    auto* betaCard = new SettingsCard(nullptr, this);
+    auto* betaRow = new QHBoxLayout;
+    betaRow->addWidget(m_beta, 0, Qt::AlignTop);
+    auto* betaTexts = new QVBoxLayout;
+    betaTexts->setSpacing(2);
+    betaTexts->addWidget(text(QStringLiteral("Receive beta updates"), settingsFont(13, QFont::Medium), this));
+    betaTexts->addWidget(text(QStringLiteral("Early-access releases (3.x.y-beta.N) ship to this channel first. Stable "
+                                             "users see only fully-tested releases. You can switch off anytime — the "
+                                             "next stable release will pick you back up."),
+        settingsFont(11), this, true));
+    betaRow->addLayout(betaTexts, 1);
+    betaCard->contentLayout()->addLayout(betaRow);
+    layout->addWidget(betaCard);
+
+    auto* history = new QVBoxLayout;
+    history->setSpacing(12);
+    history->addWidget(text(QStringLiteral("Release History"), settingsFont(13, QFont::DemiBold), this));
+    const QList<Release>& releases = releaseHistory();
+    for (qsizetype index = 0; index < releases.size(); ++index) {
+        auto* card = new ReleaseCard(releases.at(index), index == 0, this);
+        m_cards.append(card);
+        history->addWidget(card);
+    }
+    layout->addLayout(history);
+    layout->addStretch(1);
+
+    m_beta->setChecked(settings.receiveBetaUpdates());
+    // The setting asks for the background check itself.
+    connect(m_beta, &QCheckBox::clicked, this, [&settings](bool on) { settings.setReceiveBetaUpdates(on); });
+    connect(m_check, &QPushButton::clicked, this, [&model] { model.checkForUpdates(); });
+    m_subscriptions.push_back(model.canCheckForUpdates.subscribe([this](bool can) { m_check->setEnabled(can); }));
+    m_subscriptions.push_back(model.lastStatus.subscribe([this](const std::optional<QString>& status) {
+        m_status->setText(status.value_or(QString()));
+        m_status->setVisible(status.has_value());
+    }));
+    m_lastChecked->setText(lastCheckedDescription(m_updater.lastUpdateCheckDate(), m_now()));
+}
+
+UpdatesView::~UpdatesView() = default;
+
+void UpdatesView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_lastChecked->setText(lastCheckedDescription(m_updater.lastUpdateCheckDate(), m_now()));
+}
+
+}  // namespace quillorna

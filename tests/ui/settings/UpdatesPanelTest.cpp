@@ -1,0 +1,119 @@
+// The Updates panel of the About page, offscreen: its check button, last-check line,
+// status line, beta switch and release history.
+
+#include "platform/scripted/FakeClock.h"
+#include "ui/settings/CheckForUpdatesViewModel.h"
+#include "ui/settings/UpdatesView.h"
+
+#include "support/QtPrinters.h"
+#include "ui/UiFixture.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSet>
+
+namespace {
+
+using quillorna::UpdatesView;
+
+class UpdatesPanelTest : public ui_test::UiFixture
+{
+protected:
+    UpdatesPanelTest() { clock.setNow(QDateTime(QDate(2026, 12, 12), QTime(10, 0), Qt::UTC)); }
+
+    std::unique_ptr<UpdatesView> makePanel()
+    {
+        auto panel = std::make_unique<UpdatesView>(model, *settings, updater, [this] { return clock.now(); });
+        panel->show();
+        return panel;
+    }
+
+    platform::FakeClock clock;
+    platform::RecordingDesktopApplication desktop;
+    quillorna::CheckForUpdatesViewModel model {updater, desktop, clock};
+};
+
+TEST_F(UpdatesPanelTest, TheLastCheckLineSaysNeverOrHowLongAgo)
+{
+    EXPECT_EQ(quillorna::lastCheckedDescription(std::nullopt, clock.now()),
+        QStringLiteral("Last checked: never (will check on next launch)"));
+    EXPECT_EQ(quillorna::lastCheckedDescription(clock.now().addSecs(-5 * 60), clock.now()),
+        QStringLiteral("Last checked: 5 minutes ago"));
+
+    auto panel = makePanel();
+    EXPECT_EQ(panel->lastCheckedLabel()->text(), QStringLiteral("Last checked: never (will check on next launch)"));
+    updater.lastCheck = clock.now();
+    clock.advance(std::chrono::minutes(5));
+    // Worked out again each time the panel comes on screen, not while it stays.
+    EXPECT_EQ(panel->lastCheckedLabel()->text(), QStringLiteral("Last checked: never (will check on next launch)"));
+    panel->hide();
+    panel->show();
+    EXPECT_EQ(panel->lastCheckedLabel()->text(), QStringLiteral("Last checked: 5 minutes ago"));
+}
+
+TEST_F(UpdatesPanelTest, TheButtonFollowsTheUpdaterAndTheStatusLineTheCheck)
+{
+    auto panel = makePanel();
+    EXPECT_TRUE(panel->checkButton()->isEnabled());
+    EXPECT_TRUE(panel->statusLabel()->isHidden());
+
+    updater.setCanCheckForUpdates(false);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(panel->checkButton()->isEnabled());
+    updater.setCanCheckForUpdates(true);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(panel->checkButton()->isEnabled());
+
+    panel->checkButton()->click();
+    EXPECT_EQ(updater.userCheckCount, 1);
+    EXPECT_FALSE(panel->statusLabel()->isHidden());
+    EXPECT_EQ(panel->statusLabel()->text(), QStringLiteral("Checking…"));
+    clock.advance(std::chrono::seconds(4));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel->statusLabel()->text(), quillorna::CheckForUpdatesViewModel::completionText);
+}
+
+TEST_F(UpdatesPanelTest, EachChangeOfTheBetaSwitchAsksForOneBackgroundCheck)
+{
+    auto panel = makePanel();
+    const int before = updater.backgroundCheckCount;
+    panel->betaSwitch()->click();
+    EXPECT_TRUE(settings->receiveBetaUpdates());
+    EXPECT_EQ(updater.backgroundCheckCount, before + 1);
+    panel->betaSwitch()->click();
+    EXPECT_FALSE(settings->receiveBetaUpdates());
+    EXPECT_EQ(updater.backgroundCheckCount, before + 2);
+}
+
+TEST_F(UpdatesPanelTest, TheHistoryHasEighteenReleasesAndOnlyTheNewestIsLatest)
+{
+    const QList<quillorna::Release>& releases = quillorna::releaseHistory();
+    ASSERT_EQ(releases.size(), 18);
+    EXPECT_EQ(releases.first().version, QStringLiteral("3.14.3"));
+    EXPECT_EQ(releases.first().changes.size(), 4);
+    EXPECT_EQ(releases.last().version, QStringLiteral("3.7"));
+    EXPECT_EQ(releases.last().date, QStringLiteral("May 6, 2026"));
+    QSet<QString> versions;
+    for (const quillorna::Release& release : releases) {
+        versions.insert(release.version);
+        EXPECT_GE(release.changes.size(), 1);
+        EXPECT_LE(release.changes.size(), 4);
+        EXPECT_EQ(QSet<QString>(release.changes.cbegin(), release.changes.cend()).size(), release.changes.size());
+        for (const QString& change : release.changes) {
+            EXPECT_LT(change.size(), 150) << change.toStdString();
+        }
+    }
+    EXPECT_EQ(versions.size(), 18);
+
+    auto panel = makePanel();
+    int latest = 0;
+    for (const quillorna::ReleaseCard* card : panel->releaseCards()) {
+        latest += card->isLatest() ? 1 : 0;
+    }
+    EXPECT_EQ(panel->releaseCards().size(), 18);
+    EXPECT_EQ(latest, 1);
+    EXPECT_TRUE(panel->releaseCards().first()->isLatest());
+}
+
+}  // namespace
