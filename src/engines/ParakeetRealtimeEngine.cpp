@@ -27,17 +27,6 @@ struct ParakeetRealtimeEngine::PartialRoute {
     std::weak_ptr<Dictation> current;
 };
 
-QString ParakeetRealtimeError::description(Kind kind)
-{
-    switch (kind) {
-    case Kind::modelNotLoaded:
-        return QStringLiteral("Parakeet Live model is not loaded.");
-    case Kind::micPermissionDenied:
-        return QStringLiteral("Microphone permission is required for Parakeet Live dictation.");
-    }
-    return {};
-}
-
 ParakeetRealtimeEngine::ParakeetRealtimeEngine(AudioCaptureService& capture, AppSettings& settings,
     platform::ParakeetRuntime& runtime, platform::Clock& clock, QObject* parent)
     : QObject(parent)
@@ -51,9 +40,7 @@ ParakeetRealtimeEngine::ParakeetRealtimeEngine(AudioCaptureService& capture, App
 
 ParakeetRealtimeEngine::~ParakeetRealtimeEngine()
 {
-    if (m_dictation) {
-        abandon(m_dictation);
-    }
+    abandon();
 }
 
 std::unique_ptr<ParakeetRealtimeEngine> ParakeetRealtimeEngine::create()
@@ -150,9 +137,7 @@ QCoro::Task<> ParakeetRealtimeEngine::startTranscription(QLocale, TranscriptionR
     const std::shared_ptr<platform::ParakeetStreamingRecognizer> recognizer = m_streamingManager;
     const int chunk = chunkSamples(m_loadedChunkSize.value_or(ParakeetRealtimeChunkSize::ms160));
     // A model this build cannot run is refused before the microphone opens.
-    if (const auto reason = recognizer->transcriptionUnavailableReason()) {
-        throw platform::LocalizedError(*reason);
-    }
+    OnDeviceCapture::refuseUnavailable(*recognizer);
     if (m_dictation) {
         co_await stopTranscription();
         if (!self) {
@@ -177,7 +162,7 @@ QCoro::Task<> ParakeetRealtimeEngine::startTranscription(QLocale, TranscriptionR
         co_await m_capture.startCapture();
     } catch (...) {
         if (self && m_dictation == dictation) {
-            abandon(dictation);
+            abandon();
         }
         throw;
     }
@@ -188,16 +173,13 @@ QCoro::Task<> ParakeetRealtimeEngine::startTranscription(QLocale, TranscriptionR
     m_feedLoop = feedLoop(dictation, chunk);
 }
 
-void ParakeetRealtimeEngine::abandon(const std::shared_ptr<Dictation>& dictation)
+void ParakeetRealtimeEngine::abandon()
 {
     // Nothing of a dictation that could not start, or of a gone engine, stays running.
-    dictation->endRunning();
-    dictation->onResult = nullptr;
-    m_capture.tearDown();
-    m_feedLoop.reset();
-    if (m_dictation == dictation) {
-        m_dictation.reset();
+    if (const auto dictation = std::exchange(m_dictation, nullptr)) {
+        m_capture.abandon(*dictation);
     }
+    m_feedLoop.reset();
 }
 
 QCoro::Task<> ParakeetRealtimeEngine::feedLoop(std::shared_ptr<Dictation> dictation, int chunk)

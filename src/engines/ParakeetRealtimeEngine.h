@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engines/OnDeviceCapture.h"
+#include "engines/OnDeviceEngineError.h"
 #include "pipeline/STTEngineProtocol.h"
-#include "platform/LocalizedError.h"
 #include "platform/ParakeetRuntime.h"
 
 #include <QObject>
@@ -20,23 +20,14 @@ namespace quillorna {
 class AppSettings;
 class AudioCaptureService;
 
-// Why a Parakeet Live dictation could not start.
-class ParakeetRealtimeError : public platform::LocalizedError
-{
-public:
-    enum class Kind { modelNotLoaded, micPermissionDenied };
-
-    explicit ParakeetRealtimeError(Kind kind)
-        : LocalizedError(description(kind))
-        , m_kind(kind)
+struct ParakeetRealtimeErrorTexts {
+    static QString modelNotLoaded() { return QStringLiteral("Parakeet Live model is not loaded."); }
+    static QString micPermissionDenied()
     {
+        return QStringLiteral("Microphone permission is required for Parakeet Live dictation.");
     }
-    Kind kind() const { return m_kind; }
-    static QString description(Kind kind);
-
-private:
-    Kind m_kind;
 };
+using ParakeetRealtimeError = OnDeviceEngineError<ParakeetRealtimeErrorTexts>;
 
 // On-device streaming recognition of English with an end-of-utterance model: every 150 ms
 // the samples gathered so far are fed to the runtime in whole chunks; its partial
@@ -94,7 +85,7 @@ private:
     struct Dictation;
     struct PartialRoute;
     QCoro::Task<> feedLoop(std::shared_ptr<Dictation> dictation, int chunk);
-    void abandon(const std::shared_ptr<Dictation>& dictation);
+    void abandon();
 
     AppSettings& m_settings;
     platform::ParakeetRuntime& m_runtime;

@@ -1,15 +1,13 @@
 #include "OnDeviceEngineFixture.h"
+#include "ParakeetCallHolds.h"
 
 #include "engines/ParakeetRealtimeEngine.h"
 #include "platform/parakeet/ModelHubParakeetRuntime.h"
 #include "platform/scripted/ScriptedParakeetRuntime.h"
 #include "support/FakeModelHub.h"
-#include "support/Gate.h"
 #include "support/LocalHttpServer.h"
 
 #include <QDir>
-
-#include <map>
 
 namespace {
 
@@ -25,23 +23,11 @@ protected:
     void SetUp() override
     {
         OnDeviceEngineFixture::SetUp();
-        runtime.beforeAnswer = [this](const QString& call) -> QCoro::Task<> {
-            if (auto gate = gates.find(call); gate != gates.end() && !gate->second.empty()) {
-                std::shared_ptr<Gate> held = gate->second.front();
-                gate->second.pop_front();
-                co_await held->wait();
-            }
-        };
         engine = std::make_unique<ParakeetRealtimeEngine>(capture, settings, runtime, clock);
         log.clear();
     }
 
-    Gate& hold(const QString& call)
-    {
-        auto gate = std::make_shared<Gate>();
-        gates[call].push_back(gate);
-        return *gate;
-    }
+    Gate& hold(const QString& call) { return holds.hold(call); }
 
     // Puts both parts a load needs into the chunk size's folder.
     void install(ParakeetRealtimeChunkSize chunkSize)
@@ -73,7 +59,7 @@ protected:
     }
 
     platform::ScriptedParakeetRuntime runtime {root.path()};
-    std::map<QString, std::deque<std::shared_ptr<Gate>>> gates;
+    testing_support::ParakeetCallHolds holds {runtime};
 };
 
 TEST_F(ParakeetRealtimeEngineTest, FeedsWholeChunksEveryCycleAndTheStopFeedsTheRestThenFinishes)
