@@ -4,6 +4,7 @@
 #include "pipeline/ApiKeyAccounts.h"
 #include "pipeline/AudioCaptureService.h"
 #include "ui/settings/CloudKeyBlockModel.h"
+#include "ui/settings/ConnectionsSettingsView.h"
 #include "ui/settings/EngineSettingsView.h"
 #include "ui/settings/KeychainProvider.h"
 #include "ui/settings/SettingsPages.h"
@@ -30,6 +31,7 @@ void addSettingsWindowPages(SettingsPages& pages)
 {
     // Until the Dictation page stands, its tab shows the engine page alone.
     pages.setFactory(SettingsTab::dictation, createEngineSettingsPage);
+    pages.setFactory(SettingsTab::connections, [](AppSettings&) { return new ConnectionsSettingsView; });
 }
 
 }  // namespace quillorna
