@@ -20,6 +20,10 @@ public:
     // A check started by the user, with the framework's own user interface.
     virtual void checkForUpdates() = 0;
     virtual bool canCheckForUpdates() const = 0;
+    // The updater's own preference for checking by itself now and then.
+    virtual void setAutomaticallyChecksForUpdates(bool enabled) = 0;
+    // Forgets when the last check ran, as if none had.
+    virtual void clearLastUpdateCheckDate() = 0;
 
     // The extra update channels are asked for each time a check runs.
     void setBetaChannelWanted(std::function<bool()> wanted) { m_betaChannelWanted = std::move(wanted); }
@@ -39,9 +43,13 @@ public:
     void checkForUpdates() override;
     // There is no update service to check with.
     bool canCheckForUpdates() const override { return false; }
+    void setAutomaticallyChecksForUpdates(bool enabled) override { automaticChecks = enabled; }
+    void clearLastUpdateCheckDate() override { ++lastCheckDateClears; }
 
     int backgroundCheckCount = 0;
     int userCheckCount = 0;
+    bool automaticChecks = false;
+    int lastCheckDateClears = 0;
     // Whether the beta channel was wanted at the time of each background check.
     std::vector<bool> betaChannelAtBackgroundChecks;
 };
