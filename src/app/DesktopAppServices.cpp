@@ -1,5 +1,6 @@
 #include "app/DesktopAppServices.h"
 
+#include "app/SettingsWindow.h"
 #include "app/TrayIcon.h"
 #include "engines/DeepgramEngine.h"
 #include "engines/ElevenLabsScribeRealtimeEngine.h"
@@ -70,7 +71,7 @@ AppDelegate::Services desktopAppDelegateServices()
         platform::Clock::system(),
         [] { return std::make_unique<TrayIcon>(); },
         &makeDesktopDictationManager,
-        [] { return std::unique_ptr<QWidget>(); },
+        [] { return createSettingsWindow(AppSettings::shared()); },
         [](const QString& text) { return AccessibilityService::shared().insertTextIntoFrontmost(text); },
     };
 }

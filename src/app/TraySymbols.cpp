@@ -67,7 +67,7 @@ void fillWithRim(QPainter& painter, const QPainterPath& path, qreal side)
 QPainterPath waveformPath(const QRectF& area)
 {
     static constexpr std::array<qreal, 5> heights {0.36, 0.72, 1.0, 0.58, 0.3};
-    const qreal barWidth = area.width() / 8.0;
+    const qreal barWidth = area.width() / 10.0;
     const qreal gap = (area.width() - barWidth * heights.size()) / (heights.size() - 1);
     QPainterPath path;
     for (std::size_t index = 0; index < heights.size(); ++index) {

@@ -1,6 +1,9 @@
 #include "app/WhatsNewSheet.h"
 
+#include "platform/WindowControls.h"
 #include "settings/Palette.h"
+#include "ui/settings/SettingsStyle.h"
+#include "ui/settings/Symbols.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -32,24 +35,12 @@ const std::array<Feature, 3> features {{
         "Translation backend is always visible. The 'Translate live' toggle only appears when relevant."},
 }};
 
-QFont pixelFont(int pixelSize, QFont::Weight weight = QFont::Normal)
-{
-    QFont font;
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    return font;
-}
-
 QLabel* secondaryLabel(const QString& text, int pixelSize, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
-    label->setFont(pixelFont(pixelSize));
+    label->setFont(settingsFont(pixelSize));
     label->setWordWrap(true);
-    QPalette palette = label->palette();
-    QColor dimmed = palette.color(QPalette::WindowText);
-    dimmed.setAlphaF(0.62);
-    palette.setColor(QPalette::WindowText, dimmed);
-    label->setPalette(palette);
+    setSecondaryForeground(label);
     return label;
 }
 
@@ -67,12 +58,14 @@ WhatsNewCard::WhatsNewCard(const QString& icon, const QString& title, const QStr
     symbol->setObjectName(QStringLiteral("whatsNewCardIcon"));
     symbol->setFixedWidth(32);
     symbol->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    const qreal ratio = devicePixelRatioF();
+    symbol->setPixmap(symbolPixmap(icon, 22, Palette::accentPurple(), ratio));
     row->addWidget(symbol, 0, Qt::AlignTop);
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
     auto* titleLabel = new QLabel(title, this);
-    titleLabel->setFont(pixelFont(13, QFont::DemiBold));
+    titleLabel->setFont(settingsFont(13, QFont::DemiBold));
     texts->addWidget(titleLabel);
     texts->addWidget(secondaryLabel(bodyText, 12, this));
     row->addLayout(texts, 1);
@@ -92,6 +85,9 @@ WhatsNewSheet::WhatsNewSheet(QWidget* parentWindow)
 {
     setWindowModality(Qt::WindowModal);
     setWindowTitle(QString());
+    // Only "Got it" ends the sheet: no close, minimize or maximize control on its frame.
+    winId();
+    platform::allowOnlyMoving(*windowHandle());
 
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(sheetPadding, sheetPadding, sheetPadding, sheetPadding);
@@ -101,7 +97,7 @@ WhatsNewSheet::WhatsNewSheet(QWidget* parentWindow)
     auto* header = new QVBoxLayout;
     header->setSpacing(4);
     auto* headline = new QLabel(QStringLiteral("What's new in 3.15"), this);
-    headline->setFont(pixelFont(22, QFont::Bold));
+    headline->setFont(settingsFont(22, QFont::Bold));
     headline->setAlignment(Qt::AlignHCenter);
     header->addWidget(headline);
     QLabel* summary = secondaryLabel(
