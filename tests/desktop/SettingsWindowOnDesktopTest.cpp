@@ -18,8 +18,6 @@ namespace {
 
 using testing_support::DesktopTest;
 
-using testing_support::screenshotPath;
-
 class SettingsWindowOnDesktopTest : public DesktopTest
 {
 protected:
@@ -49,7 +47,7 @@ TEST_F(SettingsWindowOnDesktopTest, WindowOpensOnTheDictationTab)
     const QImage shot = shoot(*window);
     ASSERT_FALSE(shot.isNull());
     EXPECT_GE(shot.width(), 750);
-    EXPECT_TRUE(shot.save(screenshotPath("settings-window.png")));
+    EXPECT_TRUE(testing_support::saveScreenshot(QPixmap::fromImage(shot), "settings-window"));
     EXPECT_EQ(window->findChild<quillorna::SettingsView*>()->selectedTab(), quillorna::SettingsTab::dictation);
 }
 

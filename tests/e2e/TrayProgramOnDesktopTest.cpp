@@ -7,11 +7,13 @@
 #include "support/Screenshots.h"
 #include "support/TargetWindow.h"
 
+#include <QPixmap>
+
 namespace e2e_test {
 namespace {
 
 using testing_support::PrivatePulseServer;
-using testing_support::screenshotPath;
+using testing_support::saveScreenshot;
 using testing_support::TargetWindow;
 
 const QString lastDictation = QStringLiteral("hello from the tray");
@@ -109,7 +111,7 @@ protected:
         const QImage screen = session.grabScreen();
         ASSERT_FALSE(screen.isNull());
         const QRect area = menu.united(icon).adjusted(-24, -4, 8, 24).intersected(screen.rect());
-        EXPECT_TRUE(screen.copy(area).save(screenshotPath(name)));
+        EXPECT_TRUE(saveScreenshot(QPixmap::fromImage(screen.copy(area)), name));
     }
 
     // The icon in the tray, enlarged enough to judge.
@@ -117,7 +119,8 @@ protected:
     {
         const QImage screen = session.grabScreen();
         ASSERT_FALSE(screen.isNull());
-        EXPECT_TRUE(screen.copy(icon.adjusted(-2, -2, 2, 2)).scaled(QSize(156, 156)).save(screenshotPath(name)));
+        EXPECT_TRUE(
+            saveScreenshot(QPixmap::fromImage(screen.copy(icon.adjusted(-2, -2, 2, 2)).scaled(QSize(156, 156))), name));
     }
 
     void writeLastDictation()
@@ -146,12 +149,12 @@ TEST_F(TrayProgramTest, TheIconEmbedsAndTheMenusKeysActOnlyOnceWhileItIsOpen)
     const std::optional<QRect> icon = waitForTrayIcon();
     ASSERT_TRUE(icon) << "the icon never embedded in the tray";
     QTest::qWait(300);
-    saveIconPicture(*icon, QStringLiteral("tray-icon-idle.png"));
+    saveIconPicture(*icon, QStringLiteral("tray-icon-idle"));
 
     // Copy, with the menu open.
     std::optional<QRect> menu = openMenu(*icon);
     ASSERT_TRUE(menu) << "the menu did not open at a click on the icon";
-    saveMenuPicture(*icon, *menu, QStringLiteral("tray-menu-idle.png"));
+    saveMenuPicture(*icon, *menu, QStringLiteral("tray-menu-idle"));
     ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+shift+c")));
     EXPECT_TRUE(waitFor([&] { return target.clipboardText() == lastDictation; }));
     EXPECT_TRUE(menuIsClosed());
@@ -171,11 +174,11 @@ TEST_F(TrayProgramTest, TheIconEmbedsAndTheMenusKeysActOnlyOnceWhileItIsOpen)
 
     menu = openMenu(*icon);
     ASSERT_TRUE(menu);
-    saveMenuPicture(*icon, *menu, QStringLiteral("tray-menu-dictating.png"));
+    saveMenuPicture(*icon, *menu, QStringLiteral("tray-menu-dictating"));
     ASSERT_TRUE(pressKeys(QStringLiteral("Escape")));
     EXPECT_TRUE(menuIsClosed());
     QTest::qWait(300);
-    saveIconPicture(*icon, QStringLiteral("tray-icon-dictating.png"));
+    saveIconPicture(*icon, QStringLiteral("tray-icon-dictating"));
 
     // Closed, the menu's own keys do nothing; the global shortcut still stops.
     target.copyText(QStringLiteral("something else"));
@@ -221,11 +224,11 @@ TEST_F(TrayProgramTest, ASecondLaunchBringsTheSettingsWindowToTheFrontAndExits)
     // This version's news come on top of the window, which they keep from input.
     QTest::qWait(1000);
     QImage screen = session.grabScreen();
-    EXPECT_TRUE(screen.save(screenshotPath(QStringLiteral("settings-window-with-whats-new.png"))));
+    EXPECT_TRUE(saveScreenshot(QPixmap::fromImage(screen), QStringLiteral("settings-window-with-whats-new")));
     ASSERT_TRUE(pressKeys(QStringLiteral("Return")));
     QTest::qWait(800);
     screen = session.grabScreen();
-    EXPECT_TRUE(screen.save(screenshotPath(QStringLiteral("settings-window-from-tray.png"))));
+    EXPECT_TRUE(saveScreenshot(QPixmap::fromImage(screen), QStringLiteral("settings-window-from-tray")));
     EXPECT_TRUE(first.isRunning());
 
     // Behind another window, it comes to the front again.
