@@ -4,6 +4,8 @@
 #include "app/TrayIcon.h"
 #include "engines/DeepgramEngine.h"
 #include "engines/ElevenLabsScribeRealtimeEngine.h"
+#include "engines/ParakeetEngine.h"
+#include "engines/WhisperEngine.h"
 #include "pipeline/AccessibilityService.h"
 #include "pipeline/AppleSpeechEngine.h"
 #include "pipeline/DictationManager.h"
@@ -54,6 +56,8 @@ std::unique_ptr<DictationManager> makeDesktopDictationManager()
     engines.appleSpeech = AppleSpeechEngine::create();
     engines.deepgram = DeepgramEngine::create();
     engines.elevenLabsScribe = ElevenLabsScribeRealtimeEngine::create();
+    engines.whisper = WhisperEngine::create();
+    engines.parakeet = ParakeetEngine::create();
     return std::make_unique<DictationManager>(std::move(services), std::move(engines));
 }
 
