@@ -101,8 +101,9 @@ private:
     void bringToFront(QWidget& window);
 
     Services m_services;
-    std::unique_ptr<StatusItem> m_statusItem;
+    // The menu outlives the tray icon that shows it.
     std::unique_ptr<StatusMenu> m_statusMenu;
+    std::unique_ptr<StatusItem> m_statusItem;
     std::unique_ptr<QWidget> m_settingsWindow;
     std::unique_ptr<DictationManager> m_dictationManager;
     QMetaObject::Connection m_lastDictationConnection;
