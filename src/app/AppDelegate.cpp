@@ -70,7 +70,7 @@ void AppDelegate::applicationDidFinishLaunching()
 
     // 7. The updater checks by itself, and this launch counts as never having checked.
     m_services.updater.setAutomaticallyChecksForUpdates(true);
-    m_services.updater.clearLastUpdateCheckDate();
+    m_services.updater.resetLastUpdateCheckDate();
 
     // 8.
     runLaunchUpdateCheck();

@@ -65,10 +65,10 @@ public:
         m_events << QStringLiteral("automatic checks %1").arg(enabled ? "on" : "off");
         RecordingUpdaterController::setAutomaticallyChecksForUpdates(enabled);
     }
-    void clearLastUpdateCheckDate() override
+    void resetLastUpdateCheckDate() override
     {
         m_events << "last check date cleared";
-        RecordingUpdaterController::clearLastUpdateCheckDate();
+        RecordingUpdaterController::resetLastUpdateCheckDate();
     }
     void checkForUpdatesInBackground() override
     {

@@ -76,9 +76,10 @@ TEST_F(AppDelegateStartupTest, AnExistingUserIsMarkedOnboardedAtOnceAndPersisted
 TEST_F(AppDelegateStartupTest, EveryLaunchTurnsAutomaticChecksOnAndForgetsTheLastCheck)
 {
     updater.setAutomaticallyChecksForUpdates(false);
+    updater.lastCheck = QDateTime(QDate(2026, 1, 4), QTime(8, 0), Qt::UTC);
     launch();
-    EXPECT_TRUE(updater.automaticChecks);
-    EXPECT_EQ(updater.lastCheckDateClears, 1);
+    EXPECT_TRUE(updater.automaticallyChecksForUpdates());
+    EXPECT_EQ(updater.lastUpdateCheckDate(), std::nullopt);
 }
 
 // When the launch-time background check runs, in milliseconds after start-up, for each
