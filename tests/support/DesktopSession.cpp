@@ -101,6 +101,9 @@ QProcessEnvironment DesktopSession::environment() const
     environment.insert(QStringLiteral("DISPLAY"), m_display);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    // The program checks for updates at launch: on a test desktop that check stays on this
+    // machine, at an address nobody answers, and fails silently.
+    environment.insert(QStringLiteral("QUILLORNA_APPCAST_URL"), QStringLiteral("http://127.0.0.1:9/appcast.xml"));
     // A session without a bus. With no address at all, D-Bus clients start a bus of their
     // own for the display, which outlives the test and may start a keyring on demand.
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
