@@ -5,6 +5,7 @@
 #include "engines/DeepgramEngine.h"
 #include "engines/ElevenLabsScribeRealtimeEngine.h"
 #include "engines/ParakeetEngine.h"
+#include "engines/ParakeetRealtimeEngine.h"
 #include "engines/WhisperEngine.h"
 #include "pipeline/AccessibilityService.h"
 #include "pipeline/AppleSpeechEngine.h"
@@ -58,6 +59,7 @@ std::unique_ptr<DictationManager> makeDesktopDictationManager()
     engines.elevenLabsScribe = ElevenLabsScribeRealtimeEngine::create();
     engines.whisper = WhisperEngine::create();
     engines.parakeet = ParakeetEngine::create();
+    engines.parakeetRealtime = ParakeetRealtimeEngine::create();
     return std::make_unique<DictationManager>(std::move(services), std::move(engines));
 }
 
