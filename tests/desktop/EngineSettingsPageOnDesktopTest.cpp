@@ -3,6 +3,8 @@
 #include "DesktopFixture.h"
 
 #include "engines/CloudEngineKey.h"
+#include "pipeline/LLMService.h"
+#include "pipeline/TranslationService.h"
 #include "platform/DesktopApplication.h"
 #include "platform/UpdaterController.h"
 #include "platform/scripted/InMemoryKeyStore.h"
@@ -35,8 +37,12 @@ TEST_F(EngineSettingsPageOnDesktopTest, ThePageIsDrawn)
 {
     keys.plant(QStringLiteral("com.murmelink.app"), QStringLiteral("deepgram"), QStringLiteral("dg-key"));
     settings.setSelectedEngine(quillorna::STTEngineType::deepgram);
-    const quillorna::KeychainProvider openAIKey(
-        quillorna::KeychainProvider::Entry::openAISpeech, quillorna::KeyServices::shared());
+    // Keys from memory: the picture needs no keyring.
+    quillorna::LLMService languageModels(defaults, keys, network, quillorna::ServiceEndpoints::standard());
+    quillorna::TranslationService translation(keys, network, quillorna::ServiceEndpoints::standard());
+    const quillorna::KeyServices inMemory {
+        keys, languageModels, translation, network, quillorna::ServiceEndpoints::standard()};
+    const quillorna::KeychainProvider openAIKey(quillorna::KeychainProvider::Entry::openAISpeech, inMemory);
     auto* deepgram = new quillorna::CloudKeyBlockModel(quillorna::CloudEngineKey(keys, QStringLiteral("deepgram")),
         {QUrl(QStringLiteral("http://127.0.0.1:9/v1/auth/token")), "Authorization", QStringLiteral("Token ")}, network);
     auto* scribe = new quillorna::CloudKeyBlockModel(quillorna::CloudEngineKey(keys, QStringLiteral("elevenlabs")),
