@@ -198,6 +198,7 @@ QLabel* linkLabel(QWidget* parent)
     label->setTextFormat(Qt::RichText);
     label->setOpenExternalLinks(true);
     label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     applyPageText(label, PageText::caption);
     setSecondaryForeground(label);
     return label;

@@ -124,6 +124,13 @@ TEST_F(AISettingsViewTest, ARefusedSaveShowsTheStoresSentenceInRed)
     EXPECT_TRUE(section->failureLabel()->isVisible());
     EXPECT_EQ(section->failureLabel()->text(), platform::KeyStore::keyringNeededMessage());
     EXPECT_FALSE(section->savedMark()->isVisible());
+
+    // The sentence gets every line it wraps onto.
+    view->resize(520, 900);
+    QCoreApplication::processEvents();
+    QLabel* sentence = section->failureLabel();
+    EXPECT_GE(sentence->height(), sentence->heightForWidth(sentence->width()));
+    EXPECT_LE(sentence->geometry().bottom(), section->hintLabel()->geometry().top());
 }
 
 TEST_F(AISettingsViewTest, TheTestButtonIsBusyUntilTheResultLineShows)
