@@ -2,6 +2,7 @@
 
 #include "support/EventLoopWait.h"
 #include "ui/ai-profiles/AISettingsView.h"
+#include "ui/ai-profiles/DeepLKeySection.h"
 #include "ui/ai-profiles/LanguageModelSections.h"
 #include "ui/ai-profiles/PageControls.h"
 
@@ -181,6 +182,47 @@ TEST_F(AISettingsViewTest, TheProviderChoicesWrapInsteadOfWideningANarrowPage)
     }
     EXPECT_GT(buttons.last()->geometry().top(), buttons.first()->geometry().top());
     EXPECT_LE(view->widget()->width(), view->viewport()->width());
+}
+
+TEST_F(AISettingsViewTest, TheKeyFieldShowsTheStartOfTheProvidersKeys)
+{
+    const auto view = openView();
+    const struct {
+        LLMProvider provider;
+        QString placeholder;
+    } cases[] = {{LLMProvider::openAI, "sk-..."}, {LLMProvider::groq, "gsk_..."}, {LLMProvider::gemini, "AIza..."},
+        {LLMProvider::openRouter, "sk-or-..."}, {LLMProvider::ollamaCloud, ""}};
+    for (const auto& c : cases) {
+        view->model().selectProvider(c.provider);
+        EXPECT_EQ(view->apiKeySection()->keyRow()->field()->placeholderText(), c.placeholder)
+            << rawValue(c.provider).toStdString();
+    }
+    EXPECT_EQ(
+        view->deepLSection()->keyRow()->field()->placeholderText(), "DeepL API key (ends with :fx for free tier)");
+}
+
+TEST_F(AISettingsViewTest, TheDeepLTestButtonNeedsAKeyAndShowsItsLine)
+{
+    server.serve("/v2/usage", jsonResponse(200, "{}"));
+    const auto view = openView();
+    auto* section = view->deepLSection();
+    EXPECT_FALSE(section->testButton()->isEnabled());
+    EXPECT_FALSE(section->headingCheck()->isVisible());
+
+    QTest::keyClicks(section->keyRow()->field(), "key:fx");
+    ASSERT_TRUE(section->testButton()->isEnabled());
+    section->testButton()->click();
+    ASSERT_TRUE(runEventLoopUntil([&] { return section->resultLine()->isVisible(); }));
+
+    EXPECT_EQ(section->resultLine()->text(), "✓ Key valid");
+    EXPECT_TRUE(section->resultLine()->showsSuccess());
+    EXPECT_TRUE(section->testButton()->isEnabled());
+
+    section->saveButton()->click();
+    EXPECT_TRUE(section->savedMark()->isVisible());
+    EXPECT_TRUE(section->headingCheck()->isVisible());
+    EXPECT_TRUE(section->removeButton()->isVisible());
+    EXPECT_FALSE(section->resultLine()->isVisible());
 }
 
 }  // namespace
