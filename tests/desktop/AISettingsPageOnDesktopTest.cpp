@@ -7,7 +7,6 @@
 
 #include "platform/linux/QtDesktopApplication.h"
 
-#include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QScrollBar>
@@ -18,14 +17,6 @@ namespace {
 
 using namespace testing_support;
 using quillorna::LLMProvider;
-
-// Where the pictures of the page go, for a person to look at.
-QString screenshotPath(const QString& name)
-{
-    const QString folder = qEnvironmentVariable("QUILLORNA_SOURCE_DIR", QDir::currentPath()) + "/build/screenshots";
-    QDir().mkpath(folder);
-    return folder + '/' + name;
-}
 
 class AISettingsPageOnDesktopTest : public DesktopTest, protected AISettingsServices
 {
@@ -59,16 +50,6 @@ protected:
         window.resize(window.width(), window.height() + std::max(0, missing));
         QCoreApplication::processEvents();
         return page()->grab().toImage();
-    }
-
-    QImage shoot(QWidget& window)
-    {
-        EXPECT_TRUE(waitFor([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
-        QTest::qWait(300);
-        const QRect frame = window.frameGeometry();
-        return QGuiApplication::primaryScreen()
-            ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
-            .toImage();
     }
 
     quillorna::SettingsView* view = nullptr;

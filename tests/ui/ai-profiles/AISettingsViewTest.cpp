@@ -144,12 +144,12 @@ TEST_F(AISettingsViewTest, TheTestButtonIsBusyUntilTheResultLineShows)
 
     section->testButton()->click();
     EXPECT_FALSE(section->testButton()->isEnabled());
-    EXPECT_FALSE(section->testButton()->icon().isNull());
+    EXPECT_TRUE(section->testButton()->isBusy());
     ASSERT_TRUE(runEventLoopUntil([&] { return server.heldRequestCount() == 1; }));
     server.release("/v1/chat/completions");
     ASSERT_TRUE(runEventLoopUntil([&] { return section->testButton()->isEnabled(); }));
 
-    EXPECT_TRUE(section->testButton()->icon().isNull());
+    EXPECT_FALSE(section->testButton()->isBusy());
     EXPECT_EQ(section->resultLine()->text(), "Success: \"Hi\"");
     EXPECT_TRUE(section->resultLine()->showsSuccess());
 }
