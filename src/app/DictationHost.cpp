@@ -3,6 +3,7 @@
 #include "engines/DeepgramEngine.h"
 #include "engines/ElevenLabsScribeRealtimeEngine.h"
 #include "engines/ParakeetEngine.h"
+#include "engines/ParakeetRealtimeEngine.h"
 #include "engines/WhisperEngine.h"
 #include "pipeline/AccessibilityService.h"
 #include "pipeline/AppleSpeechEngine.h"
@@ -64,6 +65,7 @@ void DictationHost::createManager()
     engines.elevenLabsScribe = ElevenLabsScribeRealtimeEngine::create();
     engines.whisper = WhisperEngine::create();
     engines.parakeet = ParakeetEngine::create();
+    engines.parakeetRealtime = ParakeetRealtimeEngine::create();
     m_manager = std::make_unique<DictationManager>(std::move(services), std::move(engines));
     m_manager->setup();
     emit managerReady();

@@ -132,6 +132,8 @@ TEST_F(APIKeyRowTest, TheEditorSavesTheTrimmedKeyAndClearsTheTestOutcome)
     ASSERT_TRUE(QTest::qWaitFor([&] { return row->testBadge()->isVisible(); }, 10000));
     ui_test::click(row->removeButton());
     EXPECT_FALSE(row->testBadge()->isVisible()) << "Remove clears the outcome";
+    row->model().test();  // no key now: fails at once
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row->testBadge()->isVisible(); }, 10000));
 
     auto* editor = openEditor(*row);
     ASSERT_NE(editor, nullptr);
@@ -153,6 +155,7 @@ TEST_F(APIKeyRowTest, TheEditorSavesTheTrimmedKeyAndClearsTheTestOutcome)
     EXPECT_EQ(provider(Entry::deepL).currentKey(), "0123456789:fx");
     EXPECT_EQ(row->statusLabel()->text(), "0123" + bullets12);
     EXPECT_FALSE(row->model().isEditing());
+    EXPECT_FALSE(row->testBadge()->isVisible()) << "Save clears the outcome";
 }
 
 TEST_F(APIKeyRowTest, ShowIsResetWheneverTheEditorClosesAndCancelKeepsTheOutcome)
