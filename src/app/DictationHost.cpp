@@ -2,6 +2,8 @@
 
 #include "engines/DeepgramEngine.h"
 #include "engines/ElevenLabsScribeRealtimeEngine.h"
+#include "engines/OpenAIRealtimeEngine.h"
+#include "engines/OpenAITranslateEngine.h"
 #include "pipeline/AccessibilityService.h"
 #include "pipeline/AppleSpeechEngine.h"
 #include "pipeline/DictationManager.h"
@@ -60,6 +62,8 @@ void DictationHost::createManager()
     engines.appleSpeech = AppleSpeechEngine::create();
     engines.deepgram = DeepgramEngine::create();
     engines.elevenLabsScribe = ElevenLabsScribeRealtimeEngine::create();
+    engines.openAIRealtime = OpenAIRealtimeEngine::create();
+    engines.openAITranslate = OpenAITranslateEngine::create();
     m_manager = std::make_unique<DictationManager>(std::move(services), std::move(engines));
     m_manager->setup();
     emit managerReady();

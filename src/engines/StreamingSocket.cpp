@@ -80,16 +80,17 @@ StreamingSocket::~StreamingSocket()
     close();
 }
 
-void StreamingSocket::send(StreamingMessage message)
+bool StreamingSocket::send(StreamingMessage message)
 {
     if (m_hasEnded) {
-        return;
+        return false;
     }
     if (!m_isConnected || !m_waiting.empty()) {
         m_waiting.push_back(std::move(message));
-        return;
+        return true;
     }
     sendNow(message);
+    return true;
 }
 
 void StreamingSocket::sendNow(const StreamingMessage& message)
@@ -117,6 +118,9 @@ void StreamingSocket::close()
         return;
     }
     m_hasEnded = true;
+    if (m_endCause.isEmpty()) {
+        m_endCause = QStringLiteral("the connection was closed");
+    }
     m_waiting.clear();
     m_handshakeTimer.cancel();
     if (m_isConnected) {
@@ -166,6 +170,7 @@ void StreamingSocket::onDisconnected()
 void StreamingSocket::end(const QString& cause)
 {
     m_hasEnded = true;
+    m_endCause = cause;
     m_waiting.clear();
     m_handshakeTimer.cancel();
     if (m_onEnd) {

@@ -8,6 +8,9 @@
 
 #include "engines/DeepgramEngine.h"
 #include "engines/ElevenLabsScribeRealtimeEngine.h"
+#include "engines/OpenAIRealtimeEngine.h"
+#include "engines/OpenAITranslateEngine.h"
+#include "pipeline/ApiKeyAccounts.h"
 #include "platform/linux/pocketsphinx/PocketSphinxRecognition.h"
 #include "platform/scripted/InMemoryKeyStore.h"
 #include "support/FakeDictationServices.h"
@@ -41,10 +44,17 @@ protected:
         quillorna::ServiceEndpoints endpoints;
         endpoints.deepgramStreaming = service.url();
         endpoints.elevenLabsStreaming = service.url();
+        QUrl webOrigin = service.url();
+        webOrigin.setScheme(QStringLiteral("http"));
+        endpoints.openAI = webOrigin;
         quillorna::DictationManager::Engines engines;
         engines.deepgram = std::make_unique<quillorna::DeepgramEngine>(*capture, settings, keys, clock, endpoints);
         engines.elevenLabsScribe
             = std::make_unique<quillorna::ElevenLabsScribeRealtimeEngine>(*capture, settings, keys, clock, endpoints);
+        engines.openAIRealtime
+            = std::make_unique<quillorna::OpenAIRealtimeEngine>(*capture, settings, keys, clock, endpoints);
+        engines.openAITranslate
+            = std::make_unique<quillorna::OpenAITranslateEngine>(*capture, settings, keys, clock, endpoints);
         manager = FakeDictationServices::makeManager(settings, std::move(engines));
     }
 
@@ -68,14 +78,36 @@ TEST_F(CloudDictationRealAudioTest, ASpokenSentenceReachesTheServiceAndComesBack
     *speech += testing_support::silence16kMono(1.5);
     ASSERT_TRUE(quillorna::DeepgramEngine::saveAPIKey(QStringLiteral("deepgram-key"), keys).saved);
     ASSERT_TRUE(quillorna::ElevenLabsScribeRealtimeEngine::saveAPIKey(QStringLiteral("scribe-key"), keys).saved);
+    keys.plant(quillorna::apiKeys::appService(), quillorna::apiKeys::languageModelAccount("openai"),
+        QStringLiteral("openai-key"));
+    // The live translation serves a profile that translates while the user speaks.
+    quillorna::Profile translating;
+    translating.name = QStringLiteral("Live translation");
+    translating.inputLanguageCode = QStringLiteral("es");
+    translating.outputLanguageCode = QStringLiteral("en");
+    translating.translateNatively = true;
 
-    for (const auto& [protocol, type] : {std::pair {Protocol::deepgram, quillorna::STTEngineType::deepgram},
-             std::pair {Protocol::scribe, quillorna::STTEngineType::elevenLabsScribe}}) {
-        SCOPED_TRACE(protocol == Protocol::deepgram ? "Deepgram" : "ElevenLabs Scribe");
-        RecognizingStreamingServer service(protocol, recognition);
+    struct Case {
+        const char* name;
+        Protocol protocol;
+        quillorna::STTEngineType type;
+        std::optional<quillorna::Profile> profile;
+        // Bytes of one second of the audio the service takes.
+        qint64 bytesPerSecond;
+    };
+    const Case cases[] = {
+        {"Deepgram", Protocol::deepgram, quillorna::STTEngineType::deepgram, std::nullopt, 32000},
+        {"ElevenLabs Scribe", Protocol::scribe, quillorna::STTEngineType::elevenLabsScribe, std::nullopt, 32000},
+        {"OpenAI Realtime", Protocol::openAIRealtime, quillorna::STTEngineType::openAIRealtime, std::nullopt, 48000},
+        {"OpenAI Translate", Protocol::openAITranslate, quillorna::STTEngineType::openAIRealtime, translating, 48000},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        RecognizingStreamingServer service(testCase.protocol, recognition);
         ASSERT_TRUE(service.listen());
         makeManager(service);
-        settings.setSelectedEngine(type);
+        settings.setSelectedEngine(testCase.type);
+        activeProfile = testCase.profile;
 
         server->feed(PrivatePulseServer::microphone, *speech);
         startDictation();
@@ -88,8 +120,8 @@ TEST_F(CloudDictationRealAudioTest, ASpokenSentenceReachesTheServiceAndComesBack
         ASSERT_EQ(delivery.inserted.size(), 1);
         const QString delivered = delivery.inserted.takeFirst();
         EXPECT_LE(testing_support::wordErrorRate(sentence, delivered), 0.34) << delivered.toStdString();
-        // About as much 16 kHz audio as was spoken (3 s or more) went over the socket.
-        EXPECT_GT(service.audioBytes(), 3 * 32000);
+        // About as much audio as was spoken (3 s or more) went over the socket.
+        EXPECT_GT(service.audioBytes(), 3 * testCase.bytesPerSecond);
         manager.reset();
     }
 }
