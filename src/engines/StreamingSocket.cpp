@@ -137,7 +137,13 @@ void StreamingSocket::onError()
     }
     const QString errorText = m_socket->errorString();
     const QString status = refusedHandshakeStatus(errorText);
-    if (!status.isEmpty()) {
+    const bool hasCloseFrame
+        = m_socket->closeCode() != QWebSocketProtocol::CloseCodeNormal || !m_socket->closeReason().isEmpty();
+    if (m_isConnected && hasCloseFrame) {
+        // A service that hangs up right after its close frame leaves an error behind too;
+        // its code and reason say more.
+        endByClose();
+    } else if (!status.isEmpty()) {
         end(QStringLiteral("refused the connection (%1)").arg(status));
     } else if (m_isConnected) {
         end(QStringLiteral("lost the connection (%1)").arg(errorText));
@@ -156,6 +162,11 @@ void StreamingSocket::onDisconnected()
         onError();
         return;
     }
+    endByClose();
+}
+
+void StreamingSocket::endByClose()
+{
     const int code = int(m_socket->closeCode());
     const QString reason = m_socket->closeReason();
     if (code == QWebSocketProtocol::CloseCodeNormal && reason.isEmpty()) {

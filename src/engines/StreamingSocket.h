@@ -58,6 +58,7 @@ private:
     void flushWaiting();
     void onError();
     void onDisconnected();
+    void endByClose();
     void end(const QString& cause);
 
     QWebSocket* m_socket;

@@ -112,8 +112,17 @@ TEST_F(CloudDictationRealAudioTest, ASpokenSentenceReachesTheServiceAndComesBack
         server->feed(PrivatePulseServer::microphone, *speech);
         startDictation();
         ASSERT_TRUE(manager->isDictating()) << manager->statusText().toStdString();
-        // The live text comes back from the service while the microphone plays.
-        EXPECT_TRUE(waitUntilTheSentenceIsHeard([&] { return manager->currentTranscription(); }));
+        if (testCase.protocol == Protocol::openAITranslate) {
+            // A translation only ever adds to its live text, so the stand-in passes on the
+            // interim texts that extend the last one and holds the revised ones for the end:
+            // the whole sentence comes with the stop.
+            EXPECT_TRUE(
+                waitUntil([&] { return server->isFeedDone() && !manager->currentTranscription().isEmpty(); }, 60));
+            waitUntil([] { return false; }, 2);
+        } else {
+            // The live text comes back from the service while the microphone plays.
+            EXPECT_TRUE(waitUntilTheSentenceIsHeard([&] { return manager->currentTranscription(); }));
+        }
         manager->stopDictation();
         ASSERT_TRUE(waitUntil([&] { return !manager->isDictating() && manager->statusText() == "Ready"; }));
 

@@ -188,7 +188,8 @@ TEST_F(CloudDictationTest, ATranslatingProfileDictatesThroughTheLiveTranslation)
     ASSERT_TRUE(manager->isDictating()) << manager->statusText().toStdString();
     auto& session = connection();
     EXPECT_EQ(session.url.path(), "/v1/realtime/translations");
-    EXPECT_EQ(QJsonDocument::fromJson(session.messages.empty() ? QByteArray() : session.messages.front().payload)
+    ASSERT_TRUE(waitUntil([&] { return !session.messages.empty(); }));
+    EXPECT_EQ(QJsonDocument::fromJson(session.messages.front().payload)
                   .object()
                   .value("session")
                   .toObject()
