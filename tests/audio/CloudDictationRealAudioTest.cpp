@@ -24,7 +24,20 @@ using Protocol = RecognizingStreamingServer::Protocol;
 
 const QString sentence = QStringLiteral("please send the report to the team by friday");
 
-class CloudDictationRealAudioTest : public RealAudioFixture, protected testing_support::FakeDictationServices
+// One engine's service and how a dictation chooses the engine.
+struct Case {
+    const char* name;
+    Protocol protocol;
+    quillorna::STTEngineType type;
+    // Profiles that translate while the user speaks take the live translation.
+    bool translatesLive;
+    // Bytes of one second of the audio the service takes.
+    qint64 bytesPerSecond;
+};
+
+class CloudDictationRealAudioTest : public RealAudioFixture,
+                                    protected testing_support::FakeDictationServices,
+                                    public ::testing::WithParamInterface<Case>
 {
 protected:
     CloudDictationRealAudioTest()
@@ -70,8 +83,9 @@ protected:
     std::unique_ptr<quillorna::DictationManager> manager;
 };
 
-TEST_F(CloudDictationRealAudioTest, ASpokenSentenceReachesTheServiceAndComesBackAsText)
+TEST_P(CloudDictationRealAudioTest, ASpokenSentenceReachesTheServiceAndComesBackAsText)
 {
+    const Case& testCase = GetParam();
     QString error;
     auto speech = testing_support::speechAs16kMono(sentence + QStringLiteral("."), &error);
     ASSERT_TRUE(speech) << error.toStdString();
@@ -80,59 +94,48 @@ TEST_F(CloudDictationRealAudioTest, ASpokenSentenceReachesTheServiceAndComesBack
     ASSERT_TRUE(quillorna::ElevenLabsScribeRealtimeEngine::saveAPIKey(QStringLiteral("scribe-key"), keys).saved);
     keys.plant(quillorna::apiKeys::appService(), quillorna::apiKeys::languageModelAccount("openai"),
         QStringLiteral("openai-key"));
-    // The live translation serves a profile that translates while the user speaks.
-    quillorna::Profile translating;
-    translating.name = QStringLiteral("Live translation");
-    translating.inputLanguageCode = QStringLiteral("es");
-    translating.outputLanguageCode = QStringLiteral("en");
-    translating.translateNatively = true;
-
-    struct Case {
-        const char* name;
-        Protocol protocol;
-        quillorna::STTEngineType type;
-        std::optional<quillorna::Profile> profile;
-        // Bytes of one second of the audio the service takes.
-        qint64 bytesPerSecond;
-    };
-    const Case cases[] = {
-        {"Deepgram", Protocol::deepgram, quillorna::STTEngineType::deepgram, std::nullopt, 32000},
-        {"ElevenLabs Scribe", Protocol::scribe, quillorna::STTEngineType::elevenLabsScribe, std::nullopt, 32000},
-        {"OpenAI Realtime", Protocol::openAIRealtime, quillorna::STTEngineType::openAIRealtime, std::nullopt, 48000},
-        {"OpenAI Translate", Protocol::openAITranslate, quillorna::STTEngineType::openAIRealtime, translating, 48000},
-    };
-    for (const Case& testCase : cases) {
-        SCOPED_TRACE(testCase.name);
-        RecognizingStreamingServer service(testCase.protocol, recognition);
-        ASSERT_TRUE(service.listen());
-        makeManager(service);
-        settings.setSelectedEngine(testCase.type);
-        activeProfile = testCase.profile;
-
-        server->feed(PrivatePulseServer::microphone, *speech);
-        startDictation();
-        ASSERT_TRUE(manager->isDictating()) << manager->statusText().toStdString();
-        if (testCase.protocol == Protocol::openAITranslate) {
-            // A translation only ever adds to its live text, so the stand-in passes on the
-            // interim texts that extend the last one and holds the revised ones for the end:
-            // the whole sentence comes with the stop.
-            EXPECT_TRUE(
-                waitUntil([&] { return server->isFeedDone() && !manager->currentTranscription().isEmpty(); }, 60));
-            waitUntil([] { return false; }, 2);
-        } else {
-            // The live text comes back from the service while the microphone plays.
-            EXPECT_TRUE(waitUntilTheSentenceIsHeard([&] { return manager->currentTranscription(); }));
-        }
-        manager->stopDictation();
-        ASSERT_TRUE(waitUntil([&] { return !manager->isDictating() && manager->statusText() == "Ready"; }));
-
-        ASSERT_EQ(delivery.inserted.size(), 1);
-        const QString delivered = delivery.inserted.takeFirst();
-        EXPECT_LE(testing_support::wordErrorRate(sentence, delivered), 0.34) << delivered.toStdString();
-        // About as much audio as was spoken (3 s or more) went over the socket.
-        EXPECT_GT(service.audioBytes(), 3 * testCase.bytesPerSecond);
-        manager.reset();
+    if (testCase.translatesLive) {
+        quillorna::Profile translating;
+        translating.name = QStringLiteral("Live translation");
+        translating.inputLanguageCode = QStringLiteral("es");
+        translating.outputLanguageCode = QStringLiteral("en");
+        translating.translateNatively = true;
+        activeProfile = translating;
     }
+
+    RecognizingStreamingServer service(testCase.protocol, recognition);
+    ASSERT_TRUE(service.listen());
+    makeManager(service);
+    settings.setSelectedEngine(testCase.type);
+
+    server->feed(PrivatePulseServer::microphone, *speech);
+    startDictation();
+    ASSERT_TRUE(manager->isDictating()) << manager->statusText().toStdString();
+    if (testCase.translatesLive) {
+        // A translation only ever adds to its live text, so the stand-in passes on the
+        // interim texts that extend the last one and holds the revised ones for the end: the
+        // whole sentence comes with the stop. The feed ends in silence, so the sentence has
+        // been captured once it is done.
+        EXPECT_TRUE(waitUntil([&] { return server->isFeedDone() && !manager->currentTranscription().isEmpty(); }, 60));
+    } else {
+        // The live text comes back from the service while the microphone plays.
+        EXPECT_TRUE(waitUntilTheSentenceIsHeard([&] { return manager->currentTranscription(); }));
+    }
+    manager->stopDictation();
+    ASSERT_TRUE(waitUntil([&] { return !manager->isDictating() && manager->statusText() == "Ready"; }));
+
+    ASSERT_EQ(delivery.inserted.size(), 1);
+    const QString delivered = delivery.inserted.takeFirst();
+    EXPECT_LE(testing_support::wordErrorRate(sentence, delivered), 0.34) << delivered.toStdString();
+    // About as much audio as was spoken (3 s or more) went over the socket.
+    EXPECT_GT(service.audioBytes(), 3 * testCase.bytesPerSecond);
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, CloudDictationRealAudioTest,
+    ::testing::Values(Case {"Deepgram", Protocol::deepgram, quillorna::STTEngineType::deepgram, false, 32000},
+        Case {"ElevenLabsScribe", Protocol::scribe, quillorna::STTEngineType::elevenLabsScribe, false, 32000},
+        Case {"OpenAIRealtime", Protocol::openAIRealtime, quillorna::STTEngineType::openAIRealtime, false, 48000},
+        Case {"OpenAITranslate", Protocol::openAITranslate, quillorna::STTEngineType::openAIRealtime, true, 48000}),
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace

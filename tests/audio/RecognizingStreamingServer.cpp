@@ -131,8 +131,10 @@ void RecognizingStreamingServer::onMessage(
             samples = QByteArray::fromBase64(json.value("audio").toString().toLatin1());
         }
         if (isStopSilence(samples)) {
-            // The translation has no commit: the stop's silence ends the speech.
-            finishes = m_protocol == Protocol::openAITranslate;
+            // The translation has no commit: the stop's silence ends the speech. A busy
+            // microphone can hand over as long a stretch of silence before the words, so only
+            // silence after the first words counts.
+            finishes = m_protocol == Protocol::openAITranslate && !session->translatedSoFar.isEmpty();
             samples.clear();
         }
         finishes = finishes || json.value("type") == "input_audio_buffer.commit";
