@@ -4,6 +4,8 @@
 #include "engines/ElevenLabsScribeRealtimeEngine.h"
 #include "engines/OpenAIRealtimeEngine.h"
 #include "engines/OpenAITranslateEngine.h"
+#include "engines/ParakeetEngine.h"
+#include "engines/WhisperEngine.h"
 #include "pipeline/AccessibilityService.h"
 #include "pipeline/AppleSpeechEngine.h"
 #include "pipeline/DictationManager.h"
@@ -64,6 +66,8 @@ void DictationHost::createManager()
     engines.elevenLabsScribe = ElevenLabsScribeRealtimeEngine::create();
     engines.openAIRealtime = OpenAIRealtimeEngine::create();
     engines.openAITranslate = OpenAITranslateEngine::create();
+    engines.whisper = WhisperEngine::create();
+    engines.parakeet = ParakeetEngine::create();
     m_manager = std::make_unique<DictationManager>(std::move(services), std::move(engines));
     m_manager->setup();
     emit managerReady();

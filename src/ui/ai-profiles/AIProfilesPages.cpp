@@ -1,5 +1,6 @@
 #include "ui/ai-profiles/AIProfilesPages.h"
 
+#include "ui/ai-profiles/AISettingsView.h"
 #include "ui/settings/SettingsPages.h"
 
 namespace quillorna {
@@ -7,7 +8,8 @@ namespace quillorna {
 void addAIProfilesPages(SettingsPages& pages)
 {
     // The Profiles and AI & Language pages register their factories here.
-    Q_UNUSED(pages);
+    pages.setFactory(
+        SettingsTab::aiLanguage, [](AppSettings& settings) { return new AILanguageSettingsView(settings); });
 }
 
 }  // namespace quillorna

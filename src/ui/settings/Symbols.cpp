@@ -10,7 +10,7 @@
 namespace quillorna {
 namespace {
 
-enum class DrawnFallback { none, check, cross, warning };
+enum class DrawnFallback { none, check, cross, warning, one, two, three };
 
 struct SymbolEntry {
     QStringView name;
@@ -63,6 +63,12 @@ const SymbolEntry symbolTable[] = {
     {u"xmark.circle.fill", {"window-close-symbolic", "process-stop-symbolic"}, DrawnFallback::cross},
     {u"exclamationmark.triangle", {"dialog-warning-symbolic"}, DrawnFallback::warning},
     {u"exclamationmark.triangle.fill", {"dialog-warning-symbolic"}, DrawnFallback::warning},
+    {u"trash", {"user-trash-symbolic", "edit-delete-symbolic"}, DrawnFallback::none},
+    {u"cloud", {"weather-overcast-symbolic"}, DrawnFallback::none},
+    // No theme has numbered circles: always drawn.
+    {u"1.circle", {}, DrawnFallback::one},
+    {u"2.circle", {}, DrawnFallback::two},
+    {u"3.circle", {}, DrawnFallback::three},
 };
 
 const SymbolEntry* findSymbol(QStringView name)
@@ -173,6 +179,20 @@ QPixmap drawnPixmap(DrawnFallback fallback, int size, const QColor& color, qreal
         painter.setPen(pen);
         painter.drawLine(QPointF(s * 0.5, s * 0.36), QPointF(s * 0.5, s * 0.6));
         painter.drawPoint(QPointF(s * 0.5, s * 0.76));
+        break;
+    }
+    case DrawnFallback::one:
+    case DrawnFallback::two:
+    case DrawnFallback::three: {
+        painter.setPen(QPen(color, qMax(1.0, s / 14.0)));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(QRectF(0.5, 0.5, s - 1, s - 1));
+        QFont digitFont = painter.font();
+        digitFont.setPixelSize(qMax(6, qRound(s * 0.62)));
+        digitFont.setBold(true);
+        painter.setFont(digitFont);
+        const int digit = 1 + static_cast<int>(fallback) - static_cast<int>(DrawnFallback::one);
+        painter.drawText(QRectF(0, 0, s, s), Qt::AlignCenter, QString::number(digit));
         break;
     }
     case DrawnFallback::none:
