@@ -114,9 +114,9 @@ TEST_P(CloudDictationRealAudioTest, ASpokenSentenceReachesTheServiceAndComesBack
     if (testCase.translatesLive) {
         // A translation only ever adds to its live text, so the stand-in passes on the
         // interim texts that extend the last one and holds the revised ones for the end: the
-        // whole sentence comes with the stop. The feed ends in silence, so the sentence has
-        // been captured once it is done.
-        EXPECT_TRUE(waitUntil([&] { return server->isFeedDone() && !manager->currentTranscription().isEmpty(); }, 60));
+        // whole sentence comes with the stop, while the spoken-language transcript keeps the
+        // stop waiting for it.
+        EXPECT_TRUE(waitUntilTheSentenceIsHeard([&] { return manager->currentTranscription(); }, 60, 1));
     } else {
         // The live text comes back from the service while the microphone plays.
         EXPECT_TRUE(waitUntilTheSentenceIsHeard([&] { return manager->currentTranscription(); }));

@@ -75,6 +75,9 @@ void RecognizingStreamingServer::answer(
         }
         break;
     case Protocol::openAITranslate:
+        // The spoken-language text shows the service still listens, also after the stop.
+        connection.sendText(compact(
+            {{"type", isFinal ? "session.input_transcript.done" : "session.input_transcript.delta"}, {"delta", text}}));
         if (isFinal) {
             connection.sendText(compact({{"type", "session.output_transcript.done"}, {"transcript", text}}));
         } else if (text.startsWith(session.translatedSoFar)) {
