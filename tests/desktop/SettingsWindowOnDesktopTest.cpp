@@ -8,38 +8,13 @@
 #include "platform/UpdaterController.h"
 #include "platform/scripted/InMemoryUserDefaults.h"
 
-#include <QDir>
-#include <QGuiApplication>
-#include <QScreen>
-#include <QWindow>
-
 namespace {
 
 using testing_support::DesktopTest;
 
-// Where the pictures of the windows go, for a person to look at.
-QString screenshotPath(const QString& name)
-{
-    const QString folder = qEnvironmentVariable("QUILLORNA_SOURCE_DIR", QDir::currentPath()) + "/build/screenshots";
-    QDir().mkpath(folder);
-    return folder + '/' + name;
-}
-
 class SettingsWindowOnDesktopTest : public DesktopTest
 {
 protected:
-    // The window as the screen shows it, frame and title included.
-    QImage shoot(QWidget& window)
-    {
-        EXPECT_TRUE(waitFor([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
-        // The window manager frames it and the first paint lands on the next turns.
-        QTest::qWait(300);
-        const QRect frame = window.frameGeometry();
-        return QGuiApplication::primaryScreen()
-            ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
-            .toImage();
-    }
-
     platform::InMemoryUserDefaults defaults;
     platform::RecordingUpdaterController updater;
     platform::RecordingDesktopApplication application;
