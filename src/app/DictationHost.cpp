@@ -5,6 +5,7 @@
 #include "engines/OpenAIRealtimeEngine.h"
 #include "engines/OpenAITranslateEngine.h"
 #include "engines/ParakeetEngine.h"
+#include "engines/ParakeetRealtimeEngine.h"
 #include "engines/WhisperEngine.h"
 #include "pipeline/AccessibilityService.h"
 #include "pipeline/AppleSpeechEngine.h"
@@ -68,6 +69,7 @@ void DictationHost::createManager()
     engines.openAITranslate = OpenAITranslateEngine::create();
     engines.whisper = WhisperEngine::create();
     engines.parakeet = ParakeetEngine::create();
+    engines.parakeetRealtime = ParakeetRealtimeEngine::create();
     m_manager = std::make_unique<DictationManager>(std::move(services), std::move(engines));
     m_manager->setup();
     emit managerReady();
