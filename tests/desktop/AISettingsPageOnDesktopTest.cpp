@@ -5,7 +5,8 @@
 #include "ui/ai-profiles/AISettingsView.h"
 #include "ui/settings/SettingsView.h"
 
-#include <QDir>
+#include "platform/linux/QtDesktopApplication.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QScrollBar>
@@ -16,14 +17,6 @@ namespace {
 
 using namespace testing_support;
 using quillorna::LLMProvider;
-
-// Where the pictures of the page go, for a person to look at.
-QString screenshotPath(const QString& name)
-{
-    const QString folder = qEnvironmentVariable("QUILLORNA_SOURCE_DIR", QDir::currentPath()) + "/build/screenshots";
-    QDir().mkpath(folder);
-    return folder + '/' + name;
-}
 
 class AISettingsPageOnDesktopTest : public DesktopTest, protected AISettingsServices
 {
@@ -47,23 +40,16 @@ protected:
 
     quillorna::AISettingsView* page() const { return qobject_cast<quillorna::AISettingsView*>(view->currentPage()); }
 
-    // The whole page, from its header to its last card, at the window's width.
-    QImage wholePage()
+    // The whole page, from its header to its last card: the window made tall enough to
+    // show all of it, laid out as a user would see it, then the page alone.
+    QImage wholePage(QWidget& window)
     {
+        QCoreApplication::processEvents();
         QWidget* content = page()->widget();
-        const QSize full(page()->viewport()->width(), content->heightForWidth(page()->viewport()->width()));
-        content->resize(full.width(), std::max(full.height(), content->sizeHint().height()));
-        return content->grab().toImage();
-    }
-
-    QImage shoot(QWidget& window)
-    {
-        EXPECT_TRUE(waitFor([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
-        QTest::qWait(300);
-        const QRect frame = window.frameGeometry();
-        return QGuiApplication::primaryScreen()
-            ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
-            .toImage();
+        const int missing = content->heightForWidth(page()->viewport()->width()) - page()->viewport()->height();
+        window.resize(window.width(), window.height() + std::max(0, missing));
+        QCoreApplication::processEvents();
+        return page()->grab().toImage();
     }
 
     quillorna::SettingsView* view = nullptr;
@@ -81,12 +67,29 @@ TEST_F(AISettingsPageOnDesktopTest, PageWithOpenAIAndWithOllama)
     const QImage inWindow = shoot(*window);
     ASSERT_FALSE(inWindow.isNull());
     EXPECT_TRUE(inWindow.save(screenshotPath("ai-language-window-openai.png")));
-    EXPECT_TRUE(wholePage().save(screenshotPath("ai-language-page-openai.png")));
+    EXPECT_TRUE(wholePage(*window).save(screenshotPath("ai-language-page-openai.png")));
 
     page()->model().selectProvider(LLMProvider::ollama);
     page()->model().testConnection();
     ASSERT_TRUE(waitFor([&] { return !page()->model().isTesting(); }));
-    EXPECT_TRUE(wholePage().save(screenshotPath("ai-language-page-ollama.png")));
+    EXPECT_TRUE(wholePage(*window).save(screenshotPath("ai-language-page-ollama.png")));
+}
+
+TEST_F(AISettingsPageOnDesktopTest, PageInTheDarkScheme)
+{
+    platform::QtDesktopApplication desktop;
+    desktop.setAppearance(platform::ColorScheme::Dark);
+    keys.plant("com.murmelink.app", "llm-groq", "gsk_stored");
+    llm.setProvider(LLMProvider::groq);
+    settings.setGlossary({{QUuid::createUuid(), "Claude Code", {"cloud code"}}});
+    const auto window = openWindow();
+    ASSERT_NE(page(), nullptr);
+    page()->model().setApiKeyInput("gsk_first\ngsk_second");
+    page()->model().saveAPIKey();
+
+    const QImage shot = wholePage(*window);
+    desktop.setAppearance(std::nullopt);
+    EXPECT_TRUE(shot.save(screenshotPath("ai-language-page-dark.png")));
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include "ui/ai-profiles/AISettingsModel.h"
 
+#include "pipeline/KeyCheck.h"
 #include "pipeline/LLMService.h"
 #include "pipeline/TranslationService.h"
 #include "platform/KeyStore.h"
 #include "platform/LocalizedError.h"
 #include "settings/AppSettings.h"
+#include "ui/settings/KeychainProvider.h"
 
 #include <QPointer>
 
@@ -29,6 +31,38 @@ QCoro::Task<> runConnectionTest(LLMService& service, std::function<void(QString)
         line = QStringLiteral("Error: ") + platform::describeException(std::current_exception());
     }
     finish(line);
+}
+
+// Runs on after the page is gone; `finish` is told the result line.
+QCoro::Task<> runDeepLTest(TranslationService& translation, QString key, std::function<void(QString)> finish)
+{
+    const KeyCheckAnswer answer = co_await translation.requestDeepLUsage(key);
+    if (answer.failure) {
+        finish(QStringLiteral("✗ Network error: ") + *answer.failure);
+    } else if (answer.status == 200) {
+        finish(QStringLiteral("✓ Key valid"));
+    } else {
+        finish(QStringLiteral("✗ Invalid key (HTTP %1)").arg(answer.status));
+    }
+}
+
+// The registry's entry for the provider's key, whose hint is the key's opening characters.
+std::optional<KeychainProvider::Entry> registryEntry(LLMProvider provider)
+{
+    switch (provider) {
+    case LLMProvider::openAI:
+        return KeychainProvider::Entry::openAIPostProcessing;
+    case LLMProvider::groq:
+        return KeychainProvider::Entry::groq;
+    case LLMProvider::gemini:
+        return KeychainProvider::Entry::gemini;
+    case LLMProvider::openRouter:
+        return KeychainProvider::Entry::openRouter;
+    case LLMProvider::ollama:
+    case LLMProvider::ollamaCloud:
+        break;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -99,6 +133,12 @@ bool AISettingsModel::showsKeySection() const
 QString AISettingsModel::keyHeading() const
 {
     return displayName(currentProvider()) + QStringLiteral(" API Key");
+}
+
+QString AISettingsModel::keyPlaceholder() const
+{
+    const std::optional<KeychainProvider::Entry> entry = registryEntry(currentProvider());
+    return entry ? KeychainProvider::keyHint(*entry) : QString();
 }
 
 void AISettingsModel::setApiKeyInput(const QString& text)
@@ -261,6 +301,54 @@ void AISettingsModel::removeDeepLKey()
     m_deepLSaveStatus = DeepLSaveStatus::idle;
     m_deepLSaveFailure.reset();
     m_deepLTestStatus.reset();
+    emit changed();
+}
+
+bool AISettingsModel::deepLTestSucceeded() const
+{
+    return m_deepLTestStatus && m_deepLTestStatus->startsWith(QStringLiteral("✓"));
+}
+
+std::optional<QString> AISettingsModel::deepLKeyToTest() const
+{
+    if (!platform::trimmedKey(m_deepLKeyInput).isEmpty()) {
+        return m_deepLKeyInput;
+    }
+    return m_translation.loadDeepLKey();
+}
+
+bool AISettingsModel::canTestDeepLKey() const
+{
+    return !m_isTestingDeepL && !platform::trimmedKey(deepLKeyToTest().value_or(QString())).isEmpty();
+}
+
+void AISettingsModel::testDeepLKey()
+{
+    if (!canTestDeepLKey()) {
+        return;
+    }
+    const HeaderKey key = headerKey(deepLKeyToTest());
+    if (key.refusal) {
+        m_deepLTestStatus = *key.refusal;
+        emit changed();
+        return;
+    }
+    m_isTestingDeepL = true;
+    m_deepLTestStatus.reset();
+    emit changed();
+
+    QPointer<AISettingsModel> self(this);
+    runDeepLTest(m_translation, key.key, [self](QString line) {
+        if (self) {
+            self->finishDeepLTest(std::move(line));
+        }
+    });
+}
+
+void AISettingsModel::finishDeepLTest(QString line)
+{
+    m_isTestingDeepL = false;
+    m_deepLTestStatus = std::move(line);
     emit changed();
 }
 

@@ -46,6 +46,8 @@ public:
     bool showsKeySection() const;
     // "<provider> API Key".
     QString keyHeading() const;
+    // The start of the provider's keys ("sk-..."); empty for the Ollama services.
+    QString keyPlaceholder() const;
     const QString& apiKeyInput() const { return m_apiKeyInput; }
     void setApiKeyInput(const QString& text);
     bool showKey() const { return m_showKey; }
@@ -90,7 +92,14 @@ public:
     bool hasStoredDeepLKey() const;
     bool canSaveDeepLKey() const;
     const std::optional<QString>& deepLTestStatus() const { return m_deepLTestStatus; }
+    bool deepLTestSucceeded() const;
     bool isTestingDeepL() const { return m_isTestingDeepL; }
+    // Whether "Test" has a key to check: the field's or, when it is blank, the stored one.
+    bool canTestDeepLKey() const;
+    // Asks DeepL whether it takes the key. The typed key wins over the stored one, so the
+    // answer is about the key the user sees; a key that cannot go into a request is
+    // refused with the store's sentence before anything is sent.
+    void testDeepLKey();
     void saveDeepLKey();
     void removeDeepLKey();
 
@@ -103,6 +112,8 @@ signals:
 
 private:
     void finishConnectionTest(LLMProvider provider, QString line);
+    std::optional<QString> deepLKeyToTest() const;
+    void finishDeepLTest(QString line);
 
     LLMService& m_llmService;
     TranslationService& m_translation;

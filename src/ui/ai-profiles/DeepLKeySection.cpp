@@ -4,6 +4,7 @@
 #include "ui/ai-profiles/AISettingsModel.h"
 #include "ui/ai-profiles/PageControls.h"
 #include "ui/ai-profiles/PageText.h"
+#include "ui/settings/KeychainProvider.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -36,14 +37,16 @@ DeepLKeySection::DeepLKeySection(AISettingsModel& model, QWidget* parent)
     layout->addWidget(wrappingLabel(QString::fromUtf8(explanation), PageText::caption, TextTone::secondary, this));
 
     m_keyRow = new KeyEntryRow(this);
-    m_keyRow->setPlaceholder(QStringLiteral("DeepL API key (ends with :fx for free tier)"));
+    m_keyRow->setPlaceholder(KeychainProvider::keyHint(KeychainProvider::Entry::deepL));
     layout->addWidget(m_keyRow);
 
     auto* actions = new QHBoxLayout;
     m_save = new QPushButton(QStringLiteral("Save Key"), this);
+    m_test = new BusyButton(QStringLiteral("Test"), this);
     m_saved = quillorna::savedMark(this);
     m_remove = destructiveButton(QStringLiteral("Remove"), this);
     actions->addWidget(m_save);
+    actions->addWidget(m_test);
     actions->addWidget(m_saved);
     actions->addStretch(1);
     actions->addWidget(m_remove);
@@ -64,6 +67,7 @@ DeepLKeySection::DeepLKeySection(AISettingsModel& model, QWidget* parent)
     connect(m_keyRow, &KeyEntryRow::edited, this, [this](const QString& text) { m_model.setDeepLKeyInput(text); });
     connect(m_keyRow, &KeyEntryRow::revealToggled, this, [this] { m_model.toggleShowDeepLKey(); });
     connect(m_save, &QPushButton::clicked, this, [this] { m_model.saveDeepLKey(); });
+    connect(m_test, &QPushButton::clicked, this, [this] { m_model.testDeepLKey(); });
     connect(m_remove, &QPushButton::clicked, this, [this] { m_model.removeDeepLKey(); });
 }
 
@@ -78,7 +82,9 @@ void DeepLKeySection::refresh()
     m_saved->setVisible(m_model.deepLSaveStatus() == AISettingsModel::DeepLSaveStatus::saved);
     m_failure->setVisible(m_model.deepLSaveFailure().has_value());
     m_failure->setText(m_model.deepLSaveFailure().value_or(QString()));
-    m_result->setResult(m_model.deepLTestStatus(), false);
+    m_test->setBusy(m_model.isTestingDeepL());
+    m_test->setEnabled(m_model.canTestDeepLKey());
+    m_result->setResult(m_model.deepLTestStatus(), m_model.deepLTestSucceeded());
 }
 
 }  // namespace quillorna

@@ -25,6 +25,7 @@ public:
     QWidget* headingCheck() const { return m_headingCheck; }
     KeyEntryRow* keyRow() const { return m_keyRow; }
     QPushButton* saveButton() const { return m_save; }
+    BusyButton* testButton() const { return m_test; }
     QWidget* savedMark() const { return m_saved; }
     QPushButton* removeButton() const { return m_remove; }
     QLabel* failureLabel() const { return m_failure; }
@@ -35,6 +36,7 @@ private:
     QWidget* m_headingCheck;
     KeyEntryRow* m_keyRow;
     QPushButton* m_save;
+    BusyButton* m_test;
     QWidget* m_saved;
     QPushButton* m_remove;
     QLabel* m_failure;

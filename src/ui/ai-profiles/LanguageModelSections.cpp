@@ -146,6 +146,7 @@ void ApiKeySection::refresh()
     const LLMProvider provider = m_model.currentProvider();
     m_heading->setText(m_model.keyHeading());
     m_keyRow->setText(m_model.apiKeyInput());
+    m_keyRow->setPlaceholder(m_model.keyPlaceholder());
     m_keyRow->setRevealed(m_model.showKey());
     m_save->setEnabled(m_model.canSaveKey());
     const bool stored = m_model.hasStoredKey();

@@ -2,36 +2,20 @@
 
 #include "settings/Palette.h"
 #include "ui/ai-profiles/PageText.h"
+#include "ui/settings/BusySpinner.h"
 #include "ui/settings/SettingsStyle.h"
 #include "ui/settings/Symbols.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 
 namespace quillorna {
 namespace {
 
 constexpr int indicatorSize = 10;
-constexpr int indicatorFrames = 12;
-constexpr int indicatorFrameMs = 80;
 constexpr int resultSymbolSize = 14;
 constexpr int stepSymbolSize = 14;
-
-// One frame of the turning indicator: an arc starting a twelfth further each frame.
-QPixmap indicatorFrame(int frame, const QColor& color, qreal ratio)
-{
-    QPixmap pixmap(QSize(indicatorSize, indicatorSize) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(color, 1.6, Qt::SolidLine, Qt::RoundCap));
-    const QRectF bounds(1, 1, indicatorSize - 2, indicatorSize - 2);
-    painter.drawArc(bounds, -frame * (360 / indicatorFrames) * 16, 270 * 16);
-    return pixmap;
-}
 
 }  // namespace
 
@@ -71,41 +55,35 @@ void KeyEntryRow::setRevealed(bool revealed)
 }
 
 BusyButton::BusyButton(const QString& text, QWidget* parent)
-    : QPushButton(text, parent)
+    : QPushButton(parent)
+    , m_spinner(new BusySpinner(indicatorSize, this))
 {
-    setIconSize(QSize(indicatorSize, indicatorSize));
-    m_animation.setInterval(indicatorFrameMs);
-    connect(&m_animation, &QTimer::timeout, this, [this] {
-        m_frame = (m_frame + 1) % indicatorFrames;
-        showFrame();
-    });
+    // The label is a row inside the button: the indicator, when busy, then the text.
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 0, 12, 0);
+    row->setSpacing(6);
+    auto* label = new QLabel(text, this);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_spinner->hide();
+    row->addStretch(1);
+    row->addWidget(m_spinner);
+    row->addWidget(label);
+    row->addStretch(1);
+    setAccessibleName(text);
+    setMinimumWidth(label->sizeHint().width() + indicatorSize + 36);
 }
 
 void BusyButton::setBusy(bool busy)
 {
-    if (busy == m_busy) {
-        return;
-    }
-    m_busy = busy;
     setEnabled(!busy);
-    if (busy) {
-        m_frame = 0;
-        showFrame();
-        m_animation.start();
-    } else {
-        m_animation.stop();
-        setIcon(QIcon());
-    }
+    m_spinner->setVisible(busy);
+    m_spinner->setSpinning(busy);
 }
 
-void BusyButton::showFrame()
+bool BusyButton::isBusy() const
 {
-    const QPixmap frame = indicatorFrame(m_frame, palette().color(QPalette::ButtonText), devicePixelRatioF());
-    QIcon icon;
-    // The button is disabled while busy: the frame must not be greyed out twice.
-    icon.addPixmap(frame, QIcon::Normal);
-    icon.addPixmap(frame, QIcon::Disabled);
-    setIcon(icon);
+    return m_spinner->isSpinning();
 }
 
 ResultLine::ResultLine(QWidget* parent)
@@ -198,6 +176,7 @@ QLabel* linkLabel(QWidget* parent)
     label->setTextFormat(Qt::RichText);
     label->setOpenExternalLinks(true);
     label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     applyPageText(label, PageText::caption);
     setSecondaryForeground(label);
     return label;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QPushButton>
-#include <QTimer>
 #include <QWidget>
 
 #include <optional>
@@ -10,6 +9,8 @@ class QLabel;
 class QLineEdit;
 
 namespace quillorna {
+
+class BusySpinner;
 
 // A key field that hides its text until "Show" is pressed, with the "Show"/"Hide" button
 // behind it. The field reports only the user's edits.
@@ -46,15 +47,10 @@ public:
     explicit BusyButton(const QString& text, QWidget* parent = nullptr);
 
     void setBusy(bool busy);
-    bool isBusy() const { return m_busy; }
+    bool isBusy() const;
 
 private:
-    void showFrame();
-
-    bool m_busy = false;
-    int m_frame = 0;
-    // Runs only while busy: an idle page does not wake up.
-    QTimer m_animation;
+    BusySpinner* m_spinner;
 };
 
 // A result line: a green check when it reports success, else a red cross, then the text.

@@ -46,6 +46,7 @@ QLabel* wrappingLabel(const QString& text, PageText style, TextTone tone, QWidge
 {
     QLabel* label = pageLabel(text, style, tone, parent);
     label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return label;
 }
 

@@ -155,9 +155,9 @@ QString KeychainProvider::icon() const
 }
 
 // Each vendor's documented key prefix.
-QString KeychainProvider::keyHint() const
+QString KeychainProvider::keyHint(Entry entry)
 {
-    switch (m_entry) {
+    switch (entry) {
     case Entry::openAISpeech:
     case Entry::openAIPostProcessing:
         return QStringLiteral("sk-...");

@@ -72,7 +72,8 @@ public:
     // The symbol name of the entry's icon.
     QString icon() const;
     // The caption and placeholder of the key editor.
-    QString keyHint() const;
+    QString keyHint() const { return keyHint(m_entry); }
+    static QString keyHint(Entry entry);
     // Ollama and the system translation need no key.
     bool needsKey() const;
 

@@ -25,10 +25,12 @@ namespace testing_support {
 // language-model provider, the relay and DeepL answering from one local server and no
 // local Ollama service.
 struct AISettingsServices {
-    static quillorna::ServiceEndpoints endpointsOn(LocalHttpServer& server)
+    // DeepL's paid host is a server of its own, so a test sees which host was asked.
+    static quillorna::ServiceEndpoints endpointsOn(LocalHttpServer& server, LocalHttpServer& deepLPaidHost)
     {
         auto local = localEndpoints(listening(server));
         local.ollama = refusingOrigin();
+        local.deepLPaid = listening(deepLPaidHost);
         return local;
     }
 
@@ -36,8 +38,9 @@ struct AISettingsServices {
     platform::InMemoryUserDefaults defaults;
     platform::InMemoryKeyStore keys;
     LocalHttpServer server;
+    LocalHttpServer deepLPaidHost;
     QNetworkAccessManager network;
-    quillorna::ServiceEndpoints local = endpointsOn(server);
+    quillorna::ServiceEndpoints local = endpointsOn(server, deepLPaidHost);
     quillorna::LLMService llm {defaults, keys, network, local};
     quillorna::TranslationService translation {keys, network, local};
     platform::RecordingUpdaterController updater;

@@ -2,6 +2,7 @@
 
 #include "support/EventLoopWait.h"
 #include "ui/ai-profiles/AISettingsView.h"
+#include "ui/ai-profiles/DeepLKeySection.h"
 #include "ui/ai-profiles/LanguageModelSections.h"
 #include "ui/ai-profiles/PageControls.h"
 
@@ -124,6 +125,13 @@ TEST_F(AISettingsViewTest, ARefusedSaveShowsTheStoresSentenceInRed)
     EXPECT_TRUE(section->failureLabel()->isVisible());
     EXPECT_EQ(section->failureLabel()->text(), platform::KeyStore::keyringNeededMessage());
     EXPECT_FALSE(section->savedMark()->isVisible());
+
+    // The sentence gets every line it wraps onto.
+    view->resize(520, 900);
+    QCoreApplication::processEvents();
+    QLabel* sentence = section->failureLabel();
+    EXPECT_GE(sentence->height(), sentence->heightForWidth(sentence->width()));
+    EXPECT_LE(sentence->geometry().bottom(), section->hintLabel()->geometry().top());
 }
 
 TEST_F(AISettingsViewTest, TheTestButtonIsBusyUntilTheResultLineShows)
@@ -136,12 +144,12 @@ TEST_F(AISettingsViewTest, TheTestButtonIsBusyUntilTheResultLineShows)
 
     section->testButton()->click();
     EXPECT_FALSE(section->testButton()->isEnabled());
-    EXPECT_FALSE(section->testButton()->icon().isNull());
+    EXPECT_TRUE(section->testButton()->isBusy());
     ASSERT_TRUE(runEventLoopUntil([&] { return server.heldRequestCount() == 1; }));
     server.release("/v1/chat/completions");
     ASSERT_TRUE(runEventLoopUntil([&] { return section->testButton()->isEnabled(); }));
 
-    EXPECT_TRUE(section->testButton()->icon().isNull());
+    EXPECT_FALSE(section->testButton()->isBusy());
     EXPECT_EQ(section->resultLine()->text(), "Success: \"Hi\"");
     EXPECT_TRUE(section->resultLine()->showsSuccess());
 }
@@ -174,6 +182,47 @@ TEST_F(AISettingsViewTest, TheProviderChoicesWrapInsteadOfWideningANarrowPage)
     }
     EXPECT_GT(buttons.last()->geometry().top(), buttons.first()->geometry().top());
     EXPECT_LE(view->widget()->width(), view->viewport()->width());
+}
+
+TEST_F(AISettingsViewTest, TheKeyFieldShowsTheStartOfTheProvidersKeys)
+{
+    const auto view = openView();
+    const struct {
+        LLMProvider provider;
+        QString placeholder;
+    } cases[] = {{LLMProvider::openAI, "sk-..."}, {LLMProvider::groq, "gsk_..."}, {LLMProvider::gemini, "AIza..."},
+        {LLMProvider::openRouter, "sk-or-..."}, {LLMProvider::ollamaCloud, ""}};
+    for (const auto& c : cases) {
+        view->model().selectProvider(c.provider);
+        EXPECT_EQ(view->apiKeySection()->keyRow()->field()->placeholderText(), c.placeholder)
+            << rawValue(c.provider).toStdString();
+    }
+    EXPECT_EQ(
+        view->deepLSection()->keyRow()->field()->placeholderText(), "DeepL API key (ends with :fx for free tier)");
+}
+
+TEST_F(AISettingsViewTest, TheDeepLTestButtonNeedsAKeyAndShowsItsLine)
+{
+    server.serve("/v2/usage", jsonResponse(200, "{}"));
+    const auto view = openView();
+    auto* section = view->deepLSection();
+    EXPECT_FALSE(section->testButton()->isEnabled());
+    EXPECT_FALSE(section->headingCheck()->isVisible());
+
+    QTest::keyClicks(section->keyRow()->field(), "key:fx");
+    ASSERT_TRUE(section->testButton()->isEnabled());
+    section->testButton()->click();
+    ASSERT_TRUE(runEventLoopUntil([&] { return section->resultLine()->isVisible(); }));
+
+    EXPECT_EQ(section->resultLine()->text(), "✓ Key valid");
+    EXPECT_TRUE(section->resultLine()->showsSuccess());
+    EXPECT_TRUE(section->testButton()->isEnabled());
+
+    section->saveButton()->click();
+    EXPECT_TRUE(section->savedMark()->isVisible());
+    EXPECT_TRUE(section->headingCheck()->isVisible());
+    EXPECT_TRUE(section->removeButton()->isVisible());
+    EXPECT_FALSE(section->resultLine()->isVisible());
 }
 
 }  // namespace
