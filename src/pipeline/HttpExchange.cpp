@@ -25,11 +25,10 @@ bool isNetworkLayerError(QNetworkReply::NetworkError error)
     return error != QNetworkReply::NoError && error <= QNetworkReply::UnknownNetworkError;
 }
 
-}  // namespace
-
-QCoro::Task<HttpReply> postRequest(QNetworkAccessManager& network, QNetworkRequest request, QByteArray body)
+// Waits for the whole answer to a request already sent; see postRequest.
+QCoro::Task<HttpReply> awaitAnswer(QNetworkReply* sent)
 {
-    std::unique_ptr<QNetworkReply, LaterDeleter> reply(network.post(request, body));
+    std::unique_ptr<QNetworkReply, LaterDeleter> reply(sent);
     co_await reply.get();
 
     const QNetworkReply::NetworkError error = reply->error();
@@ -43,6 +42,19 @@ QCoro::Task<HttpReply> postRequest(QNetworkAccessManager& network, QNetworkReque
     }
     answer.body = reply->readAll();
     co_return answer;
+}
+
+}  // namespace
+
+void keepOnOwnOrigin(QNetworkRequest& request)
+{
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+}
+
+QCoro::Task<HttpReply> postRequest(QNetworkAccessManager& network, QNetworkRequest request, QByteArray body)
+{
+    keepOnOwnOrigin(request);
+    co_return co_await awaitAnswer(network.post(request, body));
 }
 
 QJsonDocument readJson(const QByteArray& body)
