@@ -13,6 +13,7 @@ build_packages=(
   libsoxr-dev libpulse-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-qpa-plugins fonts-dejavu-core
+  libqt6svg6 adwaita-icon-theme  # the icon theme's symbolic icons are SVG files
   ca-certificates
 )
 test_packages=(

@@ -1,6 +1,8 @@
 #include "app/DictationHost.h"
+#include "app/SettingsWindow.h"
 #include "pipeline/LastDictationStore.h"
 #include "platform/Log.h"
+#include "settings/AppSettings.h"
 #include "settings/ThemeService.h"
 
 #include <QApplication>
@@ -61,6 +63,13 @@ int main(int argc, char** argv)
     // The dictation manager is made on the next turn of the main loop, once start-up is done.
     quillorna::DictationHost dictation;
     dictation.start();
+
+    // Until the tray menu offers it, the settings window is opened at start on request.
+    std::unique_ptr<QWidget> settingsWindow;
+    if (QCoreApplication::arguments().contains(QStringLiteral("--settings"))) {
+        settingsWindow = quillorna::createSettingsWindow(quillorna::AppSettings::shared());
+        settingsWindow->show();
+    }
 
     return QApplication::exec();
 }

@@ -1,0 +1,38 @@
+#include "app/SettingsWindow.h"
+
+#include "ui/ai-profiles/AIProfilesPages.h"
+#include "ui/settings/SettingsView.h"
+#include "ui/settings/SettingsWindowPages.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace quillorna {
+
+SettingsPages allSettingsPages()
+{
+    SettingsPages pages;
+    addSettingsWindowPages(pages);
+    addAIProfilesPages(pages);
+    return pages;
+}
+
+std::unique_ptr<QWidget> createSettingsWindow(AppSettings& settings)
+{
+    auto window = std::make_unique<QWidget>();
+    window->setWindowTitle(QStringLiteral("Quillorna Settings"));
+    auto* layout = new QVBoxLayout(window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new SettingsView(settings, SettingsTab::dictation, allSettingsPages(), window.get()));
+    window->setMinimumSize(SettingsView::minimumContentSize);
+    window->resize(750, 520);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = window->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        window->move(frame.topLeft());
+    }
+    return window;
+}
+
+}  // namespace quillorna

@@ -1,0 +1,106 @@
+#include "ui/settings/SidebarButton.h"
+
+#include "ui/settings/SettingsStyle.h"
+#include "ui/settings/Symbols.h"
+
+#include "settings/Palette.h"
+
+#include <QPainter>
+
+namespace quillorna {
+namespace {
+
+constexpr int horizontalPadding = 10;
+constexpr int verticalPadding = 7;
+constexpr int iconFrameWidth = 20;
+constexpr int glyphSize = 13;
+constexpr int spacing = 8;
+constexpr int textPixelSize = 13;
+constexpr qreal cornerRadius = 6;
+
+}  // namespace
+
+SidebarButton::SidebarButton(
+    const QString& title, const QString& icon, bool isSelected, std::function<void()> action, QWidget* parent)
+    : QAbstractButton(parent)
+    , m_icon(icon)
+    , m_isSelected(isSelected)
+{
+    setText(title);
+    setFont(settingsFont(textPixelSize));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAccessibleName(title);
+    if (action) {
+        connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
+    }
+}
+
+void SidebarButton::setSelected(bool selected)
+{
+    if (m_isSelected != selected) {
+        m_isSelected = selected;
+        update();
+    }
+}
+
+QColor SidebarButton::backgroundColor() const
+{
+    return m_isSelected ? Palette::accentPurple() : QColor(Qt::transparent);
+}
+
+// The surface colour is a translucent tint meant for backgrounds; on the opaque accent
+// fill the selected row reads in white instead, which stays legible on either scheme.
+QColor SidebarButton::titleColor() const
+{
+    return m_isSelected ? QColor(Qt::white) : palette().color(QPalette::WindowText);
+}
+
+QColor SidebarButton::iconColor() const
+{
+    return m_isSelected ? QColor(Qt::white) : palette().color(QPalette::PlaceholderText);
+}
+
+QSize SidebarButton::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    const int contentHeight = qMax(metrics.height(), glyphSize);
+    return {horizontalPadding * 2 + iconFrameWidth + spacing + metrics.horizontalAdvance(text()),
+        verticalPadding * 2 + contentHeight};
+}
+
+QSize SidebarButton::minimumSizeHint() const
+{
+    return {horizontalPadding * 2 + iconFrameWidth, sizeHint().height()};
+}
+
+void SidebarButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF bounds = QRectF(rect());
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(backgroundColor());
+    painter.drawRoundedRect(bounds, cornerRadius, cornerRadius);
+    if (hasFocus()) {
+        QColor focus = Palette::accentPurple();
+        focus.setAlphaF(0.5f);
+        painter.setPen(QPen(focus, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
+    }
+
+    const QPixmap glyph = symbolPixmap(m_icon, glyphSize, iconColor(), devicePixelRatioF());
+    const qreal iconLeft = horizontalPadding + (iconFrameWidth - glyphSize) / 2.0;
+    if (!glyph.isNull()) {
+        painter.drawPixmap(QPointF(iconLeft, (bounds.height() - glyphSize) / 2.0), glyph);
+    }
+
+    const qreal textLeft = horizontalPadding + iconFrameWidth + spacing;
+    painter.setPen(titleColor());
+    painter.drawText(QRectF(textLeft, 0, bounds.width() - textLeft - horizontalPadding, bounds.height()),
+        Qt::AlignLeft | Qt::AlignVCenter, text());
+}
+
+}  // namespace quillorna

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QWidget>
+
+namespace quillorna {
+
+// A short status text with a coloured dot in a tinted capsule; the status picks only the
+// colour, the text is always the caller's.
+class StatusBadge : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum class Status { configured, unknown, error, missing };
+
+    StatusBadge(Status status, const QString& label, QWidget* parent = nullptr);
+
+    Status status() const { return m_status; }
+    QString label() const { return m_label; }
+    void setStatus(Status status);
+    void setLabel(const QString& label);
+
+    static const QColor& color(Status status);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Status m_status;
+    QString m_label;
+};
+
+}  // namespace quillorna

@@ -1,0 +1,207 @@
+#include "ui/settings/Symbols.h"
+
+#include <QIcon>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStandardPaths>
+
+#include <array>
+
+namespace quillorna {
+namespace {
+
+enum class DrawnFallback { none, check, cross, warning };
+
+struct SymbolEntry {
+    QStringView name;
+    std::array<const char*, 2> themeIcons;  // unused places stay null
+    DrawnFallback fallback;
+};
+
+// One row per symbol name, with the freedesktop icon names that stand for it, best first.
+const SymbolEntry symbolTable[] = {
+    {u"waveform", {"audio-input-microphone-symbolic", "audio-x-generic-symbolic"}, DrawnFallback::none},
+    {u"waveform.path", {"audio-x-generic-symbolic"}, DrawnFallback::none},
+    {u"waveform.badge.mic", {"audio-input-microphone-symbolic"}, DrawnFallback::none},
+    {u"mic", {"audio-input-microphone-symbolic"}, DrawnFallback::none},
+    {u"mic.fill", {"audio-input-microphone-symbolic"}, DrawnFallback::none},
+    {u"person.crop.rectangle.stack", {"system-users-symbolic", "avatar-default-symbolic"}, DrawnFallback::none},
+    {u"person.crop.circle", {"avatar-default-symbolic"}, DrawnFallback::none},
+    {u"link", {"insert-link-symbolic"}, DrawnFallback::none},
+    {u"sparkles", {"starred-symbolic", "emoji-symbols-symbolic"}, DrawnFallback::none},
+    {u"sparkle", {"starred-symbolic"}, DrawnFallback::none},
+    {u"info.circle", {"help-about-symbolic", "dialog-information-symbolic"}, DrawnFallback::none},
+    {u"questionmark.circle", {"help-browser-symbolic", "help-about-symbolic"}, DrawnFallback::none},
+    {u"brain", {"applications-science-symbolic"}, DrawnFallback::none},
+    {u"speaker.wave.2.fill", {"audio-volume-high-symbolic"}, DrawnFallback::none},
+    {u"bolt.fill", {"power-profile-performance-symbolic", "weather-storm-symbolic"}, DrawnFallback::none},
+    {u"globe", {"web-browser-symbolic", "network-workgroup-symbolic"}, DrawnFallback::none},
+    {u"desktopcomputer", {"computer-symbolic"}, DrawnFallback::none},
+    {u"character.bubble", {"preferences-desktop-locale-symbolic"}, DrawnFallback::none},
+    {u"apple.logo", {"preferences-desktop-locale-symbolic"}, DrawnFallback::none},
+    {u"key.fill", {"dialog-password-symbolic"}, DrawnFallback::none},
+    {u"moon.stars", {"weather-clear-night-symbolic"}, DrawnFallback::none},
+    {u"keyboard", {"input-keyboard-symbolic"}, DrawnFallback::none},
+    {u"lock.shield", {"security-high-symbolic"}, DrawnFallback::none},
+    {u"clock.arrow.circlepath", {"document-open-recent-symbolic"}, DrawnFallback::none},
+    {u"arrow.up.right", {"send-to-symbolic"}, DrawnFallback::none},
+    {u"doc.text", {"text-x-generic-symbolic"}, DrawnFallback::none},
+    {u"list.bullet", {"view-list-bullet-symbolic"}, DrawnFallback::none},
+    {u"text.bubble", {"chat-message-new-symbolic"}, DrawnFallback::none},
+    {u"text.alignleft", {"format-justify-left-symbolic"}, DrawnFallback::none},
+    {u"text.badge.checkmark", {"tools-check-spelling-symbolic"}, DrawnFallback::none},
+    {u"character.cursor.ibeam", {"insert-text-symbolic"}, DrawnFallback::none},
+    {u"antenna.radiowaves.left.and.right", {"network-wireless-symbolic"}, DrawnFallback::none},
+    {u"stop.fill", {"media-playback-stop-symbolic"}, DrawnFallback::none},
+    {u"plus.circle", {"list-add-symbolic"}, DrawnFallback::none},
+    {u"minus.circle.fill", {"list-remove-symbolic"}, DrawnFallback::none},
+    {u"checkmark.circle.fill", {"emblem-ok-symbolic"}, DrawnFallback::check},
+    {u"checkmark.circle", {"emblem-ok-symbolic"}, DrawnFallback::check},
+    {u"checkmark.seal.fill", {"emblem-ok-symbolic"}, DrawnFallback::check},
+    {u"xmark.circle", {"window-close-symbolic", "process-stop-symbolic"}, DrawnFallback::cross},
+    {u"xmark.circle.fill", {"window-close-symbolic", "process-stop-symbolic"}, DrawnFallback::cross},
+    {u"exclamationmark.triangle", {"dialog-warning-symbolic"}, DrawnFallback::warning},
+    {u"exclamationmark.triangle.fill", {"dialog-warning-symbolic"}, DrawnFallback::warning},
+};
+
+const SymbolEntry* findSymbol(QStringView name)
+{
+    for (const auto& entry : symbolTable) {
+        if (entry.name == name) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+// Without a desktop (no theme named by the platform, as on the offscreen platform) the
+// icons come from the theme every Debian desktop installs, looked up in the usual folders.
+void useInstalledThemeWhenNoneIsSet()
+{
+    static const bool once = [] {
+        QStringList searchPaths = QIcon::themeSearchPaths();
+        for (const QString& folder : QStandardPaths::locateAll(
+                 QStandardPaths::GenericDataLocation, QStringLiteral("icons"), QStandardPaths::LocateDirectory)) {
+            if (!searchPaths.contains(folder)) {
+                searchPaths.append(folder);
+            }
+        }
+        QIcon::setThemeSearchPaths(searchPaths);
+        if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor")) {
+            QIcon::setThemeName(QStringLiteral("Adwaita"));
+        }
+        return true;
+    }();
+    Q_UNUSED(once);
+}
+
+QPixmap themePixmap(const SymbolEntry& entry, int size, qreal devicePixelRatio)
+{
+    useInstalledThemeWhenNoneIsSet();
+    for (const char* iconName : entry.themeIcons) {
+        if (iconName == nullptr) {
+            break;
+        }
+        const QIcon icon = QIcon::fromTheme(QString::fromLatin1(iconName));
+        if (icon.isNull()) {
+            continue;
+        }
+        QPixmap pixmap = icon.pixmap(QSize(size, size), devicePixelRatio);
+        if (!pixmap.isNull()) {
+            return pixmap;
+        }
+    }
+    return {};
+}
+
+QPixmap tinted(QPixmap pixmap, const QColor& color)
+{
+    QPainter painter(&pixmap);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(QRectF(QPointF(0, 0), pixmap.deviceIndependentSize()), color);
+    return pixmap;
+}
+
+QPixmap drawnPixmap(DrawnFallback fallback, int size, const QColor& color, qreal devicePixelRatio)
+{
+    if (fallback == DrawnFallback::none) {
+        return {};
+    }
+    QPixmap pixmap(QSize(size, size) * devicePixelRatio);
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal s = size;
+    const qreal stroke = qMax(1.5, s / 9.0);
+    QPen pen(color, stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    switch (fallback) {
+    case DrawnFallback::check:
+    case DrawnFallback::cross: {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawEllipse(QRectF(0.5, 0.5, s - 1, s - 1));
+        // The mark is cut out of the filled circle.
+        painter.setCompositionMode(QPainter::CompositionMode_Clear);
+        pen.setColor(Qt::black);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        if (fallback == DrawnFallback::check) {
+            QPainterPath mark;
+            mark.moveTo(s * 0.28, s * 0.52);
+            mark.lineTo(s * 0.44, s * 0.68);
+            mark.lineTo(s * 0.72, s * 0.34);
+            painter.drawPath(mark);
+        } else {
+            painter.drawLine(QPointF(s * 0.34, s * 0.34), QPointF(s * 0.66, s * 0.66));
+            painter.drawLine(QPointF(s * 0.66, s * 0.34), QPointF(s * 0.34, s * 0.66));
+        }
+        break;
+    }
+    case DrawnFallback::warning: {
+        QPainterPath triangle;
+        triangle.moveTo(s * 0.5, s * 0.06);
+        triangle.lineTo(s * 0.96, s * 0.9);
+        triangle.lineTo(s * 0.04, s * 0.9);
+        triangle.closeSubpath();
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawPath(triangle);
+        painter.setCompositionMode(QPainter::CompositionMode_Clear);
+        pen.setColor(Qt::black);
+        painter.setPen(pen);
+        painter.drawLine(QPointF(s * 0.5, s * 0.36), QPointF(s * 0.5, s * 0.6));
+        painter.drawPoint(QPointF(s * 0.5, s * 0.76));
+        break;
+    }
+    case DrawnFallback::none:
+        return {};
+    }
+    return pixmap;
+}
+
+}  // namespace
+
+QPixmap symbolPixmap(QStringView symbolName, int size, const QColor& color, qreal devicePixelRatio)
+{
+    const SymbolEntry* entry = findSymbol(symbolName);
+    if (entry == nullptr || size <= 0) {
+        return {};
+    }
+    const QPixmap fromTheme = themePixmap(*entry, size, devicePixelRatio);
+    if (!fromTheme.isNull()) {
+        return tinted(fromTheme, color);
+    }
+    return drawnPixmap(entry->fallback, size, color, devicePixelRatio);
+}
+
+QPixmap drawnSymbolPixmap(QStringView symbolName, int size, const QColor& color, qreal devicePixelRatio)
+{
+    const SymbolEntry* entry = findSymbol(symbolName);
+    if (entry == nullptr || size <= 0) {
+        return {};
+    }
+    return drawnPixmap(entry->fallback, size, color, devicePixelRatio);
+}
+
+}  // namespace quillorna

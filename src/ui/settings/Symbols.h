@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QColor>
+#include <QPixmap>
+#include <QStringView>
+
+namespace quillorna {
+
+// The symbol names the views use ("brain", "checkmark.circle.fill", ...) drawn from the
+// desktop's icon theme, tinted in one colour like a glyph. Check, cross and warning are
+// drawn by hand when the theme has no icon for them; any other name the theme cannot
+// serve, or that the table does not know, draws nothing (a null pixmap).
+QPixmap symbolPixmap(QStringView symbolName, int size, const QColor& color, qreal devicePixelRatio = 1.0);
+
+// The hand-drawn form alone, as shown when the theme lacks the icon: check, cross and
+// warning symbols; a null pixmap for every other name.
+QPixmap drawnSymbolPixmap(QStringView symbolName, int size, const QColor& color, qreal devicePixelRatio = 1.0);
+
+}  // namespace quillorna
