@@ -68,7 +68,7 @@ void HotkeyService::unregister()
     ++m_routeGeneration;
     m_keyboard.releaseAll();
     m_globeKeyPressed = false;
-    m_keyDown = false;
+    m_globeKeyChorded = false;
     m_isRegistered.assign(false);
 }
 
@@ -111,38 +111,54 @@ void HotkeyService::registerGlobeKey()
 
 void HotkeyService::handleGlobeKey(platform::KeyTransition transition, DictationMode mode)
 {
-    const bool down = transition == platform::KeyTransition::pressed;
-    if (down) {
+    // The Right Control key standing in for the Globe/Fn key is also a modifier: when
+    // another key goes down while it is held (Right Control+A), the user made a chord, not
+    // a dictation. In toggle mode the key therefore toggles on its release, and only when
+    // it made no chord. In hold mode the dictation starts at the press, so that no word is
+    // lost, and a chord ends it at once, as a release would; the release then does nothing.
+    switch (transition) {
+    case platform::KeyTransition::pressed:
         if (m_globeKeyPressed) {
             return;
         }
         m_globeKeyPressed = true;
-        call(mode == DictationMode::toggle ? m_onToggle : m_onStartHold);
+        m_globeKeyChorded = false;
+        if (mode == DictationMode::holdToTalk) {
+            call(m_onStartHold);
+        }
         return;
+    case platform::KeyTransition::chorded:
+        if (!m_globeKeyPressed || std::exchange(m_globeKeyChorded, true)) {
+            return;
+        }
+        if (mode == DictationMode::holdToTalk) {
+            m_globeKeyPressed = false;
+            call(m_onStopHold);
+        }
+        return;
+    case platform::KeyTransition::released:
+        break;
     }
     const bool wasPressed = std::exchange(m_globeKeyPressed, false);
-    if (mode == DictationMode::holdToTalk && wasPressed) {
+    const bool madeChord = std::exchange(m_globeKeyChorded, false);
+    if (!wasPressed) {
+        return;
+    }
+    if (mode == DictationMode::holdToTalk) {
         call(m_onStopHold);
+    } else if (!madeChord) {
+        call(m_onToggle);
     }
-}
-
-bool HotkeyService::isFreshPress(platform::KeyTransition transition)
-{
-    if (transition == platform::KeyTransition::released) {
-        m_keyDown = false;
-        return false;
-    }
-    return !std::exchange(m_keyDown, true);
 }
 
 platform::KeyHandler HotkeyService::toggleOnEveryPress()
 {
-    // Every press toggles, in both modes; releases and auto-repeats do nothing. A handler of
-    // an earlier route does nothing either.
+    // Every press toggles, in both modes; releases do nothing (the keyboard reports no
+    // auto-repeat). A handler of an earlier route does nothing either.
     QPointer<HotkeyService> self(this);
     const std::uint64_t generation = m_routeGeneration;
     return [self, generation](platform::KeyTransition transition) {
-        if (self && self->m_routeGeneration == generation && self->isFreshPress(transition)) {
+        if (self && self->m_routeGeneration == generation && transition == platform::KeyTransition::pressed) {
             call(self->m_onToggle);
         }
     };

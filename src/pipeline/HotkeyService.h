@@ -52,8 +52,6 @@ private:
     void registerKeyCombination();
     void registerSingleKey();
     void handleGlobeKey(platform::KeyTransition transition, DictationMode mode);
-    // Presses of a key that is already down (auto-repeat) change nothing.
-    bool isFreshPress(platform::KeyTransition transition);
     platform::KeyHandler toggleOnEveryPress();
     void markRegistered(
         const std::optional<QString>& failure, const QString& registeredLine, const QString& failedPrefix);
@@ -65,7 +63,8 @@ private:
     platform::Published<bool> m_isRegistered {false};
     std::optional<QString> m_registrationError;
     bool m_globeKeyPressed = false;
-    bool m_keyDown = false;
+    // Another key went down while the Globe/Fn stand-in was held.
+    bool m_globeKeyChorded = false;
     std::function<void()> m_onToggle;
     std::function<void()> m_onStartHold;
     std::function<void()> m_onStopHold;

@@ -125,6 +125,12 @@ void LLMService::setProvider(Provider provider)
     emit changed();
 }
 
+void LLMService::setModel(const QString& modelId)
+{
+    m_defaults.setString(modelKey, modelId);
+    emit changed();
+}
+
 platform::KeySaveResult LLMService::setAPIKey(const QString& key, Provider provider)
 {
     platform::KeySaveResult result = platform::KeySaveResult::success();

@@ -55,6 +55,8 @@ public:
 
     // Stores the provider and resets the model to the provider's default.
     void setProvider(Provider provider);
+    // Stores the model (any identifier) for the current provider.
+    void setModel(const QString& modelId);
     // A key that is blank after trimming removes the provider's key.
     platform::KeySaveResult setAPIKey(const QString& key, Provider provider);
 

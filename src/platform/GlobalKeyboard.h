@@ -8,9 +8,13 @@
 
 namespace platform {
 
-enum class KeyTransition { pressed, released };
+// What happened to a key. A held key's auto-repeat is never reported: one press per
+// physical press, then its release. `chorded` says that another key went down while this
+// one was held (it serves as a modifier, as in Control+A); it comes at most once per
+// press, between the press and the release.
+enum class KeyTransition { pressed, chorded, released };
 
-// Delivered on the main thread for every press (also auto-repeated ones) and release.
+// Delivered on the main thread.
 using KeyHandler = std::function<void(KeyTransition)>;
 
 // Keys seen system-wide, whichever application is in front. Key codes and modifier masks
@@ -25,7 +29,8 @@ public:
     virtual std::optional<QString> grabCombination(std::uint32_t keyCode, std::uint32_t modifiers, KeyHandler handler)
         = 0;
     // Watches one key with any modifiers without taking it from the application in front.
-    // With consumeInOwnWindows, the key does not reach this program's own windows.
+    // With consumeInOwnWindows, the key does not reach this program's own windows. Only a
+    // watched key is told when it takes part in a chord.
     virtual std::optional<QString> watchKey(std::uint32_t keyCode, bool consumeInOwnWindows, KeyHandler handler) = 0;
     // Ends every grab and watch.
     virtual void releaseAll() = 0;

@@ -24,7 +24,17 @@ protected:
     platform::KeyHandler recordInto(QStringList& transitions)
     {
         return [&transitions](KeyTransition transition) {
-            transitions.append(transition == KeyTransition::pressed ? QStringLiteral("down") : QStringLiteral("up"));
+            switch (transition) {
+            case KeyTransition::pressed:
+                transitions.append(QStringLiteral("down"));
+                return;
+            case KeyTransition::chorded:
+                transitions.append(QStringLiteral("chord"));
+                return;
+            case KeyTransition::released:
+                transitions.append(QStringLiteral("up"));
+                return;
+            }
         };
     }
 };
@@ -44,6 +54,45 @@ TEST_F(X11GlobalKeyboardTest, GrabbedCombinationSeesOnePressAndOneRelease)
     // The grab takes the keys: the window in front never sees them.
     ASSERT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral("x")}));
     ASSERT_TRUE(target->waitForFieldText(QStringLiteral("x")));
+}
+
+// Held past the server's repeat delay, a key repeats; X reports the repeats of a grabbed
+// key as release and press pairs.
+TEST_F(X11GlobalKeyboardTest, AHeldKeyIsOnePressAndOneReleaseOnEveryRoute)
+{
+    platform::x11::X11GlobalKeyboard keyboard(*connection);
+    QStringList combination;
+    QStringList single;
+    ASSERT_EQ(keyboard.grabCombination(keyD, controlShift, recordInto(combination)), std::nullopt);
+    ASSERT_EQ(keyboard.watchKey(keyF5, false, recordInto(single)), std::nullopt);
+
+    ASSERT_TRUE(xdotool(
+        {QStringLiteral("keydown"), QStringLiteral("ctrl+shift+d"), QStringLiteral("sleep"), QStringLiteral("1.5"),
+            QStringLiteral("keyup"), QStringLiteral("ctrl+shift+d"), QStringLiteral("keydown"), QStringLiteral("F5"),
+            QStringLiteral("sleep"), QStringLiteral("1.5"), QStringLiteral("keyup"), QStringLiteral("F5")}));
+
+    const QStringList once {QStringLiteral("down"), QStringLiteral("up")};
+    ASSERT_TRUE(waitFor([&] { return combination.size() >= 2 && single.size() >= 2; }));
+    // Whatever was still on its way has arrived.
+    QTest::qWait(200);
+    EXPECT_EQ(combination, once);
+    EXPECT_EQ(single, once);
+}
+
+TEST_F(X11GlobalKeyboardTest, RightControlUsedWithAnotherKeyOrAClickIsAChord)
+{
+    platform::x11::X11GlobalKeyboard keyboard(*connection);
+    QStringList transitions;
+    ASSERT_EQ(keyboard.watchKey(platform::keycodes::globeKeyCode, false, recordInto(transitions)), std::nullopt);
+
+    ASSERT_TRUE(xdotool({QStringLiteral("keydown"), QStringLiteral("Control_R"), QStringLiteral("key"),
+        QStringLiteral("a"), QStringLiteral("keyup"), QStringLiteral("Control_R"), QStringLiteral("keydown"),
+        QStringLiteral("Control_R"), QStringLiteral("click"), QStringLiteral("1"), QStringLiteral("keyup"),
+        QStringLiteral("Control_R"), QStringLiteral("key"), QStringLiteral("Control_R")}));
+
+    ASSERT_TRUE(waitFor([&] { return transitions.size() >= 8; }));
+    const QStringList chord {QStringLiteral("down"), QStringLiteral("chord"), QStringLiteral("up")};
+    EXPECT_EQ(transitions, chord + chord + (QStringList {QStringLiteral("down"), QStringLiteral("up")}));
 }
 
 TEST_F(X11GlobalKeyboardTest, GrabStillFiresWithNumLockOn)

@@ -17,6 +17,7 @@ namespace {
 using platform::KeyTransition;
 using quillorna::DictationMode;
 
+constexpr std::uint32_t keyA = 0;
 constexpr std::uint32_t keyD = 2;
 constexpr std::uint32_t keyF5 = 96;
 constexpr std::uint32_t globe = platform::keycodes::globeKeyCode;
@@ -51,11 +52,15 @@ protected:
         service.registerShortcut([this] { calls.append(QStringLiteral("toggle")); },
             [this] { calls.append(QStringLiteral("start")); }, [this] { calls.append(QStringLiteral("stop")); });
     }
-    // Sends transitions of one key: 'd' down, 'u' up.
+    // Plays one key: 'd' down, 'u' up, 'h' held until it repeats three times and let go.
     void play(std::uint32_t keyCode, const char* transitions)
     {
         for (const char* step = transitions; *step; ++step) {
-            keyboard.send(keyCode, *step == 'd' ? KeyTransition::pressed : KeyTransition::released);
+            if (*step == 'h') {
+                keyboard.holdWithAutoRepeat(keyCode, 3);
+            } else {
+                keyboard.send(keyCode, *step == 'd' ? KeyTransition::pressed : KeyTransition::released);
+            }
         }
     }
 
@@ -180,18 +185,87 @@ const QString start = QStringLiteral("start");
 const QString stop = QStringLiteral("stop");
 
 INSTANTIATE_TEST_SUITE_P(Routes, HotkeyPressTable,
-    ::testing::Values(PressCase {"globe toggle: a press toggles once, repeats and the release do nothing", true, 0,
+    ::testing::Values(PressCase {"globe toggle: a press and its release toggle once, repeats do nothing", true, 0,
                           DictationMode::toggle, "dddudu", {toggle, toggle}},
+        PressCase {"globe toggle: a held key toggles once", true, 0, DictationMode::toggle, "h", {toggle}},
         PressCase {"globe hold: press starts, release stops", true, 0, DictationMode::holdToTalk, "ddu", {start, stop}},
+        PressCase {"globe hold: a held key that repeats starts and stops once", true, 0, DictationMode::holdToTalk, "h",
+            {start, stop}},
         PressCase {"globe hold: a release without a press does nothing", true, 0, DictationMode::holdToTalk, "u", {}},
         PressCase {"combination in hold mode: press starts, release nothing, next press stops", false, controlShift,
             DictationMode::holdToTalk, "dudu", {toggle, toggle}},
-        PressCase {"combination: auto-repeat while held toggles once", false, controlShift, DictationMode::toggle,
-            "ddddu", {toggle}},
-        PressCase {"single key: auto-repeat while held toggles once", false, 0, DictationMode::toggle, "dddduddu",
+        PressCase {"combination: held until it repeats, it toggles once", false, controlShift, DictationMode::toggle,
+            "h", {toggle}},
+        PressCase {"combination in hold mode: held while speaking, one start; the next press stops", false,
+            controlShift, DictationMode::holdToTalk, "hdu", {toggle, toggle}},
+        PressCase {"single key: held until it repeats, it toggles once", false, 0, DictationMode::toggle, "hdu",
             {toggle, toggle}},
         PressCase {"single key in hold mode toggles on each press", false, 0, DictationMode::holdToTalk, "dudu",
             {toggle, toggle}}));
+
+struct ChordCase {
+    const char* rule;
+    DictationMode mode;
+    QStringList expected;
+};
+
+void PrintTo(const ChordCase& c, std::ostream* out)
+{
+    *out << c.rule;
+}
+
+class GlobeChordTable : public HotkeyServiceTest, public ::testing::WithParamInterface<ChordCase>
+{
+};
+
+// Right Control stands in for the Globe/Fn key, and is a modifier too: Right Control+A
+// selects all.
+TEST_P(GlobeChordTable, RightControlUsedAsAModifierMakesNoDictation)
+{
+    useGlobe(GetParam().mode);
+    registerService();
+
+    keyboard.press(globe);
+    play(keyA, "du");
+    keyboard.release(globe);
+
+    EXPECT_EQ(calls, GetParam().expected);
+
+    // The next press alone works as ever.
+    calls.clear();
+    play(globe, "du");
+    const QStringList alone
+        = GetParam().mode == DictationMode::toggle ? QStringList {toggle} : QStringList {start, stop};
+    EXPECT_EQ(calls, alone);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, GlobeChordTable,
+    ::testing::Values(ChordCase {"toggle: the chord does not toggle", DictationMode::toggle, {}},
+        ChordCase {"hold: the dictation begun at the press ends with the chord; the release does nothing",
+            DictationMode::holdToTalk, {start, stop}}));
+
+TEST_F(HotkeyServiceTest, InToggleModeTheGlobeKeyTogglesWhenLetGo)
+{
+    useGlobe(DictationMode::toggle);
+    registerService();
+
+    keyboard.press(globe);
+    EXPECT_TRUE(calls.isEmpty());
+    keyboard.release(globe);
+    EXPECT_EQ(calls, QStringList {toggle});
+}
+
+TEST_F(HotkeyServiceTest, AKeyPressedWhileTheCombinationIsHeldChangesNothing)
+{
+    useCombination();
+    registerService();
+
+    keyboard.press(keyD);
+    play(keyA, "du");
+    keyboard.release(keyD);
+
+    EXPECT_EQ(calls, QStringList {toggle});
+}
 
 TEST_F(HotkeyServiceTest, ModeChangeTakesEffectThroughTheNotification)
 {

@@ -37,6 +37,25 @@ TEST_F(LLMServiceFixture, ChoosingAProviderResetsItsModelAndAnnouncesIt)
     EXPECT_EQ(changes.count(), 2);
 }
 
+TEST_F(LLMServiceFixture, AChosenModelIsStoredAnnouncedAndSentWithTheRequest)
+{
+    service.setProvider(LLMProvider::openRouter);
+    QSignalSpy changes(&service, &quillorna::LLMService::changed);
+
+    service.setModel("openai/gpt-5-mini");
+
+    EXPECT_EQ(defaults.string("llmModel"), "openai/gpt-5-mini");
+    EXPECT_EQ(service.currentModel(), "openai/gpt-5-mini");
+    EXPECT_EQ(service.currentProvider(), LLMProvider::openRouter);
+    EXPECT_EQ(changes.count(), 1);
+
+    storeKey(LLMProvider::openRouter, "sk-or-key");
+    answerChatCompletions(server, jsonResponse(200, chatCompletionReply("fine")));
+    EXPECT_EQ(process().value, "fine");
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(jsonBody(server.requests().back()).value("model").toString(), "openai/gpt-5-mini");
+}
+
 TEST_F(LLMServiceFixture, ASavedKeyIsTrimmedAndReplacesTheOlderItems)
 {
     keys.plant(older, "openai", "sk-old");

@@ -2,6 +2,11 @@
 
 namespace platform {
 
+ScriptedGlobalKeyboard::ScriptedGlobalKeyboard()
+    : m_keys([this](quint32 key, KeyTransition transition) { deliver(key, transition); })
+{
+}
+
 std::optional<QString> ScriptedGlobalKeyboard::grabCombination(
     std::uint32_t keyCode, std::uint32_t modifiers, KeyHandler handler)
 {
@@ -30,9 +35,34 @@ void ScriptedGlobalKeyboard::releaseAll()
 
 void ScriptedGlobalKeyboard::send(std::uint32_t keyCode, KeyTransition transition)
 {
+    m_time += 10;
+    if (transition == KeyTransition::pressed) {
+        m_keys.press(keyCode, m_time);
+    } else if (transition == KeyTransition::released) {
+        m_keys.release(keyCode, m_time);
+    }
+    m_keys.endOfBatch();
+}
+
+void ScriptedGlobalKeyboard::holdWithAutoRepeat(std::uint32_t keyCode, int repeats)
+{
+    send(keyCode, KeyTransition::pressed);
+    for (int repeat = 0; repeat < repeats; ++repeat) {
+        // One repeat: a release and a press at the same moment, arriving together.
+        m_time += 40;
+        m_keys.release(keyCode, m_time);
+        m_keys.press(keyCode, m_time);
+        m_keys.endOfBatch();
+    }
+    send(keyCode, KeyTransition::released);
+}
+
+void ScriptedGlobalKeyboard::deliver(std::uint32_t keyCode, KeyTransition transition)
+{
     const std::vector<Registration> current = registrations;
     for (const Registration& registration : current) {
-        if (registration.keyCode == keyCode) {
+        // A grabbed combination is never told of chords, as on the desktop.
+        if (registration.keyCode == keyCode && !(registration.isCombination && transition == KeyTransition::chorded)) {
             registration.handler(transition);
         }
     }

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "platform/GlobalKeyboard.h"
+#include "platform/PhysicalKeys.h"
 
 #include <vector>
 
 namespace platform {
 
-// Records what was grabbed or watched; a test presses the keys.
+// Records what was grabbed or watched; a test plays the keys. They travel as an X server
+// sends them, through the same sorting as on the desktop: a held key's auto-repeat
+// arrives as release and press pairs.
 class ScriptedGlobalKeyboard : public GlobalKeyboard
 {
 public:
@@ -18,19 +21,30 @@ public:
         KeyHandler handler;
     };
 
+    ScriptedGlobalKeyboard();
+
     std::optional<QString> grabCombination(std::uint32_t keyCode, std::uint32_t modifiers, KeyHandler handler) override;
     std::optional<QString> watchKey(std::uint32_t keyCode, bool consumeInOwnWindows, KeyHandler handler) override;
     void releaseAll() override;
 
-    // Sends the transition to every registration of the key.
+    // The user presses or releases a key (any key: one nobody watches may make a chord).
     void press(std::uint32_t keyCode) { send(keyCode, KeyTransition::pressed); }
     void release(std::uint32_t keyCode) { send(keyCode, KeyTransition::released); }
     void send(std::uint32_t keyCode, KeyTransition transition);
+    // The user holds a key down long enough for it to repeat `repeats` times, then lets go.
+    void holdWithAutoRepeat(std::uint32_t keyCode, int repeats);
 
     // When set, the next registrations fail with it.
     std::optional<QString> failure;
     std::vector<Registration> registrations;
     int releaseCount = 0;
+
+private:
+    void deliver(std::uint32_t keyCode, KeyTransition transition);
+
+    PhysicalKeys m_keys;
+    // The X server's clock: every event after the first happens later.
+    quint32 m_time = 1000;
 };
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <memory>
@@ -21,12 +22,25 @@ namespace {
 constexpr std::array<quint16, 4> lockVariants {
     0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2, XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2};
 
+// The press of an auto-repeat pair leaves the server in the same write as its release, so
+// it is in Qt's queue before any timer can run; a little extra covers a server that
+// splits the write.
+constexpr int repeatPressWaitMilliseconds = 20;
+
 }  // namespace
 
 X11GlobalKeyboard::X11GlobalKeyboard(X11Connection& connection, QObject* parent)
     : QObject(parent)
     , m_connection(connection)
+    , m_grabbedKeys([this](quint32 keycode, KeyTransition transition) { reportGrabbedKey(keycode, transition); })
+    , m_watchedKeys([this](quint32 keycode, KeyTransition transition) { reportWatchedKey(keycode, transition); })
 {
+    m_endOfBatch.setSingleShot(true);
+    m_endOfBatch.setInterval(repeatPressWaitMilliseconds);
+    connect(&m_endOfBatch, &QTimer::timeout, this, [this] {
+        m_grabbedKeys.endOfBatch();
+        m_watchedKeys.endOfBatch();
+    });
     const xcb_query_extension_reply_t* xinput = xcb_get_extension_data(connection.connection(), &xcb_input_id);
     if (xinput && xinput->present) {
         m_xinputOpcode = xinput->major_opcode;
@@ -94,7 +108,9 @@ bool X11GlobalKeyboard::selectRawKeyEvents(bool enable)
         xcb_input_event_mask_t header;
         uint32_t mask;
     } selection {{XCB_INPUT_DEVICE_ALL_MASTER, 1},
-        enable ? uint32_t(XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE) : 0u};
+        enable ? uint32_t(XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE
+            | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS)
+               : 0u};
     const auto cookie = xcb_input_xi_select_events_checked(
         m_connection.connection(), m_connection.rootWindow(), 1, &selection.header);
     std::unique_ptr<xcb_generic_error_t, decltype(&std::free)> error(
@@ -136,6 +152,9 @@ void X11GlobalKeyboard::releaseAll()
     }
     m_grabs.clear();
     m_watches.clear();
+    m_grabbedKeys.clear();
+    m_watchedKeys.clear();
+    m_endOfBatch.stop();
     if (m_rawEventsSelected) {
         selectRawKeyEvents(false);
         m_rawEventsSelected = false;
@@ -155,35 +174,78 @@ bool X11GlobalKeyboard::handleEvent(xcb_generic_event_t* event)
         if (key->event != m_connection.rootWindow()) {
             return false;
         }
-        for (const Grab& grab : m_grabs) {
-            if (grab.keycode == key->detail) {
-                // Copy: the handler may release the grab.
-                const KeyHandler handler = grab.handler;
-                handler(type == XCB_KEY_PRESS ? KeyTransition::pressed : KeyTransition::released);
-                return true;
-            }
+        const bool grabbed = std::any_of(
+            m_grabs.begin(), m_grabs.end(), [&](const Grab& grab) { return grab.keycode == key->detail; });
+        if (!grabbed) {
+            return false;
         }
+        if (type == XCB_KEY_PRESS) {
+            m_grabbedKeys.press(key->detail, key->time);
+        } else {
+            m_grabbedKeys.release(key->detail, key->time);
+        }
+        scheduleEndOfBatch();
+        return true;
+    }
+    if (type == XCB_GE_GENERIC && !m_watches.empty()) {
+        return handleRawEvent(reinterpret_cast<const xcb_ge_generic_event_t*>(event));
+    }
+    return false;
+}
+
+bool X11GlobalKeyboard::handleRawEvent(const xcb_ge_generic_event_t* event)
+{
+    if (event->extension != m_xinputOpcode) {
         return false;
     }
-    if (type != XCB_GE_GENERIC || m_watches.empty()) {
-        return false;
-    }
-    const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
-    if (generic->extension != m_xinputOpcode
-        || (generic->event_type != XCB_INPUT_RAW_KEY_PRESS && generic->event_type != XCB_INPUT_RAW_KEY_RELEASE)) {
-        return false;
-    }
+    // Raw key and button events share their layout up to the detail and the time.
     const auto* raw = reinterpret_cast<const xcb_input_raw_key_press_event_t*>(event);
-    const KeyTransition transition
-        = raw->event_type == XCB_INPUT_RAW_KEY_PRESS ? KeyTransition::pressed : KeyTransition::released;
+    switch (event->event_type) {
+    case XCB_INPUT_RAW_KEY_PRESS:
+        m_watchedKeys.press(raw->detail, raw->time);
+        break;
+    case XCB_INPUT_RAW_KEY_RELEASE:
+        m_watchedKeys.release(raw->detail, raw->time);
+        break;
+    case XCB_INPUT_RAW_BUTTON_PRESS:
+        m_watchedKeys.buttonPressed();
+        break;
+    default:
+        return false;
+    }
+    scheduleEndOfBatch();
+    // Raw events are only a copy; the key still goes where it was going.
+    return false;
+}
+
+void X11GlobalKeyboard::scheduleEndOfBatch()
+{
+    if (m_grabbedKeys.holdsBackARelease() || m_watchedKeys.holdsBackARelease()) {
+        m_endOfBatch.start();
+    }
+}
+
+void X11GlobalKeyboard::reportGrabbedKey(quint32 keycode, KeyTransition transition)
+{
+    for (const Grab& grab : m_grabs) {
+        if (grab.keycode == keycode) {
+            // Copy: the handler may release the grab.
+            const KeyHandler handler = grab.handler;
+            handler(transition);
+            return;
+        }
+    }
+}
+
+void X11GlobalKeyboard::reportWatchedKey(quint32 keycode, KeyTransition transition)
+{
+    // Copy: a handler may end the watches.
     const std::vector<Watch> watches = m_watches;
     for (const Watch& watch : watches) {
-        if (watch.keycode == raw->detail) {
+        if (watch.keycode == keycode) {
             watch.handler(transition);
         }
     }
-    // Raw events are only a copy; the key still goes where it was going.
-    return false;
 }
 
 bool X11GlobalKeyboard::eventFilter(QObject* watched, QEvent* event)

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "platform/GlobalKeyboard.h"
+#include "platform/PhysicalKeys.h"
 #include "platform/x11/X11Connection.h"
 
 #include <QObject>
+#include <QTimer>
 
 #include <vector>
 
@@ -12,7 +14,16 @@ namespace platform::x11 {
 // Global keys on X11. Key combinations are passive grabs on the root window (also with
 // Caps Lock and Num Lock on, which X counts as modifiers); single keys are watched through
 // XInput2 raw key events, which reach us whoever has the keyboard, without taking the key
-// from anyone.
+// from anyone. Raw events of every key and mouse button tell a watched key when it takes
+// part in a chord.
+//
+// Both streams pass through PhysicalKeys, which drops auto-repeat: X reports the repeat
+// of a grabbed key as a release and a press with the same time stamp. A release is
+// therefore reported only once the events that came with it have been handled (a short
+// timer, which runs after the event batch that holds the repeat's press).
+//
+// Any further use of the keyboard (an active grab, say) belongs in this class too, so
+// that one place sees every key event this program takes from the X server.
 class X11GlobalKeyboard : public QObject, public GlobalKeyboard
 {
     Q_OBJECT
@@ -44,6 +55,11 @@ private:
     std::optional<quint8> keycodeForStoredCode(std::uint32_t keyCode, QString& failure) const;
     bool selectRawKeyEvents(bool enable);
     bool handleEvent(xcb_generic_event_t* event);
+    bool handleRawEvent(const xcb_ge_generic_event_t* event);
+    void reportGrabbedKey(quint32 keycode, KeyTransition transition);
+    void reportWatchedKey(quint32 keycode, KeyTransition transition);
+    // Reports a held-back release once its batch of events has been handled.
+    void scheduleEndOfBatch();
 
     X11Connection& m_connection;
     quint8 m_xinputOpcode = 0;
@@ -51,6 +67,9 @@ private:
     bool m_ownWindowFilterInstalled = false;
     std::vector<Grab> m_grabs;
     std::vector<Watch> m_watches;
+    PhysicalKeys m_grabbedKeys;
+    PhysicalKeys m_watchedKeys;
+    QTimer m_endOfBatch;
     Subscription m_eventSubscription;
 };
 

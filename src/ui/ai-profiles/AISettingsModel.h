@@ -1,0 +1,129 @@
+#pragma once
+
+#include "pipeline/LLMProvider.h"
+#include "platform/Published.h"
+
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+namespace quillorna {
+
+class AppSettings;
+class LLMService;
+class TranslationService;
+
+// The state of the AI & Language page and what its controls do. It keeps no copy of
+// what it edits: the provider, model and keys are read from the language-model service
+// and the keyring each time they are asked for, the translation wait from the settings.
+// Showing the page writes nothing. Lives on the main thread; tests drive it without a
+// display.
+class AISettingsModel : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class DeepLSaveStatus { idle, saved };
+
+    AISettingsModel(
+        LLMService& llmService, TranslationService& translation, AppSettings& settings, QObject* parent = nullptr);
+    ~AISettingsModel() override;
+
+    // --- Provider and model
+    LLMProvider currentProvider() const;
+    QString currentModel() const;
+    // The current provider's models, in order.
+    const QList<LLMModel>& models() const;
+    // The row of the current model among models(); nothing when the stored model is
+    // not one of them.
+    std::optional<int> currentModelRow() const;
+    void selectProvider(LLMProvider provider);
+    void setModel(const QString& modelId);
+
+    // --- The language-model key
+    // False for the local Ollama service, which takes no key.
+    bool showsKeySection() const;
+    // "<provider> API Key".
+    QString keyHeading() const;
+    const QString& apiKeyInput() const { return m_apiKeyInput; }
+    void setApiKeyInput(const QString& text);
+    bool showKey() const { return m_showKey; }
+    void toggleShowKey();
+    // A key is stored for the current provider (current item, else the older one).
+    bool hasStoredKey() const;
+    // "Saved": a key is stored and the last save was not refused.
+    bool showsKeySaved() const;
+    // Saving never deletes: a field that is blank after trimming cannot be saved.
+    bool canSaveKey() const;
+    // The store's sentence when the last save was refused; the old key stays.
+    const std::optional<QString>& keySaveFailure() const { return m_keySaveFailure; }
+    void saveAPIKey();
+    void removeAPIKey();
+    // Fills the key fields with what is stored; a field without a stored key keeps its
+    // text. Runs when the page is built.
+    void loadStoredKeys();
+
+    // --- Connection test
+    bool isTesting() const { return m_isTesting; }
+    const std::optional<QString>& testResult() const { return m_testResult; }
+    bool testSucceeded() const;
+    // Sends a short text through the current provider with its stored key and model.
+    void testConnection();
+
+    // --- Translation wait, as slider steps of half a second (6 to 24)
+    static constexpr int minimumStopWaitStep = 6;
+    static constexpr int maximumStopWaitStep = 24;
+    int stopWaitStep() const;
+    void setStopWaitStep(int step);
+    // "8.0s".
+    QString stopWaitText() const;
+
+    // --- DeepL key
+    const QString& deepLKeyInput() const { return m_deepLKeyInput; }
+    void setDeepLKeyInput(const QString& text);
+    bool showDeepLKey() const { return m_showDeepLKey; }
+    void toggleShowDeepLKey();
+    DeepLSaveStatus deepLSaveStatus() const { return m_deepLSaveStatus; }
+    const std::optional<QString>& deepLSaveFailure() const { return m_deepLSaveFailure; }
+    // Any stored DeepL key, empty or not.
+    bool hasStoredDeepLKey() const;
+    bool canSaveDeepLKey() const;
+    const std::optional<QString>& deepLTestStatus() const { return m_deepLTestStatus; }
+    bool isTestingDeepL() const { return m_isTestingDeepL; }
+    void saveDeepLKey();
+    void removeDeepLKey();
+
+    // --- How It Works
+    QString howItWorksProviderStep() const;
+
+signals:
+    // Something the page shows may have changed: redraw from the getters.
+    void changed();
+
+private:
+    void finishConnectionTest(LLMProvider provider, QString line);
+
+    LLMService& m_llmService;
+    TranslationService& m_translation;
+    AppSettings& m_settings;
+    platform::Subscription m_stopWaitSubscription;
+    // The wait as its subscription announced it: observers hear a value before the
+    // settings object holds it.
+    double m_stopWaitSeconds = 0;
+
+    QString m_apiKeyInput;
+    bool m_showKey = false;
+    std::optional<QString> m_keySaveFailure;
+    std::optional<QString> m_testResult;
+    bool m_isTesting = false;
+
+    QString m_deepLKeyInput;
+    bool m_showDeepLKey = false;
+    DeepLSaveStatus m_deepLSaveStatus = DeepLSaveStatus::idle;
+    std::optional<QString> m_deepLSaveFailure;
+    std::optional<QString> m_deepLTestStatus;
+    bool m_isTestingDeepL = false;
+};
+
+}  // namespace quillorna

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "pipeline/LLMService.h"
+#include "pipeline/TranslationService.h"
+#include "platform/DesktopApplication.h"
+#include "platform/UpdaterController.h"
+#include "platform/scripted/InMemoryKeyStore.h"
+#include "platform/scripted/InMemoryUserDefaults.h"
+#include "settings/AppSettings.h"
+#include "support/LocalHttpServer.h"
+#include "support/LogCapture.h"
+#include "support/QtPrinters.h"
+#include "support/ServiceReplies.h"
+#include "ui/ai-profiles/AISettingsModel.h"
+
+#include <QNetworkAccessManager>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace testing_support {
+
+// The AI & Language page over in-memory settings and keys, with every language-model
+// provider, the relay and DeepL answering from one local server.
+class AISettingsFixture : public ::testing::Test
+{
+protected:
+    using Provider = quillorna::LLMProvider;
+
+    quillorna::ServiceEndpoints endpoints()
+    {
+        auto local = localEndpoints(listening(server));
+        local.ollama = refusingOrigin();
+        return local;
+    }
+
+    std::unique_ptr<quillorna::AISettingsModel> openPage()
+    {
+        auto model = std::make_unique<quillorna::AISettingsModel>(llm, translation, settings);
+        model->loadStoredKeys();
+        return model;
+    }
+
+    void storeKey(Provider provider, const QString& key)
+    {
+        keys.plant(quillorna::apiKeys::appService(), quillorna::apiKeys::languageModelAccount(rawValue(provider)), key);
+    }
+    std::optional<QString> storedKey(Provider provider) const
+    {
+        return llm.loadKey(quillorna::apiKeys::languageModelAccount(rawValue(provider)));
+    }
+
+    // No diagnostic line carries the key.
+    void expectNoLogLineHolds(const QString& key) const
+    {
+        for (const QString& line : log.lines()) {
+            EXPECT_FALSE(line.contains(key)) << line.toStdString();
+        }
+    }
+
+    LogCapture log;
+    platform::InMemoryUserDefaults defaults;
+    platform::InMemoryKeyStore keys;
+    LocalHttpServer server;
+    QNetworkAccessManager network;
+    quillorna::ServiceEndpoints local = endpoints();
+    quillorna::LLMService llm {defaults, keys, network, local};
+    quillorna::TranslationService translation {keys, network, local};
+    platform::RecordingUpdaterController updater;
+    platform::RecordingDesktopApplication application;
+    quillorna::AppSettings settings {defaults, updater, application};
+};
+
+}  // namespace testing_support
