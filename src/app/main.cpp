@@ -2,6 +2,7 @@
 #include "app/SettingsWindow.h"
 #include "pipeline/LastDictationStore.h"
 #include "platform/Log.h"
+#include "platform/x11/X11Session.h"
 #include "settings/AppSettings.h"
 #include "settings/ThemeService.h"
 
@@ -9,6 +10,7 @@
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -49,6 +51,10 @@ void quitOnTerminationSignals(QApplication& application)
 int main(int argc, char** argv)
 {
     platform::makeStandardOutputLineBuffered();
+    if (const auto missing = platform::x11::missingX11Session()) {
+        std::fprintf(stderr, "%s\n", qPrintable(*missing));
+        return 1;
+    }
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillorna"));
     QApplication::setQuitOnLastWindowClosed(false);
