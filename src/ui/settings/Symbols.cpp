@@ -54,6 +54,7 @@ const SymbolEntry symbolTable[] = {
     {u"antenna.radiowaves.left.and.right", {"network-wireless-symbolic"}, DrawnFallback::none},
     {u"stop.fill", {"media-playback-stop-symbolic"}, DrawnFallback::none},
     {u"plus.circle", {"list-add-symbolic"}, DrawnFallback::none},
+    {u"folder", {"folder-symbolic", "folder"}, DrawnFallback::none},
     {u"minus.circle.fill", {"list-remove-symbolic"}, DrawnFallback::none},
     {u"checkmark.circle.fill", {"emblem-ok-symbolic"}, DrawnFallback::check},
     {u"checkmark.circle", {"emblem-ok-symbolic"}, DrawnFallback::check},
