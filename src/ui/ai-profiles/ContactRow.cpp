@@ -4,6 +4,7 @@
 #include "ui/ai-profiles/ContactRowModel.h"
 #include "ui/ai-profiles/TitlePickerPopover.h"
 #include "ui/settings/SettingsStyle.h"
+#include "ui/settings/StandardColors.h"
 #include "ui/settings/Symbols.h"
 
 #include <QHBoxLayout>
@@ -46,7 +47,9 @@ ContactRow::ContactRow(ContactRowModel* model, std::function<void()> onDelete, Q
     layout->addLayout(fieldRow);
 
     m_caption->setFont(settingsFont(10));
-    m_caption->setStyleSheet(QStringLiteral("color: #007AFF;"));
+    QPalette captionColors = m_caption->palette();
+    captionColors.setColor(QPalette::WindowText, standardColors::blue());
+    m_caption->setPalette(captionColors);
     m_caption->setTextFormat(Qt::PlainText);
     m_caption->setWordWrap(true);
     layout->addWidget(m_caption);
