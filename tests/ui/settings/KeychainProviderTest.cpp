@@ -288,6 +288,7 @@ TEST_F(LanguageModelKeyTest, TheTestModelAndKeyGoDirectlyToTheProviderAndNoSetti
     EXPECT_EQ(jsonBody(request).value("model").toString(), "llama-3.3-70b-versatile");
     EXPECT_EQ(changes.count(), 0);
     expectSettingsUntouched();
+    EXPECT_FALSE(log.lines().join('\n').contains("gsk-test-key"));
 }
 
 TEST_F(LanguageModelKeyTest, ARefusedKeyFailsWithTheServiceErrorAndNoSettingChanges)
