@@ -2,6 +2,8 @@
 
 #include "engines/DeepgramEngine.h"
 #include "engines/ElevenLabsScribeRealtimeEngine.h"
+#include "engines/ParakeetEngine.h"
+#include "engines/WhisperEngine.h"
 #include "pipeline/AccessibilityService.h"
 #include "pipeline/AppleSpeechEngine.h"
 #include "pipeline/DictationManager.h"
@@ -60,6 +62,8 @@ void DictationHost::createManager()
     engines.appleSpeech = AppleSpeechEngine::create();
     engines.deepgram = DeepgramEngine::create();
     engines.elevenLabsScribe = ElevenLabsScribeRealtimeEngine::create();
+    engines.whisper = WhisperEngine::create();
+    engines.parakeet = ParakeetEngine::create();
     m_manager = std::make_unique<DictationManager>(std::move(services), std::move(engines));
     m_manager->setup();
     emit managerReady();

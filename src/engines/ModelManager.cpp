@@ -1,5 +1,6 @@
 #include "engines/ModelManager.h"
 
+#include "engines/ModelFolders.h"
 #include "platform/Log.h"
 #include "platform/WhisperRuntime.h"
 
@@ -96,14 +97,8 @@ QCoro::Task<> ModelManager::downloadModel(WhisperModelSize size)
 
 void ModelManager::deleteModel(WhisperModelSize size)
 {
-    const QString folder = modelFolder(size);
-    const QFileInfo info(folder);
-    if (info.isSymLink() || !info.isDir()) {
-        // A link is removed itself, never what it points at.
-        QFile::remove(folder);
-    } else {
-        QDir(folder).removeRecursively();
-    }
+    // A failure is not reported here; the folder stays for the next attempt.
+    static_cast<void>(removeModelFolder(modelFolder(size)));
     QSet<QString> models = downloadedModels.value();
     models.remove(rawValue(size));
     downloadedModels.assign(std::move(models));
@@ -185,11 +180,14 @@ QString ModelManager::sizeText(qint64 bytes)
     return QString::asprintf("%.0f MB", static_cast<double>(bytes) / 1'000'000.0);
 }
 
-qint64 ModelManager::folderBytes(const QString& folder)
+qint64 ModelManager::folderBytes(const QString& folder, HiddenFiles hidden)
 {
     qint64 total = 0;
-    QDirIterator files(
-        folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    QDir::Filters filters = QDir::Files | QDir::System | QDir::NoSymLinks;
+    if (hidden == HiddenFiles::counted) {
+        filters |= QDir::Hidden;
+    }
+    QDirIterator files(folder, filters, QDirIterator::Subdirectories);
     while (files.hasNext()) {
         files.next();
         total += files.fileInfo().size();

@@ -75,8 +75,10 @@ public:
     static QString elapsedText(double seconds);
     // Decimal units: "%.0f MB" up to 1,000,000,000 bytes, "%.1f GB" above.
     static QString sizeText(qint64 bytes);
-    // The sum of the sizes of the regular files anywhere under `folder`, hidden ones too.
-    static qint64 folderBytes(const QString& folder);
+    // The sum of the sizes of the regular files anywhere under `folder`, hidden ones too
+    // unless they are skipped (then also everything in hidden folders).
+    enum class HiddenFiles { counted, skipped };
+    static qint64 folderBytes(const QString& folder, HiddenFiles hidden = HiddenFiles::counted);
 
 signals:
     // Sent before any published field takes a new value, and on request.

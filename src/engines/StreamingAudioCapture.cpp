@@ -1,13 +1,9 @@
 #include "engines/StreamingAudioCapture.h"
 
-#include "pipeline/AudioCaptureService.h"
 #include "platform/AudioConverter.h"
-#include "platform/AudioEngine.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"
 #include "platform/SerialQueue.h"
-
-#include <QPointer>
 
 #include <atomic>
 #include <cmath>
@@ -37,7 +33,6 @@ struct StreamingAudioCapture::Link {
     std::atomic<bool> isForwarding {false};
     // Numbers the streams: a message of an ended stream is dropped on the main thread.
     std::atomic<std::uint64_t> stream {0};
-    int tapBufferFrames = 0;
     platform::AudioFormat target;
     QString converterLogPrefix;
     AudioFraming frame;
@@ -87,12 +82,23 @@ struct StreamingAudioCapture::Link {
 StreamingAudioCapture::StreamingAudioCapture(
     AudioCaptureService& capture, Parameters parameters, AudioFraming frame, MessageSink sink, QObject* parent)
     : QObject(parent)
-    , m_capture(capture)
     , m_parameters(std::move(parameters))
     , m_sink(std::move(sink))
     , m_link(std::make_shared<Link>())
+    , m_microphone(
+          capture, {m_parameters.tag, m_parameters.tapBufferFrames},
+          [weakLink = std::weak_ptr<Link>(m_link)] {
+              const auto link = weakLink.lock();
+              return link && link->isForwarding.load();
+          },
+          [weakLink = std::weak_ptr<Link>(m_link)]() -> platform::AudioEngine::TapBlock {
+              // Each set-up converts afresh: a new device may have a new format.
+              if (const auto link = weakLink.lock()) {
+                  link->forgetConverter(link);
+              }
+              return tapBlock(weakLink);
+          })
 {
-    m_link->tapBufferFrames = m_parameters.tapBufferFrames;
     m_link->target = m_parameters.targetFormat;
     m_link->converterLogPrefix = m_parameters.converterLogPrefix;
     m_link->frame = std::move(frame);
@@ -116,7 +122,7 @@ bool StreamingAudioCapture::isForwarding() const
     return m_link->isForwarding;
 }
 
-std::function<void(const platform::AudioBuffer&)> StreamingAudioCapture::tapBlock(std::weak_ptr<Link> weakLink)
+platform::AudioEngine::TapBlock StreamingAudioCapture::tapBlock(std::weak_ptr<Link> weakLink)
 {
     return [weakLink = std::move(weakLink)](const platform::AudioBuffer& buffer) {
         auto link = weakLink.lock();
@@ -128,83 +134,14 @@ std::function<void(const platform::AudioBuffer&)> StreamingAudioCapture::tapBloc
     };
 }
 
-void StreamingAudioCapture::step(CaptureStep step, const platform::AudioFormat& format)
-{
-    if (m_stepObserver) {
-        m_stepObserver(step, format);
-    }
-}
-
 QCoro::Task<> StreamingAudioCapture::start(platform::Cancellation cancellation)
 {
-    QPointer<StreamingAudioCapture> self(this);
-    const std::uint64_t setUp = ++m_setUpNumber;
-
-    std::shared_ptr<platform::AudioEngine> engine = m_capture.makeEngine();
-    m_engine = engine;
-    m_isRunning = false;
-    step(CaptureStep::engineCreated);
-    m_capture.configureSharedMicrophone(*engine);
-    step(CaptureStep::inputConfigured);
-    step(CaptureStep::inputFormatRead, engine->inputFormat());
-
-    m_link->forgetConverter(m_link);
-    engine->removeTap();
-    engine->installTap(m_parameters.tapBufferFrames, tapBlock(m_link));
-    step(CaptureStep::tapInstalled);
-
-    std::weak_ptr<Link> weakLink = m_link;
-    CaptureActions actions;
-    actions.isActive = [weakLink] {
-        const auto link = weakLink.lock();
-        return link && link->isForwarding.load();
-    };
-    actions.reinstall = [weakLink](platform::AudioEngine& audioEngine) {
-        if (const auto link = weakLink.lock()) {
-            audioEngine.installTap(link->tapBufferFrames, tapBlock(link));
-        }
-    };
-    actions.onFatal = [weakLink] {
-        // The rebuild runs on the main thread, where every other change of the capture happens.
-        platform::postToMain(nullptr, [weakLink] {
-            const auto link = weakLink.lock();
-            if (link && link->owner) {
-                link->owner->restart();
-            }
-        });
-    };
-    m_configChangeObserver = m_capture.observeConfigurationChanges(engine, m_parameters.tag, std::move(actions));
-
-    co_await m_capture.startAudioEngineWithRetries(engine, AudioCaptureService::startAttempts, cancellation);
-    if (!self || setUp != m_setUpNumber || cancellation.isCancelled()) {
-        // Stopped, replaced or given up while this start was under way: its microphone goes off.
-        engine->stop();
-        engine->removeTap();
-        if (cancellation.isCancelled()) {
-            throw platform::CancelledError();
-        }
-        co_return;
-    }
-    m_isRunning = true;
-    step(CaptureStep::running);
-}
-
-void StreamingAudioCapture::stopAudioEngine()
-{
-    // A start still under way finds its set-up replaced and stops its engine itself.
-    ++m_setUpNumber;
-    m_isRunning = false;
-    if (const auto engine = std::exchange(m_engine, nullptr)) {
-        engine->removeTap();
-        engine->stop();
-    }
+    return m_microphone.start(std::move(cancellation));
 }
 
 void StreamingAudioCapture::stop()
 {
-    // A configuration change must not bring the stopped microphone back.
-    m_configChangeObserver.cancel();
-    stopAudioEngine();
+    m_microphone.stop();
 }
 
 QCoro::Task<> StreamingAudioCapture::drain()
@@ -218,43 +155,13 @@ void StreamingAudioCapture::endStream()
 {
     m_link->isForwarding = false;
     ++m_link->stream;
-    stop();
-    m_isRestarting = false;
+    m_microphone.end();
     m_link->forgetConverter(m_link);
 }
 
 QCoro::Task<> StreamingAudioCapture::restart()
 {
-    QPointer<StreamingAudioCapture> self(this);
-    const QString prefix = QStringLiteral("[Quillorna][") + m_parameters.tag + QStringLiteral("] ");
-    platform::logLine(prefix + QStringLiteral("restartCapture enter"));
-    if (!isForwarding()) {
-        platform::logLine(prefix + QStringLiteral("restartCapture skipped because capture is inactive"));
-        co_return;
-    }
-    if (m_isRestarting) {
-        platform::logLine(prefix + QStringLiteral("restartCapture already in progress"));
-        co_return;
-    }
-    m_isRestarting = true;
-    stop();
-    const std::uint64_t stream = m_link->stream;
-    std::optional<QString> failure;
-    try {
-        co_await start();
-    } catch (...) {
-        failure = platform::describeException(std::current_exception());
-    }
-    if (!self) {
-        co_return;
-    }
-    if (failure) {
-        platform::logLine(prefix + QStringLiteral("restartCapture failed: ") + *failure);
-    }
-    if (stream == m_link->stream) {
-        m_isRestarting = false;
-    }
-    platform::logLine(prefix + QStringLiteral("restartCapture exit"));
+    return m_microphone.restart();
 }
 
 }  // namespace quillorna

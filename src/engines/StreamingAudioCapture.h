@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engines/MicrophoneCapture.h"
 #include "engines/StreamingSocket.h"
 #include "platform/AudioBuffer.h"
 #include "platform/Cancellation.h"
@@ -14,18 +15,11 @@
 #include <functional>
 #include <memory>
 
-namespace platform {
-class AudioEngine;
-}
-
 namespace quillorna {
 
 class AudioCaptureService;
 
-// The milestones of one capture set-up, for engines that log them.
-enum class CaptureStep { engineCreated, inputConfigured, inputFormatRead, tapInstalled, running };
-
-// The microphone of a streaming engine: captures through the shared capture helpers,
+// The microphone of a streaming engine: captures through a MicrophoneCapture,
 // converts each tap buffer on the engine's own serial processing queue (one converter per
 // source format, so resampling carries over from buffer to buffer), frames it as the
 // service wants it and hands the message to the main thread, in tap order. The audio
@@ -50,15 +44,13 @@ public:
     using AudioFraming = std::function<StreamingMessage(const QByteArray& samples)>;
     // Runs on the main thread with each framed message of the current stream.
     using MessageSink = std::function<void(StreamingMessage message)>;
-    // Runs on the main thread at each milestone; may throw at inputFormatRead to refuse an
-    // input format, which fails the capture start.
-    using StepObserver = std::function<void(CaptureStep step, const platform::AudioFormat& inputFormat)>;
+    using StepObserver = MicrophoneCapture::StepObserver;
 
     StreamingAudioCapture(AudioCaptureService& capture, Parameters parameters, AudioFraming frame, MessageSink sink,
         QObject* parent = nullptr);
     ~StreamingAudioCapture() override;
 
-    void setStepObserver(StepObserver observer) { m_stepObserver = std::move(observer); }
+    void setStepObserver(StepObserver observer) { m_microphone.setStepObserver(std::move(observer)); }
 
     // Whether the tap passes buffers on (the engine is transcribing). Also answers the
     // reconfiguration handling whether capture is still wanted.
@@ -70,7 +62,7 @@ public:
     // microphone off.
     QCoro::Task<> start(platform::Cancellation cancellation = {});
     // Whether an audio engine of this capture runs (set once its start succeeded).
-    bool isRunning() const { return m_isRunning; }
+    bool isRunning() const { return m_microphone.isRunning(); }
 
     // Takes the tap off and stops the audio engine; what was already queued is still sent.
     void stop();
@@ -87,23 +79,12 @@ public:
 
 private:
     struct Link;
-    static std::function<void(const platform::AudioBuffer&)> tapBlock(std::weak_ptr<Link> link);
-    void stopAudioEngine();
-    void step(CaptureStep step, const platform::AudioFormat& format = {});
+    static platform::AudioEngine::TapBlock tapBlock(std::weak_ptr<Link> link);
 
-    AudioCaptureService& m_capture;
     Parameters m_parameters;
     MessageSink m_sink;
     std::shared_ptr<Link> m_link;
-    StepObserver m_stepObserver;
-    // The engine of the current set-up, started or not.
-    std::shared_ptr<platform::AudioEngine> m_engine;
-    platform::Subscription m_configChangeObserver;
-    bool m_isRunning = false;
-    bool m_isRestarting = false;
-    // Numbers the capture set-ups: a set-up that finishes starting after a newer one began,
-    // or after a stop, gives its engine up.
-    std::uint64_t m_setUpNumber = 0;
+    MicrophoneCapture m_microphone;
 };
 
 }  // namespace quillorna

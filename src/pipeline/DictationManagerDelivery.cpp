@@ -12,6 +12,7 @@
 #include "platform/LocalizedError.h"
 #include "platform/Log.h"
 #include "settings/AppSettings.h"
+#include "settings/PresetStyle.h"
 
 #include <QPointer>
 
@@ -19,31 +20,6 @@
 
 namespace quillorna {
 namespace {
-
-QString builtInInstruction(AIPreset preset)
-{
-    switch (preset) {
-    case AIPreset::cleanCorrect:
-        return QStringLiteral("Fix grammar, punctuation, and remove filler words. Keep the original meaning and tone.");
-    case AIPreset::professional:
-        return QStringLiteral("Rephrase in a professional, polished tone suitable for business communication.");
-    case AIPreset::conciseSummary:
-        return QStringLiteral("Condense into a brief summary capturing the key points.");
-    case AIPreset::bulletPoints:
-        return QStringLiteral("Restructure into clear, organized bullet points.");
-    case AIPreset::paragraphStructure:
-        return QStringLiteral("Organize into well-structured paragraphs with clear flow.");
-    case AIPreset::keyTakeaways:
-        return QStringLiteral("List the main takeaways and important points.");
-    case AIPreset::qaFormat:
-        return QStringLiteral("Restructure into Q&A format, pairing questions with their answers.");
-    case AIPreset::actionItems:
-        return QStringLiteral("List the actionable tasks and next steps mentioned.");
-    case AIPreset::custom:
-        break;
-    }
-    return QString();
-}
 
 bool isBlank(const std::optional<QString>& text)
 {
@@ -65,20 +41,7 @@ QCoro::Task<std::optional<QString>> withoutThrowing(QCoro::Task<std::optional<QS
 
 QString DictationManager::aiInstruction(const std::optional<Profile>& profile) const
 {
-    if (!profile) {
-        return QString();
-    }
-    if (profile->aiPreset && *profile->aiPreset != AIPreset::custom) {
-        return builtInInstruction(*profile->aiPreset);
-    }
-    if (profile->customPresetID) {
-        for (const CustomPreset& preset : m_services.settings.customPresets()) {
-            if (preset.id == *profile->customPresetID) {
-                return preset.promptText;
-            }
-        }
-    }
-    return profile->tonePrompt;
+    return profile ? profileStyle(*profile, m_services.settings.customPresets()).instruction : QString();
 }
 
 QCoro::Task<bool> DictationManager::processAndDeliver(QString text, std::optional<Profile> profile, QString output,

@@ -54,7 +54,17 @@ void keepOnOwnOrigin(QNetworkRequest& request)
 QCoro::Task<HttpReply> postRequest(QNetworkAccessManager& network, QNetworkRequest request, QByteArray body)
 {
     keepOnOwnOrigin(request);
-    co_return co_await awaitAnswer(network.post(request, body));
+    QNetworkReply* sent = network.post(request, body);
+    HttpReply answer = co_await awaitAnswer(sent);
+    co_return answer;
+}
+
+QCoro::Task<HttpReply> getRequest(QNetworkAccessManager& network, QNetworkRequest request)
+{
+    keepOnOwnOrigin(request);
+    QNetworkReply* sent = network.get(request);
+    HttpReply answer = co_await awaitAnswer(sent);
+    co_return answer;
 }
 
 QJsonDocument readJson(const QByteArray& body)

@@ -6,6 +6,10 @@
 
 namespace platform {
 
+// What an application's window is for. Panels and the desktop belong to the session,
+// not to an application a user works in.
+enum class WindowType { normal, dock, desktop };
+
 // An application with a window on the desktop, as the workspace reports it.
 struct RunningApplication {
     // The process behind the window (0 when unknown).
@@ -15,6 +19,7 @@ struct RunningApplication {
     std::optional<QString> localizedName;
     // The desktop's handle of the application's window (0 when none).
     quint64 windowHandle = 0;
+    WindowType windowType = WindowType::normal;
 
     bool operator==(const RunningApplication&) const = default;
 };

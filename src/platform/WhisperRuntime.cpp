@@ -2,7 +2,7 @@
 
 #include "platform/whisper/ModelHubWhisperRuntime.h"
 
-#include <QFileInfo>
+#include "platform/modelhub/ModelFolderDownload.h"
 
 namespace platform {
 QString WhisperRuntime::modelFolder(const QString& modelName) const
@@ -17,7 +17,7 @@ QString WhisperRuntime::presenceComponent()
 
 bool WhisperRuntime::isCompleteModelFolder(const QString& folder)
 {
-    return QFileInfo::exists(folder + QLatin1Char('/') + presenceComponent());
+    return ModelFolderDownload::hasComponents(folder, {presenceComponent()});
 }
 
 WhisperRuntime& WhisperRuntime::shared()

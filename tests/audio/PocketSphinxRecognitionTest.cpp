@@ -10,6 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
 namespace {
 
 using platform::SpeechAudioBufferRecognitionRequest;
@@ -74,6 +79,124 @@ TEST(PocketSphinxRecognitionTest, SynthesizedSpeechAt48kStereoIsRecognized)
     // Partial results came first, each the whole text so far.
     ASSERT_GE(heard.results.size(), 2u);
     EXPECT_FALSE(heard.results.front().isFinal);
+}
+
+// What one dictation of the audio gave: its final text and every partial text before it.
+struct Dictation {
+    QString finalText;
+    QStringList partials;
+};
+
+// Feeds 16 kHz mono audio as a microphone would, in buffers of 1024 frames, and ends it.
+std::optional<Dictation> dictate(platform::SpeechRecognizer& recognizer, const QByteArray& speech)
+{
+    auto request = std::make_shared<SpeechAudioBufferRecognitionRequest>();
+    request->shouldReportPartialResults = true;
+    Heard heard;
+    const auto task = recognizer.recognitionTask(
+        request, [&](const std::optional<SpeechRecognitionResult>& result, const std::optional<QString>& failure) {
+            if (result) {
+                heard.results.push_back(*result);
+            }
+            heard.error = failure;
+        });
+    const platform::AudioFormat format {16000, 1, platform::AudioSampleType::int16};
+    const qsizetype bufferBytes = 1024 * format.bytesPerFrame();
+    for (qsizetype offset = 0; offset < speech.size(); offset += bufferBytes) {
+        request->append(platform::AudioBuffer(format, speech.mid(offset, bufferBytes)));
+    }
+    request->endAudio();
+    if (!waitFor([&] { return heard.isFinished(); }) || heard.error) {
+        ADD_FAILURE() << "no final result: " << heard.error.value_or(QString()).toStdString();
+        return std::nullopt;
+    }
+    Dictation dictation {heard.results.back().formattedString, {}};
+    for (const SpeechRecognitionResult& result : heard.results) {
+        if (!result.isFinal) {
+            dictation.partials.append(result.formattedString);
+        }
+    }
+    return dictation;
+}
+
+int wordErrors(const QString& reference, const QString& hypothesis)
+{
+    const double words = double(reference.split(QLatin1Char(' '), Qt::SkipEmptyParts).size());
+    return int(std::lround(testing_support::wordErrorRate(reference, hypothesis) * words));
+}
+
+TEST(PocketSphinxRecognitionTest, EveryDictationInARowIsAsAccurateAsTheFirst)
+{
+    const QString spoken = QStringLiteral("please send the report to the team by friday the meeting moves to nine in "
+                                          "the morning and the budget needs one more review");
+    QString error;
+    const auto speech = testing_support::speechAs16kMono(spoken + QStringLiteral("."), &error);
+    if (!speech) {
+        GTEST_SKIP() << error.toStdString();
+    }
+    // A dictation program reuses its loaded decoder from one dictation to the next.
+    PocketSphinxRecognition recognition;
+    const auto recognizer = recognition.makeRecognizer(QLocale(QLocale::English, QLocale::UnitedStates));
+    ASSERT_TRUE(recognizer);
+
+    std::optional<QString> firstText;
+    for (int dictation = 1; dictation <= 5; ++dictation) {
+        const auto heard = dictate(*recognizer, *speech);
+        ASSERT_TRUE(heard);
+        std::printf("dictation %d: %d of 24 words wrong: %s\n", dictation, wordErrors(spoken, heard->finalText),
+            qPrintable(heard->finalText));
+        // Nothing carries over from one dictation to the next: the same audio gives the
+        // same words every time.
+        if (firstText) {
+            EXPECT_EQ(heard->finalText, *firstText) << "dictation " << dictation;
+        } else {
+            firstText = heard->finalText;
+        }
+    }
+}
+
+TEST(PocketSphinxRecognitionTest, AMinuteOfSpeechWithoutAPauseIsRecognizedWhole)
+{
+    // About a minute of speech read without stopping, as one long run of words.
+    const QString spoken = QStringLiteral(
+        "good morning everyone thank you for joining the call today we want to look at the plans for the next "
+        "quarter and make sure that every team knows what comes first the sales team will visit the new customers "
+        "in the north and the support team will answer the questions that came in over the last two weeks we also "
+        "need to talk about the budget because the costs of the new office were higher than we thought the board "
+        "wants a short report by the end of the month with the numbers for each project please send your part to "
+        "me before friday so that i have time to read it and to ask questions if something is not clear after "
+        "that we will meet again on monday morning at nine to decide which projects we keep and which ones we stop "
+        "for now one more thing the kitchen on the second floor will be closed next week while the workers put in "
+        "new lights and a new floor so please bring your own coffee or use the kitchen on the first floor the "
+        "parking lot behind the building will also be closed on tuesday and wednesday so you may want to take the "
+        "train or the bus on those days if you have any questions about this write to the office manager she will "
+        "be happy to help you thank you all for your work and have a good day");
+    QString error;
+    const auto speech = testing_support::speechAs16kMono(spoken, &error);
+    if (!speech) {
+        GTEST_SKIP() << error.toStdString();
+    }
+    const double seconds = double(speech->size()) / 2 / 16000;
+    ASSERT_GT(seconds, 50);
+    PocketSphinxRecognition recognition;
+    const auto recognizer = recognition.makeRecognizer(QLocale(QLocale::English, QLocale::UnitedStates));
+    ASSERT_TRUE(recognizer);
+
+    const auto heard = dictate(*recognizer, *speech);
+    ASSERT_TRUE(heard);
+    const double finalRate = testing_support::wordErrorRate(spoken, heard->finalText);
+    std::printf("%.1f s of speech: final %.1f %% WER, last partial %.1f %% WER\n", seconds, finalRate * 100,
+        heard->partials.isEmpty() ? 100.0 : testing_support::wordErrorRate(spoken, heard->partials.back()) * 100);
+    EXPECT_LE(finalRate, 0.15) << heard->finalText.toStdString();
+    // The words were settled during the dictation, a part at a time, so that the end only
+    // finishes the last part: a partial text that holds most of the words already is the
+    // beginning of the final text, word for word.
+    const QStringList finalWords = heard->finalText.split(QLatin1Char(' '));
+    const bool settledEarly = std::any_of(heard->partials.begin(), heard->partials.end(), [&](const QString& partial) {
+        const QStringList words = partial.split(QLatin1Char(' '));
+        return words.size() >= finalWords.size() / 2 && finalWords.mid(0, words.size()) == words;
+    });
+    EXPECT_TRUE(settledEarly);
 }
 
 TEST(PocketSphinxRecognitionTest, ALanguageHasARecognizerOnlyWhereItsModelIsInstalled)

@@ -1,52 +1,17 @@
 #pragma once
 
-#include "pipeline/ApiKeyAccounts.h"
-#include "pipeline/AudioCaptureService.h"
+#include "ScriptedAudioFixture.h"
+
 #include "pipeline/ServiceEndpoints.h"
-#include "platform/BackgroundWork.h"
-#include "platform/DesktopApplication.h"
-#include "platform/UpdaterController.h"
-#include "platform/scripted/FakeClock.h"
-#include "platform/scripted/InMemoryKeyStore.h"
-#include "platform/scripted/InMemoryUserDefaults.h"
-#include "platform/scripted/ScriptedAudioHardware.h"
-#include "settings/AppSettings.h"
-#include "support/EventLoopWait.h"
 #include "support/LocalWebSocketServer.h"
-#include "support/LogCapture.h"
-#include "support/QtPrinters.h"
-
-#include <QCoreApplication>
-
-#include <gtest/gtest.h>
-
-#include <memory>
-#include <vector>
 
 namespace testing_support {
 
-// Scripted 48 kHz stereo audio, in-memory settings and keys, a fake clock for the engines'
-// bounded waits, and a local WebSocket server in place of the cloud services. Network events
-// are real, so a test runs the event loop until what it waits for has happened; fake time
-// moves only when a test moves it.
-class CloudServiceFixture : public ::testing::Test
+// Scripted 48 kHz stereo audio and a local WebSocket server in place of the cloud services.
+class CloudServiceFixture : public ScriptedAudioFixture
 {
 protected:
-    using Milliseconds = std::chrono::milliseconds;
     using Connection = LocalWebSocketServer::Connection;
-
-    struct Reported {
-        QString text;
-        bool isFinal;
-        friend bool operator==(const Reported&, const Reported&) = default;
-    };
-
-    // How a start or a stop that runs in the background of a test ended.
-    struct Outcome {
-        bool finished = false;
-        std::optional<QString> failure;
-        std::optional<QString> text;
-    };
 
     void SetUp() override
     {
@@ -54,41 +19,6 @@ protected:
         endpoints.deepgramStreaming = server.url();
         endpoints.elevenLabsStreaming = server.url();
         hardware.nativeFormat = {48000, 2, platform::AudioSampleType::float32};
-    }
-
-    static bool waitUntil(const std::function<bool()>& done) { return runEventLoopUntil(done); }
-
-    // No thread is about to answer, but for engine starts the test holds on purpose.
-    bool isQuiet() const { return platform::backgroundWorkInFlight() <= hardware.startsInProgress(); }
-
-    // Runs what is posted and queued now, and what that posts in turn.
-    void settle()
-    {
-        for (int round = 0; round < 20; ++round) {
-            waitUntil([this] { return isQuiet(); });
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::processEvents();
-        }
-    }
-
-    // Runs until `done`, moving the fake clock on in 100 ms steps whenever no thread is
-    // about to answer; for waits that only fake time ends.
-    bool driveClockUntil(const std::function<bool()>& done, Milliseconds fakeLimit = std::chrono::seconds(60))
-    {
-        Milliseconds advanced {0};
-        for (;;) {
-            waitUntil([this] { return isQuiet(); });
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::processEvents();
-            if (done()) {
-                return true;
-            }
-            if (advanced >= fakeLimit) {
-                return false;
-            }
-            clock.advance(Milliseconds(100));
-            advanced += Milliseconds(100);
-        }
     }
 
     // The connection of the session started last, once the server accepted it; call once
@@ -100,8 +30,6 @@ protected:
         return *server.connections().at(index);
     }
 
-    std::shared_ptr<platform::ScriptedAudioEngine> audio() const { return hardware.lastEngine(); }
-
     // Delivers tap buffers of 4800 frames (100 ms at 48 kHz) and runs until the processing
     // queue has handed them all on.
     void speak(int buffers, float level = 0.1f)
@@ -112,35 +40,6 @@ protected:
         waitUntil([this] { return isQuiet(); });
     }
 
-    double fakeSeconds() const { return clock.monotonicSeconds(); }
-
-    static QCoro::Task<> watchStart(QCoro::Task<> task, std::shared_ptr<Outcome> outcome)
-    {
-        try {
-            co_await std::move(task);
-        } catch (const platform::LocalizedError& error) {
-            outcome->failure = error.localizedDescription();
-        } catch (const std::exception& error) {
-            outcome->failure = QString::fromUtf8(error.what());
-        }
-        outcome->finished = true;
-    }
-
-    static QCoro::Task<> watchStop(QCoro::Task<std::optional<QString>> task, std::shared_ptr<Outcome> outcome)
-    {
-        outcome->text = co_await std::move(task);
-        outcome->finished = true;
-    }
-
-    LogCapture log;
-    platform::InMemoryUserDefaults defaults;
-    platform::RecordingUpdaterController updater;
-    platform::RecordingDesktopApplication desktop;
-    quillorna::AppSettings settings {defaults, updater, desktop};
-    platform::FakeClock clock;
-    platform::ScriptedAudioHardware hardware;
-    quillorna::AudioCaptureService capture {hardware, settings, clock};
-    platform::InMemoryKeyStore keys;
     LocalWebSocketServer server;
     quillorna::ServiceEndpoints endpoints;
 

@@ -256,6 +256,14 @@ TEST_F(DeliveryRoadTest, AiInstructionPrefersBuiltInThenCustomPresetThenToneProm
     EXPECT_EQ(manager->aiInstruction(profile), "Be brief.") << "a deleted preset falls back to the tone prompt";
 }
 
+TEST_F(DeliveryRoadTest, ANewProfileIsRewrittenWithTheCleanAndCorrectInstructionItsPageShows)
+{
+    // No preset and no instruction of its own: what every new profile has.
+    const auto profile = makeProfile("New");
+    EXPECT_EQ(manager->aiInstruction(profile),
+        "Fix grammar, punctuation, and remove filler words. Keep the original meaning and tone.");
+}
+
 TEST_F(DeliveryRoadTest, OverlayLanguageLine)
 {
     EXPECT_FALSE(quillorna::DictationManager::overlayLanguageInfo(std::nullopt).has_value());

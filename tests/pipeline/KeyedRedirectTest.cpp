@@ -1,4 +1,5 @@
 #include "pipeline/ApiKeyAccounts.h"
+#include "pipeline/KeyCheck.h"
 #include "pipeline/LLMService.h"
 #include "pipeline/TranslationService.h"
 #include "platform/scripted/InMemoryKeyStore.h"
@@ -59,6 +60,15 @@ bool deepLAnswers(const quillorna::ServiceEndpoints& endpoints, QNetworkAccessMa
     return outcome.value.value_or(std::nullopt).has_value();
 }
 
+bool keyCheckAnswers(const quillorna::ServiceEndpoints& endpoints, QNetworkAccessManager& network)
+{
+    QUrl url = endpoints.openAI;
+    url.setPath(QStringLiteral("/v1/models"));
+    const auto outcome
+        = runToEnd(quillorna::checkKey(network, url, "Authorization", QStringLiteral("Bearer "), "sk-secret"));
+    return outcome.value && outcome.value->status == 200;
+}
+
 const KeyedRequest keyedRequests[] = {
     {"a language model with the user's key", "/v1/chat/completions", "authorization", "Bearer sk-secret",
         jsonResponse(200, chatCompletionReply("done")),
@@ -72,6 +82,8 @@ const KeyedRequest keyedRequests[] = {
         }},
     {"DeepL with the user's key", "/v2/translate", "authorization", "DeepL-Auth-Key deepl-secret",
         jsonResponse(200, deepLReply("Hallo")), deepLAnswers},
+    {"a key check of the settings window", "/v1/models", "authorization", "Bearer sk-secret",
+        jsonResponse(200, R"({"data":[]})"), keyCheckAnswers},
 };
 
 class KeyedRedirect : public ::testing::TestWithParam<KeyedRequest>

@@ -1,5 +1,5 @@
 #include "platform/LocalizedError.h"
-#include "platform/whisper/ModelHub.h"
+#include "platform/modelhub/ModelHub.h"
 #include "platform/whisper/ModelHubWhisperRuntime.h"
 #include "support/EventLoopWait.h"
 #include "support/FakeModelHub.h"

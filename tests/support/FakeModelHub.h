@@ -51,6 +51,28 @@ public:
         };
     }
 
+    // A small Parakeet TDT model folder, its encoder first.
+    static std::vector<File> parakeetTdtModel()
+    {
+        return {
+            {QStringLiteral("Encoder.mlmodelc/weights/weight.bin"), patterned(250'000)},
+            {QStringLiteral("Decoder.mlmodelc/weights/weight.bin"), patterned(100'000)},
+            {QStringLiteral("JointDecision.mlmodelc/coremldata.bin"), patterned(20'000)},
+            {QStringLiteral("parakeet_vocab.json"), QByteArray(R"({"0": "<unk>"})")},
+        };
+    }
+
+    // A small streaming end-of-utterance model folder.
+    static std::vector<File> parakeetStreamingModel()
+    {
+        return {
+            {QStringLiteral("streaming_encoder.mlmodelc/weights/weight.bin"), patterned(200'000)},
+            {QStringLiteral("decoder.mlmodelc/weights/weight.bin"), patterned(60'000)},
+            {QStringLiteral("joint_decision.mlmodelc/coremldata.bin"), patterned(10'000)},
+            {QStringLiteral("vocab.json"), QByteArray(R"({"0": "<unk>"})")},
+        };
+    }
+
     static QByteArray patterned(int size)
     {
         QByteArray bytes(size, Qt::Uninitialized);

@@ -32,6 +32,9 @@ std::optional<QString> ScriptedWorkspace::focusedWindowTitle(const RunningApplic
 
 QStringList ScriptedWorkspace::windowTitles(const RunningApplication& application) const
 {
+    if (const auto titles = m_windowTitles.constFind(application.windowHandle); titles != m_windowTitles.cend()) {
+        return *titles;
+    }
     QStringList titles;
     if (const auto title = m_titles.value(application.windowHandle); title && !title->isEmpty()) {
         titles.append(*title);
@@ -48,6 +51,11 @@ void ScriptedWorkspace::bringToFront(const RunningApplication& application)
 void ScriptedWorkspace::setTitle(const RunningApplication& application, const std::optional<QString>& title)
 {
     m_titles.insert(application.windowHandle, title);
+}
+
+void ScriptedWorkspace::setWindowTitles(const RunningApplication& application, const QStringList& titles)
+{
+    m_windowTitles.insert(application.windowHandle, titles);
 }
 
 }  // namespace platform

@@ -26,6 +26,9 @@ public:
     // Puts the application in front without telling anyone.
     void setFrontmost(const std::optional<RunningApplication>& application) { m_frontmost = application; }
     void setTitle(const RunningApplication& application, const std::optional<QString>& title);
+    // The titles of all the application's windows, in window order; without them the
+    // application has one window, titled as setTitle says.
+    void setWindowTitles(const RunningApplication& application, const QStringList& titles);
 
     QList<RunningApplication> running;
     QString ownIdentifier = QStringLiteral("com.quillorna.test");
@@ -42,6 +45,7 @@ private:
     mutable std::optional<RunningApplication> m_pendingActivation;
     mutable int m_looksLeft = 0;
     QHash<quint64, std::optional<QString>> m_titles;
+    QHash<quint64, QStringList> m_windowTitles;
 };
 
 }  // namespace platform

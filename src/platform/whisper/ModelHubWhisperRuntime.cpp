@@ -1,7 +1,7 @@
 #include "platform/whisper/ModelHubWhisperRuntime.h"
 
 #include "platform/LocalizedError.h"
-#include "platform/whisper/ModelFolderDownload.h"
+#include "platform/modelhub/ModelFolderDownload.h"
 #include "platform/whisper/UnavailableWhisperRecognizer.h"
 
 #include <QDir>
@@ -41,7 +41,7 @@ QCoro::Task<std::shared_ptr<WhisperRecognizer>> ModelHubWhisperRuntime::makeReco
             m_network = std::make_unique<QNetworkAccessManager>();
         }
         ModelFolderDownload download(m_hub, *m_network, options.verbose);
-        co_await download.run(modelName, m_repositoryFolder);
+        co_await download.run(modelName, m_repositoryFolder, QStringList(presenceComponent()));
     }
     co_return std::make_shared<UnavailableWhisperRecognizer>(modelName);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/WhisperRuntime.h"
-#include "platform/whisper/ModelHub.h"
+#include "platform/modelhub/ModelHub.h"
 
 #include <memory>
 

@@ -60,15 +60,39 @@ QList<WindowId> X11Workspace::clientWindows() const
         m_connection.rootWindow(), m_connection.atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
 }
 
+WindowType X11Workspace::windowTypeOf(const QByteArray& typeAtoms) const
+{
+    // The list is in order of preference; the first type we know decides.
+    const Atom dock = m_connection.atom("_NET_WM_WINDOW_TYPE_DOCK");
+    const Atom desktop = m_connection.atom("_NET_WM_WINDOW_TYPE_DESKTOP");
+    const Atom normal = m_connection.atom("_NET_WM_WINDOW_TYPE_NORMAL");
+    for (qsizetype offset = 0; offset + qsizetype(sizeof(quint32)) <= typeAtoms.size(); offset += sizeof(quint32)) {
+        quint32 type = 0;
+        std::memcpy(&type, typeAtoms.constData() + offset, sizeof type);
+        if (type == dock) {
+            return WindowType::dock;
+        }
+        if (type == desktop) {
+            return WindowType::desktop;
+        }
+        if (type == normal) {
+            return WindowType::normal;
+        }
+    }
+    return WindowType::normal;
+}
+
 std::optional<RunningApplication> X11Workspace::applicationOfWindow(WindowId window) const
 {
     if (window == XCB_WINDOW_NONE) {
         return std::nullopt;
     }
-    const auto values = m_connection.properties(
-        window, {{XCB_ATOM_WM_CLASS, XCB_ATOM_STRING}, {m_connection.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL}});
+    const auto values = m_connection.properties(window,
+        {{XCB_ATOM_WM_CLASS, XCB_ATOM_STRING}, {m_connection.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL},
+            {m_connection.atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM}});
     const std::optional<QByteArray>& wmClass = values.at(0);
     const std::optional<QByteArray>& pid = values.at(1);
+    const std::optional<QByteArray>& types = values.at(2);
     if (!wmClass && !pid) {
         // Either gone, or a window that says nothing about itself.
         return std::nullopt;
@@ -79,6 +103,9 @@ std::optional<RunningApplication> X11Workspace::applicationOfWindow(WindowId win
         quint32 value = 0;
         std::memcpy(&value, pid->constData(), sizeof value);
         application.processIdentifier = value;
+    }
+    if (types) {
+        application.windowType = windowTypeOf(*types);
     }
     if (wmClass) {
         // "instance\0class\0": the class names the application.

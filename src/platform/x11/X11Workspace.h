@@ -30,6 +30,8 @@ private:
     WindowId activeWindow() const;
     QList<WindowId> clientWindows() const;
     bool belongsTo(WindowId window, const RunningApplication& application) const;
+    // The first known type of a window's _NET_WM_WINDOW_TYPE list.
+    WindowType windowTypeOf(const QByteArray& typeAtoms) const;
     bool handleEvent(xcb_generic_event_t* event);
 
     X11Connection& m_connection;

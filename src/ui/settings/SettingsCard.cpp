@@ -18,7 +18,6 @@ SettingsCard::SettingsCard(QWidget* content, QWidget* parent)
     , m_layout(new QVBoxLayout(this))
 {
     m_layout->setContentsMargins(padding, padding, padding, padding);
-    m_layout->setAlignment(Qt::AlignTop);
     if (content != nullptr) {
         m_layout->addWidget(content);
     }

@@ -10,7 +10,7 @@
 namespace quillorna {
 namespace {
 
-enum class DrawnFallback { none, check, cross, warning };
+enum class DrawnFallback { none, check, cross, warning, one, two, three };
 
 struct SymbolEntry {
     QStringView name;
@@ -45,6 +45,9 @@ const SymbolEntry symbolTable[] = {
     {u"lock.shield", {"security-high-symbolic"}, DrawnFallback::none},
     {u"clock.arrow.circlepath", {"document-open-recent-symbolic"}, DrawnFallback::none},
     {u"arrow.up.right", {"send-to-symbolic"}, DrawnFallback::none},
+    {u"timer", {"preferences-system-time-symbolic", "alarm-symbolic"}, DrawnFallback::none},
+    {u"clock", {"preferences-system-time-symbolic"}, DrawnFallback::none},
+    {u"envelope", {"mail-unread-symbolic", "mail-message-new-symbolic"}, DrawnFallback::none},
     {u"doc.text", {"text-x-generic-symbolic"}, DrawnFallback::none},
     {u"list.bullet", {"view-list-bullet-symbolic"}, DrawnFallback::none},
     {u"text.bubble", {"chat-message-new-symbolic"}, DrawnFallback::none},
@@ -54,6 +57,13 @@ const SymbolEntry symbolTable[] = {
     {u"antenna.radiowaves.left.and.right", {"network-wireless-symbolic"}, DrawnFallback::none},
     {u"stop.fill", {"media-playback-stop-symbolic"}, DrawnFallback::none},
     {u"plus.circle", {"list-add-symbolic"}, DrawnFallback::none},
+    {u"folder", {"folder-symbolic", "folder"}, DrawnFallback::none},
+    {u"plus", {"list-add-symbolic"}, DrawnFallback::none},
+    {u"minus", {"list-remove-symbolic"}, DrawnFallback::none},
+    {u"pencil", {"document-edit-symbolic", "edit-symbolic"}, DrawnFallback::none},
+    {u"briefcase", {"applications-office-symbolic"}, DrawnFallback::none},
+    {u"star", {"starred-symbolic"}, DrawnFallback::none},
+    {u"checklist", {"view-list-symbolic", "emblem-default-symbolic"}, DrawnFallback::none},
     {u"minus.circle.fill", {"list-remove-symbolic"}, DrawnFallback::none},
     {u"checkmark.circle.fill", {"emblem-ok-symbolic"}, DrawnFallback::check},
     {u"checkmark.circle", {"emblem-ok-symbolic"}, DrawnFallback::check},
@@ -62,6 +72,12 @@ const SymbolEntry symbolTable[] = {
     {u"xmark.circle.fill", {"window-close-symbolic", "process-stop-symbolic"}, DrawnFallback::cross},
     {u"exclamationmark.triangle", {"dialog-warning-symbolic"}, DrawnFallback::warning},
     {u"exclamationmark.triangle.fill", {"dialog-warning-symbolic"}, DrawnFallback::warning},
+    {u"trash", {"user-trash-symbolic", "edit-delete-symbolic"}, DrawnFallback::none},
+    {u"cloud", {"weather-overcast-symbolic"}, DrawnFallback::none},
+    // No theme has numbered circles: always drawn.
+    {u"1.circle", {}, DrawnFallback::one},
+    {u"2.circle", {}, DrawnFallback::two},
+    {u"3.circle", {}, DrawnFallback::three},
 };
 
 const SymbolEntry* findSymbol(QStringView name)
@@ -172,6 +188,20 @@ QPixmap drawnPixmap(DrawnFallback fallback, int size, const QColor& color, qreal
         painter.setPen(pen);
         painter.drawLine(QPointF(s * 0.5, s * 0.36), QPointF(s * 0.5, s * 0.6));
         painter.drawPoint(QPointF(s * 0.5, s * 0.76));
+        break;
+    }
+    case DrawnFallback::one:
+    case DrawnFallback::two:
+    case DrawnFallback::three: {
+        painter.setPen(QPen(color, qMax(1.0, s / 14.0)));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(QRectF(0.5, 0.5, s - 1, s - 1));
+        QFont digitFont = painter.font();
+        digitFont.setPixelSize(qMax(6, qRound(s * 0.62)));
+        digitFont.setBold(true);
+        painter.setFont(digitFont);
+        const int digit = 1 + static_cast<int>(fallback) - static_cast<int>(DrawnFallback::one);
+        painter.drawText(QRectF(0, 0, s, s), Qt::AlignCenter, QString::number(digit));
         break;
     }
     case DrawnFallback::none:

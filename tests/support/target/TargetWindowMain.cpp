@@ -61,6 +61,14 @@ void handleCommand(const QString& line, QWidget& window, QLineEdit& field)
     } else if (command == u"clear") {
         field.clear();
         say(QStringLiteral("CLEARED"));
+    } else if (command == u"window") {
+        // Another window of this same application, titled as asked.
+        auto* other = new QWidget;
+        other->setAttribute(Qt::WA_DeleteOnClose);
+        other->setWindowTitle(argument);
+        other->resize(320, 100);
+        other->show();
+        say(QStringLiteral("WINDOW %1").arg(other->winId()));
     } else {
         say(QStringLiteral("UNKNOWN ") + line);
     }

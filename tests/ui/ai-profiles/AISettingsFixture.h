@@ -21,19 +21,35 @@
 
 namespace testing_support {
 
-// The AI & Language page over in-memory settings and keys, with every language-model
-// provider, the relay and DeepL answering from one local server.
-class AISettingsFixture : public ::testing::Test
-{
-protected:
-    using Provider = quillorna::LLMProvider;
-
-    quillorna::ServiceEndpoints endpoints()
+// The services of the AI & Language page over in-memory settings and keys, with every
+// language-model provider, the relay and DeepL answering from one local server and no
+// local Ollama service.
+struct AISettingsServices {
+    static quillorna::ServiceEndpoints endpointsOn(LocalHttpServer& server)
     {
         auto local = localEndpoints(listening(server));
         local.ollama = refusingOrigin();
         return local;
     }
+
+    LogCapture log;
+    platform::InMemoryUserDefaults defaults;
+    platform::InMemoryKeyStore keys;
+    LocalHttpServer server;
+    QNetworkAccessManager network;
+    quillorna::ServiceEndpoints local = endpointsOn(server);
+    quillorna::LLMService llm {defaults, keys, network, local};
+    quillorna::TranslationService translation {keys, network, local};
+    platform::RecordingUpdaterController updater;
+    platform::RecordingDesktopApplication application;
+    quillorna::AppSettings settings {defaults, updater, application};
+};
+
+// The page's model on those services.
+class AISettingsFixture : public ::testing::Test, protected AISettingsServices
+{
+protected:
+    using Provider = quillorna::LLMProvider;
 
     std::unique_ptr<quillorna::AISettingsModel> openPage()
     {
@@ -58,18 +74,6 @@ protected:
             EXPECT_FALSE(line.contains(key)) << line.toStdString();
         }
     }
-
-    LogCapture log;
-    platform::InMemoryUserDefaults defaults;
-    platform::InMemoryKeyStore keys;
-    LocalHttpServer server;
-    QNetworkAccessManager network;
-    quillorna::ServiceEndpoints local = endpoints();
-    quillorna::LLMService llm {defaults, keys, network, local};
-    quillorna::TranslationService translation {keys, network, local};
-    platform::RecordingUpdaterController updater;
-    platform::RecordingDesktopApplication application;
-    quillorna::AppSettings settings {defaults, updater, application};
 };
 
 }  // namespace testing_support

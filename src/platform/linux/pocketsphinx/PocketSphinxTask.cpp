@@ -3,11 +3,15 @@
 #include "platform/AudioConverter.h"
 #include "platform/MainThread.h"
 #include "platform/linux/pocketsphinx/PocketSphinxDecoders.h"
+#include "platform/linux/pocketsphinx/UtterancePauses.h"
 
 #include <pocketsphinx.h>
 
 #include <atomic>
+#include <cstdint>
 #include <deque>
+#include <optional>
+#include <span>
 #include <thread>
 
 namespace platform::pocketsphinx {
@@ -85,20 +89,40 @@ private:
             return;
         }
         const auto samples = converted->int16Samples();
-        ps_process_raw(m_decoder, samples.data(), samples.size(), FALSE, FALSE);
-        m_samplesSincePartial += int(samples.size());
+        std::span<const std::int16_t> rest = samples;
+        while (!rest.empty()) {
+            // Up to the end of the buffer, or to a pause where a long utterance may end.
+            const std::optional<std::size_t> cut = m_pauses.cutIn(rest);
+            const auto part = rest.first(cut.value_or(rest.size()));
+            ps_process_raw(m_decoder, part.data(), part.size(), FALSE, FALSE);
+            m_samplesSincePartial += int(part.size());
+            rest = rest.subspan(part.size());
+            if (cut) {
+                finishUtterance();
+            }
+        }
 
         const bool inSpeech = ps_get_in_speech(m_decoder) != 0;
         if (m_wasInSpeech && !inSpeech) {
-            // A pause ends the utterance: its words are settled, and the next one starts fresh.
-            ps_end_utt(m_decoder);
-            m_finishedText = joined(m_finishedText, ps_get_hyp(m_decoder, nullptr));
-            ps_start_utt(m_decoder);
-            reportPartial(m_finishedText);
+            // The recognizer heard a pause: the utterance ends there.
+            finishUtterance();
+            m_pauses.startUtterance();
         } else if (m_samplesSincePartial >= samplesBetweenPartials) {
             reportPartial(joined(m_finishedText, ps_get_hyp(m_decoder, nullptr)));
         }
-        m_wasInSpeech = inSpeech;
+        m_wasInSpeech = ps_get_in_speech(m_decoder) != 0;
+    }
+
+    // Ends the recognizer's utterance: its words are settled, and the next one starts
+    // fresh. The settled words are partial text still; only the end of the audio makes the
+    // final result.
+    void finishUtterance()
+    {
+        ps_end_utt(m_decoder);
+        m_finishedText = joined(m_finishedText, ps_get_hyp(m_decoder, nullptr));
+        ps_start_utt(m_decoder);
+        m_wasInSpeech = false;
+        reportPartial(m_finishedText);
     }
 
     void reportPartial(const QString& text)
@@ -114,6 +138,7 @@ private:
     std::shared_ptr<TaskState> m_state;
     ps_decoder_t* m_decoder;
     std::unique_ptr<AudioConverter> m_converter;
+    UtterancePauses m_pauses;
     QString m_finishedText;
     QString m_lastPartial;
     int m_samplesSincePartial = 0;

@@ -22,9 +22,13 @@ struct ModelHubLocation {
     QString repository;
     QString revision = QStringLiteral("main");
 
-    // The hub of the running program; QUILLORNA_MODEL_HUB_URL replaces its base URL
-    // (a mirror serving the same layout).
-    static ModelHubLocation standard();
+    // The hub repository of the running program's Whisper models, and of its Parakeet models.
+    static QString whisperRepository();
+    static QString parakeetRepository();
+
+    // `repository` on the hub of the running program; QUILLORNA_MODEL_HUB_URL replaces its
+    // base URL (a mirror serving the same layout).
+    static ModelHubLocation standard(const QString& repository = whisperRepository());
 
     QUrl listingUrl(const QString& folder) const;
     QUrl fileUrl(const QString& path) const;

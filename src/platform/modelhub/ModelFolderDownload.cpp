@@ -1,8 +1,7 @@
-#include "platform/whisper/ModelFolderDownload.h"
+#include "platform/modelhub/ModelFolderDownload.h"
 
 #include "platform/LocalizedError.h"
 #include "platform/Log.h"
-#include "platform/WhisperRuntime.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,7 +26,9 @@ constexpr int maximumListingPages = 100;
 
 QString stagingPrefix(const QString& modelName)
 {
-    return QStringLiteral(".download-") + modelName + QLatin1Char('-');
+    // A nested model folder gets one flat staging folder beside the family's folder.
+    return QStringLiteral(".download-") + QString(modelName).replace(QLatin1Char('/'), QLatin1Char('_'))
+        + QLatin1Char('-');
 }
 constexpr qsizetype stagingSuffixLength = 6;  // QTemporaryDir's XXXXXX
 
@@ -64,24 +65,60 @@ ReplyPointer owned(QNetworkReply* reply)
 
 }  // namespace
 
-ModelFolderDownload::ModelFolderDownload(ModelHubLocation hub, QNetworkAccessManager& network, bool verbose)
+ModelFolderDownload::ModelFolderDownload(
+    ModelHubLocation hub, QNetworkAccessManager& network, bool verbose, QString logTag)
     : m_hub(std::move(hub))
     , m_network(network)
     , m_verbose(verbose)
+    , m_logTag(std::move(logTag))
 {
 }
 
-QCoro::Task<> ModelFolderDownload::run(QString modelName, QString repositoryFolder)
+bool ModelFolderDownload::hasComponents(const QString& folder, const QStringList& components)
 {
+    return std::all_of(components.begin(), components.end(),
+        [&](const QString& component) { return QFileInfo::exists(folder + QLatin1Char('/') + component); });
+}
+
+void ModelFolderDownload::logInfo(const QString& text) const
+{
+    if (m_verbose) {
+        logLine(QStringLiteral("[Quillorna][") + m_logTag + QStringLiteral("] ") + text);
+    }
+}
+
+void ModelFolderDownload::addArrived(qint64 bytes)
+{
+    m_arrivedBytes += bytes;
+    if (!m_progress) {
+        return;
+    }
+    const double fraction
+        = m_totalBytes > 0 ? std::min(1.0, static_cast<double>(m_arrivedBytes) / static_cast<double>(m_totalBytes)) : 0.0;
+    const int percent = static_cast<int>(fraction * 100.0);
+    if (percent > m_reportedPercent) {
+        m_reportedPercent = percent;
+        m_progress(fraction);
+    }
+}
+
+QCoro::Task<> ModelFolderDownload::run(
+    QString modelName, QString repositoryFolder, QStringList requiredComponents, Progress progress)
+{
+    m_progress = std::move(progress);
+    m_arrivedBytes = 0;
+    m_reportedPercent = -1;
     const std::vector<ModelHubFile> files = co_await fetchListing(modelName);
-    const QString component = modelName + QLatin1Char('/') + WhisperRuntime::presenceComponent();
-    const bool hasComponent = std::any_of(files.begin(), files.end(), [&](const ModelHubFile& file) {
-        return file.path == component || file.path.startsWith(component + QLatin1Char('/'));
-    });
-    if (!hasComponent) {
-        throw LocalizedError(QStringLiteral("The model hub's folder %1 has no %2, so it is not a usable model; "
-                                            "nothing was downloaded.")
-                                 .arg(modelName, WhisperRuntime::presenceComponent()));
+    for (const QString& required : requiredComponents) {
+        const QString component = modelName + QLatin1Char('/') + required;
+        const bool listed = std::any_of(files.begin(), files.end(), [&](const ModelHubFile& file) {
+            return file.path == component || file.path.startsWith(component + QLatin1Char('/'));
+        });
+        if (!listed) {
+            throw LocalizedError(QStringLiteral("The model hub's folder %1 has no %2, so it is not a usable model; "
+                                                "nothing was downloaded.")
+                                     .arg(modelName, required));
+        }
     }
 
     if (!QDir().mkpath(repositoryFolder)) {
@@ -97,23 +134,29 @@ QCoro::Task<> ModelFolderDownload::run(QString modelName, QString repositoryFold
     activeStagingFolders().insert(stagingPath);
     const auto forgetStaging = qScopeGuard([stagingPath] { activeStagingFolders().remove(stagingPath); });
 
-    if (m_verbose) {
-        qint64 announced = 0;
-        for (const ModelHubFile& file : files) {
-            announced += file.size.value_or(0);
-        }
-        logLine(QStringLiteral("[Quillorna][whisper-runtime] Fetching %1 from %2: %3 files, %4 MB")
-                    .arg(modelName, m_hub.baseUrl.toDisplayString(QUrl::RemoveUserInfo))
-                    .arg(files.size())
-                    .arg(megabytes(announced)));
+    m_totalBytes = 0;
+    for (const ModelHubFile& file : files) {
+        m_totalBytes += file.size.value_or(0);
     }
+    logInfo(QStringLiteral("Fetching %1 from %2: %3 files, %4 MB")
+                .arg(modelName, m_hub.baseUrl.toDisplayString(QUrl::RemoveUserInfo))
+                .arg(files.size())
+                .arg(megabytes(m_totalBytes)));
+    addArrived(0);
     for (const ModelHubFile& file : files) {
         co_await fetchFile(file, staging.path() + QLatin1Char('/') + file.path, modelName);
     }
 
     const QString target = repositoryFolder + QLatin1Char('/') + modelName;
-    if (WhisperRuntime::isCompleteModelFolder(target)) {
+    const auto finished = [this] {
+        if (m_progress && m_reportedPercent < 100) {
+            m_reportedPercent = 100;
+            m_progress(1.0);
+        }
+    };
+    if (hasComponents(target, requiredComponents)) {
         // Another download of the same model finished first; its folder serves.
+        finished();
         co_return;
     }
     const QFileInfo existing(target);
@@ -122,12 +165,12 @@ QCoro::Task<> ModelFolderDownload::run(QString modelName, QString repositoryFold
     } else if (existing.exists() || existing.isSymLink()) {
         QFile::remove(target);
     }
-    if (!QDir().rename(staging.path() + QLatin1Char('/') + modelName, target)) {
+    if (!QDir().mkpath(QFileInfo(target).path())
+        || !QDir().rename(staging.path() + QLatin1Char('/') + modelName, target)) {
         throw LocalizedError(QStringLiteral("Could not move the downloaded model %1 into %2.").arg(modelName, target));
     }
-    if (m_verbose) {
-        logLine(QStringLiteral("[Quillorna][whisper-runtime] %1 is complete in %2").arg(modelName, target));
-    }
+    logInfo(QStringLiteral("%1 is complete in %2").arg(modelName, target));
+    finished();
 }
 
 QCoro::Task<std::vector<ModelHubFile>> ModelFolderDownload::fetchListing(const QString& modelName)
@@ -185,6 +228,7 @@ QCoro::Task<> ModelFolderDownload::fetchFile(const ModelHubFile& file, QString d
             return;
         }
         const QByteArray chunk = reply->readAll();
+        addArrived(chunk.size());
         if (output.write(chunk) != chunk.size()) {
             writeError = output.errorString();
             // Not from inside its own signal: the download ends on a later turn.
@@ -236,9 +280,7 @@ void ModelFolderDownload::removeAbandonedStagingFolders(const QString& modelName
             continue;
         }
         QDir(path).removeRecursively();
-        if (m_verbose) {
-            logLine(QStringLiteral("[Quillorna][whisper-runtime] Removed an unfinished download: %1").arg(path));
-        }
+        logInfo(QStringLiteral("Removed an unfinished download: %1").arg(path));
     }
 }
 

@@ -1,4 +1,4 @@
-#include "platform/whisper/ModelHub.h"
+#include "platform/modelhub/ModelHub.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -34,11 +34,21 @@ bool isSafeRelativePath(const QString& path)
 
 }  // namespace
 
-ModelHubLocation ModelHubLocation::standard()
+QString ModelHubLocation::whisperRepository()
+{
+    return QStringLiteral("quillorna/whisper-models");
+}
+
+QString ModelHubLocation::parakeetRepository()
+{
+    return QStringLiteral("quillorna/parakeet-models");
+}
+
+ModelHubLocation ModelHubLocation::standard(const QString& repository)
 {
     ModelHubLocation location;
     location.baseUrl = QUrl(QStringLiteral("https://huggingface.co"));
-    location.repository = QStringLiteral("quillorna/whisper-models");
+    location.repository = repository;
     const QString override = qEnvironmentVariable("QUILLORNA_MODEL_HUB_URL");
     if (!override.isEmpty()) {
         location.baseUrl = QUrl(override);

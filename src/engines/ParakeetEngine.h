@@ -1,0 +1,102 @@
+#pragma once
+
+#include "engines/OnDeviceCapture.h"
+#include "pipeline/STTEngineProtocol.h"
+#include "platform/LocalizedError.h"
+#include "platform/ParakeetRuntime.h"
+
+#include <QObject>
+
+#include <memory>
+#include <optional>
+
+namespace platform {
+class Clock;
+}
+
+namespace quillorna {
+
+class AppSettings;
+class AudioCaptureService;
+
+// Why a Parakeet TDT dictation could not start.
+class ParakeetError : public platform::LocalizedError
+{
+public:
+    enum class Kind { modelNotLoaded, micPermissionDenied };
+
+    explicit ParakeetError(Kind kind)
+        : LocalizedError(description(kind))
+        , m_kind(kind)
+    {
+    }
+    Kind kind() const { return m_kind; }
+    static QString description(Kind kind);
+
+private:
+    Kind m_kind;
+};
+
+// On-device batch recognition with the Parakeet TDT model of the chosen version: every 2 s
+// while the user speaks the whole dictation so far is transcribed again and passed on as
+// the live text; the stop transcribes it once more for the final text. The model takes no
+// language. Lives on the main thread.
+class ParakeetEngine final : public QObject, public LocalModelEngineProtocol
+{
+    Q_OBJECT
+
+public:
+    static inline const QString tag = QStringLiteral("parakeet");
+
+    ParakeetEngine(AudioCaptureService& capture, AppSettings& settings, platform::ParakeetRuntime& runtime,
+        platform::Clock& clock, QObject* parent = nullptr);
+    ~ParakeetEngine() override;
+
+    // The engine on this system's microphone, settings, Parakeet runtime and clock.
+    static std::unique_ptr<ParakeetEngine> create();
+
+    STTEngineType engineType() const override { return STTEngineType::parakeet; }
+    bool isTranscribing() const override { return m_capture.isTranscribing(); }
+    QCoro::Task<> startTranscription(QLocale locale, TranscriptionResultHandler onResult) override;
+    QCoro::Task<std::optional<QString>> stopTranscription() override;
+
+    // Loads the version of the setting.
+    QCoro::Task<> loadModel() override { return loadModel(std::nullopt); }
+    // Loads `version`, or the version of the setting when none is given; the setting is
+    // never written, so a download of another version leaves the user's choice alone.
+    QCoro::Task<> loadModel(std::optional<ParakeetModelVersion> version);
+    void unloadModel() override;
+
+    bool isLoading() const { return m_isLoading; }
+    std::optional<ParakeetModelVersion> loadedVersion() const;
+    QCoro::Task<> restartCapture() { return m_capture.restartCapture(); }
+
+    // The model folders on disk; they need no engine.
+    static platform::ParakeetTdtVersion runtimeVersion(ParakeetModelVersion version);
+    // Whether the version's folder holds its encoder.
+    static bool isModelDownloaded(
+        ParakeetModelVersion version, platform::ParakeetRuntime& runtime = platform::ParakeetRuntime::shared());
+    // The folder's size without hidden files ("640 MB", "1.2 GB"), or none without a folder.
+    static std::optional<QString> modelSizeText(
+        ParakeetModelVersion version, platform::ParakeetRuntime& runtime = platform::ParakeetRuntime::shared());
+    // Removes the version's folder and logs the outcome; false (with its log line) when it
+    // fails, also when there was no folder.
+    static bool deleteModel(
+        ParakeetModelVersion version, platform::ParakeetRuntime& runtime = platform::ParakeetRuntime::shared());
+
+private:
+    using Dictation = OnDeviceDictation<platform::ParakeetBatchRecognizer>;
+    static QCoro::Task<> preview(std::shared_ptr<Dictation> dictation, std::vector<float> samples);
+    void abandon(const std::shared_ptr<Dictation>& dictation);
+
+    AppSettings& m_settings;
+    platform::ParakeetRuntime& m_runtime;
+    platform::Clock& m_clock;
+    OnDeviceCapture m_capture;
+    bool m_isLoading = false;
+    std::shared_ptr<platform::ParakeetBatchRecognizer> m_asrManager;
+    std::optional<ParakeetModelVersion> m_loadedVersion;
+    std::shared_ptr<Dictation> m_dictation;
+};
+
+}  // namespace quillorna

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "engines/OnDeviceCapture.h"
+#include "pipeline/STTEngineProtocol.h"
+#include "platform/LocalizedError.h"
+
+#include <QObject>
+
+#include <memory>
+#include <optional>
+
+namespace platform {
+class Clock;
+class WhisperRecognizer;
+class WhisperRuntime;
+}  // namespace platform
+
+namespace quillorna {
+
+class AppSettings;
+class AudioCaptureService;
+
+// Why a Whisper dictation could not start.
+class WhisperError : public platform::LocalizedError
+{
+public:
+    enum class Kind { modelNotLoaded, micPermissionDenied };
+
+    explicit WhisperError(Kind kind)
+        : LocalizedError(description(kind))
+        , m_kind(kind)
+    {
+    }
+    Kind kind() const { return m_kind; }
+    static QString description(Kind kind);
+
+private:
+    Kind m_kind;
+};
+
+// On-device recognition with a Whisper model of the chosen size: every 2 s while the user
+// speaks the whole dictation so far is transcribed again and passed on as the live text;
+// the stop transcribes it once more for the final text. Can decode with the translate task,
+// which writes speech of another language as English. Lives on the main thread.
+class WhisperEngine final : public QObject, public WhisperEngineProtocol
+{
+    Q_OBJECT
+
+public:
+    static inline const QString tag = QStringLiteral("whisper");
+
+    WhisperEngine(AudioCaptureService& capture, AppSettings& settings, platform::WhisperRuntime& runtime,
+        platform::Clock& clock, QObject* parent = nullptr);
+    ~WhisperEngine() override;
+
+    // The engine on this system's microphone, settings, Whisper runtime and clock.
+    static std::unique_ptr<WhisperEngine> create();
+
+    STTEngineType engineType() const override { return STTEngineType::whisper; }
+    bool isTranscribing() const override { return m_capture.isTranscribing(); }
+    QCoro::Task<> startTranscription(QLocale locale, TranscriptionResultHandler onResult) override;
+    QCoro::Task<std::optional<QString>> stopTranscription() override;
+
+    // `size` is a size name ("base", "large-v3_turbo").
+    QCoro::Task<> loadModel(QString size) override;
+    void unloadModel() override;
+
+    bool isLoading() const { return m_isLoading; }
+    // The size name of the model held, or none.
+    std::optional<QString> loadedModelName() const;
+    QCoro::Task<> restartCapture() { return m_capture.restartCapture(); }
+    const OnDeviceCapture& capture() const { return m_capture; }
+
+private:
+    struct Dictation;
+    static QCoro::Task<> preview(std::shared_ptr<Dictation> dictation, std::vector<float> samples);
+    void abandon(const std::shared_ptr<Dictation>& dictation);
+
+    AppSettings& m_settings;
+    platform::WhisperRuntime& m_runtime;
+    platform::Clock& m_clock;
+    OnDeviceCapture m_capture;
+    bool m_isLoading = false;
+    std::shared_ptr<platform::WhisperRecognizer> m_whisperPipeline;
+    std::optional<QString> m_loadedModelName;
+    std::shared_ptr<Dictation> m_dictation;
+};
+
+}  // namespace quillorna

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "platform/modelhub/ModelHub.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+
+class QNetworkAccessManager;
+
+namespace platform {
+
+// Fetches one model folder of an on-device runtime from the hub: the listing, then each file in turn into a
+// hidden staging folder beside the final one, which is renamed into place only once every
+// file has arrived whole. A broken download therefore never leaves a folder that looks
+// complete, and its staging folder is removed at once (or, after a crash, by the next
+// download of the same model).
+class ModelFolderDownload
+{
+public:
+    // Receives the share of the listed bytes that has arrived, from 0 to 1: once at the
+    // start, then at most once per whole percent, and 1 at the end.
+    using Progress = std::function<void(double fraction)>;
+
+    // `logTag` names the runtime in its informational lines ("[Quillorna][<tag>] ...").
+    ModelFolderDownload(ModelHubLocation hub, QNetworkAccessManager& network, bool verbose,
+        QString logTag = QStringLiteral("whisper-runtime"));
+
+    // Leaves `repositoryFolder`/`modelName` complete (every one of `requiredComponents`
+    // in it) or throws platform::LocalizedError. `modelName` may name a nested folder
+    // ("family/variant"). Runs on the main thread.
+    QCoro::Task<> run(
+        QString modelName, QString repositoryFolder, QStringList requiredComponents, Progress progress = {});
+
+    // Whether `folder` holds every one of `components`.
+    static bool hasComponents(const QString& folder, const QStringList& components);
+
+private:
+    QCoro::Task<std::vector<ModelHubFile>> fetchListing(const QString& modelName);
+    QCoro::Task<> fetchFile(const ModelHubFile& file, QString destination, QString modelName);
+    void removeAbandonedStagingFolders(const QString& modelName, const QString& repositoryFolder) const;
+    void logInfo(const QString& text) const;
+    void addArrived(qint64 bytes);
+
+    ModelHubLocation m_hub;
+    QNetworkAccessManager& m_network;
+    bool m_verbose;
+    QString m_logTag;
+    Progress m_progress;
+    qint64 m_totalBytes = 0;
+    qint64 m_arrivedBytes = 0;
+    int m_reportedPercent = -1;
+};
+
+}  // namespace platform

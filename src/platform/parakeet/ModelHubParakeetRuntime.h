@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/ParakeetRuntime.h"
+#include "platform/modelhub/ModelHub.h"
+
+#include <memory>
+
+class QNetworkAccessManager;
+
+namespace platform {
+
+// The Parakeet runtime of this build: model folders come from the model hub that also
+// serves the Whisper models and live beside them under the user's data folder. No Parakeet
+// inference is part of this build on Linux, so its recognizers load a complete folder but
+// report that transcription is unavailable.
+class ModelHubParakeetRuntime : public ParakeetRuntime
+{
+public:
+    // Models go to `repositoryRoot`/<hub repository>/<model folder>.
+    ModelHubParakeetRuntime(ModelHubLocation hub, QString repositoryRoot);
+    ~ModelHubParakeetRuntime() override;
+
+    QString modelsFolder() const override { return m_modelsFolder; }
+    QCoro::Task<QString> downloadTdtModels(ParakeetTdtVersion version, Progress progress) override;
+    QCoro::Task<ParakeetTdtModels> loadTdtModels(QString folder, ParakeetTdtVersion version) override;
+    std::shared_ptr<ParakeetBatchRecognizer> makeBatchRecognizer() override;
+    QCoro::Task<> downloadStreamingModels(ParakeetStreamingChunk chunk) override;
+    std::shared_ptr<ParakeetStreamingRecognizer> makeStreamingRecognizer(
+        ParakeetStreamingConfiguration configuration) override;
+
+    // Why no Parakeet recognizer of this build transcribes.
+    static QString unavailableReason();
+
+private:
+    QCoro::Task<> download(QString folderName, QStringList components, Progress progress);
+
+    ModelHubLocation m_hub;
+    QString m_modelsFolder;
+    std::unique_ptr<QNetworkAccessManager> m_network;
+};
+
+}  // namespace platform

@@ -1,0 +1,214 @@
+#include "ui/ai-profiles/LanguageModelSections.h"
+
+#include "settings/Palette.h"
+#include "ui/ai-profiles/AISettingsModel.h"
+#include "ui/ai-profiles/FlowLayout.h"
+#include "ui/ai-profiles/PageControls.h"
+#include "ui/ai-profiles/PageText.h"
+#include "ui/ai-profiles/ProviderPresentation.h"
+#include "ui/settings/Symbols.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace quillorna {
+namespace {
+
+constexpr int descriptionSymbolSize = 16;
+
+const QColor& symbolBlue()
+{
+    static const QColor blue(0x0a, 0x84, 0xff);
+    return blue;
+}
+
+QVBoxLayout* column(QWidget* owner, int spacing)
+{
+    auto* layout = new QVBoxLayout(owner);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+}  // namespace
+
+ProviderSection::ProviderSection(AISettingsModel& model, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_buttons(new QButtonGroup(this))
+{
+    QVBoxLayout* layout = column(this, 12);
+    layout->addWidget(pageLabel(QStringLiteral("Provider"), PageText::headline, TextTone::primary, this));
+
+    auto* choices = new FlowLayout(14, 6);
+    for (const LLMProvider provider : allCases<LLMProvider>()) {
+        auto* button = new QRadioButton(displayName(provider), this);
+        m_buttons->addButton(button, static_cast<int>(provider));
+        choices->addWidget(button);
+    }
+    layout->addLayout(choices);
+
+    auto* described = new QHBoxLayout;
+    described->setSpacing(6);
+    m_symbol = new QLabel(this);
+    m_symbol->setFixedSize(descriptionSymbolSize, descriptionSymbolSize);
+    m_description = wrappingLabel(QString(), PageText::caption, TextTone::secondary, this);
+    described->addWidget(m_symbol);
+    described->addWidget(m_description, 1);
+    layout->addLayout(described);
+
+    connect(m_buttons, &QButtonGroup::idClicked, this,
+        [this](int id) { m_model.selectProvider(static_cast<LLMProvider>(id)); });
+}
+
+void ProviderSection::refresh()
+{
+    const LLMProvider provider = m_model.currentProvider();
+    {
+        const QSignalBlocker quiet(m_buttons);
+        m_buttons->button(static_cast<int>(provider))->setChecked(true);
+    }
+    m_symbol->setPixmap(
+        symbolPixmap(providerSymbolName(provider), descriptionSymbolSize, symbolBlue(), devicePixelRatioF()));
+    m_description->setText(providerDescription(provider));
+}
+
+QWidget* localSetupSection(QWidget* parent)
+{
+    auto* section = new QWidget(parent);
+    QVBoxLayout* layout = column(section, 8);
+    layout->addWidget(pageLabel(QStringLiteral("Local Setup"), PageText::headline, TextTone::primary, section));
+    layout->addWidget(wrappingLabel(
+        QStringLiteral("Ollama runs AI models entirely on your computer — no API key, no cloud, fully private."),
+        PageText::callout, TextTone::secondary, section));
+    auto* line = new QFrame(section);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setForegroundRole(QPalette::Mid);
+    layout->addWidget(line);
+
+    auto* steps = new QVBoxLayout;
+    steps->setSpacing(4);
+    steps->addWidget(numberedStep(
+        QStringLiteral("1.circle"), linkedText(QStringLiteral("Install Ollama from"), ollamaWebsite()), section));
+    steps->addWidget(numberedStep(QStringLiteral("2.circle"),
+        QStringLiteral("Open Terminal and run: ollama pull llama3.1").toHtmlEscaped(), section));
+    steps->addWidget(numberedStep(
+        QStringLiteral("3.circle"), QStringLiteral("Keep Ollama running in the background").toHtmlEscaped(), section));
+    layout->addLayout(steps);
+    return section;
+}
+
+ApiKeySection::ApiKeySection(AISettingsModel& model, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+{
+    QVBoxLayout* layout = column(this, 10);
+    m_heading = pageLabel(QString(), PageText::headline, TextTone::primary, this);
+    layout->addWidget(m_heading);
+
+    m_keyRow = new KeyEntryRow(this);
+    layout->addWidget(m_keyRow);
+
+    auto* actions = new QHBoxLayout;
+    m_save = new QPushButton(QStringLiteral("Save Key"), this);
+    m_save->setDefault(true);
+    m_saved = quillorna::savedMark(this);
+    m_remove = destructiveButton(QStringLiteral("Remove"), this);
+    actions->addWidget(m_save);
+    actions->addWidget(m_saved);
+    actions->addStretch(1);
+    actions->addWidget(m_remove);
+    layout->addLayout(actions);
+
+    m_failure = quillorna::failureLabel(this);
+    layout->addWidget(m_failure);
+    m_hint = linkLabel(this);
+    layout->addWidget(m_hint);
+    layout->addWidget(pageLabel(QStringLiteral("Your API key is stored securely in the macOS Keychain."),
+        PageText::caption2, TextTone::tertiary, this));
+
+    connect(m_keyRow, &KeyEntryRow::edited, this, [this](const QString& text) { m_model.setApiKeyInput(text); });
+    connect(m_keyRow, &KeyEntryRow::revealToggled, this, [this] { m_model.toggleShowKey(); });
+    connect(m_save, &QPushButton::clicked, this, [this] { m_model.saveAPIKey(); });
+    connect(m_remove, &QPushButton::clicked, this, [this] { m_model.removeAPIKey(); });
+}
+
+void ApiKeySection::refresh()
+{
+    const LLMProvider provider = m_model.currentProvider();
+    m_heading->setText(m_model.keyHeading());
+    m_keyRow->setText(m_model.apiKeyInput());
+    m_keyRow->setRevealed(m_model.showKey());
+    m_save->setEnabled(m_model.canSaveKey());
+    const bool stored = m_model.hasStoredKey();
+    m_saved->setVisible(stored && !m_model.keySaveFailure());
+    m_remove->setVisible(stored);
+    m_failure->setVisible(m_model.keySaveFailure().has_value());
+    m_failure->setText(m_model.keySaveFailure().value_or(QString()));
+    const std::optional<KeyHint> hint = providerKeyHint(provider);
+    m_hint->setVisible(hint.has_value());
+    if (hint) {
+        m_hint->setText(linkedText(hint->lead, hint->address, hint->tail));
+    }
+}
+
+ModelSection::ModelSection(AISettingsModel& model, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_picker(new QComboBox(this))
+{
+    QVBoxLayout* layout = column(this, 10);
+    layout->addWidget(pageLabel(QStringLiteral("Model"), PageText::headline, TextTone::primary, this));
+    m_picker->setAccessibleName(QStringLiteral("Model"));
+    m_picker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    layout->addWidget(m_picker, 0, Qt::AlignLeft);
+    // Only the user's choice reaches the model; filling the list does not.
+    connect(m_picker, &QComboBox::activated, this,
+        [this](int row) { m_model.setModel(m_picker->itemData(row).toString()); });
+}
+
+void ModelSection::refresh()
+{
+    const QSignalBlocker quiet(m_picker);
+    const int provider = static_cast<int>(m_model.currentProvider());
+    if (provider != m_listedProvider) {
+        m_picker->clear();
+        for (const LLMModel& entry : m_model.models()) {
+            m_picker->addItem(entry.name + QStringLiteral(" — ") + entry.detail, entry.id);
+        }
+        m_listedProvider = provider;
+    }
+    m_picker->setCurrentIndex(m_model.currentModelRow().value_or(-1));
+}
+
+ConnectionTestSection::ConnectionTestSection(AISettingsModel& model, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_test(new BusyButton(QStringLiteral("Test"), this))
+    , m_result(new ResultLine(this))
+{
+    QVBoxLayout* layout = column(this, 10);
+    auto* header = new QHBoxLayout;
+    header->addWidget(pageLabel(QStringLiteral("Test Connection"), PageText::headline, TextTone::primary, this));
+    header->addStretch(1);
+    header->addWidget(m_test);
+    layout->addLayout(header);
+    layout->addWidget(m_result);
+    connect(m_test, &QPushButton::clicked, this, [this] { m_model.testConnection(); });
+}
+
+void ConnectionTestSection::refresh()
+{
+    m_test->setBusy(m_model.isTesting());
+    m_result->setResult(m_model.testResult(), m_model.testSucceeded());
+}
+
+}  // namespace quillorna
