@@ -105,6 +105,41 @@ void BM_AssignProfiles(benchmark::State& state)
 }
 BENCHMARK(BM_AssignProfiles)->Unit(benchmark::kMillisecond);
 
+// Start-up with 300 profiles that each still carry a custom tone prompt: the file is read,
+// every profile migrates to a custom preset, and the result is on disk.
+void BM_StartWithTonePromptMigration(benchmark::State& state)
+{
+    constexpr int migratingProfiles = 300;
+    platform::setLogSink([](const QString&) {});
+    platform::RecordingUpdaterController updater;
+    platform::RecordingDesktopApplication application;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("Quillorna/settings.json"));
+        {
+            QList<Profile> profiles = manyProfiles();
+            while (profiles.size() < migratingProfiles) {
+                profiles.append(profiles.first());
+            }
+            profiles.resize(migratingProfiles);
+            for (Profile& profile : profiles) {
+                profile.id = QUuid::createUuid();
+                profile.aiPreset = AIPreset::custom;
+            }
+            platform::JsonFileUserDefaults defaults(path);
+            defaults.setData(QStringLiteral("profiles"), encodeJsonList(profiles));
+            defaults.synchronize();
+        }
+        state.ResumeTiming();
+        platform::JsonFileUserDefaults defaults(path);
+        AppSettings settings(defaults, updater, application);
+        defaults.synchronize();
+        benchmark::DoNotOptimize(settings.customPresets().size());
+    }
+}
+BENCHMARK(BM_StartWithTonePromptMigration)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace
 
 BENCHMARK_MAIN();

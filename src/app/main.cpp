@@ -2,11 +2,13 @@
 #include "app/DesktopAppServices.h"
 #include "app/SingleInstance.h"
 #include "platform/Log.h"
+#include "platform/x11/X11Session.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -47,6 +49,10 @@ void quitOnTerminationSignals(QApplication& application)
 int main(int argc, char** argv)
 {
     platform::makeStandardOutputLineBuffered();
+    if (const auto missing = platform::x11::missingX11Session()) {
+        std::fprintf(stderr, "%s\n", qPrintable(*missing));
+        return 1;
+    }
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillorna"));
     QApplication::setQuitOnLastWindowClosed(false);

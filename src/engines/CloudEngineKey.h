@@ -22,6 +22,9 @@ public:
 
     // The key as stored, or nothing.
     std::optional<QString> load() const;
+    // For a dictation: the key as stored, or nothing; throws platform::KeyringUnreachableError
+    // when no keyring can be reached, so that the user is not told that no key exists.
+    std::optional<QString> loadForDictation() const;
 
     // Replaces the stored key; nothing, or a key that is blank after trimming, removes it.
     // A key the store refuses (a line break pasted into it, a keyring that said no) leaves

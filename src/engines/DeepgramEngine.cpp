@@ -111,7 +111,7 @@ QUrl DeepgramEngine::listenURL(const QUrl& endpoint, DeepgramModel model, const 
 QCoro::Task<> DeepgramEngine::startTranscription(QLocale, TranscriptionResultHandler onResult)
 {
     QPointer<DeepgramEngine> self(this);
-    const std::optional<QString> key = loadAPIKey(m_keys);
+    const std::optional<QString> key = CloudEngineKey(m_keys, apiKeys::deepgramAccount()).loadForDictation();
     if (!key || key->isEmpty()) {
         throw DeepgramError(DeepgramError::Kind::noAPIKey);
     }

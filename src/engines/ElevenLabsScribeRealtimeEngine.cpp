@@ -201,7 +201,7 @@ QString ElevenLabsScribeRealtimeEngine::secondsSince(double start) const
 QCoro::Task<> ElevenLabsScribeRealtimeEngine::startTranscription(QLocale, TranscriptionResultHandler onResult)
 {
     QPointer<ElevenLabsScribeRealtimeEngine> self(this);
-    const std::optional<QString> key = loadAPIKey(m_keys);
+    const std::optional<QString> key = CloudEngineKey(m_keys, apiKeys::elevenLabsAccount()).loadForDictation();
     if (!key || key->isEmpty()) {
         throw ElevenLabsScribeError(ElevenLabsScribeError::Kind::noAPIKey);
     }

@@ -172,7 +172,7 @@ void DictationManager::deliver(const QString& text, bool aiProcessed)
     } else {
         platform::logLine(
             QStringLiteral("[Murmelink][deliver] .copiedToClipboard — target activation failed, text in clipboard"));
-        const QString copiedStatus = QStringLiteral("Copied to clipboard — paste with ⌘V");
+        const QString copiedStatus = QStringLiteral("Copied to clipboard — paste with Ctrl+V");
         setStatus(copiedStatus);
         finishOverlay(copiedStatus, OverlayPhase::processing, 2.5);
         m_services.stats.recordSession(text, aiProcessed);

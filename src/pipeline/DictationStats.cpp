@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cmath>
 
 namespace quillorna {
 namespace {
@@ -16,15 +17,30 @@ const QString totalDictationSecondsKey = QStringLiteral("stats.totalDictationSec
 const QString totalAIProcessedKey = QStringLiteral("stats.totalAIProcessed");
 const QString firstUsedDateKey = QStringLiteral("stats.firstUsedDate");
 
+// The largest whole number a JSON number holds exactly. A hand-edited settings file may
+// hold anything; a figure read from it lies in 0...this, so adding to it never overflows.
+constexpr double largestFigure = 9007199254740992.0;
+
+std::int64_t storedCount(const platform::UserDefaults& defaults, const QString& key)
+{
+    return std::clamp(defaults.integer(key), std::int64_t(0), static_cast<std::int64_t>(largestFigure));
+}
+
+double storedSeconds(const platform::UserDefaults& defaults, const QString& key)
+{
+    const double seconds = defaults.doubleValue(key);
+    return std::isfinite(seconds) ? std::clamp(seconds, 0.0, largestFigure) : 0.0;
+}
+
 }  // namespace
 
 DictationStats::DictationStats(platform::UserDefaults& defaults, platform::Clock& clock)
     : m_defaults(defaults)
     , m_clock(clock)
-    , m_totalSessions(defaults.integer(totalSessionsKey))
-    , m_totalWords(defaults.integer(totalWordsKey))
-    , m_totalDictationSeconds(defaults.doubleValue(totalDictationSecondsKey))
-    , m_totalAIProcessed(defaults.integer(totalAIProcessedKey))
+    , m_totalSessions(storedCount(defaults, totalSessionsKey))
+    , m_totalWords(storedCount(defaults, totalWordsKey))
+    , m_totalDictationSeconds(storedSeconds(defaults, totalDictationSecondsKey))
+    , m_totalAIProcessed(storedCount(defaults, totalAIProcessedKey))
     , m_firstUsedDate(defaults.date(firstUsedDateKey))
 {
 }

@@ -46,8 +46,14 @@ QCoro::Task<HttpReply> awaitAnswer(QNetworkReply* sent)
 
 }  // namespace
 
+void keepOnOwnOrigin(QNetworkRequest& request)
+{
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+}
+
 QCoro::Task<HttpReply> postRequest(QNetworkAccessManager& network, QNetworkRequest request, QByteArray body)
 {
+    keepOnOwnOrigin(request);
     QNetworkReply* sent = network.post(request, body);
     HttpReply answer = co_await awaitAnswer(sent);
     co_return answer;
@@ -55,6 +61,7 @@ QCoro::Task<HttpReply> postRequest(QNetworkAccessManager& network, QNetworkReque
 
 QCoro::Task<HttpReply> getRequest(QNetworkAccessManager& network, QNetworkRequest request)
 {
+    keepOnOwnOrigin(request);
     QNetworkReply* sent = network.get(request);
     HttpReply answer = co_await awaitAnswer(sent);
     co_return answer;

@@ -37,6 +37,12 @@ public:
     using LocalizedError::LocalizedError;
 };
 
+// Requests made here may carry an API key in their headers, and Qt copies the headers
+// along a redirect: a redirect is therefore followed only within the request's own origin
+// (scheme, host and port). A redirect elsewhere fails as a TransportError. Every request
+// sent from this file gets this policy; a keyed request sent another way calls it too.
+void keepOnOwnOrigin(QNetworkRequest& request);
+
 // Posts the body and waits for the whole answer without blocking the thread. Any HTTP
 // status is an answer; only a failure below HTTP throws, as TransportError.
 QCoro::Task<HttpReply> postRequest(QNetworkAccessManager& network, QNetworkRequest request, QByteArray body);

@@ -54,6 +54,12 @@ QString KeyStore::keyringNeededMessage()
                           "again.");
 }
 
+QString KeyStore::keyringUnreachableMessage()
+{
+    return QStringLiteral("No keyring could be reached to read the API key. Quillorna keeps keys only in a Secret "
+                          "Service keyring such as GNOME Keyring or KeePassXC; start or unlock it and try again.");
+}
+
 QString KeyStore::keyringRefusedMessage(const QString& reason)
 {
     return QStringLiteral("The keyring did not store the key (%1).").arg(reason);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/LocalizedError.h"
+
 #include <QString>
 
 #include <optional>
@@ -16,6 +18,13 @@ struct KeySaveResult {
     static KeySaveResult failure(QString message) { return {false, std::move(message)}; }
 };
 
+// What a key lookup found: the key, or none; and when none, whether that is because no
+// keyring could be reached at all (so a key may well be stored).
+struct KeyLookup {
+    std::optional<QString> key;
+    bool keyringUnreachable = false;
+};
+
 // Where API keys live: the desktop's keyring, one secret per service and account. Keys are
 // never written anywhere else, so a store that cannot reach a keyring stores nothing.
 // The operations are synchronous and meant for the main thread.
@@ -27,6 +36,11 @@ public:
     // The key stored for the account of the service, or nothing when there is none or the
     // keyring cannot be read.
     virtual std::optional<QString> read(const QString& service, const QString& account) const = 0;
+    // Like read(), and tells "no keyring answered" apart from "no key stored".
+    virtual KeyLookup lookup(const QString& service, const QString& account) const
+    {
+        return {read(service, account), false};
+    }
 
     // Stores the key, trimmed of white space and line breaks, in place of the account's
     // key before. A key that is empty after trimming or holds a control character (a
@@ -39,6 +53,8 @@ public:
 
     // What a save reports when no keyring can be reached.
     static QString keyringNeededMessage();
+    // What a dictation reports when it needs a key and no keyring can be reached.
+    static QString keyringUnreachableMessage();
     // What a save reports when the keyring answered and did not store the key.
     static QString keyringRefusedMessage(const QString& reason);
 
@@ -48,6 +64,16 @@ public:
 protected:
     // Stores a key that has passed the checks of save().
     virtual KeySaveResult store(const QString& service, const QString& account, const QString& key) = 0;
+};
+
+// A key was needed and no keyring could be reached to read it.
+class KeyringUnreachableError : public LocalizedError
+{
+public:
+    KeyringUnreachableError()
+        : LocalizedError(KeyStore::keyringUnreachableMessage())
+    {
+    }
 };
 
 // The key the user typed or pasted, ready to store: trimmed of white space and line breaks.

@@ -4,6 +4,7 @@
 
 #include "platform/linux/JsonFileUserDefaults.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -85,7 +86,10 @@ std::optional<QDateTime> UserDefaults::date(const QString& key) const
     if (!(seconds > 0)) {
         return std::nullopt;
     }
-    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(seconds * 1000.0));
+    // A hand-edited moment past the last second of year 9999 reads as that second, so the
+    // milliseconds always fit.
+    constexpr double latestSeconds = 253402300799.0;
+    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::min(seconds, latestSeconds) * 1000.0));
 }
 
 void UserDefaults::setDate(const QString& key, const QDateTime& moment)

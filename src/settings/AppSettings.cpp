@@ -1,6 +1,8 @@
 #include "settings/AppSettings.h"
 
+#include "settings/JsonReading.h"
 #include "settings/LastDictationPurger.h"
+#include "settings/LossyProfile.h"
 #include "settings/Setting.h"
 #include "settings/SettingLoadRules.h"
 #include "settings/UpdaterGlue.h"
@@ -12,6 +14,8 @@
 
 #include <QCoreApplication>
 #include <QThread>
+
+#include <map>
 
 namespace quillorna {
 namespace {
@@ -39,6 +43,11 @@ struct AppSettings::Private {
     {
         emit owner.aboutToChange();
         setting.assign(std::move(value), defaults);
+    }
+    template <class T> void assign(Setting<T>& setting, T value, const platform::DefaultsValue& storedForm)
+    {
+        emit owner.aboutToChange();
+        setting.assign(std::move(value), defaults, storedForm);
     }
 
     AppSettings& owner;
@@ -170,12 +179,16 @@ void AppSettings::load()
 
 // Older versions kept a custom instruction in the profile's tone prompt; it becomes a
 // custom preset that the profile points to. The tone prompt stays as it was, and the
-// preset id marks the profile as done for later loads.
+// preset id marks the profile as done for later loads. All profiles migrate as one unit
+// of work, written together: an interrupted start never leaves a preset without the
+// profile that points to it. Stored profiles that could not be read stay as they are.
 void AppSettings::migrateCustomTonePrompts()
 {
-    const qsizetype count = d->profiles.value().size();
-    for (qsizetype i = 0; i < count; ++i) {
-        const Profile profile = d->profiles.value().at(i);
+    QList<Profile> profiles = d->profiles.value();
+    QList<CustomPreset> presets = d->customPresets.value();
+    std::map<qsizetype, QUuid> presetOfProfile;
+    for (qsizetype i = 0; i < profiles.size(); ++i) {
+        Profile& profile = profiles[i];
         const bool needsMigration = profile.aiPreset == AIPreset::custom && !profile.customPresetID
             && !profile.tonePrompt.trimmed().isEmpty();
         if (!needsMigration) {
@@ -187,14 +200,27 @@ void AppSettings::migrateCustomTonePrompts()
             = QStringLiteral("Custom \u2014 ") + (profile.name.isEmpty() ? QStringLiteral("Migrated") : profile.name),
             .promptText = profile.tonePrompt,
         };
-        QList<CustomPreset> presets = d->customPresets.value();
         presets.append(preset);
-        setCustomPresets(std::move(presets));
-
-        QList<Profile> updated = d->profiles.value();
-        updated[i].customPresetID = preset.id;
-        setProfiles(std::move(updated));
+        profile.customPresetID = preset.id;
+        presetOfProfile.emplace(i, preset.id);
     }
+    if (presetOfProfile.empty()) {
+        return;
+    }
+    const auto storedProfiles = d->defaults.data(d->profiles.key());
+    if (!storedProfiles || !storedListIsReadable<CustomPreset>(d->defaults, d->customPresets.key())) {
+        logSettings(QStringLiteral("Custom tone prompts were not moved to presets: the stored custom presets cannot "
+                                   "be read; they stay as they are"));
+        return;
+    }
+    const QByteArray editedProfiles
+        = editReadableProfiles(*storedProfiles, [&presetOfProfile](qsizetype index, QJsonObject& element) {
+              if (const auto found = presetOfProfile.find(index); found != presetOfProfile.end()) {
+                  element.insert(QStringLiteral("customPresetID"), json::uuidText(found->second));
+              }
+          });
+    d->assign(d->customPresets, std::move(presets));
+    d->assign(d->profiles, std::move(profiles), platform::DefaultsValue(editedProfiles));
 }
 
 // Each setting's three public members only forward to its Setting.

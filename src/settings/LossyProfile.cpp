@@ -33,4 +33,25 @@ Decoded<QList<LossyProfile>> decodeLossyProfiles(const QByteArray& data)
     return elements;
 }
 
+QByteArray editReadableProfiles(
+    const QByteArray& data, const std::function<void(qsizetype readableIndex, QJsonObject& element)>& edit)
+{
+    auto array = json::parseArray(data);
+    if (!array) {
+        return data;
+    }
+    QJsonArray edited;
+    qsizetype readableIndex = 0;
+    for (const QJsonValue& element : *array) {
+        if (!Profile::fromJson(element)) {
+            edited.append(element);
+            continue;
+        }
+        QJsonObject object = element.toObject();
+        edit(readableIndex++, object);
+        edited.append(object);
+    }
+    return json::encodeArray(edited);
+}
+
 }  // namespace quillorna

@@ -3,8 +3,10 @@
 #include "settings/Profile.h"
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QList>
 
+#include <functional>
 #include <optional>
 
 namespace quillorna {
@@ -20,5 +22,12 @@ struct LossyProfile {
 // The stored profile list read element by element, or why the data as a whole is no
 // JSON array.
 Decoded<QList<LossyProfile>> decodeLossyProfiles(const QByteArray& data);
+
+// The stored profile list with its readable elements edited in place and its unreadable
+// ones kept exactly as stored: `edit` gets the object of each element that reads as a
+// profile, with its position among the readable ones. The stored data as it is when it
+// is no JSON array.
+QByteArray editReadableProfiles(
+    const QByteArray& data, const std::function<void(qsizetype readableIndex, QJsonObject& element)>& edit);
 
 }  // namespace quillorna

@@ -79,12 +79,16 @@ public:
     {
         m_published.assign(std::move(newValue));
         writeStoredForm(defaults, m_key, m_published.value());
-        if (m_synchronize == Synchronize::yes) {
-            defaults.synchronize();
-        }
-        if (m_effect) {
-            m_effect(m_published.value());
-        }
+        finishAssignment(defaults);
+    }
+
+    // Like assign(), but `storedForm` is written: for a value whose stored form keeps parts
+    // that the value itself does not hold (stored elements that could not be read).
+    void assign(T newValue, platform::UserDefaults& defaults, const platform::DefaultsValue& storedForm)
+    {
+        m_published.assign(std::move(newValue));
+        defaults.setValue(m_key, storedForm);
+        finishAssignment(defaults);
     }
 
     [[nodiscard]] platform::Subscription subscribe(std::function<void(const T&)> subscriber)
@@ -93,6 +97,16 @@ public:
     }
 
 private:
+    void finishAssignment(platform::UserDefaults& defaults)
+    {
+        if (m_synchronize == Synchronize::yes) {
+            defaults.synchronize();
+        }
+        if (m_effect) {
+            m_effect(m_published.value());
+        }
+    }
+
     QString m_key;
     LoadRule m_loadRule;
     Synchronize m_synchronize;

@@ -87,6 +87,17 @@ template <class Element> QList<Element> listOrEmpty(platform::UserDefaults& defa
 template QList<CustomPreset> listOrEmpty<CustomPreset>(platform::UserDefaults&, const QString&);
 template QList<GlossaryEntry> listOrEmpty<GlossaryEntry>(platform::UserDefaults&, const QString&);
 
+template <class Element> bool storedListIsReadable(const platform::UserDefaults& defaults, const QString& key)
+{
+    if (!defaults.contains(key)) {
+        return true;
+    }
+    const auto data = defaults.data(key);
+    return data && decodeJsonList<Element>(*data).ok();
+}
+
+template bool storedListIsReadable<CustomPreset>(const platform::UserDefaults&, const QString&);
+
 QList<Profile> defaultProfiles()
 {
     Profile profile;

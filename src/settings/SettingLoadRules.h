@@ -52,6 +52,11 @@ template <class Element> QList<Element> listOrEmpty(platform::UserDefaults& defa
 extern template QList<CustomPreset> listOrEmpty<CustomPreset>(platform::UserDefaults&, const QString&);
 extern template QList<GlossaryEntry> listOrEmpty<GlossaryEntry>(platform::UserDefaults&, const QString&);
 
+// Whether a strictly read list can be assigned without losing stored data: the key is
+// missing, or it holds a list whose every element reads.
+template <class Element> bool storedListIsReadable(const platform::UserDefaults& defaults, const QString& key);
+extern template bool storedListIsReadable<CustomPreset>(const platform::UserDefaults&, const QString&);
+
 // The stored profiles read one by one, skipping (and logging) the unreadable ones; the
 // default list when nothing readable is left.
 QList<Profile> profileList(platform::UserDefaults& defaults, const QString& key);

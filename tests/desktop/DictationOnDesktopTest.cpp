@@ -196,7 +196,7 @@ TEST_F(DictationOnDesktopTest, TargetThatNeverComesToTheFrontLeavesTheTextOnTheC
     ASSERT_TRUE(waitFor([&] {
         return lastDictation.lastDeliveryStatus() == quillorna::DeliveryStatus::copiedToClipboard;
     })) << log.lines().join(u'\n').toStdString();
-    EXPECT_TRUE(statuses.contains(QStringLiteral("Copied to clipboard — paste with ⌘V")));
+    EXPECT_TRUE(statuses.contains(QStringLiteral("Copied to clipboard — paste with Ctrl+V")));
     EXPECT_EQ(log.linesStartingWith(QStringLiteral("[Murmelink] Target activation NOT verified after ")).size(), 1);
     EXPECT_EQ(clipboard.text(), QStringLiteral("Nowhere to go"));
     EXPECT_EQ(target->clipboardText(), QStringLiteral("Nowhere to go"));

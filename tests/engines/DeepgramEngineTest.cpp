@@ -427,6 +427,17 @@ TEST_F(DeepgramEngineTest, WithoutAKeyTheStartFailsBeforeConnectingOrCapturing)
     }
 }
 
+TEST_F(DeepgramEngineTest, WithoutAKeyringTheStartSaysSoInsteadOfNoKey)
+{
+    keys.plant(quillorna::apiKeys::appService(), quillorna::apiKeys::deepgramAccount(), "dg-stored");
+    keys.keyringRunning = false;
+
+    EXPECT_EQ(start(), platform::KeyStore::keyringUnreachableMessage());
+    EXPECT_TRUE(hardware.engines().empty());
+    settle();
+    EXPECT_TRUE(server.connections().empty());
+}
+
 TEST_F(DeepgramEngineTest, ASecondStartEndsTheFirstSessionWithANormalClose)
 {
     ASSERT_EQ(start(), std::nullopt);

@@ -419,4 +419,14 @@ TEST_F(ElevenLabsScribeEngineTest, WithoutAKeyTheStartFailsBeforeConnectingOrCap
     }
 }
 
+TEST_F(ElevenLabsScribeEngineTest, WithoutAKeyringTheStartSaysSoInsteadOfNoKey)
+{
+    keys.plant(quillorna::apiKeys::appService(), quillorna::apiKeys::elevenLabsAccount(), "el-stored");
+    keys.keyringRunning = false;
+
+    EXPECT_EQ(start(), platform::KeyStore::keyringUnreachableMessage());
+    EXPECT_TRUE(hardware.engines().empty());
+    EXPECT_FALSE(log.contains("[Murmelink][scribe-start] T0 begin"));
+}
+
 }  // namespace

@@ -9,6 +9,8 @@
 #include "support/PrivateSecretService.h"
 #include "support/ServiceReplies.h"
 
+#include <QDir>
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -126,6 +128,9 @@ protected:
         LogCapture log;
         platform::LibsecretKeyStore keys;
         EXPECT_EQ(keys.read(app, "llm-openai"), std::nullopt);
+        const platform::KeyLookup found = keys.lookup(app, "llm-openai");
+        EXPECT_EQ(found.key, std::nullopt);
+        EXPECT_TRUE(found.keyringUnreachable) << "no keyring is not the same as no key";
         const auto result = keys.save(app, "llm-openai", "sk-nowhere");
         EXPECT_FALSE(result.saved);
         EXPECT_EQ(result.failureMessage, platform::KeyStore::keyringNeededMessage());
@@ -150,6 +155,27 @@ TEST_F(WithoutSecretService, NoBusAtAllFindsNoKeyAndSaysAKeyringIsNeeded)
         GTEST_SKIP() << "this process already talks to another bus; run the test on its own";
     }
     expectNoKeyring();
+}
+
+// An X11 session without a session bus: GLib would launch a bus of its own through
+// dbus-launch, which outlives the program. A dbus-launch of the test's own records a call.
+TEST_F(WithoutSecretService, NoBusIsLaunchedWhenTheSessionHasNone)
+{
+    QTemporaryDir folder;
+    const QString marker = folder.filePath("dbus-launch-was-run");
+    QDir(folder.path()).mkdir("bin");
+    QFile launcher(folder.filePath("bin/dbus-launch"));
+    ASSERT_TRUE(launcher.open(QIODevice::WriteOnly));
+    launcher.write("#!/bin/sh\ntouch '" + marker.toUtf8() + "'\nexit 1\n");
+    launcher.close();
+    launcher.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("XDG_RUNTIME_DIR", folder.path().toUtf8());
+    qputenv("DISPLAY", ":32761");
+    qputenv("PATH", folder.filePath("bin").toUtf8() + ':' + qgetenv("PATH"));
+
+    expectNoKeyring();
+    EXPECT_FALSE(QFile::exists(marker));
 }
 
 }  // namespace

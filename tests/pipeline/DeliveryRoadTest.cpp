@@ -217,7 +217,7 @@ TEST_F(DeliveryRoadTest, TextLeftOnTheClipboardSaysSoAndStillCounts)
     delivery.leaveOnClipboard = true;
     dictate(std::nullopt, "hello");
     EXPECT_TRUE(log.contains("[Murmelink][deliver] .copiedToClipboard — target activation failed, text in clipboard"));
-    EXPECT_TRUE(overlay->finishes().contains("finish Copied to clipboard — paste with ⌘V processing 2.5"));
+    EXPECT_TRUE(overlay->finishes().contains("finish Copied to clipboard — paste with Ctrl+V processing 2.5"));
     EXPECT_EQ(stats.totalSessions(), 1);
     settle();
     EXPECT_EQ(lastDictation.lastDeliveryStatus(), quillorna::DeliveryStatus::copiedToClipboard);

@@ -405,7 +405,7 @@ TEST_F(DictationManagerTest, TheStopButtonAfterADictationRepeatsItsOutcomeNeverA
                 stopAndSettle();
                 delivery.leaveOnClipboard = false;
             },
-            "finish Copied to clipboard — paste with ⌘V processing 0.8"},
+            "finish Copied to clipboard — paste with Ctrl+V processing 0.8"},
         {"failed start",
             [&] {
                 appleSpeech->startError = QStringLiteral("No microphone.");

@@ -212,9 +212,9 @@ TEST_F(OverlayControllerTest, FinishShowsTheGivenPhaseAndHidesAfterTheDelay)
     controller.show(QStringLiteral("Listening..."), QStringLiteral("Work"), QStringLiteral("→ German"));
     controller.setTranscriptionText(QStringLiteral("hello"));
 
-    controller.finish(QStringLiteral("Copied to clipboard — paste with ⌘V"), OverlayPhase::processing, 2.5);
+    controller.finish(QStringLiteral("Copied to clipboard — paste with Ctrl+V"), OverlayPhase::processing, 2.5);
     EXPECT_EQ(model().phase.value(), OverlayPhase::processing);
-    EXPECT_EQ(panel().content.headerText, QStringLiteral("Copied to clipboard — paste with ⌘V"));
+    EXPECT_EQ(panel().content.headerText, QStringLiteral("Copied to clipboard — paste with Ctrl+V"));
 
     clock.advance(2499ms);
     EXPECT_TRUE(panel().visible);
@@ -224,7 +224,7 @@ TEST_F(OverlayControllerTest, FinishShowsTheGivenPhaseAndHidesAfterTheDelay)
     EXPECT_EQ(model().phase.value(), OverlayPhase::idle);
     EXPECT_EQ(model().transcriptionText.value(), QString());
     // The rest stays until the next show.
-    EXPECT_EQ(model().status.value(), QStringLiteral("Copied to clipboard — paste with ⌘V"));
+    EXPECT_EQ(model().status.value(), QStringLiteral("Copied to clipboard — paste with Ctrl+V"));
     EXPECT_EQ(model().profileName.value(), QStringLiteral("Work"));
 }
 

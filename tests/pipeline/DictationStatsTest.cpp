@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -73,6 +75,42 @@ TEST_F(DictationStatsTest, StoredFirstUseDateMustBeAPositiveNumber)
     }
     defaults.setDouble("stats.firstUsedDate", 1700000000.0);
     EXPECT_EQ(DictationStats(defaults, clock).firstUsedDate()->toSecsSinceEpoch(), 1700000000);
+}
+
+TEST_F(DictationStatsTest, FiguresOutOfRangeInAHandEditedFileAreClampedWhereRead)
+{
+    constexpr std::int64_t largest = 9007199254740992;
+    struct Case {
+        platform::DefaultsValue stored;
+        std::int64_t count;
+    };
+    for (const Case& c : {Case {std::numeric_limits<std::int64_t>::max(), largest}, Case {1e30, largest},
+             Case {std::int64_t(-7), 0}, Case {largest + 5, largest}}) {
+        for (const char* key : {"stats.totalSessions", "stats.totalWords", "stats.totalAIProcessed"}) {
+            defaults.setValue(key, c.stored);
+        }
+        defaults.setValue("stats.totalDictationSeconds", c.stored);
+        DictationStats stats(defaults, clock);
+        EXPECT_EQ(stats.totalSessions(), c.count);
+        EXPECT_EQ(stats.totalWords(), c.count);
+        EXPECT_EQ(stats.totalAIProcessed(), c.count);
+        EXPECT_EQ(stats.totalDictationSeconds(), double(c.count));
+
+        stats.recordSession("two words", true);
+        EXPECT_EQ(stats.totalSessions(), c.count + 1);
+        EXPECT_EQ(stats.totalWords(), c.count + 2);
+        EXPECT_FALSE(DictationStats::formatDuration(stats.totalDictationSeconds()).isEmpty());
+    }
+}
+
+TEST_F(DictationStatsTest, AFirstUseDateBeyondTheYear9999ReadsAsItsLastSecond)
+{
+    for (const double seconds : {9.3e15, 1e300}) {
+        defaults.setDouble("stats.firstUsedDate", seconds);
+        const auto date = DictationStats(defaults, clock).firstUsedDate();
+        ASSERT_TRUE(date.has_value());
+        EXPECT_EQ(date->toUTC(), QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59), Qt::UTC));
+    }
 }
 
 TEST_F(DictationStatsTest, DerivedFigures)

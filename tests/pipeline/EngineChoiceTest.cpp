@@ -35,6 +35,8 @@ void PrintTo(const ChoiceCase& c, std::ostream* out)
     *out << c.rule;
 }
 
+using T = STTEngineType;
+
 class EngineChoiceTable : public ::testing::TestWithParam<ChoiceCase>
 {
 };
@@ -47,10 +49,11 @@ TEST_P(EngineChoiceTable, ChoosesEngineTranslationAndWhisperTask)
     EXPECT_EQ(choice.realtimeTranslate, c.realtimeTranslate) << c.rule;
     EXPECT_EQ(choice.whisperTranslateTask, c.whisperTranslateTask) << c.rule;
     EXPECT_EQ(choice.displayName, c.displayName) << c.rule;
-    EXPECT_EQ(choice.isCloud, quillorna::isCloud(c.effective)) << c.rule;
+    const bool streamsToAService
+        = c.effective == T::openAIRealtime || c.effective == T::deepgram || c.effective == T::elevenLabsScribe;
+    EXPECT_EQ(choice.isCloud, streamsToAService) << c.rule;
 }
 
-using T = STTEngineType;
 INSTANTIATE_TEST_SUITE_P(Cases, EngineChoiceTable,
     ::testing::Values(ChoiceCase {"no profile uses the global engine", std::nullopt, T::deepgram, T::deepgram, false,
                           false, "Deepgram Nova-3"},

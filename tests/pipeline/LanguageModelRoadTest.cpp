@@ -182,6 +182,24 @@ TEST_F(LanguageModelRoadTest, DeepLTranslatesWhenTheProfileAsksWithoutTheModel)
     EXPECT_TRUE(statuses.contains("Translating to German..."));
 }
 
+// This desktop has no translation of its own to fall back on: the source text goes out.
+TEST_F(LanguageModelRoadTest, WhenDeepLFailsTheSourceIsDeliveredWithoutASystemTranslation)
+{
+    ASSERT_TRUE(translation.saveDeepLKey(deepLKey).saved);
+    answerDeepL(server, jsonResponse(500, R"({"message":"overloaded"})"));
+
+    dictate(profile("en", "de", false), "hello world");
+
+    EXPECT_EQ(delivery.inserted, QStringList {"hello world"});
+    QStringList translationLines = log.lines();
+    translationLines.removeIf(
+        [](const QString& line) { return !line.contains("DeepL") && !line.contains("Translation"); });
+    EXPECT_EQ(translationLines,
+        (QStringList {"[Murmelink][DeepL] HTTP 500", "[Murmelink][DeepL] Falling back to Apple Translation",
+            "[Murmelink] Translation requires macOS 26.0+",
+            "[Murmelink] Translation en → de returned nil — delivering source"}));
+}
+
 TEST_F(LanguageModelRoadTest, NoKeyReachesALogLineOrTheSettingsFile)
 {
     llm.setProvider(LLMProvider::openAI);

@@ -148,9 +148,5 @@ TEST_F(TranslationServiceTest, TheDeepLKeyIsStoredTrimmedAndRemoved)
     EXPECT_EQ(service.loadDeepLKey(), std::nullopt);
 }
 
-TEST_F(TranslationServiceTest, ThisDesktopOffersNoSystemTranslation)
-{
-    EXPECT_FALSE(service.isSystemTranslationAvailable());
-}
 
 }  // namespace

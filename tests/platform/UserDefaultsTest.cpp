@@ -2,8 +2,12 @@
 #include "platform/scripted/InMemoryUserDefaults.h"
 #include "support/LogCapture.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -15,8 +19,27 @@ namespace {
 class JsonFileUserDefaultsTest : public ::testing::Test
 {
 protected:
-    QTemporaryDir folder;
     QString path() const { return folder.filePath(QStringLiteral("Quillorna/settings.json")); }
+
+    void writeFile(const QByteArray& contents) const
+    {
+        QDir().mkpath(folder.filePath("Quillorna"));
+        QFile file(path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(contents);
+    }
+    QByteArray fileContents() const
+    {
+        QFile file(path());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    QJsonObject fileJson() const { return QJsonDocument::fromJson(fileContents()).object(); }
+    QStringList asideFiles() const
+    {
+        return QDir(folder.filePath("Quillorna")).entryList({"settings.json.unreadable-*"}, QDir::Files, QDir::Name);
+    }
+
+    QTemporaryDir folder;
 };
 
 TEST_F(JsonFileUserDefaultsTest, EveryKindSurvivesAReloadAsItsOwnKind)
@@ -46,16 +69,77 @@ TEST_F(JsonFileUserDefaultsTest, EveryKindSurvivesAReloadAsItsOwnKind)
     EXPECT_FALSE(reloaded.data("engine").has_value());
 }
 
-TEST_F(JsonFileUserDefaultsTest, FileIsReadableJsonWithDataAsText)
+TEST_F(JsonFileUserDefaultsTest, ListsAreWrittenAsNestedJsonAndTheEscapedFormStillReads)
+{
+    const QByteArray glossary = R"([{"aliases":["cute"],"canonical":"Qt"}])";
+    writeFile(R"({"profiles": {"data": "[{\"name\":\"Old form\"}]"}, "appearance": "dark"})");
+    {
+        JsonFileUserDefaults defaults(path());
+        EXPECT_EQ(defaults.data("profiles"), QByteArray(R"([{"name":"Old form"}])"));
+        defaults.setData("glossary", glossary);
+        defaults.setData("notAList", QByteArray(R"({"an": "object"})"));
+        defaults.synchronize();
+    }
+    const QJsonObject root = fileJson();
+    EXPECT_EQ(root.value("glossary"), QJsonDocument::fromJson(glossary).array());
+    EXPECT_EQ(root.value("profiles"), QJsonDocument::fromJson(R"([{"name":"Old form"}])").array())
+        << "the older form is rewritten nested at the next write";
+    EXPECT_EQ(root.value("appearance"), "dark");
+    EXPECT_EQ(root.value("notAList").toObject().value("data"), R"({"an": "object"})");
+    EXPECT_EQ(JsonFileUserDefaults(path()).data("glossary"), glossary);
+}
+
+TEST_F(JsonFileUserDefaultsTest, AValueItCannotReadStaysInTheFileUntilItsKeyIsSet)
+{
+    writeFile(R"({"fromANewerVersion": {"shape": [1, 2]}, "nothing": null, "gone": null, "kept": "yes"})");
+    testing_support::LogCapture log;
+    {
+        JsonFileUserDefaults defaults(path());
+        EXPECT_FALSE(defaults.contains("fromANewerVersion"));
+        EXPECT_FALSE(defaults.contains("nothing"));
+        EXPECT_EQ(log.linesStartingWith("[Quillorna][settings] The value of").size(), 3);
+        EXPECT_TRUE(log.lines().join('\n').contains("\"fromANewerVersion\""));
+
+        defaults.setString("kept", "still");
+        defaults.setBool("nothing", true);
+        defaults.remove("gone");
+        defaults.synchronize();
+    }
+    const QJsonObject root = fileJson();
+    EXPECT_EQ(root.value("fromANewerVersion"), QJsonObject({{"shape", QJsonArray {1, 2}}}));
+    EXPECT_EQ(root.value("nothing"), true);
+    EXPECT_FALSE(root.contains("gone"));
+    EXPECT_EQ(root.value("kept"), "still");
+}
+
+TEST_F(JsonFileUserDefaultsTest, WritesOfOneTurnReachTheFileTogether)
 {
     JsonFileUserDefaults defaults(path());
-    defaults.setString("appearance", "dark");
-    defaults.setData("glossary", QByteArray("[]"));
-    QFile file(path());
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray contents = file.readAll();
-    EXPECT_TRUE(contents.contains(R"("appearance": "dark")"));
-    EXPECT_TRUE(contents.contains(R"("data": "[]")"));
+    for (int i = 0; i < 5; ++i) {
+        defaults.setInteger("counter", i);
+    }
+    defaults.setString("engine", "whisper");
+    EXPECT_EQ(defaults.fileWrites(), 0) << "nothing is written before the turn ends";
+
+    QCoreApplication::processEvents();
+    EXPECT_EQ(defaults.fileWrites(), 1);
+    EXPECT_EQ(fileJson(), QJsonObject({{"counter", 4}, {"engine", "whisper"}}));
+
+    defaults.setString("engine", "deepgram");
+    defaults.synchronize();
+    EXPECT_EQ(defaults.fileWrites(), 2) << "synchronize writes at once";
+    EXPECT_EQ(fileJson().value("engine"), "deepgram");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(defaults.fileWrites(), 2) << "and nothing is left to write at the end of the turn";
+}
+
+TEST_F(JsonFileUserDefaultsTest, WhatIsPendingIsWrittenWhenTheStoreGoes)
+{
+    {
+        JsonFileUserDefaults defaults(path());
+        defaults.setString("appearance", "light");
+    }
+    EXPECT_EQ(JsonFileUserDefaults(path()).string("appearance"), QStringLiteral("light"));
 }
 
 TEST_F(JsonFileUserDefaultsTest, RemovingAKeyRemovesItFromTheFile)
@@ -74,6 +158,7 @@ TEST_F(JsonFileUserDefaultsTest, WritesLeaveNoTemporaryFilesBehind)
     JsonFileUserDefaults defaults(path());
     for (int i = 0; i < 5; ++i) {
         defaults.setInteger("counter", i);
+        defaults.synchronize();
     }
     const QStringList entries = QDir(folder.filePath("Quillorna")).entryList(QDir::Files);
     EXPECT_EQ(entries, QStringList {"settings.json"});
@@ -83,18 +168,14 @@ TEST_F(JsonFileUserDefaultsTest, UnreadableFileIsMovedAsideAndTheStoreStartsEmpt
 {
     for (const QByteArray& damaged :
         {QByteArray("{\"selectedEngine\": \"whis"), QByteArray("[1, 2]"), QByteArray("\xff\xfe")}) {
-        QDir().mkpath(folder.filePath("Quillorna"));
-        QFile file(path());
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(damaged);
-        file.close();
+        writeFile(damaged);
 
         testing_support::LogCapture log;
         JsonFileUserDefaults defaults(path());
         EXPECT_FALSE(defaults.contains("selectedEngine"));
         ASSERT_EQ(log.linesStartingWith("[Quillorna][settings] Settings file").size(), 1) << damaged.constData();
 
-        const QStringList aside = QDir(folder.filePath("Quillorna")).entryList({"settings.json.unreadable-*"});
+        const QStringList aside = asideFiles();
         ASSERT_EQ(aside.size(), 1);
         QFile kept(folder.filePath("Quillorna/" + aside.first()));
         ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
@@ -102,9 +183,28 @@ TEST_F(JsonFileUserDefaultsTest, UnreadableFileIsMovedAsideAndTheStoreStartsEmpt
         kept.remove();
 
         defaults.setString("selectedEngine", "deepgram");
+        defaults.synchronize();
         EXPECT_EQ(JsonFileUserDefaults(path()).string("selectedEngine"), QStringLiteral("deepgram"));
         QFile::remove(path());
     }
+}
+
+TEST_F(JsonFileUserDefaultsTest, UnreadableFilesInOneSecondAreEachKept)
+{
+    const QList<QByteArray> damaged {"{\"first\": ", "{\"second\": ", "{\"third\": "};
+    for (const QByteArray& contents : damaged) {
+        writeFile(contents);
+        JsonFileUserDefaults defaults(path());
+    }
+
+    QList<QByteArray> kept;
+    for (const QString& name : asideFiles()) {
+        QFile file(folder.filePath("Quillorna/" + name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        kept.append(file.readAll());
+    }
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, damaged);
 }
 
 TEST(UserDefaultsReads, MissingKeysAndOtherKindsReadAsEmptyValues)

@@ -1,5 +1,7 @@
 #include "SettingsFixture.h"
 
+#include "settings/JsonReading.h"
+
 #include <cmath>
 #include <limits>
 
@@ -35,8 +37,9 @@ TEST_F(AppSettingsLoadTest, AnEmptyStoreLoadsEveryDefaultAndWritesNothing)
     EXPECT_DOUBLE_EQ(settings->translateStopWaitSeconds(), 8.0);
     EXPECT_EQ(settings->selectedInputDeviceUID(), std::nullopt);
     EXPECT_TRUE(settings->showInDock());
-    ASSERT_EQ(settings->profiles().size(), 1);
-    const Profile& profile = settings->profiles().front();
+    const QList<Profile> profiles = settings->profiles();
+    ASSERT_EQ(profiles.size(), 1);
+    const Profile& profile = profiles.front();
     EXPECT_EQ(profile.name, "Default");
     EXPECT_FALSE(profile.id.isNull());
     EXPECT_TRUE(profile.detectionRules.isEmpty());
@@ -303,10 +306,13 @@ TEST_F(TonePromptMigrationTest, CustomTonePromptsBecomePresetsOnceAndTheProfiles
     EXPECT_EQ(profiles[4].customPresetID, presets[1].id);
 
     const QStringList lines = log.lines();
-    ASSERT_EQ(lines.size(), 3);
+    ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines[0].startsWith("[Quillorna][settings] LOADED: "));
     EXPECT_EQ(lines[1], "[Quillorna][settings] profiles persisted: 5 profile(s)");
-    EXPECT_EQ(lines[2], "[Quillorna][settings] profiles persisted: 5 profile(s)");
+    // One unit of work: the presets, then the profiles that point at them, then one
+    // synchronize that makes both durable together.
+    EXPECT_EQ(defaults.writeCount, 2);
+    EXPECT_EQ(defaults.synchronizeCount, 1);
 
     // The next launch finds everything migrated and writes nothing.
     log.clear();
@@ -315,6 +321,47 @@ TEST_F(TonePromptMigrationTest, CustomTonePromptsBecomePresetsOnceAndTheProfiles
     EXPECT_EQ(reloaded->profiles(), profiles);
     EXPECT_EQ(defaults.writeCount, 0);
     EXPECT_EQ(log.lines().size(), 1);
+}
+
+TEST_F(TonePromptMigrationTest, ProfilesItCannotReadStayStoredAsTheyWere)
+{
+    QJsonObject nameless = customProfile("x", "Be brief.");
+    nameless.remove("name");
+    QJsonObject fromANewerVersion = customProfile("Chat", "Be kind.");
+    fromANewerVersion.insert("futureMember", QJsonArray {1, 2});
+    const QJsonObject plain = profileJson("Plain");
+    storeJson("profiles", QJsonArray {customProfile("Mail", "Be polite."), nameless, fromANewerVersion, plain});
+
+    const auto settings = load();
+
+    const QList<CustomPreset> presets = settings->customPresets();
+    ASSERT_EQ(presets.size(), 2);
+    ASSERT_EQ(settings->profiles().size(), 3);
+    const QJsonArray stored = QJsonDocument::fromJson(defaults.data("profiles").value()).array();
+    ASSERT_EQ(stored.size(), 4);
+    EXPECT_EQ(stored[0].toObject().value("name"), "Mail");
+    EXPECT_EQ(stored[0].toObject().value("customPresetID").toString(), json::uuidText(presets[0].id));
+    EXPECT_EQ(stored[1].toObject(), nameless) << "the profile that cannot be read stays as it was";
+    QJsonObject chat = stored[2].toObject();
+    EXPECT_EQ(chat.take("customPresetID").toString(), json::uuidText(presets[1].id));
+    EXPECT_EQ(chat, fromANewerVersion) << "members this version does not know stay too";
+    EXPECT_EQ(stored[3].toObject(), plain);
+}
+
+TEST_F(TonePromptMigrationTest, WaitsWhileTheStoredPresetsCannotBeRead)
+{
+    const QByteArray damagedPresets = R"([{"id":"7C9E6679-7425-40DE-944B-E07FC1F90AE7","name":"A"}])";
+    defaults.setData("customPresets", damagedPresets);
+    storeJson("profiles", QJsonArray {customProfile("Mail", "Be polite.")});
+    const QByteArray storedProfiles = defaults.data("profiles").value();
+
+    const auto settings = load();
+
+    EXPECT_EQ(settings->profiles().front().customPresetID, std::nullopt);
+    EXPECT_EQ(defaults.data("customPresets"), damagedPresets);
+    EXPECT_EQ(defaults.data("profiles"), storedProfiles);
+    EXPECT_EQ(defaults.writeCount, 0);
+    EXPECT_EQ(log.linesStartingWith("[Quillorna][settings] Custom tone prompts were not moved").size(), 1);
 }
 
 }  // namespace

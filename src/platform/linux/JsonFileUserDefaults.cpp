@@ -2,12 +2,15 @@
 
 #include "platform/Log.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QObject>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -18,6 +21,19 @@ namespace {
 
 constexpr auto dataTextKey = "data";
 constexpr auto dataBase64Key = "base64";
+constexpr int maxAsideAttempts = 1000;
+
+QString kindName(const QJsonValue& value)
+{
+    switch (value.type()) {
+    case QJsonValue::Null:
+        return QStringLiteral("null");
+    case QJsonValue::Object:
+        return QStringLiteral("an object that holds neither \"data\" nor \"base64\" text");
+    default:
+        return QStringLiteral("an unknown kind");
+    }
+}
 
 bool isValidUtf8(const QByteArray& bytes)
 {
@@ -40,6 +56,12 @@ QJsonValue toJson(const DefaultsValue& value)
         return *number;
     }
     const auto& bytes = std::get<QByteArray>(value);
+    // The settings' lists are JSON arrays: written nested, a person can read and edit them.
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+    if (parseError.error == QJsonParseError::NoError && document.isArray()) {
+        return document.array();
+    }
     if (isValidUtf8(bytes)) {
         return QJsonObject {{dataTextKey, QString::fromUtf8(bytes)}};
     }
@@ -60,6 +82,8 @@ std::optional<DefaultsValue> fromJson(const QJsonValue& json)
         }
         return number;
     }
+    case QJsonValue::Array:
+        return QJsonDocument(json.toArray()).toJson(QJsonDocument::Compact);
     case QJsonValue::Object: {
         const QJsonObject object = json.toObject();
         if (object.value(dataTextKey).isString()) {
@@ -79,8 +103,17 @@ std::optional<DefaultsValue> fromJson(const QJsonValue& json)
 
 JsonFileUserDefaults::JsonFileUserDefaults(QString filePath)
     : m_filePath(std::move(filePath))
+    , m_turnEnd(std::make_unique<QObject>())
 {
+    if (const auto* application = QCoreApplication::instance()) {
+        m_turnEnd->moveToThread(application->thread());
+    }
     load();
+}
+
+JsonFileUserDefaults::~JsonFileUserDefaults()
+{
+    writePending();
 }
 
 QString JsonFileUserDefaults::standardFilePath()
@@ -106,20 +139,52 @@ void JsonFileUserDefaults::setValue(const QString& key, const DefaultsValue& val
 {
     std::lock_guard lock(m_mutex);
     m_values[key] = value;
-    writeFile();
+    m_unreadable.erase(key);
+    markChanged();
 }
 
 void JsonFileUserDefaults::remove(const QString& key)
 {
     std::lock_guard lock(m_mutex);
-    if (m_values.erase(key) > 0) {
-        writeFile();
+    const bool erased = m_values.erase(key) > 0;
+    if (m_unreadable.erase(key) > 0 || erased) {
+        markChanged();
     }
 }
 
 void JsonFileUserDefaults::synchronize()
 {
-    // Every write already reached the disk through an atomic replace.
+    writePending();
+}
+
+int JsonFileUserDefaults::fileWrites() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_fileWrites;
+}
+
+void JsonFileUserDefaults::markChanged()
+{
+    if (m_pending) {
+        return;
+    }
+    if (!QCoreApplication::instance()) {
+        // No event loop will ever end this turn.
+        writeFile();
+        return;
+    }
+    m_pending = true;
+    QMetaObject::invokeMethod(
+        m_turnEnd.get(), [this] { writePending(); }, Qt::QueuedConnection);
+}
+
+void JsonFileUserDefaults::writePending()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_pending) {
+        m_pending = false;
+        writeFile();
+    }
 }
 
 void JsonFileUserDefaults::load()
@@ -147,16 +212,30 @@ void JsonFileUserDefaults::load()
     for (auto entry = root.begin(); entry != root.end(); ++entry) {
         if (auto value = fromJson(entry.value())) {
             m_values.emplace(entry.key(), std::move(*value));
+        } else {
+            m_unreadable.emplace(entry.key(), entry.value());
+            logLine(QStringLiteral("[Quillorna][settings] The value of \"%1\" is of a kind the settings cannot read "
+                                   "(%2); it stays in the file as it is until it is set again")
+                        .arg(entry.key(), kindName(entry.value())));
         }
     }
 }
 
 void JsonFileUserDefaults::moveUnreadableFileAside(const QString& reason)
 {
+    // Never replaces an earlier copy: two unreadable files within one second get two names.
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    const QString asidePath = m_filePath + QStringLiteral(".unreadable-") + stamp;
-    QFile::remove(asidePath);
-    const bool moved = QFile::rename(m_filePath, asidePath);
+    const QString firstChoice = m_filePath + QStringLiteral(".unreadable-") + stamp;
+    QString asidePath;
+    bool moved = false;
+    for (int attempt = 1; attempt <= maxAsideAttempts; ++attempt) {
+        const QString candidate = attempt == 1 ? firstChoice : firstChoice + QStringLiteral("-%1").arg(attempt);
+        if (!QFile::exists(candidate)) {
+            asidePath = candidate;
+            moved = QFile::rename(m_filePath, asidePath);
+            break;
+        }
+    }
     logLine(
         QStringLiteral(
             "[Quillorna][settings] Settings file %1 could not be read (%2); %3, starting with empty settings")
@@ -167,6 +246,9 @@ void JsonFileUserDefaults::moveUnreadableFileAside(const QString& reason)
 void JsonFileUserDefaults::writeFile()
 {
     QJsonObject root;
+    for (const auto& [key, value] : m_unreadable) {
+        root.insert(key, value);
+    }
     for (const auto& [key, value] : m_values) {
         root.insert(key, toJson(value));
     }
@@ -181,7 +263,9 @@ void JsonFileUserDefaults::writeFile()
     file.write(QJsonDocument(root).toJson(QJsonDocument::Indented));
     if (!file.commit()) {
         logLine(QStringLiteral("[Quillorna][settings] Could not write %1: %2").arg(m_filePath, file.errorString()));
+        return;
     }
+    ++m_fileWrites;
 }
 
 }  // namespace platform

@@ -5,6 +5,8 @@
 
 #include "platform/Log.h"
 
+#include <QFileInfo>
+
 #include <memory>
 
 namespace platform {
@@ -41,24 +43,50 @@ bool meansNoKeyring(const GError* error)
     return error->domain == G_DBUS_ERROR || error->domain == G_IO_ERROR || error->domain == G_SPAWN_ERROR;
 }
 
+// A session bus that GLib finds without launching one: the address in the environment,
+// or the per-user bus of the session manager under XDG_RUNTIME_DIR.
+bool sessionBusExists()
+{
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
+        return true;
+    }
+    const QString runtimeDir = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtimeDir.isEmpty() && QFileInfo::exists(runtimeDir + QStringLiteral("/bus"));
+}
+
 }  // namespace
 
 std::optional<QString> LibsecretKeyStore::read(const QString& service, const QString& account) const
 {
+    return lookup(service, account).key;
+}
+
+KeyLookup LibsecretKeyStore::lookup(const QString& service, const QString& account) const
+{
+    if (!sessionBusExists()) {
+        return {std::nullopt, true};
+    }
     const QByteArray serviceUtf8 = service.toUtf8();
     const QByteArray accountUtf8 = account.toUtf8();
     GError* rawError = nullptr;
     PasswordPointer password(secret_password_lookup_sync(keySchema(), nullptr, &rawError, "service",
         serviceUtf8.constData(), "account", accountUtf8.constData(), nullptr));
     ErrorPointer error(rawError);
-    if (error || !password) {
-        return std::nullopt;
+    if (error) {
+        return {std::nullopt, meansNoKeyring(error.get())};
     }
-    return QString::fromUtf8(password.get());
+    if (!password) {
+        return {};
+    }
+    return {QString::fromUtf8(password.get()), false};
 }
 
 KeySaveResult LibsecretKeyStore::store(const QString& service, const QString& account, const QString& key)
 {
+    if (!sessionBusExists()) {
+        logLine(QStringLiteral("[Quillorna] Keyring: the key for %1 was not stored: no session bus").arg(account));
+        return KeySaveResult::failure(keyringNeededMessage());
+    }
     const QByteArray serviceUtf8 = service.toUtf8();
     const QByteArray accountUtf8 = account.toUtf8();
     const QByteArray label = QStringLiteral("Quillorna API key (%1)").arg(account).toUtf8();
@@ -83,6 +111,9 @@ KeySaveResult LibsecretKeyStore::store(const QString& service, const QString& ac
 
 void LibsecretKeyStore::remove(const QString& service, const QString& account)
 {
+    if (!sessionBusExists()) {
+        return;
+    }
     const QByteArray serviceUtf8 = service.toUtf8();
     const QByteArray accountUtf8 = account.toUtf8();
     GError* rawError = nullptr;

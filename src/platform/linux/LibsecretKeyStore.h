@@ -8,10 +8,13 @@ namespace platform {
 // libsecret's synchronous calls, as items with two attributes, "service" and "account".
 // Items are matched by those two attributes alone, so a key someone stored with the
 // same attributes by other means (secret-tool, an older version) is found as well.
+// Without a session bus nothing is asked: GLib would otherwise launch a bus of its own
+// (dbus-launch) that outlives the program.
 class LibsecretKeyStore : public KeyStore
 {
 public:
     std::optional<QString> read(const QString& service, const QString& account) const override;
+    KeyLookup lookup(const QString& service, const QString& account) const override;
     void remove(const QString& service, const QString& account) override;
 
 protected:

@@ -14,6 +14,11 @@ std::optional<QString> InMemoryKeyStore::read(const QString& service, const QStr
     return found->second;
 }
 
+KeyLookup InMemoryKeyStore::lookup(const QString& service, const QString& account) const
+{
+    return {read(service, account), !keyringRunning};
+}
+
 void InMemoryKeyStore::remove(const QString& service, const QString& account)
 {
     if (keyringRunning) {

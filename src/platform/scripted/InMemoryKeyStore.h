@@ -13,6 +13,7 @@ class InMemoryKeyStore : public KeyStore
 {
 public:
     std::optional<QString> read(const QString& service, const QString& account) const override;
+    KeyLookup lookup(const QString& service, const QString& account) const override;
     void remove(const QString& service, const QString& account) override;
 
     // Puts a key in place as someone else would have stored it: unchecked, untrimmed.
