@@ -25,11 +25,10 @@ bool isNetworkLayerError(QNetworkReply::NetworkError error)
     return error != QNetworkReply::NoError && error <= QNetworkReply::UnknownNetworkError;
 }
 
-}  // namespace
-
-QCoro::Task<HttpReply> postRequest(QNetworkAccessManager& network, QNetworkRequest request, QByteArray body)
+// Waits for the whole answer to a request already sent; see postRequest.
+QCoro::Task<HttpReply> awaitAnswer(QNetworkReply* sent)
 {
-    std::unique_ptr<QNetworkReply, LaterDeleter> reply(network.post(request, body));
+    std::unique_ptr<QNetworkReply, LaterDeleter> reply(sent);
     co_await reply.get();
 
     const QNetworkReply::NetworkError error = reply->error();
@@ -42,6 +41,22 @@ QCoro::Task<HttpReply> postRequest(QNetworkAccessManager& network, QNetworkReque
         answer.status = status.toInt();
     }
     answer.body = reply->readAll();
+    co_return answer;
+}
+
+}  // namespace
+
+QCoro::Task<HttpReply> postRequest(QNetworkAccessManager& network, QNetworkRequest request, QByteArray body)
+{
+    QNetworkReply* sent = network.post(request, body);
+    HttpReply answer = co_await awaitAnswer(sent);
+    co_return answer;
+}
+
+QCoro::Task<HttpReply> getRequest(QNetworkAccessManager& network, QNetworkRequest request)
+{
+    QNetworkReply* sent = network.get(request);
+    HttpReply answer = co_await awaitAnswer(sent);
     co_return answer;
 }
 

@@ -41,6 +41,11 @@ public:
 // status is an answer; only a failure below HTTP throws, as TransportError.
 QCoro::Task<HttpReply> postRequest(QNetworkAccessManager& network, QNetworkRequest request, QByteArray body);
 
+// Sends a GET request (no body) and waits for the whole answer, as postRequest does. The
+// network layer takes an answer that is not HTTP for a closed connection, so it throws
+// TransportError too.
+QCoro::Task<HttpReply> getRequest(QNetworkAccessManager& network, QNetworkRequest request);
+
 // Reads a body as a JSON document; throws JsonReadError when it is not JSON.
 QJsonDocument readJson(const QByteArray& body);
 // The first element of the document's array `arrayKey`, when the document is an object

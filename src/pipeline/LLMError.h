@@ -9,7 +9,7 @@ namespace quillorna {
 class LLMError : public platform::LocalizedError
 {
 public:
-    enum class Kind { networkError, apiError, parseError, emptyReply };
+    enum class Kind { networkError, apiError, parseError, emptyReply, unusableKey };
 
     // "Network error: " and the message.
     static LLMError networkError(const QString& message)
@@ -30,6 +30,9 @@ public:
     {
         return LLMError(Kind::emptyReply, QStringLiteral("The language model returned an empty reply"));
     }
+
+    // A key check that sent nothing: no key, or one that cannot go into a header.
+    static LLMError unusableKey(const QString& description) { return LLMError(Kind::unusableKey, description); }
 
     Kind kind() const { return m_kind; }
     // The HTTP status and the body of an apiError.

@@ -1,6 +1,7 @@
 #include "pipeline/LLMService.h"
 
 #include "pipeline/HttpExchange.h"
+#include "pipeline/KeyCheck.h"
 #include "pipeline/LLMError.h"
 #include "pipeline/LLMPrompt.h"
 #include "pipeline/LLMRequest.h"
@@ -161,12 +162,38 @@ QCoro::Task<QString> LLMService::process(QString text, QString inputLanguage, QS
     const auto clearProcessing
         = qScopeGuard([this] { platform::postToMain(this, [this] { m_isProcessing.assign(false); }); });
 
-    const QString model = currentModel();
-    const QString system = systemPrompt({inputLanguage, outputLanguage, instruction, skipTranslation, glossary});
-    const QJsonObject body = requestBody(provider, model, system, userMessage(text), route);
+    Exchange exchange {provider, currentModel(), key, route,
+        systemPrompt({inputLanguage, outputLanguage, instruction, skipTranslation, glossary}), text, outputLanguage,
+        skipTranslation};
+    QString reply = co_await send(std::move(exchange));
+    co_return reply;
+}
+
+QCoro::Task<QString> LLMService::testKey(Provider provider, QString model, std::optional<QString> key)
+{
+    QString usableKey;
+    if (provider != Provider::ollama) {
+        const HeaderKey checked = headerKey(key);
+        if (checked.refusal) {
+            throw LLMError::unusableKey(*checked.refusal);
+        }
+        usableKey = checked.key;
+    }
+    const QString english = QStringLiteral("en");
+    Exchange exchange {provider, model, usableKey, LLMRoute::direct,
+        systemPrompt({QStringLiteral("auto"), english, QString(), false, {}}), QStringLiteral("hello"), english, false};
+    QString reply = co_await send(std::move(exchange));
+    co_return reply;
+}
+
+QCoro::Task<QString> LLMService::send(Exchange exchange)
+{
+    const Provider provider = exchange.provider;
+    const QJsonObject body
+        = requestBody(provider, exchange.model, exchange.systemPrompt, userMessage(exchange.text), exchange.route);
 
     QNetworkRequest request;
-    if (route == LLMRoute::relay) {
+    if (exchange.route == LLMRoute::relay) {
         QUrl url = m_endpoints.relay;
         url.setPath(QStringLiteral("/api/ai"));
         request.setUrl(url);
@@ -176,18 +203,19 @@ QCoro::Task<QString> LLMService::process(QString text, QString inputLanguage, QS
         url.setPath(chatCompletionPath(provider));
         request.setUrl(url);
         if (provider != Provider::ollama) {
-            request.setRawHeader("Authorization", "Bearer " + key.toUtf8());
+            request.setRawHeader("Authorization", "Bearer " + exchange.key.toUtf8());
         }
     }
     request.setRawHeader("Content-Type", "application/json");
     request.setTransferTimeout(std::chrono::milliseconds(requestTimeout).count());
 
-    const bool viaRelay = route == LLMRoute::relay;
+    const bool viaRelay = exchange.route == LLMRoute::relay;
     platform::logLine(QStringLiteral("[Quillorna] LLM cleanup: route=%1, provider=%2, model=%3, outputLang=%4, "
                                      "skipTranslation=%5")
                           .arg(viaRelay ? QStringLiteral("proxy") : QStringLiteral("direct"), displayName(provider),
-                              viaRelay ? QString::fromLatin1(relayModel) : model, writtenLanguageName(outputLanguage),
-                              skipTranslation ? QStringLiteral("true") : QStringLiteral("false")));
+                              viaRelay ? QString::fromLatin1(relayModel) : exchange.model,
+                              writtenLanguageName(exchange.outputLanguage),
+                              exchange.skipTranslation ? QStringLiteral("true") : QStringLiteral("false")));
 
     const HttpReply reply
         = co_await postRequest(m_network, request, QJsonDocument(body).toJson(QJsonDocument::Compact));

@@ -3,6 +3,7 @@
 #include "pipeline/ApiKeyAccounts.h"
 #include "pipeline/DictationCollaborators.h"
 #include "pipeline/LLMProvider.h"
+#include "pipeline/LLMRequest.h"
 #include "pipeline/ServiceEndpoints.h"
 #include "platform/KeyStore.h"
 #include "platform/Published.h"
@@ -65,6 +66,13 @@ public:
     QCoro::Task<QString> process(QString text, QString inputLanguage, QString outputLanguage, QString instruction,
         bool skipTranslation, QList<GlossaryEntry> glossary) override;
 
+    // Checks a key: one short request ("hello") to the provider's own service with the
+    // given model and key, never over the relay. Writes no setting and announces nothing,
+    // so a dictation meanwhile keeps the user's choice. Returns the model's reply; throws
+    // as process() does, and LLMError::unusableKey ("No key configured", or why the key
+    // cannot be sent) without any request when a provider that needs a key has none.
+    QCoro::Task<QString> testKey(Provider provider, QString model, std::optional<QString> key);
+
     // True while a request of process() is under way.
     bool isProcessing() const { return m_isProcessing.value(); }
     platform::Subscription observeIsProcessing(std::function<void(const bool&)> observer);
@@ -74,6 +82,17 @@ signals:
     void changed();
 
 private:
+    struct Exchange {
+        Provider provider;
+        QString model;
+        QString key;
+        LLMRoute route;
+        QString systemPrompt;
+        QString text;
+        QString outputLanguage;
+        bool skipTranslation;
+    };
+    QCoro::Task<QString> send(Exchange exchange);
     QString readReply(const HttpReply& reply) const;
 
     platform::UserDefaults& m_defaults;

@@ -20,6 +20,8 @@ const ServiceEndpoints& ServiceEndpoints::standard()
         QUrl(QStringLiteral("https://api.deepl.com")),
         QUrl(QStringLiteral("wss://api.deepgram.com")),
         QUrl(QStringLiteral("wss://api.elevenlabs.io")),
+        QUrl(QStringLiteral("https://api.deepgram.com")),
+        QUrl(QStringLiteral("https://api.elevenlabs.io")),
     };
     return endpoints;
 }

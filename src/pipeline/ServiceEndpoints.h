@@ -31,6 +31,10 @@ struct ServiceEndpoints {
     QUrl deepgramStreaming;
     QUrl elevenLabsStreaming;
 
+    // The same speech services' REST interfaces ("https://host"), where keys are checked.
+    QUrl deepgramRest;
+    QUrl elevenLabsRest;
+
     // The public services the program uses.
     static const ServiceEndpoints& standard();
 };

@@ -125,6 +125,16 @@ QCoro::Task<std::optional<QString>> TranslationService::translateWithDeepL(
     co_return translated;
 }
 
+QCoro::Task<KeyCheckAnswer> TranslationService::requestDeepLUsage(std::optional<QString> key)
+{
+    const QString trimmed = headerKey(key).key;
+    QUrl url = trimmed.endsWith(u":fx") ? m_endpoints.deepLFree : m_endpoints.deepLPaid;
+    url.setPath(QStringLiteral("/v2/usage"));
+    const KeyCheckAnswer answer
+        = co_await checkKey(m_network, url, "Authorization", QStringLiteral("DeepL-Auth-Key "), std::move(key));
+    co_return answer;
+}
+
 QCoro::Task<std::optional<QString>> TranslationService::translateWithSystem(QString, QString, QString)
 {
     co_return std::nullopt;

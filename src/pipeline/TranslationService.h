@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pipeline/DictationCollaborators.h"
+#include "pipeline/KeyCheck.h"
 #include "pipeline/ServiceEndpoints.h"
 #include "platform/KeyStore.h"
 
@@ -38,6 +39,10 @@ public:
     // Nothing when DeepL gives no usable translation (logged, except for malformed bodies).
     QCoro::Task<std::optional<QString>> translateWithDeepL(
         QString text, QString sourceLanguage, QString targetLanguage, QString key) override;
+
+    // DeepL's usage request (GET /v2/usage), which tells whether DeepL takes the key: on
+    // the free-tier host for a key ending in ":fx" (exactly), else on the paid host.
+    QCoro::Task<KeyCheckAnswer> requestDeepLUsage(std::optional<QString> key);
 
     bool isSystemTranslationAvailable() const override { return false; }
     // Never called while the system translation is unavailable; yields nothing.

@@ -22,6 +22,8 @@ public:
     // Forces a colour scheme on every window of the program, or follows the desktop.
     virtual void setAppearance(std::optional<ColorScheme> scheme) = 0;
     virtual std::optional<ColorScheme> appearance() const = 0;
+    // Brings the program's visible windows to the front, whichever application is in front.
+    virtual void activateIgnoringOtherApps() = 0;
 
     static DesktopApplication& shared();
 };
@@ -42,9 +44,11 @@ public:
         ++appearanceChanges;
     }
     std::optional<ColorScheme> appearance() const override { return m_scheme; }
+    void activateIgnoringOtherApps() override { ++activations; }
 
     int activationPolicyChanges = 0;
     int appearanceChanges = 0;
+    int activations = 0;
 
 private:
     ActivationPolicy m_policy = ActivationPolicy::Regular;

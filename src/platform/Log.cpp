@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <mutex>
+#include <syslog.h>
 
 namespace platform {
 namespace {
@@ -13,6 +14,12 @@ std::mutex& sinkMutex()
 }
 
 LogSink& currentSink()
+{
+    static LogSink sink;
+    return sink;
+}
+
+LogSink& currentSystemSink()
 {
     static LogSink sink;
     return sink;
@@ -41,6 +48,22 @@ LogSink setLogSink(LogSink sink)
 {
     std::lock_guard lock(sinkMutex());
     return std::exchange(currentSink(), std::move(sink));
+}
+
+void systemLogLine(const QString& line)
+{
+    std::lock_guard lock(sinkMutex());
+    if (currentSystemSink()) {
+        currentSystemSink()(line);
+        return;
+    }
+    syslog(LOG_USER | LOG_NOTICE, "%s", line.toUtf8().constData());
+}
+
+LogSink setSystemLogSink(LogSink sink)
+{
+    std::lock_guard lock(sinkMutex());
+    return std::exchange(currentSystemSink(), std::move(sink));
 }
 
 }  // namespace platform

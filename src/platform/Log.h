@@ -19,4 +19,9 @@ void makeStandardOutputLineBuffered();
 using LogSink = std::function<void(const QString& line)>;
 LogSink setLogSink(LogSink sink);
 
+// A line for the system log (syslog), for the few events an administrator may look for.
+void systemLogLine(const QString& line);
+// Replaces where system-log lines go; an empty function restores syslog.
+LogSink setSystemLogSink(LogSink sink);
+
 }  // namespace platform

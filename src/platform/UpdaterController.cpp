@@ -2,26 +2,26 @@
 
 #include "platform/Log.h"
 
+#include <QStringList>
+
+#include <algorithm>
+
 namespace platform {
-UpdaterController& UpdaterController::shared()
-{
-    static RecordingUpdaterController controller;
-    return controller;
-}
 
 void RecordingUpdaterController::checkForUpdatesInBackground()
 {
     ++backgroundCheckCount;
-    betaChannelAtBackgroundChecks.push_back(wantsBetaChannel());
-    logLine(QStringLiteral(
-        "[Quillorna] Background update check requested (channel: %1); no update service on this platform")
-                .arg(wantsBetaChannel() ? QStringLiteral("beta") : QStringLiteral("default")));
+    channelsAtBackgroundChecks.push_back(allowedChannels());
+    QStringList channels = allowedChannels().values();
+    std::sort(channels.begin(), channels.end());
+    logLine(QStringLiteral("[Quillorna] Background update check requested (extra channels: %1)")
+                .arg(channels.isEmpty() ? QStringLiteral("none") : channels.join(QStringLiteral(", "))));
 }
 
 void RecordingUpdaterController::checkForUpdates()
 {
     ++userCheckCount;
-    logLine(QStringLiteral("[Quillorna] Update check requested; no update service on this platform"));
+    logLine(QStringLiteral("[Quillorna] Update check requested"));
 }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include "settings/LastDictationPurger.h"
 #include "settings/Setting.h"
 #include "settings/SettingLoadRules.h"
+#include "settings/UpdaterGlue.h"
 
 #include "platform/DesktopApplication.h"
 #include "platform/Log.h"
@@ -45,7 +46,7 @@ struct AppSettings::Private {
     platform::UpdaterController& updater;
     platform::DesktopApplication& application;
     LastDictationPurger* purger = nullptr;
-    // Lets the update controller ask for the beta switch without outliving us.
+    // Lets the updater's hooks read the settings without outliving them.
     std::shared_ptr<AppSettings*> self = std::make_shared<AppSettings*>(&owner);
 
     // Every setting in one place: key, load rule, forced synchronize, side effect.
@@ -103,10 +104,7 @@ AppSettings::AppSettings(platform::UserDefaults& defaults, platform::UpdaterCont
     , d(std::make_unique<Private>(*this, defaults, updater, application))
 {
     load();
-    updater.setBetaChannelWanted([weakSelf = std::weak_ptr<AppSettings*>(d->self)] {
-        const auto self = weakSelf.lock();
-        return self && (*self)->receiveBetaUpdates();
-    });
+    installUpdaterGlue(updater, application, std::weak_ptr<AppSettings*>(d->self));
 }
 
 AppSettings::~AppSettings() = default;

@@ -6,7 +6,13 @@
 #include "support/QtPrinters.h"
 #include "support/TargetWindow.h"
 
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
 #include <QTest>
+#include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -67,6 +73,27 @@ protected:
         const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(15))
     {
         return QTest::qWaitFor(condition, int(timeout.count()));
+    }
+
+    // The window as the screen shows it, frame and title included.
+    QImage shoot(QWidget& window)
+    {
+        EXPECT_TRUE(waitFor([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
+        // The window manager frames it and the first paint lands on the next turns.
+        QTest::qWait(300);
+        const QRect frame = window.frameGeometry();
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+            .toImage();
+    }
+
+    // Where the pictures of the windows go, for a person to look at.
+    static QString screenshotPath(const QString& name)
+    {
+        const QString folder
+            = qEnvironmentVariable("QUILLORNA_SOURCE_DIR", QDir::currentPath()) + QStringLiteral("/build/screenshots");
+        QDir().mkpath(folder);
+        return folder + QLatin1Char('/') + name;
     }
 
     DesktopSession* session = nullptr;

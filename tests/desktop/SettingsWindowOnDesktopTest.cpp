@@ -2,44 +2,32 @@
 
 #include "app/SettingsWindow.h"
 #include "settings/AppSettings.h"
+#include "ui/settings/APIKeyRow.h"
+#include "ui/settings/APIKeyRowModel.h"
+#include "ui/settings/ConnectionsSettingsView.h"
 #include "ui/settings/SettingsView.h"
+
+#include "pipeline/ApiKeyAccounts.h"
+#include "pipeline/LLMService.h"
+#include "pipeline/TranslationService.h"
+#include "platform/scripted/InMemoryKeyStore.h"
+#include "support/LocalHttpServer.h"
+#include "support/ServiceReplies.h"
 
 #include "platform/DesktopApplication.h"
 #include "platform/UpdaterController.h"
 #include "platform/scripted/InMemoryUserDefaults.h"
 
-#include <QDir>
-#include <QGuiApplication>
-#include <QScreen>
-#include <QWindow>
+#include <QNetworkAccessManager>
+#include <QVBoxLayout>
 
 namespace {
 
 using testing_support::DesktopTest;
 
-// Where the pictures of the windows go, for a person to look at.
-QString screenshotPath(const QString& name)
-{
-    const QString folder = qEnvironmentVariable("QUILLORNA_SOURCE_DIR", QDir::currentPath()) + "/build/screenshots";
-    QDir().mkpath(folder);
-    return folder + '/' + name;
-}
-
 class SettingsWindowOnDesktopTest : public DesktopTest
 {
 protected:
-    // The window as the screen shows it, frame and title included.
-    QImage shoot(QWidget& window)
-    {
-        EXPECT_TRUE(waitFor([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
-        // The window manager frames it and the first paint lands on the next turns.
-        QTest::qWait(300);
-        const QRect frame = window.frameGeometry();
-        return QGuiApplication::primaryScreen()
-            ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
-            .toImage();
-    }
-
     platform::InMemoryUserDefaults defaults;
     platform::RecordingUpdaterController updater;
     platform::RecordingDesktopApplication application;
@@ -56,6 +44,51 @@ TEST_F(SettingsWindowOnDesktopTest, WindowOpensOnTheDictationTab)
     EXPECT_GE(shot.width(), 750);
     EXPECT_TRUE(shot.save(screenshotPath("settings-window.png")));
     EXPECT_EQ(window->findChild<quillorna::SettingsView*>()->selectedTab(), quillorna::SettingsTab::dictation);
+}
+
+// The Connections page with keys in every state: stored, missing, refused by a test.
+TEST_F(SettingsWindowOnDesktopTest, ConnectionsPageShowsEveryKeyState)
+{
+    platform::InMemoryKeyStore keys;
+    platform::InMemoryUserDefaults languageModelDefaults;
+    testing_support::LocalHttpServer server;
+    QNetworkAccessManager network;
+    quillorna::ServiceEndpoints endpoints = testing_support::localEndpoints(testing_support::listening(server));
+    endpoints.deepgramRest = endpoints.deepLPaid;
+    quillorna::LLMService languageModels(languageModelDefaults, keys, network, endpoints);
+    quillorna::TranslationService translation(keys, network, endpoints);
+    const quillorna::KeyServices services {keys, languageModels, translation, network, endpoints};
+    const QString app = quillorna::apiKeys::appService();
+    keys.plant(app, quillorna::apiKeys::languageModelAccount("openai"), "sk-proj-0123456789abcdef");
+    keys.plant(app, quillorna::apiKeys::deepgramAccount(), "dg-0123456789");
+    keys.plant(app, quillorna::apiKeys::deepLAccount(), "0123456789abcdef:fx");
+    server.serve("/v1/projects", testing_support::jsonResponse(401, "{}"));
+
+    quillorna::AppSettings settings(defaults, updater, application);
+    quillorna::SettingsPages pages = quillorna::allSettingsPages();
+    pages.setFactory(quillorna::SettingsTab::connections,
+        [&](quillorna::AppSettings&) { return new quillorna::ConnectionsSettingsView(services); });
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Quillorna Settings"));
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new quillorna::SettingsView(settings, quillorna::SettingsTab::connections, pages, &window));
+    window.resize(750, 520);
+    window.show();
+
+    auto* page = window.findChild<quillorna::ConnectionsSettingsView*>();
+    ASSERT_NE(page, nullptr);
+    const QList<quillorna::APIKeyRow*> rows = page->rows();
+    ASSERT_EQ(rows.size(), 10);
+    rows[1]->model().test();
+    ASSERT_TRUE(waitFor([&] { return rows[1]->model().testResult().has_value(); }));
+
+    const QImage shot = shoot(window);
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_TRUE(shot.save(screenshotPath("connections-page.png")));
+    // The whole page, as far as it scrolls.
+    EXPECT_TRUE(page->widget()->grab().save(screenshotPath("connections-page-full.png")));
+    EXPECT_EQ(rows[1]->model().testResult()->message, "Deepgram returned HTTP 401");
 }
 
 }  // namespace

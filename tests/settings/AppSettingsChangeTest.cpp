@@ -221,6 +221,7 @@ TEST_F(AppSettingsChangeTest, AssigningProfilesLogsTheCount)
 
 TEST_F(AppSettingsChangeTest, TheBetaSwitchAsksForOneCheckThatAlreadySeesTheNewValue)
 {
+    const QSet<QString> beta {"beta"};
     const std::vector<std::pair<bool, bool>> cases {{false, true}, {true, false}, {false, false}};
     for (const auto& [stored, assigned] : cases) {
         SCOPED_TRACE(testing::Message() << stored << " -> " << assigned);
@@ -228,10 +229,10 @@ TEST_F(AppSettingsChangeTest, TheBetaSwitchAsksForOneCheckThatAlreadySeesTheNewV
         store.setBool("receiveBetaUpdates", stored);
         platform::RecordingUpdaterController controller;
         AppSettings settings(store, controller, application);
-        EXPECT_EQ(controller.wantsBetaChannel(), stored);
+        EXPECT_EQ(controller.allowedChannels(), stored ? beta : QSet<QString> {});
         settings.setReceiveBetaUpdates(assigned);
         EXPECT_EQ(controller.backgroundCheckCount, 1);
-        EXPECT_EQ(controller.betaChannelAtBackgroundChecks, std::vector<bool> {assigned});
+        EXPECT_EQ(controller.channelsAtBackgroundChecks, std::vector {assigned ? beta : QSet<QString> {}});
     }
 }
 
@@ -239,9 +240,9 @@ TEST_F(AppSettingsChangeTest, TheUpdateControllerOutlivingTheSettingsOffersNoBet
 {
     defaults.setBool("receiveBetaUpdates", true);
     auto settings = load();
-    EXPECT_TRUE(updater.wantsBetaChannel());
+    EXPECT_EQ(updater.allowedChannels(), QSet<QString> {"beta"});
     settings.reset();
-    EXPECT_FALSE(updater.wantsBetaChannel());
+    EXPECT_TRUE(updater.allowedChannels().isEmpty());
 }
 
 TEST_F(AppSettingsChangeTest, TurningRetentionOffPurgesTheStoredLastDictation)

@@ -145,6 +145,11 @@ void LocalHttpServer::respond(QTcpSocket* socket, const QString& target)
         socket->disconnectFromHost();
         return;
     }
+    if (response.notHttp) {
+        socket->write(*response.notHttp);
+        socket->disconnectFromHost();
+        return;
+    }
     QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
     head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     head += "Connection: close\r\n";

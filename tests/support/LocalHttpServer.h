@@ -20,8 +20,8 @@ namespace testing_support {
 // A small HTTP/1.1 server on 127.0.0.1 and a free port, for tests of code that fetches
 // over HTTP. It answers each request from a table of canned responses, by path and query
 // when such an entry exists, else by path alone, one request per connection, and can hold a response until the test
-// releases it, cut a body short to act out a broken transfer, or close the connection
-// without any answer.
+// releases it, cut a body short to act out a broken transfer, close the connection
+// without any answer, or answer with something that is not HTTP.
 class LocalHttpServer : public QObject
 {
     Q_OBJECT
@@ -35,6 +35,8 @@ public:
         std::optional<qsizetype> cutAfterBytes;
         // Close the connection without sending anything.
         bool closeWithoutAnswer = false;
+        // Send these bytes, which are no HTTP answer, instead of one; then close.
+        std::optional<QByteArray> notHttp;
     };
     struct Request {
         QByteArray method;

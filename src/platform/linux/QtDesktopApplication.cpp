@@ -126,4 +126,22 @@ void QtDesktopApplication::setAppearance(std::optional<ColorScheme> scheme)
     QGuiApplication::setPalette(*scheme == ColorScheme::Dark ? darkPalette() : lightPalette());
 }
 
+void QtDesktopApplication::activateIgnoringOtherApps()
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        return;
+    }
+    // The window shown last (an update dialog, say) ends up in front with the focus.
+    QWindow* newest = nullptr;
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (window->isVisible() && window->type() != Qt::Popup && window->type() != Qt::ToolTip) {
+            window->raise();
+            newest = window;
+        }
+    }
+    if (newest) {
+        newest->requestActivate();
+    }
+}
+
 }  // namespace platform

@@ -20,6 +20,7 @@ public:
     ActivationPolicy activationPolicy() const override { return m_policy; }
     void setAppearance(std::optional<ColorScheme> scheme) override;
     std::optional<ColorScheme> appearance() const override { return m_scheme; }
+    void activateIgnoringOtherApps() override;
 
 private:
     void followWindowsShownLater();

@@ -83,7 +83,8 @@ void SidebarButton::paintEvent(QPaintEvent*)
     painter.setPen(Qt::NoPen);
     painter.setBrush(backgroundColor());
     painter.drawRoundedRect(bounds, cornerRadius, cornerRadius);
-    if (hasFocus()) {
+    // The focus ring only for keyboard users, as the desktop's own buttons do.
+    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
         QColor focus = Palette::accentPurple();
         focus.setAlphaF(0.5f);
         painter.setPen(QPen(focus, 1));

@@ -24,8 +24,11 @@ StatusBadge::StatusBadge(Status status, const QString& label, QWidget* parent)
     QFont labelFont = font();
     labelFont.setPixelSize(labelPixelSize);
     setFont(labelFont);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Shown whole when there is room; in a narrow row a long label is cut with an ellipsis
+    // and the whole text is in the tool tip.
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     setAccessibleName(m_label);
+    setToolTip(m_label);
 }
 
 void StatusBadge::setStatus(Status status)
@@ -41,6 +44,7 @@ void StatusBadge::setLabel(const QString& label)
     if (m_label != label) {
         m_label = label;
         setAccessibleName(m_label);
+        setToolTip(m_label);
         updateGeometry();
         update();
     }
@@ -69,6 +73,15 @@ QSize StatusBadge::sizeHint() const
     return {horizontalPadding * 2 + dotSize + textWidth, verticalPadding * 2 + contentHeight};
 }
 
+QSize StatusBadge::minimumSizeHint() const
+{
+    const QFontMetrics metrics(font());
+    const QSize whole = sizeHint();
+    const int shortest
+        = horizontalPadding * 2 + dotSize + dotSpacing + metrics.horizontalAdvance(QStringLiteral("Wor\u2026"));
+    return {qMin(whole.width(), shortest), whole.height()};
+}
+
 void StatusBadge::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -91,7 +104,8 @@ void StatusBadge::paintEvent(QPaintEvent*)
         painter.setPen(statusColor);
         const QRectF textArea(horizontalPadding + dotSize + dotSpacing, 0,
             bounds.width() - (horizontalPadding * 2 + dotSize + dotSpacing), bounds.height());
-        painter.drawText(textArea, Qt::AlignLeft | Qt::AlignVCenter, m_label);
+        const QString shown = painter.fontMetrics().elidedText(m_label, Qt::ElideRight, int(textArea.width()));
+        painter.drawText(textArea, Qt::AlignLeft | Qt::AlignVCenter, shown);
     }
 }
 

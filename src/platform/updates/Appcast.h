@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QSet>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+#include <variant>
+#include <vector>
+
+namespace platform {
+
+// One release offered by the update feed: an RSS 2.0 item with elements of our namespace
+// (appcastNamespace) beside the plain RSS ones:
+//   <item>
+//     <title>Quillorna 3.2.0</title>
+//     <link>https://…/download</link>                      the download page
+//     <description>What changed …</description>            optional release notes
+//     <q:version>3.2.0</q:version>                         required
+//     <q:minimumSystemVersion>6.1</q:minimumSystemVersion> optional, the Linux kernel's
+//     <q:releaseNotesLink>https://…/notes</q:releaseNotesLink> optional
+//     <q:channel>beta</q:channel>                          optional; none: every user
+//   </item>
+struct AppcastItem {
+    QString title;
+    QString version;
+    std::optional<QString> minimumSystemVersion;
+    QUrl releaseNotesLink;
+    QUrl downloadLink;
+    std::optional<QString> channel;
+    QString description;
+};
+
+inline const QString appcastNamespace = QStringLiteral("https://quillorna.app/xmlns/appcast");
+
+// The items of a feed in feed order; items without a version are left out. Returns the
+// reason when the document is not an RSS feed that can be read.
+std::variant<std::vector<AppcastItem>, QString> parseAppcast(const QByteArray& document);
+
+// Orders two version texts: dot-separated numbers, missing parts counting as 0, and an
+// optional pre-release part after "-" that sorts before the release itself
+// ("3.2.0-beta.1" < "3.2.0-beta.2" < "3.2.0" = "3.2"). Negative, zero or positive.
+int compareVersions(const QString& left, const QString& right);
+
+// What a check needs to know about the running program.
+struct UpdateCriteria {
+    QString currentVersion;
+    QString systemVersion;
+    QSet<QString> allowedChannels;
+};
+
+// The newest item that is newer than the running version, needs no newer system and is
+// on the default channel or an allowed one.
+std::optional<AppcastItem> newestApplicableItem(const std::vector<AppcastItem>& items, const UpdateCriteria& criteria);
+
+}  // namespace platform

@@ -1,0 +1,160 @@
+#include "ui/settings/APIKeyRowModel.h"
+
+#include "platform/KeyStore.h"
+
+#include <qcoro/qcorotask.h>
+
+namespace quillorna {
+
+using Entry = KeychainProvider::Entry;
+
+APIKeyRowModel::APIKeyRowModel(KeychainProvider provider, std::optional<QString> nameOverride, QObject* parent)
+    : QObject(parent)
+    , m_provider(provider)
+    , m_nameOverride(std::move(nameOverride))
+{
+}
+
+QString APIKeyRowModel::name() const
+{
+    return m_nameOverride.value_or(m_provider.displayName());
+}
+
+APIKeyRowModel::KeyState APIKeyRowModel::keyState() const
+{
+    if (!m_provider.needsKey()) {
+        return KeyState::keyless;
+    }
+    return m_maskedKey ? KeyState::keyPresent : KeyState::noKey;
+}
+
+QString APIKeyRowModel::statusLine() const
+{
+    switch (m_provider.entry()) {
+    case Entry::appleTranslate:
+        return QStringLiteral("Built-in on macOS 26+");
+    case Entry::ollama:
+        return QStringLiteral("Running locally");
+    default:
+        break;
+    }
+    return m_maskedKey.value_or(QStringLiteral("\u2014 not configured \u2014"));
+}
+
+std::optional<APIKeyRowModel::Badge> APIKeyRowModel::fixedBadge() const
+{
+    switch (m_provider.entry()) {
+    case Entry::ollama:
+        return Badge {StatusBadge::Status::configured, QStringLiteral("Ready")};
+    case Entry::appleTranslate:
+        // This desktop has no on-device translation to be ready.
+        return Badge {StatusBadge::Status::missing, KeychainProvider::systemTranslationUnavailableText()};
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<APIKeyRowModel::Badge> APIKeyRowModel::testBadge() const
+{
+    if (!m_testResult) {
+        return std::nullopt;
+    }
+    return Badge {m_testResult->isSuccess() ? StatusBadge::Status::configured : StatusBadge::Status::error,
+        m_testResult->message};
+}
+
+bool APIKeyRowModel::canSave() const
+{
+    return !platform::trimmedKey(m_editorKey).isEmpty();
+}
+
+QString APIKeyRowModel::editorTitle() const
+{
+    return QStringLiteral("Add %1 key").arg(m_provider.displayName());
+}
+
+void APIKeyRowModel::refresh()
+{
+    m_maskedKey = m_provider.maskedKey();
+    ++m_refreshTrigger;
+    emit changed();
+}
+
+void APIKeyRowModel::addKey()
+{
+    m_editorKey.clear();
+    m_saveError.reset();
+    m_isEditing = true;
+    emit changed();
+}
+
+void APIKeyRowModel::test()
+{
+    if (m_isTesting) {
+        return;
+    }
+    m_isTesting = true;
+    m_testResult.reset();
+    emit changed();
+    // The test runs on its own; when this row is gone by the time it ends, nothing is written.
+    QCoro::connect(m_provider.testKey(), this, [this](const KeychainProvider::TestOutcome& outcome) {
+        m_testResult = outcome;
+        m_isTesting = false;
+        emit changed();
+    });
+}
+
+void APIKeyRowModel::remove()
+{
+    m_provider.saveKey(std::nullopt);
+    m_testResult.reset();
+    refresh();
+}
+
+void APIKeyRowModel::setEditorKey(const QString& text)
+{
+    m_editorKey = text;
+    m_saveError.reset();
+    emit changed();
+}
+
+void APIKeyRowModel::toggleShowKey()
+{
+    m_showKey = !m_showKey;
+    emit changed();
+}
+
+void APIKeyRowModel::save()
+{
+    if (!canSave()) {
+        return;
+    }
+    const platform::KeySaveResult result = m_provider.saveKey(m_editorKey);
+    if (!result.saved) {
+        m_saveError = result.failureMessage;
+        emit changed();
+        return;
+    }
+    m_testResult.reset();
+    m_isEditing = false;
+    m_showKey = false;
+    refresh();
+}
+
+void APIKeyRowModel::cancel()
+{
+    editorClosed();
+}
+
+void APIKeyRowModel::editorClosed()
+{
+    if (!m_isEditing && !m_showKey) {
+        return;
+    }
+    m_isEditing = false;
+    m_showKey = false;
+    m_saveError.reset();
+    emit changed();
+}
+
+}  // namespace quillorna

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "ui/settings/KeychainProvider.h"
+#include "ui/settings/StatusBadge.h"
+
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+namespace quillorna {
+
+// The state of one API key row and of its key editor: what the row shows, which buttons
+// it offers, and what each action does with the registry. The row widget only draws it.
+class APIKeyRowModel : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class KeyState { noKey, keyPresent, keyless };
+
+    APIKeyRowModel(
+        KeychainProvider provider, std::optional<QString> nameOverride = std::nullopt, QObject* parent = nullptr);
+
+    const KeychainProvider& provider() const { return m_provider; }
+    QString name() const;
+    KeyState keyState() const;
+    // The line under the name: the masked key, "— not configured —", or the fixed line of
+    // an entry without a key.
+    QString statusLine() const;
+    bool statusLineIsMaskedKey() const { return keyState() == KeyState::keyPresent; }
+    // The badge of an entry without a key, in place of buttons.
+    struct Badge {
+        StatusBadge::Status status;
+        QString label;
+    };
+    std::optional<Badge> fixedBadge() const;
+    // The outcome of the last test as a badge, until the next test, save or removal.
+    std::optional<Badge> testBadge() const;
+
+    std::optional<QString> maskedKey() const { return m_maskedKey; }
+    bool isTesting() const { return m_isTesting; }
+    const std::optional<KeychainProvider::TestOutcome>& testResult() const { return m_testResult; }
+    int refreshTrigger() const { return m_refreshTrigger; }
+
+    // The key editor.
+    bool isEditing() const { return m_isEditing; }
+    QString editorKey() const { return m_editorKey; }
+    bool showKey() const { return m_showKey; }
+    bool canSave() const;
+    // Why the last save did not store the key; shown in the editor until the next edit.
+    std::optional<QString> saveError() const { return m_saveError; }
+    QString editorTitle() const;
+    QString keyHint() const { return m_provider.keyHint(); }
+
+    // Reads the masked key again; the row does it each time it is shown.
+    void refresh();
+    void addKey();
+    void test();
+    void remove();
+    void setEditorKey(const QString& text);
+    void toggleShowKey();
+    // Stores the key as typed (the registry trims it) and closes the editor; a key the
+    // store refuses keeps the editor open with the reason, and the old key stays.
+    void save();
+    void cancel();
+    // The editor went away, whichever way.
+    void editorClosed();
+
+signals:
+    void changed();
+
+private:
+    KeychainProvider m_provider;
+    std::optional<QString> m_nameOverride;
+    bool m_isEditing = false;
+    QString m_editorKey;
+    bool m_showKey = false;
+    bool m_isTesting = false;
+    std::optional<KeychainProvider::TestOutcome> m_testResult;
+    std::optional<QString> m_maskedKey;
+    int m_refreshTrigger = 0;
+    std::optional<QString> m_saveError;
+};
+
+}  // namespace quillorna

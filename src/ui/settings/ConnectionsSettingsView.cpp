@@ -1,0 +1,95 @@
+#include "ui/settings/ConnectionsSettingsView.h"
+
+#include "ui/settings/APIKeyRow.h"
+#include "ui/settings/SectionHeader.h"
+#include "ui/settings/SettingsCard.h"
+#include "ui/settings/SettingsStyle.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <initializer_list>
+
+namespace quillorna {
+namespace {
+
+using Entry = KeychainProvider::Entry;
+
+struct Section {
+    QString title;
+    QString subtitle;
+    std::initializer_list<Entry> entries;
+};
+
+QFrame* rowDivider(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setForegroundRole(QPalette::Mid);
+    line->setFixedHeight(1);
+    return line;
+}
+
+}  // namespace
+
+ConnectionsSettingsView::ConnectionsSettingsView(const KeyServices& services, QWidget* parent)
+    : QScrollArea(parent)
+{
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+
+    auto* page = new QWidget(this);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(20);
+
+    auto* header = new QVBoxLayout;
+    header->setSpacing(4);
+    auto* title = new QLabel(QStringLiteral("Connections"), page);
+    title->setFont(settingsFont(22, QFont::Bold));
+    auto* subtitle = new QLabel(QStringLiteral("Every API key and provider in one place."), page);
+    setSecondaryForeground(subtitle);
+    header->addWidget(title);
+    header->addWidget(subtitle);
+    column->addLayout(header);
+
+    const Section sections[] = {
+        {QStringLiteral("Speech Engines"), QStringLiteral("Cloud engines that transcribe your audio."),
+            {Entry::openAISpeech, Entry::deepgram, Entry::elevenLabs}},
+        {QStringLiteral("AI Post-Processing"),
+            QStringLiteral("LLMs that clean and translate transcripts. The OpenAI key is shared with the Speech "
+                           "Engines section."),
+            {Entry::openAIPostProcessing, Entry::groq, Entry::gemini, Entry::openRouter, Entry::ollama}},
+        {QStringLiteral("Translation"),
+            QStringLiteral("Where translation runs when output language \u2260 spoken language."),
+            {Entry::deepL, Entry::appleTranslate}},
+    };
+    for (const Section& section : sections) {
+        auto* card = new SettingsCard(nullptr, page);
+        QVBoxLayout* content = card->contentLayout();
+        content->setSpacing(10);
+        content->addWidget(new SectionHeader(section.title, section.subtitle, nullptr, card));
+        bool first = true;
+        for (const Entry entry : section.entries) {
+            if (!first) {
+                content->addWidget(rowDivider(card));
+            }
+            first = false;
+            content->addWidget(new APIKeyRow(KeychainProvider(entry, services), std::nullopt, card));
+        }
+        column->addWidget(card);
+    }
+    column->addStretch(1);
+    setWidget(page);
+}
+
+QList<APIKeyRow*> ConnectionsSettingsView::rows() const
+{
+    return widget()->findChildren<APIKeyRow*>();
+}
+
+}  // namespace quillorna

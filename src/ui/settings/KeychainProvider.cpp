@@ -1,0 +1,282 @@
+#include "ui/settings/KeychainProvider.h"
+
+#include "engines/CloudEngineKey.h"
+#include "pipeline/ApiKeyAccounts.h"
+#include "pipeline/Graphemes.h"
+#include "pipeline/KeyCheck.h"
+#include "pipeline/LLMService.h"
+#include "pipeline/NetworkAccess.h"
+#include "pipeline/TranslationService.h"
+#include "platform/LocalizedError.h"
+
+#include <QSysInfo>
+
+namespace quillorna {
+namespace {
+
+using Entry = KeychainProvider::Entry;
+using TestOutcome = KeychainProvider::TestOutcome;
+
+constexpr qsizetype maskedPrefixLength = 4;
+constexpr qsizetype longKeyLength = 8;
+constexpr qsizetype maskedTailLength = 12;
+constexpr QChar bullet(0x2022);
+
+std::optional<LLMProvider> languageModelProvider(Entry entry)
+{
+    switch (entry) {
+    case Entry::openAISpeech:
+    case Entry::openAIPostProcessing:
+        return LLMProvider::openAI;
+    case Entry::groq:
+        return LLMProvider::groq;
+    case Entry::gemini:
+        return LLMProvider::gemini;
+    case Entry::openRouter:
+        return LLMProvider::openRouter;
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<QString> cloudEngineAccount(Entry entry)
+{
+    switch (entry) {
+    case Entry::deepgram:
+        return apiKeys::deepgramAccount();
+    case Entry::elevenLabs:
+        return apiKeys::elevenLabsAccount();
+    default:
+        return std::nullopt;
+    }
+}
+
+TestOutcome outcomeOfCheck(const KeyCheckAnswer& answer, const QString& vendor)
+{
+    if (answer.failure) {
+        return TestOutcome::failure(*answer.failure);
+    }
+    if (answer.status == 200) {
+        return TestOutcome::success(QStringLiteral("Key works"));
+    }
+    return TestOutcome::failure(QStringLiteral("%1 returned HTTP %2").arg(vendor).arg(answer.status));
+}
+
+QCoro::Task<TestOutcome> testLanguageModelKey(LLMService& service, LLMProvider provider, std::optional<QString> key)
+{
+    try {
+        co_await service.testKey(provider, defaultModel(provider), std::move(key));
+        co_return TestOutcome::success(QStringLiteral("Key works"));
+    } catch (const platform::LocalizedError& error) {
+        co_return TestOutcome::failure(error.localizedDescription());
+    } catch (const std::exception& error) {
+        co_return TestOutcome::failure(QString::fromLocal8Bit(error.what()));
+    }
+}
+
+}  // namespace
+
+const KeyServices& KeyServices::shared()
+{
+    static const KeyServices services {platform::KeyStore::shared(), LLMService::shared(), TranslationService::shared(),
+        sharedNetworkAccess(), ServiceEndpoints::standard()};
+    return services;
+}
+
+KeychainProvider::KeychainProvider(Entry entry, const KeyServices& services)
+    : m_entry(entry)
+    , m_services(&services)
+{
+}
+
+std::optional<KeychainProvider> KeychainProvider::fromRawValue(const QString& raw, const KeyServices& services)
+{
+    if (const auto entry = quillorna::fromRawValue<Entry>(raw)) {
+        return KeychainProvider(*entry, services);
+    }
+    return std::nullopt;
+}
+
+QString KeychainProvider::rawValue() const
+{
+    return quillorna::rawValue(m_entry);
+}
+
+QString KeychainProvider::displayName() const
+{
+    switch (m_entry) {
+    case Entry::openAISpeech:
+    case Entry::openAIPostProcessing:
+        return QStringLiteral("OpenAI");
+    case Entry::deepgram:
+        return QStringLiteral("Deepgram");
+    case Entry::elevenLabs:
+        return QStringLiteral("ElevenLabs");
+    case Entry::groq:
+        return QStringLiteral("Groq");
+    case Entry::gemini:
+        return QStringLiteral("Gemini");
+    case Entry::openRouter:
+        return QStringLiteral("OpenRouter");
+    case Entry::ollama:
+        return QStringLiteral("Ollama");
+    case Entry::deepL:
+        return QStringLiteral("DeepL");
+    case Entry::appleTranslate:
+        return QStringLiteral("Apple Translate");
+    }
+    return {};
+}
+
+QString KeychainProvider::icon() const
+{
+    switch (m_entry) {
+    case Entry::openAISpeech:
+    case Entry::openAIPostProcessing:
+        return QStringLiteral("brain");
+    case Entry::deepgram:
+        return QStringLiteral("waveform");
+    case Entry::elevenLabs:
+        return QStringLiteral("speaker.wave.2.fill");
+    case Entry::groq:
+        return QStringLiteral("bolt.fill");
+    case Entry::gemini:
+        return QStringLiteral("sparkle");
+    case Entry::openRouter:
+        return QStringLiteral("globe");
+    case Entry::ollama:
+        return QStringLiteral("desktopcomputer");
+    case Entry::deepL:
+        return QStringLiteral("character.bubble");
+    case Entry::appleTranslate:
+        return QStringLiteral("apple.logo");
+    }
+    return {};
+}
+
+// Each vendor's documented key prefix.
+QString KeychainProvider::keyHint() const
+{
+    switch (m_entry) {
+    case Entry::openAISpeech:
+    case Entry::openAIPostProcessing:
+        return QStringLiteral("sk-...");
+    case Entry::deepgram:
+        return QStringLiteral("Deepgram API key");
+    case Entry::elevenLabs:
+        return QStringLiteral("ElevenLabs API key");
+    case Entry::groq:
+        return QStringLiteral("gsk_...");
+    case Entry::gemini:
+        return QStringLiteral("AIza...");
+    case Entry::openRouter:
+        return QStringLiteral("sk-or-...");
+    case Entry::deepL:
+        return QStringLiteral("DeepL API key (ends with :fx for free tier)");
+    case Entry::ollama:
+    case Entry::appleTranslate:
+        break;
+    }
+    return {};
+}
+
+bool KeychainProvider::needsKey() const
+{
+    return m_entry != Entry::ollama && m_entry != Entry::appleTranslate;
+}
+
+std::optional<QString> KeychainProvider::currentKey() const
+{
+    if (const auto account = cloudEngineAccount(m_entry)) {
+        return CloudEngineKey(m_services->keys, *account).load();
+    }
+    if (const auto provider = languageModelProvider(m_entry)) {
+        const QString raw = quillorna::rawValue(*provider);
+        if (auto key = m_services->languageModels.loadKey(apiKeys::languageModelAccount(raw))) {
+            return key;
+        }
+        return m_services->languageModels.loadKey(raw, apiKeys::olderLanguageModelService());
+    }
+    if (m_entry == Entry::deepL) {
+        return m_services->translation.loadDeepLKey();
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> KeychainProvider::maskedKey() const
+{
+    const std::optional<QString> key = currentKey();
+    if (!key || key->isEmpty()) {
+        return std::nullopt;
+    }
+    const qsizetype length = graphemeCount(*key);
+    if (length > longKeyLength) {
+        return firstGraphemes(*key, maskedPrefixLength) + QString(maskedTailLength, bullet);
+    }
+    return QString(length, bullet);
+}
+
+platform::KeySaveResult KeychainProvider::saveKey(const std::optional<QString>& key) const
+{
+    const bool removes = !key || platform::trimmedKey(*key).isEmpty();
+    if (const auto account = cloudEngineAccount(m_entry)) {
+        return CloudEngineKey(m_services->keys, *account).save(key);
+    }
+    if (const auto provider = languageModelProvider(m_entry)) {
+        // Trims, removes on blank and tells the service's observers in both cases.
+        return m_services->languageModels.setAPIKey(removes ? QString() : *key, *provider);
+    }
+    if (m_entry == Entry::deepL) {
+        if (removes) {
+            m_services->translation.deleteDeepLKey();
+            return platform::KeySaveResult::success();
+        }
+        return m_services->translation.saveDeepLKey(*key);
+    }
+    return platform::KeySaveResult::success();
+}
+
+QCoro::Task<KeychainProvider::TestOutcome> KeychainProvider::testKey(std::optional<QString> candidateKey) const
+{
+    return runTest(*this, std::move(candidateKey));
+}
+
+QCoro::Task<KeychainProvider::TestOutcome> KeychainProvider::runTest(
+    KeychainProvider self, std::optional<QString> candidateKey)
+{
+    const KeyServices& services = *self.m_services;
+    const Entry entry = self.m_entry;
+    if (entry == Entry::ollama) {
+        co_return TestOutcome::success(
+            QStringLiteral("Ollama auto-detected at ") + QSysInfo::machineHostName() + QStringLiteral(":11434"));
+    }
+    if (entry == Entry::appleTranslate) {
+        if (services.translation.isSystemTranslationAvailable()) {
+            co_return TestOutcome::success(QStringLiteral("Built-in (macOS 26+)"));
+        }
+        co_return TestOutcome::failure(systemTranslationUnavailableText());
+    }
+    const std::optional<QString> key = candidateKey ? candidateKey : self.currentKey();
+    if (const auto provider = languageModelProvider(entry)) {
+        TestOutcome outcome = co_await testLanguageModelKey(services.languageModels, *provider, key);
+        co_return outcome;
+    }
+    if (entry == Entry::deepL) {
+        const KeyCheckAnswer answer = co_await services.translation.requestDeepLUsage(key);
+        co_return outcomeOfCheck(answer, QStringLiteral("DeepL"));
+    }
+    const bool deepgram = entry == Entry::deepgram;
+    QUrl url = deepgram ? services.endpoints.deepgramRest : services.endpoints.elevenLabsRest;
+    url.setPath(deepgram ? QStringLiteral("/v1/projects") : QStringLiteral("/v1/user"));
+    const QByteArray header = deepgram ? QByteArrayLiteral("Authorization") : QByteArrayLiteral("xi-api-key");
+    const QString valuePrefix = deepgram ? QStringLiteral("Token ") : QString();
+    const KeyCheckAnswer answer = co_await checkKey(services.network, url, header, valuePrefix, key);
+    co_return outcomeOfCheck(answer, deepgram ? QStringLiteral("Deepgram") : QStringLiteral("ElevenLabs"));
+}
+
+QString KeychainProvider::systemTranslationUnavailableText()
+{
+    return QStringLiteral("Not available on Linux");
+}
+
+}  // namespace quillorna

@@ -1,0 +1,187 @@
+#include "ui/settings/SupportView.h"
+
+#include "platform/AppVersion.h"
+#include "platform/UrlOpener.h"
+#include "ui/settings/SettingsCard.h"
+#include "ui/settings/SettingsStyle.h"
+#include "ui/settings/StandardColors.h"
+#include "ui/settings/Symbols.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+namespace quillorna {
+namespace {
+
+QLabel* text(const QString& content, const QFont& font, QWidget* parent, bool secondary = false)
+{
+    auto* label = new QLabel(content, parent);
+    label->setFont(font);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    if (secondary) {
+        setSecondaryForeground(label);
+    }
+    return label;
+}
+
+QFrame* divider(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+}  // namespace
+
+SupportLink::SupportLink(const QString& icon, const QColor& iconColor, const QString& title, const QString& subtitle,
+    const QString& url, platform::UrlOpener& opener, QWidget* parent)
+    : QWidget(parent)
+    , m_title(title)
+    , m_url(url)
+    , m_opener(opener)
+{
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(title);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    auto* tile = new QLabel(this);
+    tile->setFixedSize(28, 28);
+    tile->setAlignment(Qt::AlignCenter);
+    tile->setPixmap(symbolPixmap(icon, 16, iconColor, devicePixelRatioF()));
+    tile->setStyleSheet(QStringLiteral("QLabel { background: rgba(%1, %2, %3, 0.1); border-radius: 6px; }")
+                            .arg(iconColor.red())
+                            .arg(iconColor.green())
+                            .arg(iconColor.blue()));
+    layout->addWidget(tile);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(1);
+    texts->addWidget(text(title, settingsFont(13, QFont::Medium), this));
+    texts->addWidget(text(subtitle, settingsFont(11), this, true));
+    layout->addLayout(texts, 1);
+    auto* arrow = new QLabel(this);
+    arrow->setPixmap(
+        symbolPixmap(u"arrow.up.right", 11, palette().color(QPalette::PlaceholderText), devicePixelRatioF()));
+    layout->addWidget(arrow);
+}
+
+void SupportLink::open() const
+{
+    const QUrl address(m_url, QUrl::StrictMode);
+    if (address.isValid() && !address.scheme().isEmpty()) {
+        m_opener.open(address);
+    }
+}
+
+void SupportLink::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        open();
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+QString supportVersionLine(const platform::AppVersion& version)
+{
+    return u'v' + version.shortVersion.value_or(QStringLiteral("?")) + QStringLiteral(" (Build ")
+        + version.buildNumber.value_or(QStringLiteral("?")) + u')';
+}
+
+QString creditLine(const QDate& today)
+{
+    return QString::asprintf("© %lld Weaverlane Studio. Made with care for people who think out loud.",
+        static_cast<long long>(today.year()));
+}
+
+SupportView::SupportView(platform::UrlOpener& opener, std::function<QDate()> today, QWidget* parent)
+    : QWidget(parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(20);
+
+    auto* heading = new QVBoxLayout;
+    heading->setSpacing(4);
+    heading->addWidget(text(QStringLiteral("Support & Info"), settingsFont(22, QFont::Bold), this));
+    heading->addWidget(
+        text(QStringLiteral("Get help, read our policies, or get in touch."), settingsFont(13), this, true));
+    layout->addLayout(heading);
+
+    auto* linksCard = new SettingsCard(nullptr, this);
+    QVBoxLayout* links = linksCard->contentLayout();
+    links->setSpacing(16);
+    links->addWidget(text(QStringLiteral("Quick Links"), settingsFont(13, QFont::DemiBold), this));
+    const QString email = QString::fromLatin1(supportAddresses::supportEmail);
+    const QList<SupportLink*> rows {
+        new SupportLink(QStringLiteral("globe"), standardColors::blue(), QStringLiteral("Quillorna Website"),
+            QString::fromLatin1(supportAddresses::websiteHost), QString::fromLatin1(supportAddresses::website), opener,
+            this),
+        new SupportLink(QStringLiteral("envelope"), standardColors::purple(), QStringLiteral("Contact Us"), email,
+            QStringLiteral("mailto:") + email, opener, this),
+        new SupportLink(QStringLiteral("lock.shield"), standardColors::green(), QStringLiteral("Privacy Policy"),
+            QStringLiteral("How we handle your data"), QString::fromLatin1(supportAddresses::privacyPolicy), opener,
+            this),
+        new SupportLink(QStringLiteral("doc.text"), standardColors::orange(), QStringLiteral("Terms of Service"),
+            QStringLiteral("Usage terms and conditions"), QString::fromLatin1(supportAddresses::termsOfService), opener,
+            this),
+    };
+    for (SupportLink* row : rows) {
+        if (row != rows.first()) {
+            links->addWidget(divider(this));
+        }
+        links->addWidget(row);
+    }
+    layout->addWidget(linksCard);
+
+    auto* aboutCard = new SettingsCard(nullptr, this);
+    QVBoxLayout* about = aboutCard->contentLayout();
+    about->setSpacing(12);
+    about->addWidget(text(QStringLiteral("About Quillorna"), settingsFont(13, QFont::DemiBold), this));
+    about->addWidget(text(QStringLiteral("Quillorna is a multilingual dictation app for macOS. Speak in any language, "
+                                         "get clean text in any app — with real-time streaming, AI enhancement, and "
+                                         "smart per-app profiles."),
+        settingsFont(13), this, true));
+    about->addWidget(divider(this));
+    auto* versionRow = new QHBoxLayout;
+    versionRow->addWidget(text(QStringLiteral("Version"), settingsFont(13), this, true));
+    versionRow->addStretch(1);
+    m_version = text(supportVersionLine(platform::AppVersion::current()), settingsMonospaceFont(12), this, true);
+    m_version->setWordWrap(false);
+    versionRow->addWidget(m_version);
+    about->addLayout(versionRow);
+    about->addWidget(divider(this));
+    auto* credit = new QVBoxLayout;
+    credit->setSpacing(4);
+    m_credit = text(creditLine(today()), settingsFont(13), this, true);
+    credit->addWidget(m_credit);
+    auto* portfolioRow = new QHBoxLayout;
+    portfolioRow->setSpacing(4);
+    portfolioRow->addWidget(text(QStringLiteral("Portfolio:"), settingsFont(11), this, true));
+    m_portfolio = new QLabel(this);
+    m_portfolio->setFont(settingsFont(11));
+    m_portfolio->setTextFormat(Qt::RichText);
+    m_portfolio->setText(QStringLiteral("<a href=\"%1\">%2</a>")
+                             .arg(QString::fromLatin1(supportAddresses::portfolio),
+                                 QString::fromLatin1(supportAddresses::portfolioHost)));
+    m_portfolio->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    connect(m_portfolio, &QLabel::linkActivated, this,
+        [&opener](const QString& link) { opener.open(QUrl(link, QUrl::StrictMode)); });
+    portfolioRow->addWidget(m_portfolio);
+    portfolioRow->addStretch(1);
+    credit->addLayout(portfolioRow);
+    about->addLayout(credit);
+    layout->addWidget(aboutCard);
+    layout->addStretch(1);
+}
+
+QList<SupportLink*> SupportView::links() const
+{
+    return findChildren<SupportLink*>();
+}
+
+}  // namespace quillorna

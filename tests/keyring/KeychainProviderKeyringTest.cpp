@@ -1,0 +1,133 @@
+// The key registry of the settings window against a real Secret Service (see
+// SecretServiceKeyStoreTest for how it is started): what the rows store is what other
+// programs and the services find.
+
+#include "ui/settings/KeychainProvider.h"
+
+#include "pipeline/LLMService.h"
+#include "pipeline/TranslationService.h"
+#include "platform/linux/LibsecretKeyStore.h"
+#include "platform/scripted/InMemoryUserDefaults.h"
+#include "support/LogCapture.h"
+#include "support/PrivateSecretService.h"
+#include "support/ServiceReplies.h"
+
+#include <QNetworkAccessManager>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace testing_support;
+using quillorna::KeychainProvider;
+using Entry = KeychainProvider::Entry;
+
+const QString app = "com.murmelink.app";
+const QString older = "com.murmelink.openai-api-key";
+
+class KeychainProviderKeyringTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { service = std::make_unique<PrivateSecretService>(); }
+    static void TearDownTestSuite() { service.reset(); }
+
+    void SetUp() override
+    {
+        if (!started) {
+            ASSERT_TRUE(service->start()) << service->errorText().toStdString();
+            started = true;
+        }
+        if (!useSessionBusForThisProcess(service->busAddress())) {
+            GTEST_SKIP() << "this process already talks to another bus; run the test on its own";
+        }
+    }
+
+    std::optional<QString> secretTool(const QStringList& arguments, const QByteArray& input = {})
+    {
+        QProcess tool;
+        tool.setProcessEnvironment(service->environment());
+        tool.start("secret-tool", arguments);
+        tool.write(input);
+        tool.closeWriteChannel();
+        if (!tool.waitForFinished(30000) || tool.exitCode() != 0) {
+            return std::nullopt;
+        }
+        return QString::fromUtf8(tool.readAllStandardOutput());
+    }
+    std::optional<QString> lookUp(const QString& itemService, const QString& account)
+    {
+        return secretTool({"lookup", "service", itemService, "account", account});
+    }
+
+    KeychainProvider provider(Entry entry) const { return KeychainProvider(entry, services); }
+
+    static inline std::unique_ptr<PrivateSecretService> service;
+    static inline bool started = false;
+    LogCapture log;
+    platform::LibsecretKeyStore keys;
+    platform::InMemoryUserDefaults defaults;
+    QNetworkAccessManager network;
+    quillorna::ServiceEndpoints endpoints = localEndpoints(refusingOrigin());
+    quillorna::LLMService languageModels {defaults, keys, network, endpoints};
+    quillorna::TranslationService translation {keys, network, endpoints};
+    quillorna::KeyServices services {keys, languageModels, translation, network, endpoints};
+};
+
+TEST_F(KeychainProviderKeyringTest, BothOpenAIRowsShareTheOneLanguageModelItem)
+{
+    ASSERT_TRUE(provider(Entry::openAISpeech).saveKey("  sk-proj-shared-key\n").saved);
+
+    EXPECT_EQ(lookUp(app, "llm-openai"), "sk-proj-shared-key");
+    EXPECT_EQ(provider(Entry::openAIPostProcessing).currentKey(), "sk-proj-shared-key");
+    EXPECT_EQ(provider(Entry::openAIPostProcessing).maskedKey(), "sk-p" + QString(12, QChar(0x2022)));
+
+    provider(Entry::openAIPostProcessing).saveKey("   ");
+    EXPECT_EQ(lookUp(app, "llm-openai"), std::nullopt);
+    EXPECT_EQ(provider(Entry::openAISpeech).maskedKey(), std::nullopt);
+    EXPECT_FALSE(log.lines().join('\n').contains("sk-proj-shared-key"));
+}
+
+TEST_F(KeychainProviderKeyringTest, AnOlderLanguageModelItemIsFoundAndMasked)
+{
+    ASSERT_TRUE(secretTool({"store", "--label=old key", "service", older, "account", "groq"}, "gsk_older_key_1"));
+
+    EXPECT_EQ(provider(Entry::groq).currentKey(), "gsk_older_key_1");
+    EXPECT_EQ(provider(Entry::groq).maskedKey(), "gsk_" + QString(12, QChar(0x2022)));
+    provider(Entry::groq).saveKey(std::nullopt);
+    EXPECT_EQ(lookUp(older, "groq"), std::nullopt);
+}
+
+TEST_F(KeychainProviderKeyringTest, AControlCharacterIsRefusedAndTheOldKeyStays)
+{
+    for (const Entry entry : {Entry::deepgram, Entry::deepL, Entry::openRouter}) {
+        const KeychainProvider entryProvider = provider(entry);
+        ASSERT_TRUE(entryProvider.saveKey("old-key-123").saved);
+
+        const platform::KeySaveResult refused = entryProvider.saveKey("new-key\nX-Injected: 1");
+
+        EXPECT_FALSE(refused.saved) << entryProvider.rawValue().toStdString();
+        EXPECT_EQ(refused.failureMessage, *platform::keyRefusal("new-key\nX-Injected: 1"));
+        EXPECT_EQ(entryProvider.currentKey(), "old-key-123");
+        entryProvider.saveKey(std::nullopt);
+    }
+}
+
+TEST_F(KeychainProviderKeyringTest, MaskingCountsWhatTheUserSeesAsCharacters)
+{
+    const QString bullet(QChar(0x2022));
+    const std::vector<std::pair<QString, std::optional<QString>>> cases {
+        {"x", bullet},
+        {"abcdefgh", bullet.repeated(8)},
+        {"abcdefghi", "abcd" + bullet.repeated(12)},
+        {QString::fromUtf8("\xF0\x9F\x94\x91k\xC3\xA9y-1234"),
+            QString::fromUtf8("\xF0\x9F\x94\x91k\xC3\xA9y") + bullet.repeated(12)},
+    };
+    for (const auto& [key, masked] : cases) {
+        ASSERT_TRUE(provider(Entry::elevenLabs).saveKey(key).saved);
+        EXPECT_EQ(provider(Entry::elevenLabs).maskedKey(), masked) << key.toStdString();
+    }
+    provider(Entry::elevenLabs).saveKey(std::nullopt);
+}
+
+}  // namespace

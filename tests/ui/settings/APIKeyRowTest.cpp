@@ -1,0 +1,220 @@
+#include "ui/KeyRegistryFixture.h"
+#include "ui/UiFixture.h"
+
+#include "ui/settings/APIKeyEditorDialog.h"
+#include "ui/settings/APIKeyRow.h"
+#include "ui/settings/APIKeyRowModel.h"
+#include "ui/settings/StatusBadge.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+using namespace testing_support;
+using quillorna::APIKeyRow;
+using quillorna::StatusBadge;
+using Entry = quillorna::KeychainProvider::Entry;
+
+const QString notConfigured = QString::fromUtf8("\u2014 not configured \u2014");
+const QString bullets12 = QString(12, QChar(0x2022));
+
+class APIKeyRowTest : public ui_test::KeyRegistryFixture
+{
+protected:
+    std::unique_ptr<APIKeyRow> shownRow(Entry entry)
+    {
+        auto row = std::make_unique<APIKeyRow>(provider(entry));
+        row->resize(600, 40);
+        row->show();
+        return row;
+    }
+
+    quillorna::APIKeyEditorDialog* openEditor(APIKeyRow& row)
+    {
+        ui_test::click(row.addButton());
+        EXPECT_NE(row.editor(), nullptr);
+        return row.editor();
+    }
+
+    static void type(QLineEdit* field, const QString& text)
+    {
+        field->setFocus();
+        QTest::keyClicks(field, text);
+    }
+};
+
+TEST_F(APIKeyRowTest, ShowsOneOfThreeKeyStates)
+{
+    plant(quillorna::apiKeys::deepgramAccount(), "dg-0123456789");
+
+    const auto none = shownRow(Entry::elevenLabs);
+    EXPECT_EQ(none->statusLabel()->text(), notConfigured);
+    EXPECT_TRUE(none->addButton()->isVisible());
+    EXPECT_FALSE(none->testButton()->isVisible());
+    EXPECT_FALSE(none->removeButton()->isVisible());
+
+    const auto present = shownRow(Entry::deepgram);
+    EXPECT_EQ(present->nameLabel()->text(), "Deepgram");
+    EXPECT_EQ(present->statusLabel()->text(), "dg-0" + bullets12);
+    EXPECT_TRUE(QFontInfo(present->statusLabel()->font()).fixedPitch());
+    EXPECT_TRUE(present->testButton()->isVisible());
+    EXPECT_TRUE(present->removeButton()->isVisible());
+    EXPECT_FALSE(present->addButton()->isVisible());
+    EXPECT_FALSE(present->testBadge()->isVisible());
+
+    const std::vector<std::tuple<Entry, QString, StatusBadge::Status, QString>> keyless {
+        {Entry::ollama, "Running locally", StatusBadge::Status::configured, "Ready"},
+        {Entry::appleTranslate, "Built-in on macOS 26+", StatusBadge::Status::missing, "Not available on Linux"},
+    };
+    for (const auto& [entry, line, status, label] : keyless) {
+        const auto row = shownRow(entry);
+        EXPECT_EQ(row->statusLabel()->text(), line);
+        EXPECT_TRUE(row->fixedBadge()->isVisible());
+        EXPECT_EQ(row->fixedBadge()->status(), status);
+        EXPECT_EQ(row->fixedBadge()->label(), label);
+        EXPECT_FALSE(
+            row->addButton()->isVisible() || row->testButton()->isVisible() || row->removeButton()->isVisible());
+    }
+}
+
+TEST_F(APIKeyRowTest, ATestRunsOnceAtATimeAndItsOutcomeOutlivesARemoval)
+{
+    server.serve("/v1/user", jsonResponse(401, "{}"));
+    server.hold("/v1/user");
+    plant(quillorna::apiKeys::elevenLabsAccount(), "el-0123456789");
+    const auto row = shownRow(Entry::elevenLabs);
+
+    ui_test::click(row->testButton());
+    ui_test::click(row->testButton());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.heldRequestCount() == 1; }, 10000));
+    EXPECT_FALSE(row->testButton()->isEnabled());
+    EXPECT_TRUE(row->model().isTesting());
+
+    // Removing while the test runs turns the row to no key at once.
+    ui_test::click(row->removeButton());
+    EXPECT_EQ(row->statusLabel()->text(), notConfigured);
+    EXPECT_TRUE(row->addButton()->isVisible());
+
+    server.release("/v1/user");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !row->model().isTesting(); }, 10000));
+    EXPECT_EQ(server.requests().size(), 1u);
+    EXPECT_TRUE(row->testBadge()->isVisible());
+    EXPECT_EQ(row->testBadge()->status(), StatusBadge::Status::error);
+    EXPECT_EQ(row->testBadge()->label(), "ElevenLabs returned HTTP 401");
+    EXPECT_EQ(row->statusLabel()->text(), notConfigured) << "a test does not refresh the row";
+}
+
+TEST_F(APIKeyRowTest, ATestThatEndsAfterItsRowIsGoneTouchesNothing)
+{
+    server.serve("/v1/projects", jsonResponse(200, "{}"));
+    server.hold("/v1/projects");
+    plant(quillorna::apiKeys::deepgramAccount(), "dg-0123456789");
+    auto row = shownRow(Entry::deepgram);
+    ui_test::click(row->testButton());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.heldRequestCount() == 1; }, 10000));
+
+    row.reset();
+    server.release("/v1/projects");
+    QTest::qWait(200);
+
+    EXPECT_EQ(provider(Entry::deepgram).currentKey(), "dg-0123456789");
+}
+
+TEST_F(APIKeyRowTest, TheEditorSavesTheTrimmedKeyAndClearsTheTestOutcome)
+{
+    server.serve("/v2/usage", jsonResponse(403, "{}"));
+    plant(quillorna::apiKeys::deepLAccount(), "old");
+    const auto row = shownRow(Entry::deepL);
+    ui_test::click(row->testButton());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row->testBadge()->isVisible(); }, 10000));
+    ui_test::click(row->removeButton());
+    EXPECT_FALSE(row->testBadge()->isVisible()) << "Remove clears the outcome";
+    row->model().test();  // no key now: fails at once
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row->testBadge()->isVisible(); }, 10000));
+
+    auto* editor = openEditor(*row);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->windowModality(), Qt::WindowModal);
+    EXPECT_TRUE(editor->keyField()->text().isEmpty());
+    EXPECT_EQ(editor->keyField()->placeholderText(), "DeepL API key (ends with :fx for free tier)");
+    EXPECT_EQ(editor->keyField()->echoMode(), QLineEdit::Password);
+    EXPECT_TRUE(editor->saveButton()->isDefault());
+    EXPECT_FALSE(editor->saveButton()->isEnabled());
+    type(editor->keyField(), "   ");
+    EXPECT_FALSE(editor->saveButton()->isEnabled()) << "blanks cannot be saved";
+
+    type(editor->keyField(), "0123456789:fx  ");
+    EXPECT_TRUE(editor->saveButton()->isEnabled());
+    QTest::keyClick(editor->keyField(), Qt::Key_Return);
+
+    EXPECT_TRUE(row->editor() == nullptr || !row->editor()->isVisible());
+    EXPECT_EQ(provider(Entry::deepL).currentKey(), "0123456789:fx");
+    EXPECT_EQ(row->statusLabel()->text(), "0123" + bullets12);
+    EXPECT_FALSE(row->model().isEditing());
+    EXPECT_FALSE(row->testBadge()->isVisible()) << "Save clears the outcome";
+}
+
+TEST_F(APIKeyRowTest, ShowIsResetWheneverTheEditorClosesAndCancelKeepsTheOutcome)
+{
+    server.serve("/v1/projects", jsonResponse(200, "{}"));
+    plant(quillorna::apiKeys::deepgramAccount(), "dg-0123456789");
+    const auto row = shownRow(Entry::deepgram);
+    ui_test::click(row->testButton());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row->testBadge()->isVisible(); }, 10000));
+    ui_test::click(row->removeButton());
+    row->model().test();  // no key now: fails at once with "No key configured"
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !row->model().isTesting(); }, 10000));
+
+    for (int round = 0; round < 2; ++round) {
+        auto* editor = openEditor(*row);
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->keyField()->echoMode(), QLineEdit::Password) << "round " << round;
+        EXPECT_EQ(editor->showButton()->text(), "Show");
+        ui_test::click(editor->showButton());
+        EXPECT_EQ(editor->keyField()->echoMode(), QLineEdit::Normal);
+        EXPECT_EQ(editor->showButton()->text(), "Hide");
+        if (round == 0) {
+            ui_test::click(editor->cancelButton());
+        } else {
+            QTest::keyClick(editor, Qt::Key_Escape);
+        }
+        EXPECT_FALSE(row->model().showKey());
+        EXPECT_FALSE(row->model().isEditing());
+    }
+    EXPECT_EQ(row->testBadge()->label(), "No key configured");
+    EXPECT_EQ(provider(Entry::deepgram).currentKey(), std::nullopt);
+}
+
+TEST_F(APIKeyRowTest, ARefusedKeyKeepsTheEditorOpenWithTheReasonAndTheOldKey)
+{
+    plant(quillorna::apiKeys::languageModelAccount("groq"), "gsk_old_key_1");
+    const auto row = shownRow(Entry::groq);
+    row->model().addKey();
+    auto* editor = new quillorna::APIKeyEditorDialog(row->model(), row.get());
+    editor->show();
+
+    // A pasted key with a line break in the middle.
+    row->model().setEditorKey("gsk_new\nkey");
+    ui_test::click(editor->saveButton());
+
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_TRUE(editor->errorLabel()->isVisible());
+    EXPECT_EQ(editor->errorLabel()->text(), *platform::keyRefusal("gsk_new\nkey"));
+    EXPECT_EQ(provider(Entry::groq).currentKey(), "gsk_old_key_1");
+    EXPECT_EQ(row->statusLabel()->text(), "gsk_" + bullets12);
+
+    // Without a keyring the store's sentence says one is needed.
+    keys.keyringRunning = false;
+    row->model().setEditorKey("gsk_fine_key");
+    EXPECT_FALSE(editor->errorLabel()->isVisible()) << "editing hides the old reason";
+    ui_test::click(editor->saveButton());
+    EXPECT_EQ(editor->errorLabel()->text(), platform::KeyStore::keyringNeededMessage());
+    EXPECT_TRUE(row->model().isEditing());
+    EXPECT_FALSE(log.lines().join('\n').contains("gsk_"));
+}
+
+}  // namespace
