@@ -63,6 +63,13 @@ std::vector<float> OnDeviceCapture::tearDown()
     return m_link->samples.takeAll();
 }
 
+void OnDeviceCapture::abandon(OnDeviceDictationState& dictation)
+{
+    dictation.endRunning();
+    dictation.onResult = nullptr;
+    tearDown();
+}
+
 QCoro::Task<> OnDeviceCapture::restartCapture()
 {
     return m_microphone.restart();

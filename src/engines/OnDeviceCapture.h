@@ -5,6 +5,7 @@
 #include "pipeline/STTEngineProtocol.h"
 #include "platform/AudioBuffer.h"
 #include "platform/Cancellation.h"
+#include "platform/LocalizedError.h"
 
 #include <QObject>
 #include <QString>
@@ -26,11 +27,9 @@ namespace quillorna {
 
 class AudioCaptureService;
 
-// One dictation of an on-device engine. The model it found or loaded at its start serves
-// all of it (previews, feeds and its stop), whatever happens to the engine's model
-// meanwhile; its results go to its own callback, which its stop clears.
-template <typename Recognizer> struct OnDeviceDictation {
-    std::shared_ptr<Recognizer> recognizer;
+// One dictation of an on-device engine: its results go to its own callback, which its stop
+// clears.
+struct OnDeviceDictationState {
     TranscriptionResultHandler onResult;
     // Cleared when its stop begins.
     bool isRunning = true;
@@ -48,6 +47,12 @@ template <typename Recognizer> struct OnDeviceDictation {
             onResult(text, isFinal);
         }
     }
+};
+
+// The model it found or loaded at its start serves all of a dictation (previews, feeds
+// and its stop), whatever happens to the engine's model meanwhile.
+template <typename Recognizer> struct OnDeviceDictation : OnDeviceDictationState {
+    std::shared_ptr<Recognizer> recognizer;
 };
 
 // The microphone of an on-device engine: 8192-frame tap buffers, brought to 16 kHz mono on
@@ -83,6 +88,17 @@ public:
     // The stop teardown: endCapture(), then every sample of the dictation, leaving the
     // buffer empty.
     std::vector<float> tearDown();
+    // Ends a dictation that could not start, or whose engine goes: nothing of it keeps
+    // running and its callback is cleared; its samples are dropped.
+    void abandon(OnDeviceDictationState& dictation);
+    // Throws why `recognizer` can never transcribe, when it says so; a start asks before
+    // the microphone opens.
+    template <typename Recognizer> static void refuseUnavailable(const Recognizer& recognizer)
+    {
+        if (const auto reason = recognizer.transcriptionUnavailableReason()) {
+            throw platform::LocalizedError(*reason);
+        }
+    }
     // Rebuilds the capture after the audio engine raised during a reconfiguration; the
     // samples so far stay and the new capture appends after them.
     QCoro::Task<> restartCapture();

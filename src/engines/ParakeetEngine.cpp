@@ -14,17 +14,6 @@
 
 namespace quillorna {
 
-QString ParakeetError::description(Kind kind)
-{
-    switch (kind) {
-    case Kind::modelNotLoaded:
-        return QStringLiteral("Parakeet model not loaded.");
-    case Kind::micPermissionDenied:
-        return QStringLiteral("Microphone access denied.");
-    }
-    return {};
-}
-
 ParakeetEngine::ParakeetEngine(AudioCaptureService& capture, AppSettings& settings, platform::ParakeetRuntime& runtime,
     platform::Clock& clock, QObject* parent)
     : QObject(parent)
@@ -37,9 +26,7 @@ ParakeetEngine::ParakeetEngine(AudioCaptureService& capture, AppSettings& settin
 
 ParakeetEngine::~ParakeetEngine()
 {
-    if (m_dictation) {
-        abandon(m_dictation);
-    }
+    abandon();
 }
 
 std::unique_ptr<ParakeetEngine> ParakeetEngine::create()
@@ -121,9 +108,7 @@ QCoro::Task<> ParakeetEngine::startTranscription(QLocale, TranscriptionResultHan
     }
     const std::shared_ptr<platform::ParakeetBatchRecognizer> recognizer = m_asrManager;
     // A model this build cannot run is refused before the microphone opens.
-    if (const auto reason = recognizer->transcriptionUnavailableReason()) {
-        throw platform::LocalizedError(*reason);
-    }
+    OnDeviceCapture::refuseUnavailable(*recognizer);
     if (m_dictation) {
         co_await stopTranscription();
         if (!self) {
@@ -141,7 +126,7 @@ QCoro::Task<> ParakeetEngine::startTranscription(QLocale, TranscriptionResultHan
         co_await m_capture.startCapture();
     } catch (...) {
         if (self && m_dictation == dictation) {
-            abandon(dictation);
+            abandon();
         }
         throw;
     }
@@ -153,14 +138,11 @@ QCoro::Task<> ParakeetEngine::startTranscription(QLocale, TranscriptionResultHan
         [dictation](std::vector<float> samples) { return preview(dictation, std::move(samples)); });
 }
 
-void ParakeetEngine::abandon(const std::shared_ptr<Dictation>& dictation)
+void ParakeetEngine::abandon()
 {
     // Nothing of a dictation that could not start, or of a gone engine, stays running.
-    dictation->endRunning();
-    dictation->onResult = nullptr;
-    m_capture.tearDown();
-    if (m_dictation == dictation) {
-        m_dictation.reset();
+    if (const auto dictation = std::exchange(m_dictation, nullptr)) {
+        m_capture.abandon(*dictation);
     }
 }
 

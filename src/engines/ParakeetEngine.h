@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engines/OnDeviceCapture.h"
+#include "engines/OnDeviceEngineError.h"
 #include "pipeline/STTEngineProtocol.h"
-#include "platform/LocalizedError.h"
 #include "platform/ParakeetRuntime.h"
 
 #include <QObject>
@@ -19,23 +19,11 @@ namespace quillorna {
 class AppSettings;
 class AudioCaptureService;
 
-// Why a Parakeet TDT dictation could not start.
-class ParakeetError : public platform::LocalizedError
-{
-public:
-    enum class Kind { modelNotLoaded, micPermissionDenied };
-
-    explicit ParakeetError(Kind kind)
-        : LocalizedError(description(kind))
-        , m_kind(kind)
-    {
-    }
-    Kind kind() const { return m_kind; }
-    static QString description(Kind kind);
-
-private:
-    Kind m_kind;
+struct ParakeetErrorTexts {
+    static QString modelNotLoaded() { return QStringLiteral("Parakeet model not loaded."); }
+    static QString micPermissionDenied() { return QStringLiteral("Microphone access denied."); }
 };
+using ParakeetError = OnDeviceEngineError<ParakeetErrorTexts>;
 
 // On-device batch recognition with the Parakeet TDT model of the chosen version: every 2 s
 // while the user speaks the whole dictation so far is transcribed again and passed on as
@@ -87,7 +75,7 @@ public:
 private:
     using Dictation = OnDeviceDictation<platform::ParakeetBatchRecognizer>;
     static QCoro::Task<> preview(std::shared_ptr<Dictation> dictation, std::vector<float> samples);
-    void abandon(const std::shared_ptr<Dictation>& dictation);
+    void abandon();
 
     AppSettings& m_settings;
     platform::ParakeetRuntime& m_runtime;

@@ -43,17 +43,6 @@ struct WhisperEngine::Dictation : OnDeviceDictation<platform::WhisperRecognizer>
     bool translatePreviews = false;
 };
 
-QString WhisperError::description(Kind kind)
-{
-    switch (kind) {
-    case Kind::modelNotLoaded:
-        return QStringLiteral("Whisper model not loaded.");
-    case Kind::micPermissionDenied:
-        return QStringLiteral("Microphone access denied.");
-    }
-    return {};
-}
-
 WhisperEngine::WhisperEngine(AudioCaptureService& capture, AppSettings& settings, platform::WhisperRuntime& runtime,
     platform::Clock& clock, QObject* parent)
     : QObject(parent)
@@ -66,9 +55,7 @@ WhisperEngine::WhisperEngine(AudioCaptureService& capture, AppSettings& settings
 
 WhisperEngine::~WhisperEngine()
 {
-    if (m_dictation) {
-        abandon(m_dictation);
-    }
+    abandon();
 }
 
 std::unique_ptr<WhisperEngine> WhisperEngine::create()
@@ -137,9 +124,7 @@ QCoro::Task<> WhisperEngine::startTranscription(QLocale, TranscriptionResultHand
         }
     }
     // A model this build cannot run is refused before the microphone opens.
-    if (const auto reason = m_whisperPipeline->transcriptionUnavailableReason()) {
-        throw platform::LocalizedError(*reason);
-    }
+    OnDeviceCapture::refuseUnavailable(*m_whisperPipeline);
     // This system asks no permission for the microphone.
 
     auto dictation = std::make_shared<Dictation>();
@@ -153,7 +138,7 @@ QCoro::Task<> WhisperEngine::startTranscription(QLocale, TranscriptionResultHand
         co_await m_capture.startCapture();
     } catch (...) {
         if (self && m_dictation == dictation) {
-            abandon(dictation);
+            abandon();
         }
         throw;
     }
@@ -167,14 +152,11 @@ QCoro::Task<> WhisperEngine::startTranscription(QLocale, TranscriptionResultHand
         [dictation](std::vector<float> samples) { return preview(dictation, std::move(samples)); });
 }
 
-void WhisperEngine::abandon(const std::shared_ptr<Dictation>& dictation)
+void WhisperEngine::abandon()
 {
     // Nothing of a dictation that could not start, or of a gone engine, stays running.
-    dictation->endRunning();
-    dictation->onResult = nullptr;
-    m_capture.tearDown();
-    if (m_dictation == dictation) {
-        m_dictation.reset();
+    if (const auto dictation = std::exchange(m_dictation, nullptr)) {
+        m_capture.abandon(*dictation);
     }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engines/OnDeviceCapture.h"
+#include "engines/OnDeviceEngineError.h"
 #include "pipeline/STTEngineProtocol.h"
-#include "platform/LocalizedError.h"
 
 #include <QObject>
 
@@ -20,23 +20,11 @@ namespace quillorna {
 class AppSettings;
 class AudioCaptureService;
 
-// Why a Whisper dictation could not start.
-class WhisperError : public platform::LocalizedError
-{
-public:
-    enum class Kind { modelNotLoaded, micPermissionDenied };
-
-    explicit WhisperError(Kind kind)
-        : LocalizedError(description(kind))
-        , m_kind(kind)
-    {
-    }
-    Kind kind() const { return m_kind; }
-    static QString description(Kind kind);
-
-private:
-    Kind m_kind;
+struct WhisperErrorTexts {
+    static QString modelNotLoaded() { return QStringLiteral("Whisper model not loaded."); }
+    static QString micPermissionDenied() { return QStringLiteral("Microphone access denied."); }
 };
+using WhisperError = OnDeviceEngineError<WhisperErrorTexts>;
 
 // On-device recognition with a Whisper model of the chosen size: every 2 s while the user
 // speaks the whole dictation so far is transcribed again and passed on as the live text;
@@ -74,7 +62,7 @@ public:
 private:
     struct Dictation;
     static QCoro::Task<> preview(std::shared_ptr<Dictation> dictation, std::vector<float> samples);
-    void abandon(const std::shared_ptr<Dictation>& dictation);
+    void abandon();
 
     AppSettings& m_settings;
     platform::WhisperRuntime& m_runtime;

@@ -6,6 +6,7 @@
 #include "RealAudioFixture.h"
 
 #include "engines/ParakeetEngine.h"
+#include "engines/ParakeetRealtimeEngine.h"
 #include "engines/WhisperEngine.h"
 #include "platform/parakeet/ModelHubParakeetRuntime.h"
 #include "platform/scripted/ScriptedParakeetRuntime.h"
@@ -106,6 +107,39 @@ TEST_F(OnDeviceDictationRealAudioTest, ParakeetTdtHearsTheMicrophoneAndDeliversT
     EXPECT_TRUE(waitUntil([&] { return !server->hasRecordingStream(); }));
 }
 
+TEST_F(OnDeviceDictationRealAudioTest, ParakeetLiveStreamsTheMicrophoneAndDeliversTheFinishedText)
+{
+    platform::ScriptedParakeetRuntime runtime(models.path());
+    runtime.partials = {"hello", "hello from"};
+    runtime.finishText = "hello from parakeet live";
+    quillorna::DictationManager::Engines engines;
+    engines.parakeetRealtime = std::make_unique<quillorna::ParakeetRealtimeEngine>(*capture, settings, runtime, clock);
+    makeManager(std::move(engines));
+    settings.setSelectedEngine(STTEngineType::parakeetRealtime);
+
+    const auto fed = [&] {
+        int samples = 0;
+        for (const QString& call : runtime.calls) {
+            if (call.startsWith("process ")) {
+                samples += call.section(' ', 1, 1).toInt();
+            }
+        }
+        return samples;
+    };
+    server->feed(PrivatePulseServer::microphone, testing_support::tone16kMono(440, 3.0));
+    startDictation();
+    ASSERT_TRUE(manager->isDictating()) << manager->statusText().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return manager->currentTranscription() == "hello from"; }));
+    // Five of the six whole tap buffers of three seconds at 16 kHz, fed in chunks.
+    ASSERT_TRUE(waitUntil([&] { return fed() >= 5 * 8192 - 2560; })) << fed();
+    stopDictation();
+
+    ASSERT_EQ(delivery.inserted, QStringList {"hello from parakeet live"});
+    EXPECT_EQ(runtime.calls.back(), "reset");
+    EXPECT_EQ(runtime.calls[runtime.calls.size() - 2], "finish");
+    EXPECT_TRUE(waitUntil([&] { return !server->hasRecordingStream(); }));
+}
+
 TEST_F(OnDeviceDictationRealAudioTest, WithThisBuildsRuntimesTheStartFailsClearlyAndNothingRecords)
 {
     const platform::ModelHubLocation nowhere {QUrl("http://127.0.0.1:9"), "never/asked"};
@@ -113,14 +147,20 @@ TEST_F(OnDeviceDictationRealAudioTest, WithThisBuildsRuntimesTheStartFailsClearl
     ASSERT_TRUE(QDir().mkpath(whisper.modelFolder("openai_whisper-base") + "/MelSpectrogram.mlmodelc"));
     platform::ModelHubParakeetRuntime parakeet(nowhere, models.path());
     ASSERT_TRUE(QDir().mkpath(parakeet.tdtModelFolder(platform::ParakeetTdtVersion::v3) + "/Encoder.mlmodelc"));
+    for (const QString& component : platform::ParakeetRuntime::streamingPresenceComponents()) {
+        ASSERT_TRUE(
+            QDir().mkpath(parakeet.streamingModelFolder(platform::ParakeetStreamingChunk::ms160) + "/" + component));
+    }
     quillorna::DictationManager::Engines engines;
     engines.whisper = std::make_unique<quillorna::WhisperEngine>(*capture, settings, whisper, clock);
     engines.parakeet = std::make_unique<quillorna::ParakeetEngine>(*capture, settings, parakeet, clock);
+    engines.parakeetRealtime = std::make_unique<quillorna::ParakeetRealtimeEngine>(*capture, settings, parakeet, clock);
     makeManager(std::move(engines));
 
     const std::pair<STTEngineType, QString> cases[] = {
         {STTEngineType::whisper, "Error: Whisper transcription does not run on Linux in this build"},
         {STTEngineType::parakeet, "Error: Parakeet transcription does not run on Linux in this build"},
+        {STTEngineType::parakeetRealtime, "Error: Parakeet transcription does not run on Linux in this build"},
     };
     for (const auto& [type, status] : cases) {
         SCOPED_TRACE(status.toStdString());

@@ -1,4 +1,5 @@
 #include "DesktopFixture.h"
+#include "support/Screenshots.h"
 
 #include "app/SettingsWindow.h"
 #include "settings/AppSettings.h"
@@ -42,8 +43,29 @@ TEST_F(SettingsWindowOnDesktopTest, WindowOpensOnTheDictationTab)
     const QImage shot = shoot(*window);
     ASSERT_FALSE(shot.isNull());
     EXPECT_GE(shot.width(), 750);
-    EXPECT_TRUE(shot.save(screenshotPath("settings-window.png")));
+    EXPECT_TRUE(testing_support::saveScreenshot(QPixmap::fromImage(shot), "settings-window"));
     EXPECT_EQ(window->findChild<quillorna::SettingsView*>()->selectedTab(), quillorna::SettingsTab::dictation);
+}
+
+// Every tab's page as the window hosts it, for a person to look at.
+TEST_F(SettingsWindowOnDesktopTest, EveryTabShowsItsPageInTheDetailPane)
+{
+    quillorna::AppSettings settings(defaults, updater, application);
+    const std::unique_ptr<QWidget> window = quillorna::createSettingsWindow(settings);
+    window->show();
+    auto* view = window->findChild<quillorna::SettingsView*>();
+    ASSERT_NE(view, nullptr);
+
+    for (const quillorna::SettingsTab tab : quillorna::allCases<quillorna::SettingsTab>()) {
+        view->selectTab(tab);
+        QWidget* page = view->currentPage();
+        ASSERT_NE(page, nullptr);
+        const QImage shot = shoot(*window);
+        EXPECT_EQ(page->geometry(), view->detailPane()->rect()) << quillorna::rawValue(tab).toStdString();
+        QString name = quillorna::rawValue(tab).toLower();
+        name.replace(QStringLiteral(" & "), QStringLiteral("-"));
+        EXPECT_TRUE(shot.save(screenshotPath(QStringLiteral("settings-tab-%1.png").arg(name))));
+    }
 }
 
 // The Connections page with keys in every state: stored, missing, refused by a test.

@@ -1,16 +1,14 @@
 #include "OnDeviceEngineFixture.h"
+#include "ParakeetCallHolds.h"
 
 #include "engines/ParakeetEngine.h"
 #include "platform/parakeet/ModelHubParakeetRuntime.h"
 #include "platform/scripted/ScriptedParakeetRuntime.h"
 #include "support/FakeModelHub.h"
-#include "support/Gate.h"
 #include "support/LocalHttpServer.h"
 
 #include <QDir>
 #include <QFile>
-
-#include <map>
 
 namespace {
 
@@ -34,27 +32,14 @@ protected:
     void SetUp() override
     {
         OnDeviceEngineFixture::SetUp();
-        runtime.beforeAnswer = [this](const QString& call) -> QCoro::Task<> {
-            if (auto gate = gates.find(call); gate != gates.end() && !gate->second.empty()) {
-                std::shared_ptr<Gate> held = gate->second.front();
-                gate->second.pop_front();
-                co_await held->wait();
-            }
-        };
         engine = std::make_unique<ParakeetEngine>(capture, settings, runtime, clock);
         log.clear();
     }
 
-    // Holds the next call logged as `call` until the gate opens.
-    Gate& hold(const QString& call)
-    {
-        auto gate = std::make_shared<Gate>();
-        gates[call].push_back(gate);
-        return *gate;
-    }
+    Gate& hold(const QString& call) { return holds.hold(call); }
 
     platform::ScriptedParakeetRuntime runtime {root.path()};
-    std::map<QString, std::deque<std::shared_ptr<Gate>>> gates;
+    testing_support::ParakeetCallHolds holds {runtime};
 };
 
 TEST_F(ParakeetEngineTest, ADictationPreviewsTheMicrophoneAudioAndTheStopDeliversTheFinalText)

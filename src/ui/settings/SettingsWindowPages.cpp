@@ -1,13 +1,36 @@
 #include "ui/settings/SettingsWindowPages.h"
 
+#include "engines/CloudEngineKey.h"
+#include "pipeline/ApiKeyAccounts.h"
+#include "pipeline/AudioCaptureService.h"
+#include "ui/settings/CloudKeyBlockModel.h"
 #include "ui/settings/ConnectionsSettingsView.h"
+#include "ui/settings/EngineSettingsView.h"
+#include "ui/settings/KeychainProvider.h"
 #include "ui/settings/SettingsPages.h"
 
 namespace quillorna {
 
+QWidget* createEngineSettingsPage(AppSettings& settings)
+{
+    const KeyServices& services = KeyServices::shared();
+    static const KeychainProvider openAIKey(KeychainProvider::Entry::openAISpeech, services);
+    QUrl deepgramCheck = services.endpoints.deepgramRest;
+    deepgramCheck.setPath(QStringLiteral("/v1/auth/token"));
+    QUrl scribeCheck = services.endpoints.elevenLabsRest;
+    scribeCheck.setPath(QStringLiteral("/v1/user"));
+    auto* deepgram = new CloudKeyBlockModel(CloudEngineKey(services.keys, apiKeys::deepgramAccount()),
+        {deepgramCheck, QByteArrayLiteral("Authorization"), QStringLiteral("Token ")}, services.network);
+    auto* scribe = new CloudKeyBlockModel(CloudEngineKey(services.keys, apiKeys::elevenLabsAccount()),
+        {scribeCheck, QByteArrayLiteral("xi-api-key"), QString()}, services.network);
+    return new EngineSettingsView(
+        settings, {[] { return AudioCaptureService::shared().inputDevices(); }, openAIKey, deepgram, scribe});
+}
+
 void addSettingsWindowPages(SettingsPages& pages)
 {
-    // The Dictation and About pages register their factories here too.
+    // Until the Dictation page stands, its tab shows the engine page alone.
+    pages.setFactory(SettingsTab::dictation, createEngineSettingsPage);
     pages.setFactory(SettingsTab::connections, [](AppSettings&) { return new ConnectionsSettingsView; });
 }
 

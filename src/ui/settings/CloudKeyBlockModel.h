@@ -1,0 +1,68 @@
+#pragma once
+
+#include "engines/CloudEngineKey.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QUrl>
+
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace quillorna {
+
+// Where a cloud engine's key is checked: one GET of `url` with the key in `headerName`
+// behind `valuePrefix`.
+struct KeyCheckRequest {
+    QUrl url;
+    QByteArray headerName;
+    QString valuePrefix;
+};
+
+// The key field, Save and Test of one cloud engine on the engine page. The typed text
+// stays the page's until Save; Test checks the stored key before the typed one. The model
+// belongs to the page but a check that ends after the page is gone changes nothing.
+class CloudKeyBlockModel : public QObject
+{
+    Q_OBJECT
+
+public:
+    CloudKeyBlockModel(
+        CloudEngineKey key, KeyCheckRequest check, QNetworkAccessManager& network, QObject* parent = nullptr);
+
+    const QString& keyInput() const { return m_keyInput; }
+    void setKeyInput(const QString& text);
+    std::optional<QString> storedKey() const { return m_key.load(); }
+    bool hasStoredKey() const { return storedKey().has_value(); }
+
+    // Counted untrimmed: a text of blanks may be saved (it removes the key).
+    bool canSave() const { return !m_keyInput.isEmpty(); }
+    bool canTest() const;
+    bool isTesting() const { return m_testing; }
+    // "✓ Key valid", "✗ Invalid key (HTTP n)", "✗ Network error: …", or why the key was
+    // refused; nothing before the first test and after each Save.
+    const std::optional<QString>& testStatus() const { return m_testStatus; }
+    static bool isSuccess(const QString& status) { return status.startsWith(u'✓'); }
+
+    // Stores the trimmed text (a blank one removes the key); a refusal keeps the old key and
+    // shows the store's sentence.
+    void save();
+    // Checks the stored key, else the typed one; a blank key does nothing.
+    void test();
+
+signals:
+    void changed();
+
+private:
+    QString testKey() const;
+
+    CloudEngineKey m_key;
+    KeyCheckRequest m_check;
+    QNetworkAccessManager& m_network;
+    QString m_keyInput;
+    std::optional<QString> m_testStatus;
+    bool m_testing = false;
+};
+
+}  // namespace quillorna

@@ -1,0 +1,125 @@
+#include "ui/settings/EngineSettingsModel.h"
+
+#include "pipeline/EngineChoice.h"
+#include "platform/KeyStore.h"
+#include "settings/AppSettings.h"
+#include "ui/settings/KeychainProvider.h"
+
+namespace quillorna {
+
+ModelChoice modelChoice(OpenAIRealtimeModel model)
+{
+    switch (model) {
+    case OpenAIRealtimeModel::miniTranscribe:
+        return {QStringLiteral("Mini Transcribe"),
+            QStringLiteral("Fast and accurate for most languages. Recommended for daily use.")};
+    case OpenAIRealtimeModel::transcribe:
+        return {QStringLiteral("Transcribe (highest accuracy)"),
+            QStringLiteral("Highest accuracy. Best for noisy environments or complex multilingual dictation.")};
+    case OpenAIRealtimeModel::whisperStreaming:
+        return {QStringLiteral("Realtime Whisper (cloud, low-latency)"),
+            QStringLiteral("Streaming Whisper optimized for live captions. Faster turn boundaries, strong on accents "
+                           "and noisy audio. ~5-6x more expensive than Mini.")};
+    }
+    return {};
+}
+
+ModelChoice modelChoice(DeepgramModel model)
+{
+    switch (model) {
+    case DeepgramModel::nova3:
+        return {QStringLiteral("Nova-3 (latest)"),
+            QStringLiteral("Latest model. Best accuracy, 10 streaming languages with code-switching.")};
+    case DeepgramModel::nova2:
+        return {QStringLiteral("Nova-2"), QStringLiteral("Previous generation. Good accuracy, reliable.")};
+    }
+    return {};
+}
+
+ModelChoice modelChoice(ElevenLabsScribeModel model)
+{
+    switch (model) {
+    case ElevenLabsScribeModel::scribeV2Realtime:
+        return {QStringLiteral("Scribe v2 Realtime"),
+            QStringLiteral("~150ms latency. 90+ languages. Best-in-class multilingual accuracy. $0.39/hr (+20% when "
+                           "keyterm biasing is on).")};
+    }
+    return {};
+}
+
+const QList<EngineComparisonRow>& engineComparison()
+{
+    static const QList<EngineComparisonRow> rows {
+        {QStringLiteral("Apple Speech"), QStringLiteral("Built-in, ~20 languages. No download."),
+            QStringLiteral("apple.logo")},
+        {QStringLiteral("OpenAI Whisper"),
+            QStringLiteral("99+ languages. Can translate to English. Multiple model sizes."),
+            QStringLiteral("waveform")},
+        {QStringLiteral("NVIDIA Parakeet TDT"),
+            QStringLiteral("Ultra-fast. 25 European languages. Best for Bulgarian, Czech, etc."),
+            QStringLiteral("bolt.fill")},
+        {QStringLiteral("OpenAI Realtime"),
+            QStringLiteral("Streaming cloud transcription. Auto-detects 98+ languages. Requires API key."),
+            QStringLiteral("antenna.radiowaves.left.and.right")},
+        {QStringLiteral("Deepgram Nova-3"),
+            QStringLiteral("Streaming cloud transcription. 10 languages with real-time code-switching."),
+            QStringLiteral("waveform.path")},
+        {QStringLiteral("ElevenLabs Scribe v2 Realtime"),
+            QStringLiteral("Streaming cloud transcription. 90+ languages, ~150ms latency. Optional keyterm biasing "
+                           "from Vocabulary."),
+            QStringLiteral("waveform.badge.mic")},
+    };
+    return rows;
+}
+
+EngineSettingsModel::EngineSettingsModel(
+    AppSettings& settings, DeviceLister listDevices, const KeychainProvider& openAIKey)
+    : m_settings(settings)
+    , m_listDevices(std::move(listDevices))
+    , m_openAIKey(openAIKey)
+{
+}
+
+void EngineSettingsModel::refreshDevices()
+{
+    m_devices = m_listDevices();
+}
+
+QString EngineSettingsModel::deviceChoice() const
+{
+    return m_settings.selectedInputDeviceUID().value_or(QStringLiteral("system_default"));
+}
+
+void EngineSettingsModel::setDeviceChoice(const QString& choice) const
+{
+    m_settings.setSelectedInputDeviceUID(choice == u"system_default" ? std::nullopt : std::optional<QString>(choice));
+}
+
+QString EngineSettingsModel::badgeText(bool active)
+{
+    return active ? QStringLiteral("Active") : QStringLiteral("Profile-override only");
+}
+
+bool EngineSettingsModel::isActive(STTEngineType engine) const
+{
+    return m_settings.selectedEngine() == engine;
+}
+
+QString EngineSettingsModel::activeEngineName() const
+{
+    return displayName(m_settings.selectedEngine());
+}
+
+bool EngineSettingsModel::hasOpenAIKey() const
+{
+    const std::optional<QString> key = m_openAIKey.currentKey();
+    return key && !platform::trimmedKey(*key).isEmpty();
+}
+
+QString EngineSettingsModel::openAIKeyLine() const
+{
+    return hasOpenAIKey() ? QStringLiteral("API key configured — ready to use.")
+                          : QStringLiteral("OpenAI API key required. Add one in the AI tab.");
+}
+
+}  // namespace quillorna

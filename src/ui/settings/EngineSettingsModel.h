@@ -1,0 +1,65 @@
+#pragma once
+
+#include "pipeline/AudioInputDevice.h"
+#include "settings/EngineChoices.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+namespace quillorna {
+
+class AppSettings;
+class KeychainProvider;
+
+// A model choice of a cloud engine as the engine page offers it.
+struct ModelChoice {
+    QString label;
+    QString description;
+};
+ModelChoice modelChoice(OpenAIRealtimeModel model);
+ModelChoice modelChoice(DeepgramModel model);
+ModelChoice modelChoice(ElevenLabsScribeModel model);
+
+// One row of the engine comparison.
+struct EngineComparisonRow {
+    QString name;
+    QString description;
+    QString symbol;
+};
+const QList<EngineComparisonRow>& engineComparison();
+
+// What the engine page shows of the microphone, the default engine and the OpenAI key. It
+// only reads, except where the user chooses.
+class EngineSettingsModel
+{
+public:
+    using DeviceLister = std::function<QList<AudioInputDevice>()>;
+
+    EngineSettingsModel(AppSettings& settings, DeviceLister listDevices, const KeychainProvider& openAIKey);
+
+    // The microphones as listed at the last refresh.
+    const QList<AudioInputDevice>& inputDevices() const { return m_devices; }
+    void refreshDevices();
+    // "system_default" when no microphone is chosen, else the chosen one's identifier.
+    QString deviceChoice() const;
+    // "system_default" forgets the choice; anything else is stored as the identifier.
+    void setDeviceChoice(const QString& choice) const;
+
+    static QString badgeText(bool active);
+    bool isActive(STTEngineType engine) const;
+    QString activeEngineName() const;
+
+    // Whether the OpenAI engines have a key to use: the one stored for them, not blank.
+    bool hasOpenAIKey() const;
+    QString openAIKeyLine() const;
+
+private:
+    AppSettings& m_settings;
+    DeviceLister m_listDevices;
+    const KeychainProvider& m_openAIKey;
+    QList<AudioInputDevice> m_devices;
+};
+
+}  // namespace quillorna

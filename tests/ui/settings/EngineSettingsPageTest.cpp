@@ -1,0 +1,305 @@
+// The engine page: the microphone binding, the default engine's banner and badges, the
+// OpenAI key line, and the cloud engines' key blocks against a local server.
+
+#include "engines/CloudEngineKey.h"
+#include "pipeline/LLMService.h"
+#include "pipeline/TranslationService.h"
+#include "platform/scripted/InMemoryKeyStore.h"
+#include "ui/settings/CloudKeyBlock.h"
+#include "ui/settings/CloudKeyBlockModel.h"
+#include "ui/settings/EngineSettingsModel.h"
+#include "ui/settings/EngineSettingsView.h"
+#include "ui/settings/KeychainProvider.h"
+
+#include "support/EventLoopWait.h"
+#include "support/LocalHttpServer.h"
+#include "support/QtPrinters.h"
+#include "ui/UiFixture.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QPushButton>
+
+namespace {
+
+using quillorna::CloudKeyBlockModel;
+using quillorna::STTEngineType;
+using testing_support::LocalHttpServer;
+
+const QList<quillorna::AudioInputDevice> microphones {
+    {1, QStringLiteral("alsa_input.usb-headset"), QStringLiteral("USB Headset")},
+    {2, QStringLiteral("alsa_input.builtin"), QStringLiteral("Built-in Microphone")},
+};
+
+class EngineSettingsPageTest : public ui_test::UiFixture
+{
+protected:
+    EngineSettingsPageTest() { EXPECT_TRUE(server.listen()); }
+
+    quillorna::KeyServices services() { return {keys, *llm, *translation, network, endpoints()}; }
+
+    quillorna::ServiceEndpoints endpoints() const
+    {
+        quillorna::ServiceEndpoints points = quillorna::ServiceEndpoints::standard();
+        points.openAI = points.deepgramRest = points.elevenLabsRest = server.baseUrl();
+        return points;
+    }
+
+    CloudKeyBlockModel* deepgramModel()
+    {
+        QUrl check = server.baseUrl();
+        check.setPath(QStringLiteral("/v1/auth/token"));
+        return new CloudKeyBlockModel(quillorna::CloudEngineKey(keys, QStringLiteral("deepgram")),
+            {check, QByteArrayLiteral("Authorization"), QStringLiteral("Token ")}, network);
+    }
+
+    CloudKeyBlockModel* scribeModel()
+    {
+        QUrl check = server.baseUrl();
+        check.setPath(QStringLiteral("/v1/user"));
+        return new CloudKeyBlockModel(quillorna::CloudEngineKey(keys, QStringLiteral("elevenlabs")),
+            {check, QByteArrayLiteral("xi-api-key"), QString()}, network);
+    }
+
+    std::unique_ptr<quillorna::EngineSettingsView> makePage()
+    {
+        auto page = std::make_unique<quillorna::EngineSettingsView>(*settings,
+            quillorna::EngineSettingsView::Services {
+                [this] { return devices; }, openAIKey, deepgramModel(), scribeModel()});
+        page->resize(700, 600);
+        page->show();
+        return page;
+    }
+
+    // Runs the event loop until the block's test is over.
+    static bool testFinished(const CloudKeyBlockModel& model)
+    {
+        return testing_support::runEventLoopUntil([&] { return !model.isTesting(); }, std::chrono::seconds(20));
+    }
+
+    LocalHttpServer server;
+    platform::InMemoryKeyStore keys;
+    QNetworkAccessManager network;
+    std::unique_ptr<quillorna::LLMService> llm
+        = std::make_unique<quillorna::LLMService>(defaults, keys, network, endpoints());
+    std::unique_ptr<quillorna::TranslationService> translation
+        = std::make_unique<quillorna::TranslationService>(keys, network, endpoints());
+    quillorna::KeyServices keyServices = services();
+    quillorna::KeychainProvider openAIKey {quillorna::KeychainProvider::Entry::openAISpeech, keyServices};
+    QList<quillorna::AudioInputDevice> devices = microphones;
+};
+
+TEST_F(EngineSettingsPageTest, TheMicrophoneBindingStoresIdentifiersAndKeepsAnUnknownOne)
+{
+    quillorna::EngineSettingsModel model(
+        *settings, [this] { return devices; }, openAIKey);
+    EXPECT_EQ(model.deviceChoice(), QStringLiteral("system_default"));
+    model.setDeviceChoice(QStringLiteral("alsa_input.usb-headset"));
+    EXPECT_EQ(settings->selectedInputDeviceUID(), QStringLiteral("alsa_input.usb-headset"));
+    model.setDeviceChoice(QStringLiteral("system_default"));
+    EXPECT_EQ(settings->selectedInputDeviceUID(), std::nullopt);
+    EXPECT_FALSE(defaults.contains(QStringLiteral("selectedInputDeviceUID")));
+
+    settings->setSelectedInputDeviceUID(QStringLiteral("alsa_input.unplugged"));
+    auto page = makePage();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->devicePicker()->count(), 3);
+    EXPECT_EQ(page->devicePicker()->itemText(0), QStringLiteral("System Default"));
+    EXPECT_EQ(page->devicePicker()->itemText(1), QStringLiteral("USB Headset"));
+    EXPECT_EQ(page->devicePicker()->currentIndex(), -1);
+    EXPECT_EQ(settings->selectedInputDeviceUID(), QStringLiteral("alsa_input.unplugged"));
+
+    emit page->devicePicker()->activated(2);
+    EXPECT_EQ(settings->selectedInputDeviceUID(), QStringLiteral("alsa_input.builtin"));
+}
+
+TEST_F(EngineSettingsPageTest, ShowingThePageWritesNoSetting)
+{
+    settings->setSelectedInputDeviceUID(QStringLiteral("alsa_input.unplugged"));
+    defaults.writeCount = 0;
+    auto page = makePage();
+    QCoreApplication::processEvents();
+    page->hide();
+    page->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(defaults.writeCount, 0);
+}
+
+TEST_F(EngineSettingsPageTest, BannerBadgesAndRadiosFollowTheDefaultEngineChangedElsewhere)
+{
+    auto page = makePage();
+    EXPECT_EQ(page->bannerEngineLabel()->text(), QStringLiteral("Apple Speech"));
+    EXPECT_EQ(page->badge(STTEngineType::deepgram)->text(), QStringLiteral("Profile-override only"));
+
+    settings->setSelectedEngine(STTEngineType::deepgram);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->bannerEngineLabel()->text(), QStringLiteral("Deepgram Nova-3"));
+    EXPECT_EQ(page->badge(STTEngineType::deepgram)->text(), QStringLiteral("Active"));
+    EXPECT_EQ(page->badge(STTEngineType::openAIRealtime)->text(), QStringLiteral("Profile-override only"));
+    EXPECT_EQ(page->engineGroup()->checkedId(), 5);
+
+    page->engineGroup()->button(1)->click();
+    EXPECT_EQ(settings->selectedEngine(), STTEngineType::whisper);
+}
+
+TEST_F(EngineSettingsPageTest, TheOpenAILineAsksForTheKeyTheOpenAIEnginesUse)
+{
+    quillorna::EngineSettingsModel model(
+        *settings, [] { return QList<quillorna::AudioInputDevice> {}; }, openAIKey);
+    const QString missing = QStringLiteral("OpenAI API key required. Add one in the AI tab.");
+    const QString ready = QStringLiteral("API key configured — ready to use.");
+    EXPECT_EQ(model.openAIKeyLine(), missing);
+
+    // A Groq key with Groq chosen is no OpenAI key.
+    llm->setProvider(quillorna::LLMProvider::groq);
+    keys.save(QStringLiteral("com.murmelink.app"), QStringLiteral("llm-groq"), QStringLiteral("gsk-1"));
+    EXPECT_EQ(model.openAIKeyLine(), missing);
+
+    keys.save(QStringLiteral("com.murmelink.openai-api-key"), QStringLiteral("openai"), QStringLiteral("sk-old"));
+    EXPECT_EQ(model.openAIKeyLine(), ready);
+    keys.remove(QStringLiteral("com.murmelink.openai-api-key"), QStringLiteral("openai"));
+    keys.save(QStringLiteral("com.murmelink.app"), QStringLiteral("llm-openai"), QStringLiteral("sk-new"));
+    EXPECT_EQ(model.openAIKeyLine(), ready);
+}
+
+TEST_F(EngineSettingsPageTest, KeyTestsSendTheirHeaderAndReadOnly200AsValid)
+{
+    struct Case {
+        const char* name;
+        LocalHttpServer::Response response;
+        QString status;
+    };
+    LocalHttpServer::Response notHttp;
+    notHttp.notHttp = QByteArrayLiteral("nonsense\r\n\r\n");
+    const QList<Case> cases {
+        {"200", {200}, "✓ Key valid"},
+        {"204", {204}, "✗ Invalid key (HTTP 204)"},
+        {"401", {401}, "✗ Invalid key (HTTP 401)"},
+    };
+    keys.save(QStringLiteral("com.murmelink.app"), QStringLiteral("deepgram"), QStringLiteral("dg-key"));
+    keys.save(QStringLiteral("com.murmelink.app"), QStringLiteral("elevenlabs"), QStringLiteral("el-key"));
+    std::unique_ptr<CloudKeyBlockModel> deepgram(deepgramModel());
+    std::unique_ptr<CloudKeyBlockModel> scribe(scribeModel());
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        server.serve(QStringLiteral("/v1/auth/token"), testCase.response);
+        server.serve(QStringLiteral("/v1/user"), testCase.response);
+        deepgram->test();
+        scribe->test();
+        ASSERT_TRUE(testFinished(*deepgram) && testFinished(*scribe));
+        EXPECT_EQ(deepgram->testStatus(), testCase.status);
+        EXPECT_EQ(scribe->testStatus(), testCase.status);
+    }
+    ASSERT_GE(server.requests().size(), 2u);
+    const auto& first
+        = server.requests().at(0).path == u"/v1/auth/token" ? server.requests().at(0) : server.requests().at(1);
+    const auto& second
+        = server.requests().at(0).path == u"/v1/auth/token" ? server.requests().at(1) : server.requests().at(0);
+    EXPECT_EQ(first.method, QByteArrayLiteral("GET"));
+    EXPECT_EQ(first.headers.value("authorization"), QByteArrayLiteral("Token dg-key"));
+    EXPECT_EQ(second.headers.value("xi-api-key"), QByteArrayLiteral("el-key"));
+    EXPECT_FALSE(second.headers.contains("authorization"));
+
+    // A server that does not answer: the network's own description.
+    server.serve(QStringLiteral("/v1/auth/token"), [] {
+        LocalHttpServer::Response closed;
+        closed.closeWithoutAnswer = true;
+        return closed;
+    }());
+    deepgram->test();
+    ASSERT_TRUE(testFinished(*deepgram));
+    ASSERT_TRUE(deepgram->testStatus());
+    EXPECT_TRUE(deepgram->testStatus()->startsWith(QStringLiteral("✗ Network error: ")))
+        << deepgram->testStatus()->toStdString();
+}
+
+TEST_F(EngineSettingsPageTest, TheStoredKeyIsTestedBeforeTheTypedOneAndBlanksAreNeverSent)
+{
+    server.serve(QStringLiteral("/v1/auth/token"), {200});
+    std::unique_ptr<CloudKeyBlockModel> deepgram(deepgramModel());
+
+    // Nothing stored, only blanks typed: Save may run, Test does nothing.
+    deepgram->setKeyInput(QStringLiteral("   "));
+    EXPECT_TRUE(deepgram->canSave());
+    EXPECT_TRUE(deepgram->canTest());
+    deepgram->test();
+    EXPECT_FALSE(deepgram->isTesting());
+    EXPECT_FALSE(deepgram->testStatus());
+    EXPECT_TRUE(server.requests().empty());
+
+    // A typed key is tested trimmed while nothing is stored.
+    deepgram->setKeyInput(QStringLiteral("  typed-key \n"));
+    deepgram->test();
+    ASSERT_TRUE(testFinished(*deepgram));
+    EXPECT_EQ(server.requests().back().headers.value("authorization"), QByteArrayLiteral("Token typed-key"));
+
+    // Once a key is stored, it is what Test checks.
+    keys.save(QStringLiteral("com.murmelink.app"), QStringLiteral("deepgram"), QStringLiteral("stored-key"));
+    deepgram->setKeyInput(QStringLiteral("other-typed"));
+    deepgram->test();
+    ASSERT_TRUE(testFinished(*deepgram));
+    EXPECT_EQ(server.requests().back().headers.value("authorization"), QByteArrayLiteral("Token stored-key"));
+
+    // Save trims, and blanks remove the stored key; each clears the outcome.
+    deepgram->setKeyInput(QStringLiteral("  new-key  "));
+    deepgram->save();
+    EXPECT_EQ(deepgram->storedKey(), QStringLiteral("new-key"));
+    EXPECT_FALSE(deepgram->testStatus());
+    deepgram->setKeyInput(QStringLiteral(" "));
+    deepgram->save();
+    EXPECT_EQ(deepgram->storedKey(), std::nullopt);
+}
+
+TEST_F(EngineSettingsPageTest, AKeyWithAControlCharacterIsNeitherStoredNorSent)
+{
+    std::unique_ptr<CloudKeyBlockModel> deepgram(deepgramModel());
+    keys.save(QStringLiteral("com.murmelink.app"), QStringLiteral("deepgram"), QStringLiteral("good-key"));
+    deepgram->setKeyInput(QStringLiteral("bad\u0007key"));
+    deepgram->save();
+    EXPECT_EQ(deepgram->storedKey(), QStringLiteral("good-key"));
+    ASSERT_TRUE(deepgram->testStatus());
+    EXPECT_TRUE(deepgram->testStatus()->startsWith(QStringLiteral("✗ ")));
+
+    // Written by another tool: refused before any request.
+    keys.plant(QStringLiteral("com.murmelink.app"), QStringLiteral("deepgram"), QStringLiteral("bad\u0001key"));
+    deepgram->test();
+    EXPECT_FALSE(deepgram->isTesting());
+    ASSERT_TRUE(deepgram->testStatus());
+    EXPECT_TRUE(deepgram->testStatus()->startsWith(QStringLiteral("✗ ")));
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(EngineSettingsPageTest, TheBlockDisablesTestWhileItRunsAndTheOtherEngineStaysFree)
+{
+    server.serve(QStringLiteral("/v1/auth/token"), {200});
+    server.hold(QStringLiteral("/v1/auth/token"));
+    keys.save(QStringLiteral("com.murmelink.app"), QStringLiteral("deepgram"), QStringLiteral("dg-key"));
+    keys.save(QStringLiteral("com.murmelink.app"), QStringLiteral("elevenlabs"), QStringLiteral("el-key"));
+    auto page = makePage();
+    quillorna::CloudKeyBlock* deepgram = page->deepgramKeyBlock();
+    EXPECT_FALSE(deepgram->storedMark()->isHidden());
+    deepgram->testButton()->click();
+    EXPECT_FALSE(deepgram->testButton()->isEnabled());
+    EXPECT_TRUE(page->scribeKeyBlock()->testButton()->isEnabled());
+    ASSERT_TRUE(testing_support::runEventLoopUntil([&] { return server.heldRequestCount() == 1; }));
+    server.release(QStringLiteral("/v1/auth/token"));
+    ASSERT_TRUE(testFinished(deepgram->model()));
+    EXPECT_TRUE(deepgram->testButton()->isEnabled());
+    EXPECT_EQ(deepgram->statusLabel()->text(), QStringLiteral("✓ Key valid"));
+
+    // Save with an empty field is off; a test whose page went away touches nothing.
+    deepgram->keyField()->clear();
+    emit deepgram->keyField()->textEdited(QString());
+    EXPECT_FALSE(deepgram->saveButton()->isEnabled());
+    server.hold(QStringLiteral("/v1/auth/token"));
+    deepgram->testButton()->click();
+    ASSERT_TRUE(testing_support::runEventLoopUntil([&] { return server.heldRequestCount() == 1; }));
+    page.reset();
+    server.release(QStringLiteral("/v1/auth/token"));
+    QTest::qWait(200);
+}
+
+}  // namespace
