@@ -1,6 +1,7 @@
 // Converting microphone audio to what the speech services take: one second of 48 kHz
 // stereo float, in the 4800-frame buffers of the streaming engines' taps, to 16 kHz mono
-// 16-bit (and to 16 kHz mono float, as the on-device engines keep it).
+// 16-bit (and to 16 kHz mono float, as the on-device engines keep it), and to 24 kHz mono
+// 16-bit for the OpenAI Realtime engines.
 
 #include "platform/AudioConverter.h"
 
@@ -36,10 +37,10 @@ std::vector<AudioBuffer> oneSecondOfSpeechLikeAudio()
     return buffers;
 }
 
-void convertOneSecond(benchmark::State& state, AudioSampleType targetType)
+void convertOneSecond(benchmark::State& state, AudioSampleType targetType, double targetRate = 16000)
 {
     const auto buffers = oneSecondOfSpeechLikeAudio();
-    auto converter = platform::AudioConverter::make(microphone, {16000, 1, targetType});
+    auto converter = platform::AudioConverter::make(microphone, {targetRate, 1, targetType});
     for (auto _ : state) {
         for (const AudioBuffer& buffer : buffers) {
             auto converted = converter->convert(buffer);
@@ -61,6 +62,12 @@ void BM_OneSecond48kStereoTo16kMonoFloat(benchmark::State& state)
     convertOneSecond(state, AudioSampleType::float32);
 }
 BENCHMARK(BM_OneSecond48kStereoTo16kMonoFloat)->Unit(benchmark::kMicrosecond);
+
+void BM_OneSecond48kStereoTo24kMonoInt16(benchmark::State& state)
+{
+    convertOneSecond(state, AudioSampleType::int16, 24000);
+}
+BENCHMARK(BM_OneSecond48kStereoTo24kMonoInt16)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -4,6 +4,8 @@
 #include "app/TrayIcon.h"
 #include "engines/DeepgramEngine.h"
 #include "engines/ElevenLabsScribeRealtimeEngine.h"
+#include "engines/OpenAIRealtimeEngine.h"
+#include "engines/OpenAITranslateEngine.h"
 #include "engines/ParakeetEngine.h"
 #include "engines/ParakeetRealtimeEngine.h"
 #include "engines/WhisperEngine.h"
@@ -57,6 +59,8 @@ std::unique_ptr<DictationManager> makeDesktopDictationManager()
     engines.appleSpeech = AppleSpeechEngine::create();
     engines.deepgram = DeepgramEngine::create();
     engines.elevenLabsScribe = ElevenLabsScribeRealtimeEngine::create();
+    engines.openAIRealtime = OpenAIRealtimeEngine::create();
+    engines.openAITranslate = OpenAITranslateEngine::create();
     engines.whisper = WhisperEngine::create();
     engines.parakeet = ParakeetEngine::create();
     engines.parakeetRealtime = ParakeetRealtimeEngine::create();

@@ -74,7 +74,7 @@ CloudStreamingSession::CloudStreamingSession(AudioCaptureService& capture, platf
     StreamingAudioCapture::Parameters captureParameters {m_parameters.tag, m_parameters.processingQueueLabel,
         m_parameters.converterLogPrefix,
         platform::AudioFormat {m_parameters.targetSampleRate, 1, platform::AudioSampleType::int16},
-        m_parameters.tapBufferFrames};
+        m_parameters.tapBufferFrames, m_parameters.conversionErrorLogPrefix};
     m_capture = std::make_unique<StreamingAudioCapture>(capture, std::move(captureParameters), std::move(frameAudio),
         [this](StreamingMessage message) { send(std::move(message)); });
 }
@@ -96,8 +96,9 @@ void CloudStreamingSession::begin(TranscriptionResultHandler onResult)
     m_serviceEndReason.reset();
 }
 
-void CloudStreamingSession::connect(const QNetworkRequest& request)
+void CloudStreamingSession::connect(const QNetworkRequest& request, const QString& serviceName)
 {
+    const QString service = serviceName.isEmpty() ? m_parameters.serviceName : serviceName;
     m_socket = new StreamingSocket(
         request, m_clock, handshakeTimeout,
         [this](const QString& text) {
@@ -105,10 +106,7 @@ void CloudStreamingSession::connect(const QNetworkRequest& request)
                 m_onMessage(text);
             }
         },
-        [this](const QString& cause) {
-            onConnectionEnded(m_parameters.serviceName + QLatin1Char(' ') + cause + QLatin1Char('.'));
-        },
-        this);
+        [this, service](const QString& cause) { onConnectionEnded(cause, service); }, this);
 }
 
 QCoro::Task<> CloudStreamingSession::startCapture()
@@ -178,8 +176,8 @@ QCoro::Task<> CloudStreamingSession::finishAudio()
 
 void CloudStreamingSession::send(StreamingMessage message)
 {
-    if (m_socket) {
-        m_socket->send(std::move(message));
+    if (m_socket && !m_socket->send(std::move(message)) && !m_parameters.sendErrorLogPrefix.isEmpty()) {
+        platform::logLine(m_parameters.sendErrorLogPrefix + m_socket->endCause());
     }
 }
 
@@ -203,11 +201,15 @@ void CloudStreamingSession::wakeWait()
     }
 }
 
-void CloudStreamingSession::onConnectionEnded(const QString& reason)
+void CloudStreamingSession::onConnectionEnded(const QString& cause, const QString& serviceName)
 {
     if (!m_isTranscribing) {
         return;
     }
+    if (!m_parameters.receiveErrorLogPrefix.isEmpty()) {
+        platform::logLine(m_parameters.receiveErrorLogPrefix + cause);
+    }
+    const QString reason = serviceName + QLatin1Char(' ') + cause + QLatin1Char('.');
     m_hasConnectionEnded = true;
     if (m_isStopping) {
         // Services close the connection once they answered the stop; no more text can come.

@@ -46,6 +46,13 @@ public:
         QString converterLogPrefix;
         double targetSampleRate = 16000;
         int tapBufferFrames = 4800;
+        // Log lines of engines that report these, each followed by the cause; none when empty.
+        // The connection ended while the session listened:
+        QString receiveErrorLogPrefix {};
+        // A message could not go out because the connection had ended:
+        QString sendErrorLogPrefix {};
+        // The converter failed on a buffer:
+        QString conversionErrorLogPrefix {};
     };
     using MessageHandler = std::function<void(const QString& text)>;
 
@@ -67,8 +74,9 @@ public:
 
     // Starts a session: keeps the callback, forwards audio, no completion yet.
     void begin(TranscriptionResultHandler onResult);
-    // Opens the session's WebSocket without waiting for the handshake.
-    void connect(const QNetworkRequest& request);
+    // Opens the session's WebSocket without waiting for the handshake. `serviceName`, when
+    // set, names the service of this connection in the reasons shown to the user.
+    void connect(const QNetworkRequest& request, const QString& serviceName = {});
     QCoro::Task<> startCapture();
     // Races the capture start against `bound`: when the time runs out first, the capture
     // start is cancelled, awaited, and `throwTimeout` throws the engine's error.
@@ -101,7 +109,7 @@ public:
 
 private:
     struct Wait;
-    void onConnectionEnded(const QString& reason);
+    void onConnectionEnded(const QString& cause, const QString& serviceName);
     void wakeWait();
 
     platform::Clock& m_clock;

@@ -35,6 +35,7 @@ struct StreamingAudioCapture::Link {
     std::atomic<std::uint64_t> stream {0};
     platform::AudioFormat target;
     QString converterLogPrefix;
+    QString conversionErrorLogPrefix;
     AudioFraming frame;
     std::shared_ptr<platform::SerialQueue> queue;
 
@@ -67,7 +68,13 @@ struct StreamingAudioCapture::Link {
             return;
         }
         const auto converted = converter->convert(buffer);
-        if (!converted || converted->isEmpty()) {
+        if (!converted) {
+            if (!conversionErrorLogPrefix.isEmpty()) {
+                platform::logLine(conversionErrorLogPrefix + converter->lastError());
+            }
+            return;
+        }
+        if (converted->isEmpty()) {
             return;
         }
         StreamingMessage message = frame(converted->data());
@@ -101,6 +108,7 @@ StreamingAudioCapture::StreamingAudioCapture(
 {
     m_link->target = m_parameters.targetFormat;
     m_link->converterLogPrefix = m_parameters.converterLogPrefix;
+    m_link->conversionErrorLogPrefix = m_parameters.conversionErrorLogPrefix;
     m_link->frame = std::move(frame);
     m_link->queue = std::make_shared<platform::SerialQueue>(m_parameters.processingQueueLabel);
     m_link->owner = this;

@@ -38,6 +38,8 @@ public:
         QString converterLogPrefix;
         platform::AudioFormat targetFormat;
         int tapBufferFrames = 4800;
+        // When set, a buffer the converter fails on logs this and the converter's reason.
+        QString conversionErrorLogPrefix {};
     };
     // Runs on the processing queue: the converted samples (16-bit, little-endian) as one
     // message for the service.

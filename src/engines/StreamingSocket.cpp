@@ -80,16 +80,17 @@ StreamingSocket::~StreamingSocket()
     close();
 }
 
-void StreamingSocket::send(StreamingMessage message)
+bool StreamingSocket::send(StreamingMessage message)
 {
     if (m_hasEnded) {
-        return;
+        return false;
     }
     if (!m_isConnected || !m_waiting.empty()) {
         m_waiting.push_back(std::move(message));
-        return;
+        return true;
     }
     sendNow(message);
+    return true;
 }
 
 void StreamingSocket::sendNow(const StreamingMessage& message)
@@ -117,6 +118,9 @@ void StreamingSocket::close()
         return;
     }
     m_hasEnded = true;
+    if (m_endCause.isEmpty()) {
+        m_endCause = QStringLiteral("the connection was closed");
+    }
     m_waiting.clear();
     m_handshakeTimer.cancel();
     if (m_isConnected) {
@@ -133,7 +137,13 @@ void StreamingSocket::onError()
     }
     const QString errorText = m_socket->errorString();
     const QString status = refusedHandshakeStatus(errorText);
-    if (!status.isEmpty()) {
+    const bool hasCloseFrame
+        = m_socket->closeCode() != QWebSocketProtocol::CloseCodeNormal || !m_socket->closeReason().isEmpty();
+    if (m_isConnected && hasCloseFrame) {
+        // A service that hangs up right after its close frame leaves an error behind too;
+        // its code and reason say more.
+        endByClose();
+    } else if (!status.isEmpty()) {
         end(QStringLiteral("refused the connection (%1)").arg(status));
     } else if (m_isConnected) {
         end(QStringLiteral("lost the connection (%1)").arg(errorText));
@@ -152,6 +162,11 @@ void StreamingSocket::onDisconnected()
         onError();
         return;
     }
+    endByClose();
+}
+
+void StreamingSocket::endByClose()
+{
     const int code = int(m_socket->closeCode());
     const QString reason = m_socket->closeReason();
     if (code == QWebSocketProtocol::CloseCodeNormal && reason.isEmpty()) {
@@ -166,6 +181,7 @@ void StreamingSocket::onDisconnected()
 void StreamingSocket::end(const QString& cause)
 {
     m_hasEnded = true;
+    m_endCause = cause;
     m_waiting.clear();
     m_handshakeTimer.cancel();
     if (m_onEnd) {

@@ -45,21 +45,27 @@ public:
         MessageHandler onMessage, EndHandler onEnd, QObject* parent = nullptr);
     ~StreamingSocket() override;
 
-    void send(StreamingMessage message);
+    // Sends now, or keeps the message until the handshake is done. False when the connection
+    // has ended: the message can no longer go out, and endCause() says why.
+    bool send(StreamingMessage message);
     // Closes with the normal closure code; messages still waiting for the handshake are dropped.
     void close();
+    // How the connection ended, in the words of EndHandler; empty while it is open.
+    const QString& endCause() const { return m_endCause; }
 
 private:
     void sendNow(const StreamingMessage& message);
     void flushWaiting();
     void onError();
     void onDisconnected();
+    void endByClose();
     void end(const QString& cause);
 
     QWebSocket* m_socket;
     MessageHandler m_onMessage;
     EndHandler m_onEnd;
     std::deque<StreamingMessage> m_waiting;
+    QString m_endCause;
     platform::ScheduledWork m_handshakeTimer;
     bool m_isConnected = false;
     bool m_hasEnded = false;

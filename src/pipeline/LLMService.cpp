@@ -6,6 +6,7 @@
 #include "pipeline/LLMPrompt.h"
 #include "pipeline/LLMRequest.h"
 #include "pipeline/LanguageLists.h"
+#include "pipeline/LanguageModelKey.h"
 #include "pipeline/NetworkAccess.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"
@@ -112,11 +113,7 @@ void LLMService::deleteKey(const QString& providerRawValue)
 
 QString LLMService::requestKey(Provider provider) const
 {
-    const QString raw = rawValue(provider);
-    if (auto key = loadKey(apiKeys::languageModelAccount(raw))) {
-        return *key;
-    }
-    return loadKey(raw, apiKeys::olderLanguageModelService()).value_or(QString());
+    return languageModelRequestKey(m_keys, provider);
 }
 
 void LLMService::setProvider(Provider provider)

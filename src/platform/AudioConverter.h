@@ -2,6 +2,8 @@
 
 #include "platform/AudioBuffer.h"
 
+#include <QString>
+
 #include <memory>
 #include <optional>
 
@@ -21,8 +23,11 @@ public:
 
     // All the output the filter has for this input so far (a little less than the input's
     // length at the start of a stream, while the filter fills). Nothing when the input is
-    // not in the source format or the conversion failed.
+    // not in the source format or the conversion failed; lastError() then says why.
     virtual std::optional<AudioBuffer> convert(const AudioBuffer& input) = 0;
+
+    // Why the last conversion gave nothing; empty after one that succeeded.
+    const QString& lastError() const { return m_lastError; }
 
     // Nothing when this pair of formats cannot be converted (an invalid format, or a target
     // with more than one channel that differs from the source's).
@@ -35,9 +40,12 @@ protected:
     {
     }
 
+    void setLastError(QString reason) { m_lastError = std::move(reason); }
+
 private:
     AudioFormat m_source;
     AudioFormat m_target;
+    QString m_lastError;
 };
 
 }  // namespace platform

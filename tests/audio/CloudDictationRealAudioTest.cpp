@@ -8,6 +8,9 @@
 
 #include "engines/DeepgramEngine.h"
 #include "engines/ElevenLabsScribeRealtimeEngine.h"
+#include "engines/OpenAIRealtimeEngine.h"
+#include "engines/OpenAITranslateEngine.h"
+#include "pipeline/ApiKeyAccounts.h"
 #include "platform/linux/pocketsphinx/PocketSphinxRecognition.h"
 #include "platform/scripted/InMemoryKeyStore.h"
 #include "support/FakeDictationServices.h"
@@ -21,7 +24,20 @@ using Protocol = RecognizingStreamingServer::Protocol;
 
 const QString sentence = QStringLiteral("please send the report to the team by friday");
 
-class CloudDictationRealAudioTest : public RealAudioFixture, protected testing_support::FakeDictationServices
+// One engine's service and how a dictation chooses the engine.
+struct Case {
+    const char* name;
+    Protocol protocol;
+    quillorna::STTEngineType type;
+    // Profiles that translate while the user speaks take the live translation.
+    bool translatesLive;
+    // Bytes of one second of the audio the service takes.
+    qint64 bytesPerSecond;
+};
+
+class CloudDictationRealAudioTest : public RealAudioFixture,
+                                    protected testing_support::FakeDictationServices,
+                                    public ::testing::WithParamInterface<Case>
 {
 protected:
     CloudDictationRealAudioTest()
@@ -41,10 +57,17 @@ protected:
         quillorna::ServiceEndpoints endpoints;
         endpoints.deepgramStreaming = service.url();
         endpoints.elevenLabsStreaming = service.url();
+        QUrl webOrigin = service.url();
+        webOrigin.setScheme(QStringLiteral("http"));
+        endpoints.openAI = webOrigin;
         quillorna::DictationManager::Engines engines;
         engines.deepgram = std::make_unique<quillorna::DeepgramEngine>(*capture, settings, keys, clock, endpoints);
         engines.elevenLabsScribe
             = std::make_unique<quillorna::ElevenLabsScribeRealtimeEngine>(*capture, settings, keys, clock, endpoints);
+        engines.openAIRealtime
+            = std::make_unique<quillorna::OpenAIRealtimeEngine>(*capture, settings, keys, clock, endpoints);
+        engines.openAITranslate
+            = std::make_unique<quillorna::OpenAITranslateEngine>(*capture, settings, keys, clock, endpoints);
         manager = FakeDictationServices::makeManager(settings, std::move(engines));
     }
 
@@ -60,38 +83,59 @@ protected:
     std::unique_ptr<quillorna::DictationManager> manager;
 };
 
-TEST_F(CloudDictationRealAudioTest, ASpokenSentenceReachesTheServiceAndComesBackAsText)
+TEST_P(CloudDictationRealAudioTest, ASpokenSentenceReachesTheServiceAndComesBackAsText)
 {
+    const Case& testCase = GetParam();
     QString error;
     auto speech = testing_support::speechAs16kMono(sentence + QStringLiteral("."), &error);
     ASSERT_TRUE(speech) << error.toStdString();
     *speech += testing_support::silence16kMono(1.5);
     ASSERT_TRUE(quillorna::DeepgramEngine::saveAPIKey(QStringLiteral("deepgram-key"), keys).saved);
     ASSERT_TRUE(quillorna::ElevenLabsScribeRealtimeEngine::saveAPIKey(QStringLiteral("scribe-key"), keys).saved);
+    keys.plant(quillorna::apiKeys::appService(), quillorna::apiKeys::languageModelAccount("openai"),
+        QStringLiteral("openai-key"));
+    if (testCase.translatesLive) {
+        quillorna::Profile translating;
+        translating.name = QStringLiteral("Live translation");
+        translating.inputLanguageCode = QStringLiteral("es");
+        translating.outputLanguageCode = QStringLiteral("en");
+        translating.translateNatively = true;
+        activeProfile = translating;
+    }
 
-    for (const auto& [protocol, type] : {std::pair {Protocol::deepgram, quillorna::STTEngineType::deepgram},
-             std::pair {Protocol::scribe, quillorna::STTEngineType::elevenLabsScribe}}) {
-        SCOPED_TRACE(protocol == Protocol::deepgram ? "Deepgram" : "ElevenLabs Scribe");
-        RecognizingStreamingServer service(protocol, recognition);
-        ASSERT_TRUE(service.listen());
-        makeManager(service);
-        settings.setSelectedEngine(type);
+    RecognizingStreamingServer service(testCase.protocol, recognition);
+    ASSERT_TRUE(service.listen());
+    makeManager(service);
+    settings.setSelectedEngine(testCase.type);
 
-        server->feed(PrivatePulseServer::microphone, *speech);
-        startDictation();
-        ASSERT_TRUE(manager->isDictating()) << manager->statusText().toStdString();
+    server->feed(PrivatePulseServer::microphone, *speech);
+    startDictation();
+    ASSERT_TRUE(manager->isDictating()) << manager->statusText().toStdString();
+    if (testCase.translatesLive) {
+        // A translation only ever adds to its live text, so the stand-in passes on the
+        // interim texts that extend the last one and holds the revised ones for the end: the
+        // whole sentence comes with the stop, while the spoken-language transcript keeps the
+        // stop waiting for it.
+        EXPECT_TRUE(waitUntilTheSentenceIsHeard([&] { return manager->currentTranscription(); }, 60, 1));
+    } else {
         // The live text comes back from the service while the microphone plays.
         EXPECT_TRUE(waitUntilTheSentenceIsHeard([&] { return manager->currentTranscription(); }));
-        manager->stopDictation();
-        ASSERT_TRUE(waitUntil([&] { return !manager->isDictating() && manager->statusText() == "Ready"; }));
-
-        ASSERT_EQ(delivery.inserted.size(), 1);
-        const QString delivered = delivery.inserted.takeFirst();
-        EXPECT_LE(testing_support::wordErrorRate(sentence, delivered), 0.34) << delivered.toStdString();
-        // About as much 16 kHz audio as was spoken (3 s or more) went over the socket.
-        EXPECT_GT(service.audioBytes(), 3 * 32000);
-        manager.reset();
     }
+    manager->stopDictation();
+    ASSERT_TRUE(waitUntil([&] { return !manager->isDictating() && manager->statusText() == "Ready"; }));
+
+    ASSERT_EQ(delivery.inserted.size(), 1);
+    const QString delivered = delivery.inserted.takeFirst();
+    EXPECT_LE(testing_support::wordErrorRate(sentence, delivered), 0.34) << delivered.toStdString();
+    // About as much audio as was spoken (3 s or more) went over the socket.
+    EXPECT_GT(service.audioBytes(), 3 * testCase.bytesPerSecond);
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, CloudDictationRealAudioTest,
+    ::testing::Values(Case {"Deepgram", Protocol::deepgram, quillorna::STTEngineType::deepgram, false, 32000},
+        Case {"ElevenLabsScribe", Protocol::scribe, quillorna::STTEngineType::elevenLabsScribe, false, 32000},
+        Case {"OpenAIRealtime", Protocol::openAIRealtime, quillorna::STTEngineType::openAIRealtime, false, 48000},
+        Case {"OpenAITranslate", Protocol::openAITranslate, quillorna::STTEngineType::openAIRealtime, true, 48000}),
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace

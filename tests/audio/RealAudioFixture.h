@@ -48,9 +48,10 @@ protected:
     static int wordCount(const QString& text) { return int(text.split(QLatin1Char(' '), Qt::SkipEmptyParts).size()); }
 
     // Waits as a person does before stopping: the whole sentence went into the microphone,
-    // most of its words are on screen, and the live text has settled for two seconds. On a
-    // busy machine the words trail the sound by a while.
-    bool waitUntilTheSentenceIsHeard(const std::function<QString()>& liveText, int seconds = 60) const
+    // most of its words (`mostWords`) are on screen, and the live text has settled for two
+    // seconds. On a busy machine the words trail the sound by a while.
+    bool waitUntilTheSentenceIsHeard(
+        const std::function<QString()>& liveText, int seconds = 60, int mostWords = 7) const
     {
         QString lastText;
         QElapsedTimer sinceChange;
@@ -62,7 +63,7 @@ protected:
                     lastText = text;
                     sinceChange.restart();
                 }
-                return server->isFeedDone() && wordCount(text) >= 7 && sinceChange.elapsed() >= 2000;
+                return server->isFeedDone() && wordCount(text) >= mostWords && sinceChange.elapsed() >= 2000;
             },
             seconds);
     }

@@ -6,11 +6,14 @@
 
 #include "engines/DeepgramEngine.h"
 #include "engines/ElevenLabsScribeRealtimeEngine.h"
+#include "engines/OpenAIRealtimeEngine.h"
+#include "engines/OpenAITranslateEngine.h"
 #include "support/FakeDictationServices.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTcpServer>
 
 namespace {
 
@@ -35,6 +38,34 @@ QString scribeMessage(const QString& type, const QString& text)
     return compact({{"message_type", type}, {"text", text}});
 }
 
+// The OpenAI services: the transcription hears "hello" in the first audio and "hello world"
+// once the audio is committed; the translation says "hello" in the first audio and "hello
+// world" once the stop's silence comes.
+void answerOpenAI(LocalWebSocketServer::Connection& session, const QJsonObject& message)
+{
+    const bool isTranslation = session.url.path().endsWith("/translations");
+    const QString type = message.value("type").toString();
+    const bool isAudio = type.endsWith("input_audio_buffer.append");
+    const bool isFirstAudio = isAudio && session.messages.size() == 2;
+    if (!isTranslation) {
+        if (type == "input_audio_buffer.commit") {
+            session.sendText(compact({{"type", "conversation.item.input_audio_transcription.completed"},
+                {"item_id", "i1"}, {"transcript", "hello world"}}));
+        } else if (isFirstAudio) {
+            session.sendText(compact({{"type", "conversation.item.input_audio_transcription.delta"}, {"item_id", "i1"},
+                {"delta", "hello"}}));
+        }
+        return;
+    }
+    const bool isSilence
+        = isAudio && QByteArray::fromBase64(message.value("audio").toString().toLatin1()) == QByteArray(9600, '\0');
+    if (isSilence) {
+        session.sendText(compact({{"type", "session.output_transcript.done"}, {"transcript", "hello world"}}));
+    } else if (isFirstAudio) {
+        session.sendText(compact({{"type", "session.output_transcript.delta"}, {"delta", "hello"}}));
+    }
+}
+
 class CloudDictationTest : public CloudServiceFixture, protected testing_support::FakeDictationServices
 {
 protected:
@@ -48,13 +79,26 @@ protected:
         CloudServiceFixture::SetUp();
         ASSERT_TRUE(quillorna::DeepgramEngine::saveAPIKey(QStringLiteral("deepgram-key"), keys).saved);
         ASSERT_TRUE(quillorna::ElevenLabsScribeRealtimeEngine::saveAPIKey(QStringLiteral("scribe-key"), keys).saved);
+        keys.plant(quillorna::apiKeys::appService(), quillorna::apiKeys::languageModelAccount("openai"),
+            QStringLiteral("openai-key"));
+        rebuildManager();
+        server.onMessage = [this](LocalWebSocketServer::Connection& session,
+                               const LocalWebSocketServer::Message& message) { answer(session, message); };
+    }
+
+    // The manager made as the program makes it, on the current endpoints.
+    void rebuildManager()
+    {
+        manager.reset();
         quillorna::DictationManager::Engines engines;
         engines.deepgram = std::make_unique<quillorna::DeepgramEngine>(capture, settings, keys, clock, endpoints);
         engines.elevenLabsScribe
             = std::make_unique<quillorna::ElevenLabsScribeRealtimeEngine>(capture, settings, keys, clock, endpoints);
+        engines.openAIRealtime
+            = std::make_unique<quillorna::OpenAIRealtimeEngine>(capture, settings, keys, clock, endpoints);
+        engines.openAITranslate
+            = std::make_unique<quillorna::OpenAITranslateEngine>(capture, settings, keys, clock, endpoints);
         manager = makeManager(settings, std::move(engines));
-        server.onMessage = [this](LocalWebSocketServer::Connection& session,
-                               const LocalWebSocketServer::Message& message) { answer(session, message); };
     }
 
     void TearDown() override { manager.reset(); }
@@ -62,6 +106,10 @@ protected:
     // Both services hear "hello" in the first audio and "hello world" once told to finish.
     static void answer(LocalWebSocketServer::Connection& session, const LocalWebSocketServer::Message& message)
     {
+        if (session.url.path().startsWith("/v1/realtime")) {
+            answerOpenAI(session, QJsonDocument::fromJson(message.payload).object());
+            return;
+        }
         const bool isDeepgram = session.url.path() == "/v1/listen";
         const QJsonObject json = QJsonDocument::fromJson(message.payload).object();
         const bool isAudio = isDeepgram ? message.isBinary : json.value("message_type") == "input_audio_chunk";
@@ -104,6 +152,8 @@ TEST_F(CloudDictationTest, TheEngineChosenInTheSettingsTakesTheDictation)
             "Listening (Deepgram Nova-3)..."},
         {STTEngineType::elevenLabsScribe, "/v1/speech-to-text/realtime", "xi-api-key", "scribe-key",
             "Listening (ElevenLabs Scribe v2 Realtime)..."},
+        {STTEngineType::openAIRealtime, "/v1/realtime", "authorization", "Bearer openai-key",
+            "Listening (OpenAI Realtime (cloud))..."},
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.path.toStdString());
@@ -122,7 +172,67 @@ TEST_F(CloudDictationTest, TheEngineChosenInTheSettingsTakesTheDictation)
         EXPECT_FALSE(audio()->isRunning());
         ASSERT_TRUE(waitUntil([&] { return session.isDisconnected; }));
     }
-    EXPECT_EQ(delivery.inserted.size(), 2);
+    EXPECT_EQ(delivery.inserted.size(), 3);
+}
+
+TEST_F(CloudDictationTest, ATranslatingProfileDictatesThroughTheLiveTranslation)
+{
+    settings.setSelectedEngine(STTEngineType::openAIRealtime);
+    quillorna::Profile profile;
+    profile.name = QStringLiteral("Spanish to English");
+    profile.inputLanguageCode = QStringLiteral("es");
+    profile.outputLanguageCode = QStringLiteral("en");
+    profile.translateNatively = true;
+    activeProfile = profile;
+    startDictation();
+    ASSERT_TRUE(manager->isDictating()) << manager->statusText().toStdString();
+    auto& session = connection();
+    EXPECT_EQ(session.url.path(), "/v1/realtime/translations");
+    ASSERT_TRUE(waitUntil([&] { return !session.messages.empty(); }));
+    EXPECT_EQ(QJsonDocument::fromJson(session.messages.front().payload)
+                  .object()
+                  .value("session")
+                  .toObject()
+                  .value("audio")
+                  .toObject(),
+        (QJsonObject {{"output", QJsonObject {{"language", "en"}}}, {"input", QJsonObject {{"language", "es"}}}}));
+
+    speak(3);
+    ASSERT_TRUE(waitUntil([&] { return manager->currentTranscription() == "hello"; }));
+    // The stop's first silence brings the last words, within the first tick.
+    manager->stopDictation();
+    ASSERT_TRUE(driveClockUntil([&] { return !manager->isDictating() && manager->statusText() == "Ready"; }));
+    // Already in the written language: neither the language model nor a translator ran.
+    EXPECT_EQ(delivery.inserted, QStringList {"hello world"});
+    EXPECT_FALSE(audio()->isRunning());
+}
+
+TEST_F(CloudDictationTest, WithoutAnOpenAIKeyAnUnreachableRelayEndsTheDictationWithTheReason)
+{
+    keys.remove(quillorna::apiKeys::appService(), quillorna::apiKeys::languageModelAccount("openai"));
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    endpoints.relay = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort()));
+    closed.close();
+    rebuildManager();
+    settings.setSelectedEngine(STTEngineType::openAIRealtime);
+
+    QStringList statuses;
+    manager->onStateChanged = [&] { statuses.append(manager->statusText()); };
+    startDictation();
+    const QString reasonStart
+        = QStringLiteral("Error: No OpenAI key is stored, and the relay service could not be reached (");
+    ASSERT_TRUE(waitUntil([&] { return manager->statusText().startsWith(reasonStart); }))
+        << manager->statusText().toStdString();
+    EXPECT_TRUE(statuses.contains("Listening (OpenAI Realtime (cloud))...")) << statuses.join(" | ").toStdString();
+    EXPECT_FALSE(audio()->isRunning());
+    EXPECT_TRUE(log.contains("[Murmelink][realtime] route=proxy"));
+    manager->stopDictation();
+    EXPECT_TRUE(waitUntil([&] { return !manager->isDictating(); }));
+    settle();
+    EXPECT_TRUE(delivery.inserted.isEmpty());
+    EXPECT_TRUE(server.connections().empty());
+    manager->onStateChanged = nullptr;
 }
 
 TEST_F(CloudDictationTest, AServiceThatEndsTheSessionShowsWhyAndTheStopDeliversWhatWasHeard)

@@ -18,6 +18,14 @@ protected:
         ASSERT_TRUE(server.listen());
         endpoints.deepgramStreaming = server.url();
         endpoints.elevenLabsStreaming = server.url();
+        // The OpenAI host and the relay are web origins: the engines connect to their
+        // WebSocket form.
+        QUrl webOrigin = server.url();
+        webOrigin.setScheme(QStringLiteral("http"));
+        endpoints.openAI = webOrigin;
+        endpoints.relay = webOrigin;
+        endpoints.relayCredentialHeader = "X-Test-Relay-Client";
+        endpoints.relayCredentialValue = "test-client";
         hardware.nativeFormat = {48000, 2, platform::AudioSampleType::float32};
     }
 
@@ -55,7 +63,13 @@ protected:
     void SetUp() override
     {
         CloudServiceFixture::SetUp();
-        ASSERT_TRUE(Engine::saveAPIKey(QStringLiteral("test-key"), keys).saved);
+        if constexpr (requires { Engine::saveAPIKey(QStringLiteral("test-key"), keys); }) {
+            ASSERT_TRUE(Engine::saveAPIKey(QStringLiteral("test-key"), keys).saved);
+        } else {
+            // Engines on the language model's OpenAI key.
+            keys.plant(quillorna::apiKeys::appService(), quillorna::apiKeys::languageModelAccount("openai"),
+                QStringLiteral("test-key"));
+        }
         engine = std::make_unique<Engine>(capture, settings, keys, clock, endpoints);
         engine->setSessionEndHandler([this](const QString& reason) { endReasons.append(reason); });
         log.clear();

@@ -142,9 +142,15 @@ TEST(AudioConverterTest, ImpossibleConversionsAndForeignInputAreRefused)
     auto converter = AudioConverter::make({48000, 2}, speechFormat);
     const std::vector<float> mono(480, 0.1f);
     EXPECT_FALSE(converter->convert(AudioBuffer::fromFloats({44100, 1}, mono)));
+    // The refusal says why, for the log; the next good buffer clears it.
+    const AudioFormat foreign {44100, 1};
+    const AudioFormat source {48000, 2};
+    EXPECT_EQ(converter->lastError(),
+        "the buffer is " + foreign.description() + ", the converter takes " + source.description());
     const auto empty = converter->convert(AudioBuffer::fromFloats({48000, 2}, {}));
     ASSERT_TRUE(empty);
     EXPECT_TRUE(empty->isEmpty());
+    EXPECT_EQ(converter->lastError(), "");
 }
 
 }  // namespace

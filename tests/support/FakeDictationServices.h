@@ -29,11 +29,13 @@ public:
         quillorna::AppSettings& settings, quillorna::DictationManager::Engines engines)
     {
         quillorna::DictationManager::Services services {settings, delivery, shortcut,
-            [] { return std::make_unique<FakeProfileSource>(); }, [] { return std::make_unique<FakeOverlay>(); },
-            languageModel, translator, stats, lastDictation, m_clock};
+            [this] { return std::make_unique<FollowingProfileSource>(activeProfile); },
+            [] { return std::make_unique<FakeOverlay>(); }, languageModel, translator, stats, lastDictation, m_clock};
         return std::make_unique<quillorna::DictationManager>(std::move(services), std::move(engines));
     }
 
+    // The profile in front at every dictation; none unless a test sets one.
+    std::optional<quillorna::Profile> activeProfile;
     FakeTextDelivery delivery;
     FakeShortcut shortcut;
     FakeLanguageModel languageModel;
@@ -42,6 +44,20 @@ public:
     quillorna::LastDictationStore lastDictation;
 
 private:
+    class FollowingProfileSource : public quillorna::ActiveProfileSource
+    {
+    public:
+        explicit FollowingProfileSource(const std::optional<quillorna::Profile>& profile)
+            : m_profile(profile)
+        {
+        }
+        void matchActiveProfile() override { }
+        std::optional<quillorna::Profile> activeProfile() const override { return m_profile; }
+
+    private:
+        const std::optional<quillorna::Profile>& m_profile;
+    };
+
     platform::Clock& m_clock;
 };
 

@@ -30,8 +30,11 @@ public:
     std::optional<AudioBuffer> convert(const AudioBuffer& input) override
     {
         if (input.format() != sourceFormat()) {
+            setLastError(QStringLiteral("the buffer is %1, the converter takes %2")
+                             .arg(input.format().description(), sourceFormat().description()));
             return std::nullopt;
         }
+        setLastError({});
         mixToTargetChannels(input);
         const int channels = targetFormat().channelCount;
         const size_t inputFrames = m_mixed.size() / size_t(channels);
@@ -54,6 +57,7 @@ public:
                 = soxr_process(m_resampler, m_mixed.data() + consumed * size_t(channels), inputFrames - consumed,
                     &inputDone, m_resampled.data() + produced * size_t(channels), capacity - produced, &outputDone);
             if (error) {
+                setLastError(QStringLiteral("resampling failed (%1)").arg(QString::fromUtf8(error)));
                 return std::nullopt;
             }
             consumed += inputDone;
