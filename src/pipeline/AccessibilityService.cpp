@@ -140,17 +140,36 @@ bool AccessibilityService::waitUntilFrontmost(const platform::RunningApplication
     return verified;
 }
 
+void AccessibilityService::rememberClipboard()
+{
+    platform::Clipboard& clipboard = m_desktop.clipboard;
+    const quint64 changeCount = clipboard.changeCount();
+    // Nothing will be put back, or the pending restore knows already what to put back, or
+    // nothing changed since the last look.
+    if (m_settings.keepInClipboard() || (m_pendingRestore && changeCount == m_pendingRestore->expectedChangeCount)
+        || (m_rememberedClipboard && changeCount == m_rememberedClipboard->changeCount)) {
+        return;
+    }
+    m_rememberedClipboard = RememberedClipboard {changeCount, clipboard.contents()};
+}
+
 bool AccessibilityService::pasteWithCommandV(const QString& text)
 {
     platform::Clipboard& clipboard = m_desktop.clipboard;
+    const bool restores = !m_settings.keepInClipboard();
     // While an earlier paste's restore is still pending and the clipboard holds that
     // dictation, what the user had before is the thing to bring back, not our dictation.
+    // Otherwise what was noted during the dictation, unless the clipboard changed since.
     platform::ClipboardContents previous;
-    if (m_pendingRestore && clipboard.changeCount() == m_pendingRestore->expectedChangeCount) {
+    const quint64 changeCount = clipboard.changeCount();
+    if (m_pendingRestore && changeCount == m_pendingRestore->expectedChangeCount) {
         previous = m_pendingRestore->original;
-    } else {
+    } else if (m_rememberedClipboard && changeCount == m_rememberedClipboard->changeCount) {
+        previous = std::move(m_rememberedClipboard->contents);
+    } else if (restores) {
         previous = clipboard.contents();
     }
+    m_rememberedClipboard.reset();
     if (m_pendingRestore) {
         m_pendingRestore->work.cancel();
         m_pendingRestore.reset();
@@ -168,7 +187,7 @@ bool AccessibilityService::pasteWithCommandV(const QString& text)
     platform::logLine(QStringLiteral("[Murmelink][paste] posting Cmd+V (text len=%1)").arg(graphemeCount(text)));
     m_desktop.keys.postPasteShortcut();
 
-    if (m_settings.keepInClipboard()) {
+    if (!restores) {
         return false;
     }
     const auto delay

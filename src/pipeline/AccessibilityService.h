@@ -49,6 +49,7 @@ public:
     std::optional<platform::RunningApplication> lastTargetApp() const override { return m_lastTargetApp; }
     bool insertText(const QString& text, const std::optional<platform::RunningApplication>& target) override;
     void putOnClipboard(const QString& text) override;
+    void rememberClipboard() override;
     bool isProcessTrusted() const override;
     void promptForTrust() override;
 
@@ -81,6 +82,12 @@ private:
     BlockingWait m_wait;
     std::optional<platform::RunningApplication> m_lastTargetApp;
     std::optional<PendingRestore> m_pendingRestore;
+    // What the clipboard held at its change count when it was last noted.
+    struct RememberedClipboard {
+        quint64 changeCount = 0;
+        platform::ClipboardContents contents;
+    };
+    std::optional<RememberedClipboard> m_rememberedClipboard;
 };
 
 }  // namespace quillorna

@@ -94,6 +94,26 @@ bool AppleSpeechEngine::isTranscribing() const
     return m_link->isTranscribing;
 }
 
+std::shared_ptr<platform::SpeechRecognizer> AppleSpeechEngine::availableRecognizer(const QLocale& locale) const
+{
+    std::shared_ptr<platform::SpeechRecognizer> recognizer = m_speech.makeRecognizer(locale);
+    if (!recognizer) {
+        recognizer = m_speech.makeDefaultRecognizer();
+    }
+    if (!recognizer || !recognizer->isAvailable()) {
+        return nullptr;
+    }
+    return recognizer;
+}
+
+QCoro::Task<> AppleSpeechEngine::preloadModel(QLocale locale)
+{
+    const std::shared_ptr<platform::SpeechRecognizer> recognizer = availableRecognizer(locale);
+    if (!recognizer || !co_await recognizer->loadModel()) {
+        throw SpeechError(SpeechError::Kind::recognizerUnavailable);
+    }
+}
+
 QCoro::Task<> AppleSpeechEngine::startTranscription(QLocale locale, TranscriptionResultHandler onResult)
 {
     QPointer<AppleSpeechEngine> self(this);
@@ -104,11 +124,8 @@ QCoro::Task<> AppleSpeechEngine::startTranscription(QLocale locale, Transcriptio
     if (status != platform::SpeechAuthorizationStatus::authorized) {
         throw SpeechError(SpeechError::Kind::notAuthorized);
     }
-    m_recognizer = m_speech.makeRecognizer(locale);
+    m_recognizer = availableRecognizer(locale);
     if (!m_recognizer) {
-        m_recognizer = m_speech.makeDefaultRecognizer();
-    }
-    if (!m_recognizer || !m_recognizer->isAvailable()) {
         throw SpeechError(SpeechError::Kind::recognizerUnavailable);
     }
 

@@ -67,6 +67,8 @@ public:
     bool isTranscribing() const override;
     QCoro::Task<> startTranscription(QLocale locale, TranscriptionResultHandler onResult) override;
     QCoro::Task<std::optional<QString>> stopTranscription() override;
+    // Loads the model of the recognizer a start with `locale` would use.
+    QCoro::Task<> preloadModel(QLocale locale) override;
 
     // Builds the capture anew after the audio engine raised an exception.
     QCoro::Task<> restartCapture();
@@ -76,6 +78,9 @@ public:
     bool isCapturing() const { return m_audioEngine != nullptr; }
 
 private:
+    // The recognizer for the locale's language, else for the user's default language; an
+    // unavailable one counts as none.
+    std::shared_ptr<platform::SpeechRecognizer> availableRecognizer(const QLocale& locale) const;
     struct CaptureLink;
     struct FinalResultWait;
 

@@ -32,6 +32,10 @@ public:
     virtual bool insertText(const QString& text, const std::optional<platform::RunningApplication>& target) = 0;
     // Puts the text on the clipboard and keeps it there.
     virtual void putOnClipboard(const QString& text) = 0;
+    // Notes what the clipboard holds while the user dictates, so that the paste need not
+    // read it on the way from the final text to the target (another program's large image
+    // takes long to read). Reads only what changed since it last looked.
+    virtual void rememberClipboard() = 0;
 
     // Whether the desktop lets this process read other windows and synthesize keys.
     virtual bool isProcessTrusted() const = 0;

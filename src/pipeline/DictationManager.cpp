@@ -207,6 +207,13 @@ QCoro::Task<> DictationManager::runStart(
         setStatus(errorStatus);
         notifyStateChanged();
         finishOverlay(errorStatus, OverlayPhase::error, 2.5);
+    } else {
+        // While the user speaks, not between the final text and the paste.
+        platform::postToMain(this, [self] {
+            if (self && self->isDictating()) {
+                self->m_services.delivery.rememberClipboard();
+            }
+        });
     }
     m_isStarting = false;
     emit startSettled();

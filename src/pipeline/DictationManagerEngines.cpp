@@ -123,6 +123,12 @@ QCoro::Task<> DictationManager::preloadSelectedModel()
     platform::logLine(QStringLiteral("[Murmelink] Pre-loading ") + displayName(selected) + QStringLiteral(" model..."));
     try {
         switch (selected) {
+        case STTEngineType::appleSpeech:
+            // The built-in recognizer loads its model too: ready means loaded.
+            if (m_engines.appleSpeech) {
+                co_await m_engines.appleSpeech->preloadModel(chooseEngine(std::nullopt, selected).locale);
+            }
+            break;
         case STTEngineType::whisper:
             if (!m_engines.whisper) {
                 throw platform::LocalizedError(notAvailableError(displayName(selected)));

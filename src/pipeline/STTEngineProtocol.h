@@ -40,6 +40,15 @@ public:
     // the final text trimmed, or nothing. Never throws; without a session it returns at once.
     virtual QCoro::Task<std::optional<QString>> stopTranscription() = 0;
 
+    // Loads the model the engine needs for `locale` ahead of its first start, so that the
+    // first dictation starts at once. Engines with nothing to load return at once. Throws
+    // platform::LocalizedError when the model cannot be loaded.
+    virtual QCoro::Task<> preloadModel(QLocale locale)
+    {
+        static_cast<void>(locale);
+        co_return;
+    }
+
     // The handler for the sessions of the following starts. Only engines whose service can
     // end a session keep it.
     virtual void setSessionEndHandler(SessionEndHandler onSessionEnded) { static_cast<void>(onSessionEnded); }

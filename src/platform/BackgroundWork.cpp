@@ -5,6 +5,7 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <coroutine>
 
 namespace platform {
 namespace {
@@ -35,6 +36,22 @@ void startBackgroundWork(std::function<void()> work, std::function<void()> thenO
             thenOnMain();
         });
     });
+}
+
+QCoro::Task<> runInBackground(std::function<void()> work)
+{
+    struct Awaiter {
+        std::function<void()> work;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> awaiting)
+        {
+            startBackgroundWork(std::move(work), [awaiting] { awaiting.resume(); });
+        }
+        void await_resume() const noexcept { }
+    };
+    // Named: g++ 12 mishandles temporaries in a co_await expression.
+    Awaiter awaiter {std::move(work)};
+    co_await awaiter;
 }
 
 int backgroundWorkInFlight()

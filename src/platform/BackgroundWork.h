@@ -1,5 +1,7 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
+
 #include <functional>
 
 namespace platform {
@@ -7,6 +9,10 @@ namespace platform {
 // Runs `work` on a pool thread meant for calls that may block, then calls `thenOnMain` on
 // the main thread.
 void startBackgroundWork(std::function<void()> work, std::function<void()> thenOnMain);
+
+// Runs `work` on a pool thread meant for calls that may block; the awaiting coroutine goes on
+// on the main thread once it is done.
+QCoro::Task<> runInBackground(std::function<void()> work);
 
 // How many items of work off the main thread (background work, items of serial queues) have
 // not finished yet, counting background work until its result reached the main thread. Lets

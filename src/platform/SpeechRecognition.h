@@ -80,6 +80,10 @@ public:
     virtual bool isAvailable() const = 0;
     virtual bool supportsOnDeviceRecognition() const = 0;
 
+    // Loads what recognizing needs (a model), so that the first recognition starts at once;
+    // false when it cannot be loaded. Recognizers with nothing to load answer at once.
+    virtual QCoro::Task<bool> loadModel() { co_return isAvailable(); }
+
     // Starts recognizing the request's audio; results go to `handler` on the main thread.
     virtual std::unique_ptr<SpeechRecognitionTask> recognitionTask(
         std::shared_ptr<SpeechAudioBufferRecognitionRequest> request, SpeechRecognitionResultHandler handler)

@@ -233,6 +233,32 @@ TEST(PocketSphinxRecognitionTest, ALanguageHasARecognizerOnlyWhereItsModelIsInst
     EXPECT_FALSE(austrian->isAvailable());
 }
 
+std::optional<bool> loadModel(platform::SpeechRecognizer& recognizer)
+{
+    std::optional<bool> loaded;
+    auto load = [&]() -> QCoro::Task<> { loaded = co_await recognizer.loadModel(); };
+    load();
+    waitFor([&] { return loaded.has_value(); });
+    return loaded;
+}
+
+TEST(PocketSphinxRecognitionTest, AModelLoadedAheadServesTheFirstDictation)
+{
+    PocketSphinxRecognition recognition;
+    const auto english = recognition.makeRecognizer(QLocale(QLocale::English, QLocale::UnitedStates));
+    ASSERT_TRUE(english);
+    EXPECT_EQ(loadModel(*english), true);
+
+    QString error;
+    const auto speech = testing_support::speechAs16kMono(sentence + QStringLiteral("."), &error);
+    if (!speech) {
+        GTEST_SKIP() << error.toStdString();
+    }
+    const auto heard = dictate(*english, *speech);
+    ASSERT_TRUE(heard);
+    EXPECT_LE(testing_support::wordErrorRate(sentence, heard->finalText), 0.25) << heard->finalText.toStdString();
+}
+
 TEST(PocketSphinxRecognitionTest, TheDebianModelServesEnglishAndTheProgramsOwnLocale)
 {
     PocketSphinxRecognition recognition;

@@ -253,6 +253,49 @@ TEST_F(AccessibilityServiceTest, EveryFormatOfThePreviousClipboardIsRestored)
     }
 }
 
+// Reading every format of another program's large image takes long; it is done while the
+// user dictates, not between the final text and the paste.
+TEST_F(AccessibilityServiceTest, TheClipboardNotedDuringTheDictationIsNotReadOnThePaste)
+{
+    struct Case {
+        const char* name;
+        bool copiedAfterTheLook;
+        int readsOnThePaste;
+    };
+    const ClipboardContents image {{{QStringLiteral("image/png"), QByteArray("\x89PNG fake image", 15)}}};
+    const ClipboardContents copiedLater = ScriptedClipboard::textContents(QStringLiteral("copied while dictating"));
+    for (const Case& c : {Case {"unchanged since the look", false, 0}, Case {"changed since the look", true, 1}}) {
+        SCOPED_TRACE(c.name);
+        clipboard.copyFromAnotherProgram(image);
+        service().rememberClipboard();
+        // A second look at an unchanged clipboard reads nothing.
+        const int readsAfterTheLook = clipboard.contentReads;
+        service().rememberClipboard();
+        EXPECT_EQ(clipboard.contentReads, readsAfterTheLook);
+        if (c.copiedAfterTheLook) {
+            clipboard.copyFromAnotherProgram(copiedLater);
+        }
+
+        service().insertText(QStringLiteral("hello"), std::nullopt);
+        EXPECT_EQ(clipboard.contentReads - readsAfterTheLook, c.readsOnThePaste);
+
+        clock.advance(2s);
+        EXPECT_EQ(clipboardNow(), c.copiedAfterTheLook ? copiedLater : image);
+    }
+}
+
+TEST_F(AccessibilityServiceTest, NothingIsReadWhenTheDictationStaysOnTheClipboard)
+{
+    settings.setKeepInClipboard(true);
+    clipboard.copyFromAnotherProgram(ScriptedClipboard::textContents(QStringLiteral("before")));
+    const int reads = clipboard.contentReads;
+
+    service().rememberClipboard();
+    service().insertText(QStringLiteral("hello"), std::nullopt);
+
+    EXPECT_EQ(clipboard.contentReads, reads);
+}
+
 TEST_F(AccessibilityServiceTest, OverlappingPastesRestoreTheUsersClipboardNotTheFirstDictation)
 {
     clipboard.setText(QStringLiteral("the user's own text"));

@@ -145,6 +145,29 @@ TEST_F(AppleSpeechEngineTest, TheRecognizerFollowsTheLocaleOrFallsBackToTheUsers
     stop();
 }
 
+TEST_F(AppleSpeechEngineTest, PreloadLoadsTheModelOfTheRecognizerAStartWouldUse)
+{
+    speech.languages = {"en", "fr"};
+    EXPECT_EQ(runToEnd(engine.preloadModel(QLocale(QLocale::French, QLocale::France))), std::nullopt);
+    EXPECT_EQ(runToEnd(engine.preloadModel(QLocale(QLocale::German, QLocale::Germany))), std::nullopt);
+    ASSERT_EQ(speech.loadedModels.size(), 2u);
+    EXPECT_EQ(speech.loadedModels[0].name(), "fr_FR");
+    EXPECT_EQ(speech.loadedModels[1].name(), "en_US");
+    // Nothing is captured or recognized by a pre-load.
+    EXPECT_FALSE(audio());
+    EXPECT_TRUE(speech.sessions.empty());
+
+    // A model that does not load, or no recognizer at all, fails the pre-load.
+    speech.modelLoads = false;
+    EXPECT_EQ(runToEnd(engine.preloadModel(QLocale(QLocale::French, QLocale::France))),
+        QStringLiteral("Speech recognizer unavailable"));
+    speech.modelLoads = true;
+    speech.isAvailable = false;
+    EXPECT_EQ(runToEnd(engine.preloadModel(QLocale(QLocale::French, QLocale::France))),
+        QStringLiteral("Speech recognizer unavailable"));
+    EXPECT_EQ(speech.loadedModels.size(), 2u);
+}
+
 TEST_F(AppleSpeechEngineTest, NoPermissionOrNoRecognizerFailsTheStartBeforeAnyCapture)
 {
     struct Case {

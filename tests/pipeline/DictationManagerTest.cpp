@@ -57,6 +57,7 @@ TEST_F(DictationManagerTest, AFailedStartShowsTheErrorAndEndsIdle)
     EXPECT_EQ(overlay->finishes(),
         QStringList {"finish Error: Speech recognition is not available for this language. error 2.5"});
     EXPECT_TRUE(delivery.inserted.isEmpty());
+    EXPECT_EQ(delivery.clipboardLooks, 0);
 
     // A late result of the failed session changes nothing, and the next dictation works.
     appleSpeech->emitResult("ghost", true);
@@ -65,6 +66,8 @@ TEST_F(DictationManagerTest, AFailedStartShowsTheErrorAndEndsIdle)
     appleSpeech->startError.reset();
     startAndSettle();
     EXPECT_TRUE(manager->isDictating());
+    // Once it listens, the clipboard is noted for the paste at its end.
+    EXPECT_EQ(delivery.clipboardLooks, 1);
 }
 
 TEST_F(DictationManagerTest, ChoosingAnEngineThisBuildLacksEndsWithAClearError)
@@ -345,6 +348,27 @@ TEST_F(DictationManagerTest, SetupRegistersTheShortcutPromptsForTrustAndFollowsM
     EXPECT_FALSE(manager->isDictating());
     settle();
     EXPECT_TRUE(manager->isDictating());
+}
+
+TEST_F(DictationManagerTest, TheBuiltInRecognizerIsReadyOnlyOnceItsModelIsLoaded)
+{
+    settings.setSelectedEngine(T::appleSpeech);
+    manager->setup();
+    settle();
+    ASSERT_EQ(appleSpeech->preloadedLocales.size(), 1u);
+    EXPECT_EQ(appleSpeech->preloadedLocales.front(), QLocale());
+    EXPECT_EQ(appleSpeech->startCount, 0);
+    EXPECT_TRUE(log.contains("[Murmelink] Model pre-loaded, ready for instant dictation"));
+}
+
+TEST_F(DictationManagerTest, ABuiltInRecognizerWhoseModelDoesNotLoadIsNotCalledReady)
+{
+    settings.setSelectedEngine(T::appleSpeech);
+    appleSpeech->preloadError = QStringLiteral("Speech recognizer unavailable");
+    manager->setup();
+    settle();
+    EXPECT_TRUE(log.contains("[Murmelink] Pre-load failed (will load on first use): Speech recognizer unavailable"));
+    EXPECT_FALSE(log.contains("[Murmelink] Model pre-loaded, ready for instant dictation"));
 }
 
 TEST_F(DictationManagerTest, PreloadFailureIsOnlyLogged)

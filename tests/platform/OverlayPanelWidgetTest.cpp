@@ -3,7 +3,9 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QScreen>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -76,6 +78,61 @@ TEST(OverlayPanelWidgetTest, SitsAtTheTopCentreOfTheMainScreenAndNeverTakesFocus
     EXPECT_TRUE(widget.windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
     EXPECT_TRUE(widget.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_TRUE(widget.testAttribute(Qt::WA_ShowWithoutActivating));
+}
+
+}  // namespace
+
+namespace {
+
+// Records the paint events a widget gets.
+class PaintRecorder : public QObject
+{
+public:
+    explicit PaintRecorder(QWidget& widget) { widget.installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            rects.append(static_cast<QPaintEvent*>(event)->rect());
+        }
+        return false;
+    }
+    QList<QRect> rects;
+};
+
+TEST(OverlayPanelWidgetTest, TheWaveformRedrawsOnlyItsIconAtThirtyFramesASecondAndNothingWhileHidden)
+{
+    OverlayPanelWidget widget;
+    widget.setContent(listeningCard());
+    widget.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    ASSERT_TRUE(widget.isAnimating());
+    QTest::qWait(100);
+    PaintRecorder paints(widget);
+
+    constexpr int watchedMilliseconds = 500;
+    QTest::qWait(watchedMilliseconds);
+
+    ASSERT_FALSE(paints.rects.isEmpty()) << "the waveform moves";
+    EXPECT_LE(paints.rects.size(), watchedMilliseconds / OverlayPanelWidget::frameInterval.count() + 1);
+    for (const QRect& rect : paints.rects) {
+        EXPECT_TRUE(widget.iconRepaintRect().contains(rect))
+            << rect.x() << "," << rect.y() << " " << rect.width() << "x" << rect.height();
+    }
+    EXPECT_LT(widget.iconRepaintRect().width() * widget.iconRepaintRect().height(), 40 * 40);
+
+    // Hidden, it draws nothing at all.
+    widget.hide();
+    EXPECT_FALSE(widget.isAnimating());
+    paints.rects.clear();
+    QTest::qWait(200);
+    EXPECT_TRUE(paints.rects.isEmpty());
+
+    // A card without a moving icon does not animate either.
+    OverlayContent delivered = listeningCard();
+    delivered.icon = OverlayContent::Icon::checkmark;
+    widget.setContent(delivered);
+    widget.show();
+    EXPECT_FALSE(widget.isAnimating());
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ public:
         return leaveOnClipboard;
     }
     void putOnClipboard(const QString& text) override { clipboard = text; }
+    void rememberClipboard() override { ++clipboardLooks; }
     bool isProcessTrusted() const override { return trusted; }
     void promptForTrust() override { ++trustPrompts; }
 
@@ -28,6 +29,7 @@ public:
     bool leaveOnClipboard = false;
     bool trusted = true;
     int trustPrompts = 0;
+    int clipboardLooks = 0;
     QStringList inserted;
     std::vector<std::optional<platform::RunningApplication>> insertedInto;
     QString clipboard;

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace testing_support {
 
@@ -53,6 +54,15 @@ public:
         co_return stopResult;
     }
 
+    QCoro::Task<> preloadModel(QLocale locale) override
+    {
+        preloadedLocales.push_back(locale);
+        if (preloadError) {
+            throw platform::LocalizedError(*preloadError);
+        }
+        co_return;
+    }
+
     void setSessionEndHandler(quillorna::SessionEndHandler onSessionEnded) override
     {
         sessionEndHandler = std::move(onSessionEnded);
@@ -82,6 +92,8 @@ public:
     // Breaks the promise that a stop never throws.
     std::optional<QString> stopError;
     std::optional<QString> finalResultDuringStop;
+    std::vector<QLocale> preloadedLocales;
+    std::optional<QString> preloadError;
 };
 
 class FakeWhisperEngine : public FakeEngine<quillorna::WhisperEngineProtocol>

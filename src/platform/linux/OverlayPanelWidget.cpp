@@ -13,7 +13,6 @@
 #include <QScreen>
 #include <QTextLayout>
 #include <QToolTip>
-#include <QVariantAnimation>
 
 #include <algorithm>
 #include <cmath>
@@ -90,19 +89,16 @@ OverlayPanelWidget::OverlayPanelWidget(QWidget* parent)
     : QWidget(parent,
         Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus
             | Qt::NoDropShadowWindowHint)
-    , m_animation(new QVariantAnimation(this))
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::NoFocus);
     setFixedSize(panelWidth, panelHeight);
     setWindowTitle(QStringLiteral("Quillorna dictation"));
-    // A clock for the waveform and the spinner: runs only while one of them is on screen.
-    m_animation->setStartValue(0);
-    m_animation->setEndValue(60000);
-    m_animation->setDuration(60000);
-    m_animation->setLoopCount(-1);
-    connect(m_animation, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    // Frames for the waveform and the spinner: only while one of them is on screen, and only
+    // the icon is drawn anew (the whole translucent card costs as much as the recognizer).
+    m_frameTimer.setInterval(frameInterval);
+    connect(&m_frameTimer, &QTimer::timeout, this, [this] { update(iconRepaintRect()); });
 }
 
 OverlayPanelWidget::~OverlayPanelWidget() = default;
@@ -126,10 +122,10 @@ void OverlayPanelWidget::updateAnimation()
     const bool animated = isVisible()
         && (m_content.icon == OverlayContent::Icon::waveform || m_content.icon == OverlayContent::Icon::spinner);
     if (!animated) {
-        m_animation->stop();
+        m_frameTimer.stop();
         return;
     }
-    if (m_animation->state() == QAbstractAnimation::Running) {
+    if (m_frameTimer.isActive()) {
         return;
     }
     auto* random = QRandomGenerator::global();
@@ -137,7 +133,19 @@ void OverlayPanelWidget::updateAnimation()
         m_barPeaks[bar] = 10 + random->generateDouble() * 16;
         m_barPeriods[bar] = 300 + random->generateDouble() * 300;
     }
-    m_animation->start();
+    m_animationClock.start();
+    m_frameTimer.start();
+}
+
+QRect OverlayPanelWidget::iconRepaintRect() const
+{
+    // Antialiased edges reach a pixel beyond the frame.
+    return layout().icon.toAlignedRect().adjusted(-1, -1, 1, 1);
+}
+
+bool OverlayPanelWidget::isAnimating() const
+{
+    return m_frameTimer.isActive();
 }
 
 void OverlayPanelWidget::showEvent(QShowEvent* event)
@@ -331,7 +339,7 @@ void OverlayPanelWidget::paintIcon(QPainter& painter, const QRectF& frame) const
     case OverlayContent::Icon::spinner: {
         // The indeterminate spinner at 0.6 of its size.
         const double radius = frame.width() * 0.6 / 2 - 1.5;
-        const double turn = std::fmod(m_animation->currentTime() / 1000.0, 1.0) * 360.0;
+        const double turn = std::fmod(double(m_animationClock.elapsed()) / 1000.0, 1.0) * 360.0;
         painter.setPen(QPen(withOpacity(m_content.iconColor, 0.25), 2.5, Qt::SolidLine, Qt::RoundCap));
         painter.setBrush(Qt::NoBrush);
         const QRectF ring(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
@@ -383,7 +391,7 @@ void OverlayPanelWidget::paintWaveform(QPainter& painter, const QRectF& frame) c
     constexpr double barSpacing = 2;
     constexpr double restingHeight = 4;
     const double totalWidth = m_barPeaks.size() * barWidth + (m_barPeaks.size() - 1) * barSpacing;
-    const double elapsed = m_animation->currentTime();
+    const double elapsed = double(m_animationClock.elapsed());
     const QEasingCurve easing(QEasingCurve::InOutQuad);
     double left = frame.center().x() - totalWidth / 2;
     for (std::size_t bar = 0; bar < m_barPeaks.size(); ++bar, left += barWidth + barSpacing) {

@@ -2,12 +2,14 @@
 
 #include "platform/OverlayPanel.h"
 
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QWidget>
+
+#include <chrono>
 
 #include <array>
 #include <memory>
-
-class QVariantAnimation;
 
 namespace platform {
 
@@ -21,6 +23,8 @@ class OverlayPanelWidget : public QWidget
 public:
     static constexpr int panelWidth = 480;
     static constexpr int panelHeight = 120;
+    // The waveform and the spinner move at 30 frames a second.
+    static constexpr std::chrono::milliseconds frameInterval {34};
 
     explicit OverlayPanelWidget(QWidget* parent = nullptr);
     ~OverlayPanelWidget() override;
@@ -33,6 +37,9 @@ public:
     // Where the card and its stop button are, in widget coordinates.
     QRectF cardRect() const;
     QRectF stopButtonRect() const;
+    // What a frame of the waveform or the spinner draws anew: the icon, nothing else.
+    QRect iconRepaintRect() const;
+    bool isAnimating() const;
 
     std::function<void()> onStop;
 
@@ -47,8 +54,8 @@ protected:
 
 private:
     struct Layout;
-    // Measured once per content and font: the card is drawn up to sixty times a second
-    // while its waveform or spinner moves.
+    // Measured once per content and font: the icon is drawn thirty times a second while
+    // the waveform or the spinner moves.
     const Layout& layout() const;
     Layout computeLayout() const;
     void updateAnimation();
@@ -57,7 +64,8 @@ private:
 
     OverlayContent m_content;
     mutable std::unique_ptr<Layout> m_layout;
-    QVariantAnimation* m_animation;
+    QTimer m_frameTimer;
+    QElapsedTimer m_animationClock;
     // Each waveform bar swings between its resting height and its own peak at its own pace;
     // both are drawn anew each time the waveform comes on screen.
     std::array<double, 8> m_barPeaks {};

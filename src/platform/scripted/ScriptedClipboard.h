@@ -8,7 +8,11 @@ namespace platform {
 class ScriptedClipboard : public Clipboard
 {
 public:
-    ClipboardContents contents() const override { return m_contents; }
+    ClipboardContents contents() const override
+    {
+        ++contentReads;
+        return m_contents;
+    }
     void setContents(const ClipboardContents& contents) override
     {
         m_contents = contents;
@@ -33,6 +37,9 @@ public:
     {
         return ClipboardContents {{{QStringLiteral("text/plain"), text.toUtf8()}}};
     }
+
+    // How often every format was read (as for a restore).
+    mutable int contentReads = 0;
 
 private:
     ClipboardContents m_contents;

@@ -31,6 +31,15 @@ public:
     bool isAvailable() const override { return m_owner.isAvailable; }
     bool supportsOnDeviceRecognition() const override { return m_owner.supportsOnDevice; }
 
+    QCoro::Task<bool> loadModel() override
+    {
+        if (!m_owner.modelLoads || !isAvailable()) {
+            co_return false;
+        }
+        m_owner.loadedModels.push_back(m_locale);
+        co_return true;
+    }
+
     std::unique_ptr<SpeechRecognitionTask> recognitionTask(
         std::shared_ptr<SpeechAudioBufferRecognitionRequest> request, SpeechRecognitionResultHandler handler) override
     {

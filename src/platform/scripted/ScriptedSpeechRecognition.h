@@ -43,6 +43,9 @@ public:
     QLocale defaultLocale {QLocale::English, QLocale::UnitedStates};
     bool isAvailable = true;
     bool supportsOnDevice = true;
+    // Whether a recognizer's model loads, and the locales of the recognizers that loaded it.
+    bool modelLoads = true;
+    std::vector<QLocale> loadedModels;
     // When set, the end of a request's audio brings this final result on the next turn of
     // the main loop, as a recognizer finishing its work would.
     std::optional<QString> finalTextOnEndAudio;

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QRandomGenerator>
 #include <QSocketNotifier>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -37,8 +38,21 @@ void handleCommand(const QString& line, QWidget& window, QLineEdit& field)
         clipboard->setText(argument);
         say(QStringLiteral("COPIED"));
     } else if (command == u"copy-image") {
-        QImage image(4, 3, QImage::Format_RGB32);
+        // "copy-image" a tiny red image; "copy-image <width> <height>" one of noise, which no
+        // image format compresses.
+        const int width = argument.section(u' ', 0, 0).toInt();
+        const int height = argument.section(u' ', 1, 1).toInt();
+        QImage image(width > 0 ? width : 4, height > 0 ? height : 3, QImage::Format_RGB32);
         image.fill(Qt::red);
+        if (width > 0 && height > 0) {
+            auto* random = QRandomGenerator::global();
+            for (int row = 0; row < image.height(); ++row) {
+                auto* line = reinterpret_cast<quint32*>(image.scanLine(row));
+                for (int column = 0; column < image.width(); ++column) {
+                    line[column] = random->generate() | 0xff000000u;
+                }
+            }
+        }
         clipboard->setImage(image);
         say(QStringLiteral("COPIED"));
     } else if (command == u"clipboard-text") {

@@ -1,5 +1,6 @@
 #include "platform/linux/pocketsphinx/PocketSphinxRecognition.h"
 
+#include "platform/BackgroundWork.h"
 #include "platform/linux/pocketsphinx/PocketSphinxDecoders.h"
 #include "platform/linux/pocketsphinx/PocketSphinxTask.h"
 
@@ -27,6 +28,19 @@ public:
     QLocale locale() const override { return m_locale; }
     bool isAvailable() const override { return m_model.isComplete(); }
     bool supportsOnDeviceRecognition() const override { return true; }
+
+    QCoro::Task<bool> loadModel() override
+    {
+        if (!isAvailable()) {
+            co_return false;
+        }
+        auto loaded = std::make_shared<bool>(false);
+        // Named, as are all temporaries of a co_await here: g++ 12 destroys them twice.
+        std::function<void()> load
+            = [decoders = m_decoders, model = m_model, loaded] { *loaded = decoders->preload(model); };
+        co_await runInBackground(std::move(load));
+        co_return *loaded;
+    }
 
     std::unique_ptr<SpeechRecognitionTask> recognitionTask(
         std::shared_ptr<SpeechAudioBufferRecognitionRequest> request, SpeechRecognitionResultHandler handler) override
