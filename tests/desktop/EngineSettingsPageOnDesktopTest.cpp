@@ -3,10 +3,13 @@
 #include "DesktopFixture.h"
 
 #include "engines/CloudEngineKey.h"
+#include "engines/ModelManager.h"
 #include "platform/DesktopApplication.h"
 #include "platform/UpdaterController.h"
+#include "platform/scripted/FakeClock.h"
 #include "platform/scripted/InMemoryKeyStore.h"
 #include "platform/scripted/InMemoryUserDefaults.h"
+#include "platform/scripted/ScriptedWhisperRuntime.h"
 #include "settings/AppSettings.h"
 #include "support/Screenshots.h"
 #include "ui/settings/CloudKeyBlockModel.h"
@@ -15,6 +18,7 @@
 
 #include <QNetworkAccessManager>
 #include <QScrollBar>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -29,6 +33,10 @@ protected:
     quillorna::AppSettings settings {defaults, updater, desktop};
     platform::InMemoryKeyStore keys;
     QNetworkAccessManager network;
+    QTemporaryDir modelRoot;
+    platform::ScriptedWhisperRuntime whisper {modelRoot.path()};
+    platform::FakeClock clock;
+    quillorna::ModelManager models {whisper, clock};
 };
 
 TEST_F(EngineSettingsPageOnDesktopTest, ThePageIsDrawn)
@@ -46,7 +54,7 @@ TEST_F(EngineSettingsPageOnDesktopTest, ThePageIsDrawn)
              return QList<quillorna::AudioInputDevice> {
                  {1, QStringLiteral("alsa_input.usb"), QStringLiteral("USB Headset")}};
          },
-            openAIKey, deepgram, scribe});
+            openAIKey, deepgram, scribe, models});
     page.resize(620, 600);
     page.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
