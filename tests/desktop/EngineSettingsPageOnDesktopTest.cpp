@@ -6,16 +6,22 @@
 #include "engines/ModelManager.h"
 #include "platform/DesktopApplication.h"
 #include "platform/UpdaterController.h"
+#include "platform/WhisperRuntime.h"
 #include "platform/scripted/FakeClock.h"
 #include "platform/scripted/InMemoryKeyStore.h"
 #include "platform/scripted/InMemoryUserDefaults.h"
 #include "platform/scripted/ScriptedWhisperRuntime.h"
 #include "settings/AppSettings.h"
+#include "support/EventLoopWait.h"
+#include "support/Gate.h"
 #include "support/Screenshots.h"
 #include "ui/settings/CloudKeyBlockModel.h"
 #include "ui/settings/EngineSettingsView.h"
 #include "ui/settings/KeychainProvider.h"
+#include "ui/settings/WhisperDownloads.h"
 
+#include <QDir>
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -43,6 +49,24 @@ TEST_F(EngineSettingsPageOnDesktopTest, ThePageIsDrawn)
 {
     keys.plant(QStringLiteral("com.murmelink.app"), QStringLiteral("deepgram"), QStringLiteral("dg-key"));
     settings.setSelectedEngine(quillorna::STTEngineType::deepgram);
+    // Two sizes on disk, one download running and one that failed.
+    for (const auto& [size, bytes] : {std::pair {quillorna::WhisperModelSize::base, qint64(145'000'000)},
+             std::pair {quillorna::WhisperModelSize::largeTurbo, qint64(1'620'000'000)}}) {
+        const QString folder = models.modelFolder(size);
+        QDir().mkpath(folder + QLatin1Char('/') + platform::WhisperRuntime::presenceComponent());
+        QFile weights(folder + QStringLiteral("/weights.bin"));
+        ASSERT_TRUE(weights.open(QIODevice::WriteOnly) && weights.resize(bytes));
+    }
+    models.refreshDownloadedModels();
+    whisper.loadErrors[quillorna::ModelManager::modelName(quillorna::WhisperModelSize::tiny)]
+        = QStringLiteral("The model could not be downloaded: the connection was refused.");
+    auto& downloads = quillorna::WhisperDownloads::of(models);
+    downloads.startDownload(quillorna::WhisperModelSize::tiny);
+    QTest::qWait(50);
+    testing_support::Gate gate;
+    whisper.beforeLoad = [&](const QString&) { return gate.wait(); };
+    downloads.startDownload(quillorna::WhisperModelSize::medium);
+    clock.advance(std::chrono::seconds(75));
     const quillorna::KeychainProvider openAIKey(
         quillorna::KeychainProvider::Entry::openAISpeech, quillorna::KeyServices::shared());
     auto* deepgram = new quillorna::CloudKeyBlockModel(quillorna::CloudEngineKey(keys, QStringLiteral("deepgram")),
@@ -60,12 +84,17 @@ TEST_F(EngineSettingsPageOnDesktopTest, ThePageIsDrawn)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
     QTest::qWait(100);
     testing_support::saveScreenshot(page, QStringLiteral("engine-page-top"));
-    page.verticalScrollBar()->setValue(page.verticalScrollBar()->maximum() * 55 / 100);
+    page.verticalScrollBar()->setValue(page.verticalScrollBar()->maximum() * 25 / 100);
+    QTest::qWait(100);
+    testing_support::saveScreenshot(page, QStringLiteral("engine-page-downloads"));
+    page.verticalScrollBar()->setValue(page.verticalScrollBar()->maximum() * 60 / 100);
     QTest::qWait(100);
     testing_support::saveScreenshot(page, QStringLiteral("engine-page-cloud"));
     page.verticalScrollBar()->setValue(page.verticalScrollBar()->maximum());
     QTest::qWait(100);
     testing_support::saveScreenshot(page, QStringLiteral("engine-page-comparison"));
+    gate.open();
+    ASSERT_TRUE(testing_support::runEventLoopUntil([&] { return !models.downloadingModel.value(); }));
 }
 
 }  // namespace
