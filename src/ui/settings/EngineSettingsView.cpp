@@ -299,7 +299,7 @@ EngineSettingsView::DownloadRow EngineSettingsView::downloadRow(
     line->addWidget(row.download, 0, Qt::AlignVCenter);
     layout->addLayout(line);
 
-    row.error = caption(QString(), parent);
+    row.error = text(QString(), settingsFont(11), parent);
     setColor(row.error, standardColors::red());
     layout->addWidget(row.error);
     return row;
