@@ -25,16 +25,15 @@
 #include "support/DesktopSession.h"
 #include "support/FakeDictationCollaborators.h"
 #include "support/FakeEngines.h"
+#include "support/ProcessSample.h"
 #include "support/TargetWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QThread>
 
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
 
 namespace {
 
@@ -188,37 +187,6 @@ void BM_FinalTextToTextInTarget(benchmark::State& state)
 }
 BENCHMARK(BM_FinalTextToTextInTarget)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-struct ProcessSample {
-    double cpuSeconds = 0;
-    long rssKiB = 0;
-    long contextSwitches = 0;
-};
-
-ProcessSample sample(qint64 pid)
-{
-    ProcessSample result;
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (stat.open(QIODevice::ReadOnly)) {
-        // Fields after the command name, which is in parentheses and may hold spaces.
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        const double ticks = double(::sysconf(_SC_CLK_TCK));
-        result.cpuSeconds = (fields.value(11).toLongLong() + fields.value(12).toLongLong()) / ticks;
-    }
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            const QList<QByteArray> parts = line.simplified().split(' ');
-            if (line.startsWith("VmRSS:")) {
-                result.rssKiB = parts.value(1).toLong();
-            } else if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:")) {
-                result.contextSwitches += parts.value(1).toLong();
-            }
-        }
-    }
-    return result;
-}
-
 // The program itself, set up and waiting for the shortcut: CPU time and wake-ups over ten
 // idle seconds, and its resident memory.
 void BM_IdleHost(benchmark::State& state)
@@ -237,12 +205,12 @@ void BM_IdleHost(benchmark::State& state)
     // Start-up work (settings, fonts) settles first.
     QThread::sleep(2);
     constexpr int idleSeconds = 10;
-    ProcessSample before;
-    ProcessSample after;
+    testing_support::ProcessSample before;
+    testing_support::ProcessSample after;
     for (auto _ : state) {
-        before = sample(pid);
+        before = testing_support::sampleProcess(pid);
         QThread::sleep(idleSeconds);
-        after = sample(pid);
+        after = testing_support::sampleProcess(pid);
     }
     state.counters["cpu_ms_per_s"] = (after.cpuSeconds - before.cpuSeconds) * 1000.0 / idleSeconds;
     state.counters["wakeups_per_s"] = double(after.contextSwitches - before.contextSwitches) / idleSeconds;

@@ -17,7 +17,7 @@ build_packages=(
   ca-certificates
 )
 test_packages=(
-  xvfb xauth openbox xdotool
+  xvfb xauth openbox xdotool trayer
   pulseaudio pulseaudio-utils flite sox
   gnome-keyring dbus dbus-x11 libsecret-tools
 )

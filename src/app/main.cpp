@@ -1,9 +1,7 @@
-#include "app/DictationHost.h"
-#include "app/SettingsWindow.h"
-#include "pipeline/LastDictationStore.h"
+#include "app/AppDelegate.h"
+#include "app/DesktopAppServices.h"
+#include "app/SingleInstance.h"
 #include "platform/Log.h"
-#include "settings/AppSettings.h"
-#include "settings/ThemeService.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -54,21 +52,26 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     quitOnTerminationSignals(application);
 
-    // The first use of the settings happens here, so they load (and log) before anything else.
-    quillorna::ThemeService::shared().start();
-    // The last-dictation store loads (dropping a copy on disk older than a day) and takes
-    // the settings' purge requests from the start.
-    quillorna::LastDictationStore::shared();
+    // A second launch hands over to the running copy before it loads any settings.
+    quillorna::SingleInstance instance;
+    switch (instance.handOverToRunningInstance()) {
+    case quillorna::SingleInstance::Outcome::handedOver:
+        platform::logLine(QStringLiteral("[Quillorna] Quillorna is already running; its settings window was opened"));
+        return 0;
+    case quillorna::SingleInstance::Outcome::otherCopySilent:
+        platform::logLine(QStringLiteral("[Quillorna] Another Quillorna holds %1 but does not answer; not starting")
+                              .arg(instance.socketPath()));
+        return 1;
+    case quillorna::SingleInstance::Outcome::runHere:
+        break;
+    }
 
-    // The dictation manager is made on the next turn of the main loop, once start-up is done.
-    quillorna::DictationHost dictation;
-    dictation.start();
-
-    // Until the tray menu offers it, the settings window is opened at start on request.
-    std::unique_ptr<QWidget> settingsWindow;
+    quillorna::AppDelegate delegate(quillorna::desktopAppDelegateServices());
+    QObject::connect(&instance, &quillorna::SingleInstance::reopenRequested, &delegate,
+        &quillorna::AppDelegate::applicationShouldHandleReopen);
+    delegate.applicationDidFinishLaunching();
     if (QCoreApplication::arguments().contains(QStringLiteral("--settings"))) {
-        settingsWindow = quillorna::createSettingsWindow(quillorna::AppSettings::shared());
-        settingsWindow->show();
+        delegate.openSettings();
     }
 
     return QApplication::exec();

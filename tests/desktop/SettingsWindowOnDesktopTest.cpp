@@ -1,4 +1,5 @@
 #include "DesktopFixture.h"
+#include "support/Screenshots.h"
 
 #include "app/SettingsWindow.h"
 #include "settings/AppSettings.h"
@@ -42,7 +43,7 @@ TEST_F(SettingsWindowOnDesktopTest, WindowOpensOnTheDictationTab)
     const QImage shot = shoot(*window);
     ASSERT_FALSE(shot.isNull());
     EXPECT_GE(shot.width(), 750);
-    EXPECT_TRUE(shot.save(screenshotPath("settings-window.png")));
+    EXPECT_TRUE(testing_support::saveScreenshot(QPixmap::fromImage(shot), "settings-window"));
     EXPECT_EQ(window->findChild<quillorna::SettingsView*>()->selectedTab(), quillorna::SettingsTab::dictation);
 }
 

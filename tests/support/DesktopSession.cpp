@@ -17,6 +17,50 @@
 namespace testing_support {
 namespace {
 
+using Connection = std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)>;
+template <typename Reply> using ReplyPointer = std::unique_ptr<Reply, decltype(&std::free)>;
+
+Connection connectTo(const QString& display)
+{
+    return Connection(xcb_connect(display.toLocal8Bit().constData(), nullptr), &xcb_disconnect);
+}
+
+xcb_atom_t atomNamed(xcb_connection_t* connection, const char* name)
+{
+    ReplyPointer<xcb_intern_atom_reply_t> atom(
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::strlen(name), name), nullptr),
+        &std::free);
+    return atom ? atom->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+// The class part of a window's WM_CLASS ("Quillorna" of "quillorna\0Quillorna").
+QString windowClassOf(xcb_connection_t* connection, xcb_window_t window)
+{
+    ReplyPointer<xcb_get_property_reply_t> property(
+        xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256), nullptr),
+        &std::free);
+    if (!property) {
+        return {};
+    }
+    const QByteArray value(static_cast<const char*>(xcb_get_property_value(property.get())),
+        xcb_get_property_value_length(property.get()));
+    const QList<QByteArray> parts = value.split('\0');
+    return parts.size() >= 2 ? QString::fromLatin1(parts.at(1)) : QString();
+}
+
+QList<xcb_window_t> childrenOf(xcb_connection_t* connection, xcb_window_t window)
+{
+    ReplyPointer<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr), &std::free);
+    QList<xcb_window_t> children;
+    if (tree) {
+        const xcb_window_t* list = xcb_query_tree_children(tree.get());
+        children = QList<xcb_window_t>(list, list + xcb_query_tree_children_length(tree.get()));
+    }
+    return children;
+}
+
 DesktopSession* sharedSession = nullptr;
 
 // Well above the displays of real sessions and of servers that pick the first free one.
@@ -35,7 +79,8 @@ DesktopSession::DesktopSession() = default;
 
 DesktopSession::~DesktopSession()
 {
-    // The window manager first, so it does not complain about a vanished server.
+    // The clients first, so they do not complain about a vanished server.
+    m_trayHost.reset();
     m_windowManager.reset();
     m_server.reset();
 }
@@ -56,6 +101,9 @@ QProcessEnvironment DesktopSession::environment() const
     environment.insert(QStringLiteral("DISPLAY"), m_display);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    // The program checks for updates at launch: on a test desktop that check stays on this
+    // machine, at an address nobody answers, and fails silently.
+    environment.insert(QStringLiteral("QUILLORNA_APPCAST_URL"), QStringLiteral("http://127.0.0.1:9/appcast.xml"));
     // A session without a bus. With no address at all, D-Bus clients start a bus of their
     // own for the display, which outlives the test and may start a keyring on demand.
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
@@ -167,6 +215,101 @@ bool DesktopSession::windowManagerAnnouncedItself() const
             connection.get(), xcb_get_property(connection.get(), 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr),
         &std::free);
     return property && xcb_get_property_value_length(property.get()) == 4;
+}
+
+bool DesktopSession::startTrayHost()
+{
+    if (!programExists(QStringLiteral("trayer"))) {
+        m_reason = QStringLiteral("trayer is not installed");
+        m_programMissing = true;
+        return false;
+    }
+    const auto ownsTheTray = [this] {
+        const Connection connection = connectTo(m_display);
+        if (!connection || xcb_connection_has_error(connection.get())) {
+            return false;
+        }
+        const xcb_atom_t selection = atomNamed(connection.get(), "_NET_SYSTEM_TRAY_S0");
+        ReplyPointer<xcb_get_selection_owner_reply_t> owner(
+            xcb_get_selection_owner_reply(
+                connection.get(), xcb_get_selection_owner(connection.get(), selection), nullptr),
+            &std::free);
+        return owner && owner->owner != XCB_WINDOW_NONE;
+    };
+    m_trayHost = std::make_unique<ServiceProcess>(QStringLiteral("trayer"),
+        QStringList {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+            QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
+            QStringLiteral("--height"), QStringLiteral("24"), QStringLiteral("--SetDockType"), QStringLiteral("true"),
+            QStringLiteral("--transparent"), QStringLiteral("false"), QStringLiteral("--tint"),
+            QStringLiteral("0x303036")},
+        environment());
+    if (!m_trayHost->start(ownsTheTray, std::chrono::seconds(20))) {
+        m_reason = QStringLiteral("the tray did not start: ") + m_trayHost->errorText();
+        return false;
+    }
+    return true;
+}
+
+std::optional<QRect> DesktopSession::embeddedWindowGeometry(const QString& windowClass) const
+{
+    const Connection connection = connectTo(m_display);
+    if (!connection || xcb_connection_has_error(connection.get())) {
+        return std::nullopt;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection.get())).data->root;
+    // Breadth first below the root's own children: an embedded window is never one of them.
+    QList<xcb_window_t> pending;
+    for (const xcb_window_t topLevel : childrenOf(connection.get(), root)) {
+        pending += childrenOf(connection.get(), topLevel);
+    }
+    while (!pending.isEmpty()) {
+        const xcb_window_t window = pending.takeFirst();
+        if (windowClassOf(connection.get(), window) == windowClass) {
+            ReplyPointer<xcb_get_geometry_reply_t> geometry(
+                xcb_get_geometry_reply(connection.get(), xcb_get_geometry(connection.get(), window), nullptr),
+                &std::free);
+            ReplyPointer<xcb_translate_coordinates_reply_t> position(
+                xcb_translate_coordinates_reply(
+                    connection.get(), xcb_translate_coordinates(connection.get(), window, root, 0, 0), nullptr),
+                &std::free);
+            if (geometry && position) {
+                return QRect(position->dst_x, position->dst_y, geometry->width, geometry->height);
+            }
+        }
+        pending += childrenOf(connection.get(), window);
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> DesktopSession::activeWindowTitle() const
+{
+    QString title;
+    if (!run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow"), QStringLiteral("getwindowname")}, &title)) {
+        return std::nullopt;
+    }
+    return title.trimmed();
+}
+
+QImage DesktopSession::grabScreen() const
+{
+    const Connection connection = connectTo(m_display);
+    if (!connection || xcb_connection_has_error(connection.get())) {
+        return {};
+    }
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection.get())).data;
+    ReplyPointer<xcb_get_image_reply_t> image(
+        xcb_get_image_reply(connection.get(),
+            xcb_get_image(connection.get(), XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, 0, 0, screen->width_in_pixels,
+                screen->height_in_pixels, ~0u),
+            nullptr),
+        &std::free);
+    // The private server runs at depth 24, 32 bits per pixel.
+    if (!image || image->depth != 24) {
+        return {};
+    }
+    return QImage(
+        xcb_get_image_data(image.get()), screen->width_in_pixels, screen->height_in_pixels, QImage::Format_RGB32)
+        .copy();
 }
 
 bool DesktopSession::run(const QString& program, const QStringList& arguments, QString* output) const

@@ -2,12 +2,15 @@
 
 #include "support/ServiceProcess.h"
 
+#include <QImage>
 #include <QProcessEnvironment>
+#include <QRect>
 #include <QString>
 #include <QTemporaryDir>
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 namespace testing_support {
 
@@ -38,6 +41,17 @@ public:
     // Runs a command-line tool (xdotool...) on this display; false when it failed.
     bool run(const QString& program, const QStringList& arguments, QString* output = nullptr) const;
 
+    // Starts a system tray (trayer, along the top edge) and waits until it owns the tray
+    // selection; false with the reason in unavailableReason() when it did not.
+    bool startTrayHost();
+    // Where a window of `windowClass` that another client embedded (a tray icon) is on the
+    // screen, or nothing while there is none.
+    std::optional<QRect> embeddedWindowGeometry(const QString& windowClass) const;
+    // The title of the window the window manager reports as active, or nothing.
+    std::optional<QString> activeWindowTitle() const;
+    // The screen as it is shown now.
+    QImage grabScreen() const;
+
     // The session the desktop test program started before its Qt application.
     static DesktopSession* shared();
     static void setShared(DesktopSession* session);
@@ -54,6 +68,7 @@ private:
     bool m_programMissing = false;
     std::unique_ptr<ServiceProcess> m_server;
     std::unique_ptr<ServiceProcess> m_windowManager;
+    std::unique_ptr<ServiceProcess> m_trayHost;
 };
 
 }  // namespace testing_support

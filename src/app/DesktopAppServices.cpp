@@ -1,5 +1,7 @@
-#include "app/DictationHost.h"
+#include "app/DesktopAppServices.h"
 
+#include "app/SettingsWindow.h"
+#include "app/TrayIcon.h"
 #include "engines/DeepgramEngine.h"
 #include "engines/ElevenLabsScribeRealtimeEngine.h"
 #include "engines/ParakeetEngine.h"
@@ -16,41 +18,33 @@
 #include "pipeline/ProfileMatcher.h"
 #include "pipeline/TranslationService.h"
 #include "platform/Clock.h"
+#include "platform/DesktopApplication.h"
 #include "platform/GlobalKeyboard.h"
-#include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
 #include "platform/OverlayPanel.h"
+#include "platform/UpdaterController.h"
 #include "platform/Workspace.h"
 #include "settings/AppSettings.h"
+#include "settings/ThemeService.h"
+
+#include <QWidget>
 
 namespace quillorna {
+namespace {
 
-DictationHost::DictationHost(QObject* parent)
-    : QObject(parent)
+std::unique_ptr<DictationManager> makeDesktopDictationManager()
 {
-}
-
-DictationHost::~DictationHost() = default;
-
-void DictationHost::start()
-{
-    platform::postToMain(this, [this] { createManager(); });
-}
-
-void DictationHost::createManager()
-{
-    if (m_manager) {
-        return;
-    }
     AppSettings& settings = AppSettings::shared();
     platform::Clock& clock = platform::Clock::system();
-    m_hotkeys = std::make_unique<HotkeyService>(
+    // The shortcut service follows the hotkey notification for the life of the process,
+    // like the one manager it serves.
+    static HotkeyService* const hotkeys = new HotkeyService(
         settings, platform::GlobalKeyboard::shared(), platform::NotificationCenter::defaultCenter());
 
     DictationManager::Services services {
         settings,
         AccessibilityService::shared(),
-        *m_hotkeys,
+        *hotkeys,
         [&settings] { return std::make_unique<ProfileMatcher>(settings, platform::Workspace::shared()); },
         [&clock] { return std::make_unique<DictationOverlayController>(&platform::OverlayPanel::create, clock); },
         LLMService::shared(),
@@ -66,9 +60,26 @@ void DictationHost::createManager()
     engines.whisper = WhisperEngine::create();
     engines.parakeet = ParakeetEngine::create();
     engines.parakeetRealtime = ParakeetRealtimeEngine::create();
-    m_manager = std::make_unique<DictationManager>(std::move(services), std::move(engines));
-    m_manager->setup();
-    emit managerReady();
+    return std::make_unique<DictationManager>(std::move(services), std::move(engines));
+}
+
+}  // namespace
+
+AppDelegate::Services desktopAppDelegateServices()
+{
+    return AppDelegate::Services {
+        AppSettings::shared(),
+        ThemeService::shared(),
+        platform::DesktopApplication::shared(),
+        platform::UpdaterController::shared(),
+        LastDictationStore::shared(),
+        platform::Workspace::shared(),
+        platform::Clock::system(),
+        [] { return std::make_unique<TrayIcon>(); },
+        &makeDesktopDictationManager,
+        [] { return createSettingsWindow(AppSettings::shared()); },
+        [](const QString& text) { return AccessibilityService::shared().insertTextIntoFrontmost(text); },
+    };
 }
 
 }  // namespace quillorna

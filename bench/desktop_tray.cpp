@@ -1,0 +1,131 @@
+// The program in a desktop with a tray (Xvfb, openbox, trayer): how long a launch takes
+// until the dictation shortcut is registered and until the tray holds the icon, and what
+// the idle program costs with its icon in the tray.
+
+#include "support/DesktopSession.h"
+#include "support/ProcessSample.h"
+#include "support/ServiceProcess.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+testing_support::DesktopSession* desktop = nullptr;
+
+// Waits (polling every millisecond) until `done`; the milliseconds since `clock` started,
+// or a negative number when it never held.
+template <typename Done> double millisecondsUntil(const QElapsedTimer& clock, Done done)
+{
+    while (clock.elapsed() < 30000) {
+        if (done()) {
+            return clock.nsecsElapsed() / 1e6;
+        }
+        QThread::usleep(1000);
+    }
+    return -1;
+}
+
+void writeReturningUser()
+{
+    desktop->run(QStringLiteral("sh"),
+        {QStringLiteral("-c"),
+            QStringLiteral("mkdir -p \"$XDG_CONFIG_HOME/Quillorna\" && printf '%s' "
+                           "'{\"hasCompletedOnboarding\": true, \"lastSeenMajorVersion\": \"3.15.0\"}' "
+                           "> \"$XDG_CONFIG_HOME/Quillorna/settings.json\"")});
+}
+
+// From the launch to the shortcut's registration line, and to the icon in the tray.
+void BM_LaunchToShortcutAndTrayIcon(benchmark::State& state)
+{
+    if (!desktop) {
+        state.SkipWithError("no desktop session with a tray");
+        return;
+    }
+    writeReturningUser();
+    double hotkeyTotal = 0;
+    double iconTotal = 0;
+    for (auto _ : state) {
+        testing_support::ServiceProcess program(QStringLiteral(QUILLORNA_APP_BINARY), {}, desktop->environment());
+        QElapsedTimer clock;
+        clock.start();
+        if (!program.start([] { return true; }, 10s)) {
+            state.SkipWithError("the program did not start");
+            return;
+        }
+        const double hotkey
+            = millisecondsUntil(clock, [&] { return program.output().contains("[Murmelink] Hotkey registered"); });
+        const double icon = millisecondsUntil(clock, [&] {
+            const auto geometry = desktop->embeddedWindowGeometry(QStringLiteral("Quillorna"));
+            return geometry && geometry->width() > 1;
+        });
+        if (hotkey < 0 || icon < 0) {
+            state.SkipWithError("no shortcut registration or no icon in the tray");
+            return;
+        }
+        state.SetIterationTime(std::max(hotkey, icon) / 1000.0);
+        hotkeyTotal += hotkey;
+        iconTotal += icon;
+        program.stop();
+    }
+    state.counters["ms_to_hotkey_registered"] = hotkeyTotal / double(state.iterations());
+    state.counters["ms_to_icon_in_tray"] = iconTotal / double(state.iterations());
+}
+BENCHMARK(BM_LaunchToShortcutAndTrayIcon)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+// The program with its icon in the tray, waiting for the shortcut: CPU time and wake-ups
+// over ten idle seconds, and its resident memory.
+void BM_IdleWithTrayIcon(benchmark::State& state)
+{
+    if (!desktop) {
+        state.SkipWithError("no desktop session with a tray");
+        return;
+    }
+    writeReturningUser();
+    testing_support::ServiceProcess program(QStringLiteral(QUILLORNA_APP_BINARY), {}, desktop->environment());
+    if (!program.start([&] { return program.output().contains("[Murmelink] Hotkey registered"); }, 30s)) {
+        state.SkipWithError("the program did not start");
+        return;
+    }
+    const qint64 pid = program.process().processId();
+    // Start-up work (settings, fonts, the launch-time update check) settles first.
+    QThread::sleep(3);
+    constexpr int idleSeconds = 10;
+    testing_support::ProcessSample before;
+    testing_support::ProcessSample after;
+    for (auto _ : state) {
+        before = testing_support::sampleProcess(pid);
+        QThread::sleep(idleSeconds);
+        after = testing_support::sampleProcess(pid);
+    }
+    state.counters["cpu_ms_per_s"] = (after.cpuSeconds - before.cpuSeconds) * 1000.0 / idleSeconds;
+    state.counters["wakeups_per_s"] = double(after.contextSwitches - before.contextSwitches) / idleSeconds;
+    state.counters["rss_MiB"] = after.rssKiB / 1024.0;
+}
+BENCHMARK(BM_IdleWithTrayIcon)->Unit(benchmark::kSecond)->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    testing_support::DesktopSession session;
+    if (session.start() && session.startTrayHost()) {
+        desktop = &session;
+    } else {
+        std::fprintf(stderr, "No desktop session with a tray: %s\n", qPrintable(session.unavailableReason()));
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace platform {
+class Clock;
+class DesktopApplication;
+class UpdaterController;
+class Workspace;
+}  // namespace platform
+
+namespace quillorna {
+
+class AppSettings;
+class DictationManager;
+class LastDictationStore;
+class StatusItem;
+class StatusMenu;
+class ThemeService;
+class WhatsNewSheet;
+
+// The running program outside the settings pages: the start-up order, the tray icon and
+// its menu, the settings window with its what's-new sheet, the one dictation manager and
+// the launch-time update check. Lives until the process ends; everything it hands to
+// other code holds it weakly.
+class AppDelegate : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Services {
+        AppSettings& settings;
+        ThemeService& theme;
+        platform::DesktopApplication& application;
+        platform::UpdaterController& updater;
+        LastDictationStore& lastDictation;
+        platform::Workspace& workspace;
+        platform::Clock& clock;
+        std::function<std::unique_ptr<StatusItem>()> makeStatusItem;
+        // The one dictation manager, not set up yet.
+        std::function<std::unique_ptr<DictationManager>()> makeDictationManager;
+        // The settings window, not shown yet.
+        std::function<std::unique_ptr<QWidget>()> makeSettingsWindow;
+        // Pastes into the application in front, or into the last other one while this
+        // program is in front; true when the text could only be left on the clipboard.
+        std::function<bool(const QString&)> insertTextIntoFrontmost;
+    };
+
+    explicit AppDelegate(Services services, QObject* parent = nullptr);
+    ~AppDelegate() override;
+
+    // The start-up sequence; the onboarding window and the dictation manager follow on
+    // later turns of the main loop, in that order.
+    void applicationDidFinishLaunching();
+    // Another launch of the program while this one runs: the settings window comes up.
+    bool applicationShouldHandleReopen();
+
+    void runLaunchUpdateCheck();
+    void createDictationManager();
+    void logLaunchMicPermission(bool granted);
+
+    // Tray menu.
+    void refreshMenu();
+    void toggleDictation();
+    void pasteLastDictation();
+    void copyLastDictation();
+    void showLastDictation();
+
+    // Settings window and what's new.
+    void openSettings();
+    void showWhatsNew();
+    void dismissWhatsNew(QWidget* parentWindow);
+
+    // Onboarding.
+    void onboardingDidFinish();
+
+    DictationManager* dictationManager() const { return m_dictationManager.get(); }
+    StatusItem* statusItem() const { return m_statusItem.get(); }
+    StatusMenu* statusMenu() const { return m_statusMenu.get(); }
+    QWidget* settingsWindow() const { return m_settingsWindow.get(); }
+    WhatsNewSheet* whatsNewWindow() const;
+    bool didRunLaunchUpdateCheck() const { return m_didRunLaunchUpdateCheck; }
+
+protected:
+    // Whether settings left by an earlier version show that this user needs no setup.
+    virtual bool isExistingUser();
+    // Shows the setup window for a new user.
+    virtual void showOnboarding();
+
+private:
+    void buildStatusMenu();
+    // Without a tray the settings window stands in for the menu, once start-up is over.
+    void standInForMissingTray(bool onboardingQueued);
+    void bringToFront(QWidget& window);
+
+    Services m_services;
+    // The menu outlives the tray icon that shows it.
+    std::unique_ptr<StatusMenu> m_statusMenu;
+    std::unique_ptr<StatusItem> m_statusItem;
+    std::unique_ptr<QWidget> m_settingsWindow;
+    std::unique_ptr<DictationManager> m_dictationManager;
+    QMetaObject::Connection m_lastDictationConnection;
+    QPointer<WhatsNewSheet> m_whatsNewWindow;
+    bool m_didRunLaunchUpdateCheck = false;
+    // From the moment a sheet is scheduled until it is dismissed, so that two openings
+    // in quick succession never stack two sheets.
+    bool m_whatsNewPending = false;
+};
+
+}  // namespace quillorna

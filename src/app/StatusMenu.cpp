@@ -1,0 +1,82 @@
+#include "app/StatusMenu.h"
+
+#include "app/StatusMenuModel.h"
+
+#include <QShortcut>
+
+namespace quillorna {
+
+StatusMenu::StatusMenu(QWidget* parent)
+    : QMenu(parent)
+{
+    QAction* status = addAction(QStringLiteral("Ready"));
+    status->setEnabled(false);
+    addSeparator();
+    addItem(QStringLiteral("Start Dictation"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D),
+        &StatusMenu::toggleDictationRequested);
+    addSeparator();
+    addItem(QStringLiteral("Paste Last Dictation"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V),
+        &StatusMenu::pasteLastDictationRequested, pasteLastDictationTag);
+    addItem(QStringLiteral("Copy Last Dictation"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C),
+        &StatusMenu::copyLastDictationRequested, copyLastDictationTag);
+    addItem(QStringLiteral("Show Last Dictation\u2026"), QKeySequence(), &StatusMenu::showLastDictationRequested,
+        showLastDictationTag);
+    addSeparator();
+    addItem(QStringLiteral("Check for Updates..."), QKeySequence(), &StatusMenu::checkForUpdatesRequested);
+    addItem(QStringLiteral("Settings..."), QKeySequence(Qt::CTRL | Qt::Key_Comma), &StatusMenu::openSettingsRequested);
+    addSeparator();
+    addItem(QStringLiteral("Quit Quillorna"), QKeySequence(Qt::CTRL | Qt::Key_Q), &StatusMenu::quitRequested);
+}
+
+QAction* StatusMenu::addItem(const QString& title, const QKeySequence& keys, void (StatusMenu::*signal)(), int tag)
+{
+    QAction* action = addAction(title);
+    if (tag != 0) {
+        action->setData(tag);
+    }
+    connect(action, &QAction::triggered, this, signal);
+    if (!keys.isEmpty()) {
+        // Shown beside the title; the menu's own shortcut below does the work, and only
+        // while the menu is open.
+        action->setShortcut(keys);
+        auto* shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, this, [this, action] {
+            if (!action->isEnabled()) {
+                return;
+            }
+            // As a click would: the menu closes, then the item acts.
+            close();
+            action->trigger();
+        });
+    }
+    return action;
+}
+
+QAction* StatusMenu::actionWithTag(int tag) const
+{
+    for (QAction* action : actions()) {
+        if (action->data().toInt() == tag && tag != 0) {
+            return action;
+        }
+    }
+    return nullptr;
+}
+
+void StatusMenu::apply(const StatusMenuState& state)
+{
+    const QList<QAction*> items = actions();
+    if (!items.isEmpty()) {
+        // A menu reads "&" as the mark of a mnemonic; a profile called "R&D" shows as itself.
+        items.first()->setText(QString(state.statusLine).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    }
+    if (items.size() > 2) {
+        items.at(2)->setText(state.toggleTitle);
+    }
+    for (const int tag : {pasteLastDictationTag, copyLastDictationTag, showLastDictationTag}) {
+        if (QAction* action = actionWithTag(tag)) {
+            action->setEnabled(state.lastDictationItemsEnabled);
+        }
+    }
+}
+
+}  // namespace quillorna

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QMenu>
+
+namespace quillorna {
+
+struct StatusMenuState;
+
+// The tray menu: status line, Start/Stop, the three last-dictation items, the update
+// check, the settings and Quit. Built once; refreshes only change titles and enabled
+// states. The items show their key equivalents, which act while the menu is open (a tray
+// menu's own action shortcuts never reach it), never globally.
+class StatusMenu : public QMenu
+{
+    Q_OBJECT
+
+public:
+    // Tags of the last-dictation items, by which a refresh finds them again.
+    static constexpr int pasteLastDictationTag = 1001;
+    static constexpr int copyLastDictationTag = 1002;
+    static constexpr int showLastDictationTag = 1003;
+
+    explicit StatusMenu(QWidget* parent = nullptr);
+
+    // The item carrying `tag`, or nullptr.
+    QAction* actionWithTag(int tag) const;
+    // The status line is the first item, Start/Stop the third.
+    void apply(const StatusMenuState& state);
+
+signals:
+    void toggleDictationRequested();
+    void pasteLastDictationRequested();
+    void copyLastDictationRequested();
+    void showLastDictationRequested();
+    void checkForUpdatesRequested();
+    void openSettingsRequested();
+    void quitRequested();
+
+private:
+    QAction* addItem(const QString& title, const QKeySequence& keys, void (StatusMenu::*signal)(), int tag = 0);
+};
+
+}  // namespace quillorna

@@ -1,0 +1,20 @@
+#include "app/StatusMenuModel.h"
+
+namespace quillorna {
+
+StatusMenuState describeStatusMenu(const StatusMenuInput& input)
+{
+    StatusMenuState state;
+    state.statusLine = input.hasManager ? input.statusText : QStringLiteral("Ready");
+    if (input.hasManager && input.profileName) {
+        state.statusLine
+            += QStringLiteral(" | %1 (%2)").arg(*input.profileName, input.profileOutputLanguageCode.toUpper());
+    }
+    const bool dictating = input.hasManager && input.isDictating;
+    state.toggleTitle = dictating ? QStringLiteral("Stop Dictation") : QStringLiteral("Start Dictation");
+    state.lastDictationItemsEnabled = input.lastDictationAvailable;
+    state.iconSymbol = dictating ? statusSymbols::dictating : statusSymbols::idle;
+    return state;
+}
+
+}  // namespace quillorna

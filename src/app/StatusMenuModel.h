@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace quillorna {
+
+// What the tray menu's status line, its Start/Stop item, its last-dictation items and the
+// tray icon show, decided from the dictation state alone so it can be checked without a
+// display.
+struct StatusMenuInput {
+    // Whether the dictation manager exists yet (it is made one turn after start-up).
+    bool hasManager = false;
+    QString statusText;
+    bool isDictating = false;
+    // The active profile's name and output language code, when one applies.
+    std::optional<QString> profileName;
+    QString profileOutputLanguageCode;
+    // Whether the last-dictation store holds a non-empty text.
+    bool lastDictationAvailable = false;
+};
+
+struct StatusMenuState {
+    QString statusLine;
+    QString toggleTitle;
+    bool lastDictationItemsEnabled = false;
+    // The symbol name of the tray icon.
+    QString iconSymbol;
+
+    friend bool operator==(const StatusMenuState&, const StatusMenuState&) = default;
+};
+
+namespace statusSymbols {
+inline const QString idle = QStringLiteral("waveform");
+inline const QString dictating = QStringLiteral("waveform.badge.mic");
+}  // namespace statusSymbols
+
+// "Ready" without a manager; the manager's status with " | <profile> (<OUTPUT>)" when a
+// profile applies; "Stop Dictation" only while a dictation runs.
+StatusMenuState describeStatusMenu(const StatusMenuInput& input);
+
+}  // namespace quillorna

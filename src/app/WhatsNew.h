@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace quillorna {
+
+// The what's-new version this build announces; the user has seen the sheet once the
+// settings hold exactly this string.
+inline const QString whatsNewVersion = QStringLiteral("3.15.0");
+
+// Any other stored version, older or newer, and none at all, still shows the sheet.
+inline bool whatsNewWasSeen(const std::optional<QString>& lastSeenMajorVersion)
+{
+    return lastSeenMajorVersion == whatsNewVersion;
+}
+
+}  // namespace quillorna

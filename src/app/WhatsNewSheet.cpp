@@ -1,0 +1,160 @@
+#include "app/WhatsNewSheet.h"
+
+#include "platform/WindowControls.h"
+#include "settings/Palette.h"
+#include "ui/settings/SettingsStyle.h"
+#include "ui/settings/Symbols.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <array>
+
+namespace quillorna {
+namespace {
+
+constexpr int sheetContentWidth = 480;
+constexpr int sheetPadding = 28;
+
+struct Feature {
+    const char* icon;
+    const char* title;
+    const char* bodyText;
+};
+
+const std::array<Feature, 3> features {{
+    {"key.fill", "Connections tab",
+        "Every API key \u2014 OpenAI, Deepgram, ElevenLabs, DeepL \u2014 now lives on one page."},
+    {"moon.stars", "Theme picker", "Choose System, Light, or Dark in Dictation \u2192 Appearance."},
+    {"person.crop.rectangle.stack", "Clearer Profile editor",
+        "Translation backend is always visible. The 'Translate live' toggle only appears when relevant."},
+}};
+
+QLabel* secondaryLabel(const QString& text, int pixelSize, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setFont(settingsFont(pixelSize));
+    label->setWordWrap(true);
+    setSecondaryForeground(label);
+    return label;
+}
+
+}  // namespace
+
+WhatsNewCard::WhatsNewCard(const QString& icon, const QString& title, const QString& bodyText, QWidget* parent)
+    : QWidget(parent)
+    , m_icon(icon)
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 12, 12, 12);
+    row->setSpacing(12);
+
+    auto* symbol = new QLabel(this);
+    symbol->setObjectName(QStringLiteral("whatsNewCardIcon"));
+    symbol->setFixedWidth(32);
+    symbol->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    const qreal ratio = devicePixelRatioF();
+    symbol->setPixmap(symbolPixmap(icon, 22, Palette::accentPurple(), ratio));
+    row->addWidget(symbol, 0, Qt::AlignTop);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    auto* titleLabel = new QLabel(title, this);
+    titleLabel->setFont(settingsFont(13, QFont::DemiBold));
+    texts->addWidget(titleLabel);
+    texts->addWidget(secondaryLabel(bodyText, 12, this));
+    row->addLayout(texts, 1);
+}
+
+void WhatsNewCard::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 10, 10);
+    painter.fillPath(shape, Palette::surfaceSecondary());
+}
+
+WhatsNewSheet::WhatsNewSheet(QWidget* parentWindow)
+    : QDialog(parentWindow, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setWindowModality(Qt::WindowModal);
+    setWindowTitle(QString());
+    // Only "Got it" ends the sheet: no close, minimize or maximize control on its frame.
+    winId();
+    platform::allowOnlyMoving(*windowHandle());
+
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(sheetPadding, sheetPadding, sheetPadding, sheetPadding);
+    stack->setSpacing(20);
+    stack->setSizeConstraint(QLayout::SetFixedSize);
+
+    auto* header = new QVBoxLayout;
+    header->setSpacing(4);
+    auto* headline = new QLabel(QStringLiteral("What's new in 3.15"), this);
+    headline->setFont(settingsFont(22, QFont::Bold));
+    headline->setAlignment(Qt::AlignHCenter);
+    header->addWidget(headline);
+    QLabel* summary = secondaryLabel(
+        QStringLiteral("A cleaner Settings, all your keys in one place, and a theme toggle."), 13, this);
+    summary->setAlignment(Qt::AlignHCenter);
+    header->addWidget(summary);
+    stack->addLayout(header);
+
+    auto* cards = new QVBoxLayout;
+    cards->setSpacing(12);
+    for (const Feature& feature : features) {
+        auto* card = new WhatsNewCard(QString::fromUtf8(feature.icon), QString::fromUtf8(feature.title),
+            QString::fromUtf8(feature.bodyText), this);
+        card->setFixedWidth(sheetContentWidth);
+        cards->addWidget(card);
+    }
+    stack->addLayout(cards);
+
+    m_gotIt = new QPushButton(QStringLiteral("Got it"), this);
+    m_gotIt->setDefault(true);
+    m_gotIt->setAutoDefault(true);
+    m_gotIt->setMinimumHeight(32);
+    m_gotIt->setMinimumWidth(120);
+    m_gotIt->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
+                                          " border-radius: 6px; padding: 6px 18px; font-weight: 600; }"
+                                          "QPushButton:pressed { background: %2; }")
+                               .arg(Palette::accentPurple().name(), Palette::accentPurple().darker(120).name()));
+    connect(m_gotIt, &QPushButton::clicked, this, [this] {
+        if (onDismiss) {
+            onDismiss();
+        }
+    });
+    stack->addWidget(m_gotIt, 0, Qt::AlignHCenter);
+}
+
+void WhatsNewSheet::end()
+{
+    m_ending = true;
+    done(QDialog::Accepted);
+    deleteLater();
+}
+
+void WhatsNewSheet::reject()
+{
+    // Escape leaves the sheet where it is; only "Got it" ends it.
+    if (m_ending) {
+        QDialog::reject();
+    }
+}
+
+void WhatsNewSheet::closeEvent(QCloseEvent* event)
+{
+    if (!m_ending) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+}  // namespace quillorna

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QDialog>
+#include <QWidget>
+
+#include <functional>
+
+class QPushButton;
+
+namespace quillorna {
+
+// One feature of the what's-new sheet: its symbol in the accent colour beside a title and
+// a text that wraps, on a rounded secondary surface.
+class WhatsNewCard : public QWidget
+{
+    Q_OBJECT
+
+public:
+    WhatsNewCard(const QString& icon, const QString& title, const QString& bodyText, QWidget* parent = nullptr);
+
+    QString icon() const { return m_icon; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_icon;
+};
+
+// What changed in this version, as a window-modal sheet on the settings window. It has no
+// close button and is left only through "Got it" (or Return): Escape and the window
+// manager's close do nothing.
+class WhatsNewSheet : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit WhatsNewSheet(QWidget* parentWindow);
+
+    // Run by "Got it"; whoever shows the sheet ends it from here.
+    std::function<void()> onDismiss;
+
+    QPushButton* gotItButton() const { return m_gotIt; }
+    // Takes the sheet off its window for good.
+    void end();
+
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QPushButton* m_gotIt = nullptr;
+    bool m_ending = false;
+};
+
+}  // namespace quillorna

@@ -1,0 +1,187 @@
+// Start-up of the program on fakes: the order of its steps and of the work it leaves for
+// the following turns of the main loop, and the one launch-time update check.
+
+#include "AppDelegateFixture.h"
+
+#include <QTest>
+
+#include <chrono>
+#include <optional>
+
+namespace app_test {
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString micLine = QStringLiteral("[Murmelink] Mic permission on launch: true");
+const QStringList managerSetUp {QStringLiteral("[Murmelink] Pre-loading Apple Speech model..."),
+    QStringLiteral("[Murmelink] Model pre-loaded, ready for instant dictation")};
+
+// The theme follows the settings on later turns of its own; the rest is the delegate's.
+QStringList withoutTheme(QStringList events)
+{
+    events.removeAll(QStringLiteral("theme applied"));
+    return events;
+}
+
+using AppDelegateStartupTest = AppDelegateFixture;
+
+TEST_F(AppDelegateStartupTest, ANewUserStartsInOrderAndGetsTheSetupWindowBeforeTheDictationManager)
+{
+    launch();
+
+    EXPECT_EQ(events,
+        (QStringList {"theme applied", "existing-user test", "policy regular", "tray item made", "icon waveform",
+            "menu attached", "tray icon shown", "automatic checks on", "last check date cleared"}));
+    EXPECT_EQ(delegate->dictationManager(), nullptr);
+
+    events.clear();
+    settle();
+    EXPECT_EQ(
+        withoutTheme(events), (QStringList {"onboarding window", micLine, "dictation manager made"} + managerSetUp));
+    ASSERT_NE(delegate->dictationManager(), nullptr);
+    // Set up: the shortcut is registered.
+    EXPECT_EQ(shortcut.registrations, 1);
+}
+
+TEST_F(AppDelegateStartupTest, AnOnboardedUserStartsWithoutTheSetupWindowAndSchedulesTheUpdateCheck)
+{
+    defaults.setBool(QStringLiteral("hasCompletedOnboarding"), true);
+    defaults.setBool(QStringLiteral("showInDock"), false);
+    launch();
+
+    EXPECT_EQ(events,
+        (QStringList {"theme applied", "policy accessory", "tray item made", "icon waveform", "menu attached",
+            "tray icon shown", "automatic checks on", "last check date cleared", "scheduled in 1500 ms"}));
+    events.clear();
+    settle();
+    EXPECT_EQ(withoutTheme(events), (QStringList {micLine, "dictation manager made"} + managerSetUp));
+}
+
+TEST_F(AppDelegateStartupTest, AnExistingUserIsMarkedOnboardedAtOnceAndPersisted)
+{
+    existingUser = true;
+    launch();
+
+    EXPECT_TRUE(settings->hasCompletedOnboarding());
+    EXPECT_TRUE(defaults.contains(QStringLiteral("hasCompletedOnboarding")));
+    EXPECT_TRUE(defaults.boolean(QStringLiteral("hasCompletedOnboarding")));
+    EXPECT_FALSE(events.contains("onboarding window"));
+    // The what's-new version is left alone: the sheet comes at the first opening.
+    EXPECT_FALSE(defaults.contains(QStringLiteral("lastSeenMajorVersion")));
+    settle();
+    EXPECT_FALSE(events.contains("onboarding window"));
+}
+
+TEST_F(AppDelegateStartupTest, EveryLaunchTurnsAutomaticChecksOnAndForgetsTheLastCheck)
+{
+    updater.setAutomaticallyChecksForUpdates(false);
+    updater.lastCheck = QDateTime(QDate(2026, 1, 4), QTime(8, 0), Qt::UTC);
+    launch();
+    EXPECT_TRUE(updater.automaticallyChecksForUpdates());
+    EXPECT_EQ(updater.lastUpdateCheckDate(), std::nullopt);
+}
+
+// When the launch-time background check runs, in milliseconds after start-up, for each
+// way onboarding can go.
+struct LaunchCheckCase {
+    const char* name;
+    bool onboarded;
+    bool existingUser;
+    // Onboarding finishes this long after start-up.
+    std::optional<int> onboardingFinishesAtMs;
+    // runLaunchUpdateCheck is called once more this long after start-up.
+    std::optional<int> calledAgainAtMs;
+    // When the one check runs, or none at all.
+    std::optional<int> checkAtMs;
+};
+
+class LaunchUpdateCheckTest : public AppDelegateFixture, public ::testing::WithParamInterface<LaunchCheckCase>
+{
+};
+
+TEST_P(LaunchUpdateCheckTest, RunsAtMostOnce1500MsAfterOnboardingIsComplete)
+{
+    const LaunchCheckCase& row = GetParam();
+    defaults.setBool(QStringLiteral("hasCompletedOnboarding"), row.onboarded);
+    existingUser = row.existingUser;
+    launch();
+    settle();
+
+    std::optional<int> ranAtMs;
+    for (int elapsedMs = 0; elapsedMs < 10000; elapsedMs += 100) {
+        if (row.onboardingFinishesAtMs == elapsedMs) {
+            // What finishing the setup window writes before it hands back.
+            settings->setHasCompletedOnboarding(true);
+            settings->setLastSeenMajorVersion(QStringLiteral("3.15.0"));
+            delegate->onboardingDidFinish();
+        }
+        if (row.calledAgainAtMs == elapsedMs) {
+            delegate->runLaunchUpdateCheck();
+        }
+        clock.advance(100ms);
+        if (updater.backgroundCheckCount > 0 && !ranAtMs) {
+            ranAtMs = elapsedMs + 100;
+        }
+    }
+    EXPECT_EQ(ranAtMs, row.checkAtMs);
+    EXPECT_EQ(updater.backgroundCheckCount, row.checkAtMs ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LaunchUpdateCheckTest,
+    ::testing::Values(LaunchCheckCase {"onboarded", true, false, std::nullopt, std::nullopt, 1500},
+        LaunchCheckCase {"newUser", false, false, std::nullopt, std::nullopt, std::nullopt},
+        LaunchCheckCase {"existingUserRecognised", false, true, std::nullopt, std::nullopt, 1500},
+        LaunchCheckCase {"afterOnboardingFinishes", false, false, 3000, std::nullopt, 4500},
+        LaunchCheckCase {"secondCallSchedulesNothing", true, false, std::nullopt, 2000, 1500},
+        LaunchCheckCase {"onboardingFinishingAfterTheCheckAddsNone", true, false, 3000, std::nullopt, 1500}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AppDelegateStartupTest, WithoutATrayTheSettingsWindowOpensOnTheNextTurn)
+{
+    defaults.setBool(QStringLiteral("hasCompletedOnboarding"), true);
+    trayAvailable = false;
+    launch();
+
+    EXPECT_TRUE(logLines.contains(
+        QStringLiteral("[Quillorna] No system tray: the settings window stands in for the tray menu")));
+    EXPECT_EQ(delegate->settingsWindow(), nullptr);
+    settle();
+    ASSERT_NE(delegate->settingsWindow(), nullptr);
+    EXPECT_TRUE(delegate->settingsWindow()->isVisible());
+}
+
+TEST_F(AppDelegateStartupTest, WithoutATrayANewUserIsLeftToTheSetupWindowWhichOpensTheSettingsWhenDone)
+{
+    trayAvailable = false;
+    launch();
+    settle();
+    EXPECT_EQ(delegate->settingsWindow(), nullptr);
+    EXPECT_TRUE(events.contains("onboarding window"));
+
+    delegate->onboardingDidFinish();
+    ASSERT_NE(delegate->settingsWindow(), nullptr);
+    EXPECT_TRUE(delegate->settingsWindow()->isVisible());
+}
+
+TEST_F(AppDelegateStartupTest, WorkQueuedAtStartUpDoesNothingOnceTheDelegateIsGone)
+{
+    launch();
+    delegate.reset();
+    events.clear();
+    settle();
+    EXPECT_TRUE(withoutTheme(events).isEmpty()) << events.join(" / ").toStdString();
+}
+
+TEST_F(AppDelegateStartupTest, ReopeningOpensTheSettingsWindow)
+{
+    defaults.setBool(QStringLiteral("hasCompletedOnboarding"), true);
+    launch();
+    settle();
+    EXPECT_TRUE(delegate->applicationShouldHandleReopen());
+    ASSERT_NE(delegate->settingsWindow(), nullptr);
+    EXPECT_TRUE(delegate->settingsWindow()->isVisible());
+}
+
+}  // namespace
+}  // namespace app_test

@@ -1,0 +1,225 @@
+// The settings window the delegate opens and reuses, and the what's-new sheet on it.
+
+#include "AppDelegateFixture.h"
+#include "app/WhatsNewSheet.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <chrono>
+
+namespace app_test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class AppDelegateWindowsTest : public AppDelegateFixture
+{
+protected:
+    void SetUp() override { defaults.setBool(QStringLiteral("hasCompletedOnboarding"), true); }
+
+    void launchSeen(std::optional<QString> lastSeen)
+    {
+        if (lastSeen) {
+            defaults.setString(QStringLiteral("lastSeenMajorVersion"), *lastSeen);
+        }
+        launch();
+        settle();
+        // The launch-time update check is out of the way.
+        clock.advance(2s);
+    }
+
+    quillorna::WhatsNewSheet* sheet() const { return delegate->whatsNewWindow(); }
+    int visibleSheets() const
+    {
+        int count = 0;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (qobject_cast<quillorna::WhatsNewSheet*>(widget) && widget->isVisible()) {
+                ++count;
+            }
+        }
+        return count;
+    }
+    std::optional<QString> storedVersion() const { return defaults.string(QStringLiteral("lastSeenMajorVersion")); }
+};
+
+TEST_F(AppDelegateWindowsTest, TheWindowIsMadeOnceAndReusedAfterClosing)
+{
+    launchSeen(QStringLiteral("3.15.0"));
+    delegate->openSettings();
+    QWidget* window = delegate->settingsWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), "Quillorna Settings");
+
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    delegate->openSettings();
+    EXPECT_EQ(delegate->settingsWindow(), window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(events.count("settings window made"), 1);
+}
+
+TEST_F(AppDelegateWindowsTest, OpeningAsksTheDesktopToBringTheWindowToTheFront)
+{
+    launchSeen(QStringLiteral("3.15.0"));
+    delegate->openSettings();
+    ASSERT_EQ(workspace.activationRequests.size(), 1);
+    EXPECT_EQ(workspace.activationRequests.first().windowHandle, quint64(delegate->settingsWindow()->winId()));
+    EXPECT_EQ(workspace.activationRequests.first().processIdentifier, QCoreApplication::applicationPid());
+}
+
+struct VersionCase {
+    const char* name;
+    std::optional<QString> lastSeen;
+    bool sheetShown;
+};
+
+class WhatsNewTriggerTest : public AppDelegateWindowsTest, public ::testing::WithParamInterface<VersionCase>
+{
+};
+
+TEST_P(WhatsNewTriggerTest, TheSheetFollowsTheWindowAfterAThirdOfASecondUnlessThisVersionWasSeen)
+{
+    const VersionCase& row = GetParam();
+    launchSeen(row.lastSeen);
+    delegate->openSettings();
+    clock.advance(299ms);
+    EXPECT_EQ(sheet(), nullptr);
+    clock.advance(1ms);
+    EXPECT_EQ(sheet() != nullptr, row.sheetShown);
+    if (row.sheetShown) {
+        EXPECT_TRUE(sheet()->isVisible());
+        EXPECT_EQ(sheet()->parentWidget(), delegate->settingsWindow());
+        EXPECT_EQ(sheet()->windowModality(), Qt::WindowModal);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WhatsNewTriggerTest,
+    ::testing::Values(VersionCase {"none", std::nullopt, true}, VersionCase {"older", QStringLiteral("3.14.2"), true},
+        VersionCase {"newer", QStringLiteral("4.0.0"), true}, VersionCase {"thisOne", QStringLiteral("3.15.0"), false},
+        VersionCase {"empty", QStringLiteral(""), true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AppDelegateWindowsTest, GotItEndsTheSheetAndRecordsTheVersion)
+{
+    launchSeen(std::nullopt);
+    delegate->openSettings();
+    clock.advance(300ms);
+    ASSERT_NE(sheet(), nullptr);
+    EXPECT_EQ(sheet()->gotItButton()->text(), "Got it");
+
+    sheet()->gotItButton()->click();
+    settle();
+    EXPECT_EQ(sheet(), nullptr);
+    EXPECT_EQ(visibleSheets(), 0);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(storedVersion(), std::optional<QString>("3.15.0"));
+
+    // Never again.
+    delegate->settingsWindow()->close();
+    delegate->openSettings();
+    EXPECT_EQ(clock.pendingWorkCount(), 0);
+}
+
+TEST_F(AppDelegateWindowsTest, ReturnDismissesTheSheetEscapeAndClosingDoNot)
+{
+    launchSeen(std::nullopt);
+    delegate->openSettings();
+    clock.advance(300ms);
+    ASSERT_NE(sheet(), nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet()));
+
+    QTest::keyClick(sheet(), Qt::Key_Escape);
+    EXPECT_FALSE(sheet()->close());
+    settle();
+    ASSERT_NE(sheet(), nullptr);
+    EXPECT_TRUE(sheet()->isVisible());
+    EXPECT_FALSE(storedVersion());
+
+    QTest::keyClick(sheet(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(sheet(), nullptr);
+    EXPECT_EQ(storedVersion(), std::optional<QString>("3.15.0"));
+}
+
+// Two openings within the delay used to give two sheets, the second replacing the first
+// in the delegate, so "Got it" on the first ended nothing and the window stayed blocked.
+TEST_F(AppDelegateWindowsTest, TwoOpeningsInQuickSuccessionGiveOneSheet)
+{
+    launchSeen(std::nullopt);
+    delegate->openSettings();
+    clock.advance(100ms);
+    delegate->openSettings();
+    delegate->openSettings();
+    clock.advance(1s);
+    EXPECT_EQ(visibleSheets(), 1);
+
+    ASSERT_NE(sheet(), nullptr);
+    sheet()->gotItButton()->click();
+    settle();
+    EXPECT_EQ(visibleSheets(), 0);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    clock.advance(1s);
+    EXPECT_EQ(visibleSheets(), 0);
+}
+
+TEST_F(AppDelegateWindowsTest, OpeningWhileTheSheetIsShownSchedulesNoSecondOne)
+{
+    launchSeen(std::nullopt);
+    delegate->openSettings();
+    clock.advance(300ms);
+    ASSERT_NE(sheet(), nullptr);
+    delegate->openSettings();
+    EXPECT_EQ(clock.pendingWorkCount(), 0);
+    EXPECT_EQ(visibleSheets(), 1);
+}
+
+TEST_F(AppDelegateWindowsTest, AVersionRecordedDuringTheDelayCancelsTheSheet)
+{
+    launchSeen(std::nullopt);
+    delegate->openSettings();
+    // Onboarding finishing in the meantime records the version.
+    settings->setLastSeenMajorVersion(QStringLiteral("3.15.0"));
+    clock.advance(300ms);
+    EXPECT_EQ(sheet(), nullptr);
+    EXPECT_EQ(visibleSheets(), 0);
+}
+
+TEST_F(AppDelegateWindowsTest, ASheetScheduledForAGoneDelegateDoesNothing)
+{
+    launchSeen(std::nullopt);
+    delegate->openSettings();
+    delegate.reset();
+    clock.advance(300ms);
+    EXPECT_EQ(visibleSheets(), 0);
+}
+
+TEST(WhatsNewSheetTest, ShowsTheThreeFeaturesInOrder)
+{
+    QWidget window;
+    quillorna::WhatsNewSheet sheet(&window);
+    QStringList texts;
+    for (const QLabel* label : sheet.findChildren<QLabel*>()) {
+        if (!label->text().isEmpty()) {
+            texts << label->text();
+        }
+    }
+    EXPECT_EQ(texts,
+        (QStringList {"What's new in 3.15", "A cleaner Settings, all your keys in one place, and a theme toggle.",
+            "Connections tab", "Every API key \u2014 OpenAI, Deepgram, ElevenLabs, DeepL \u2014 now lives on one page.",
+            "Theme picker", "Choose System, Light, or Dark in Dictation \u2192 Appearance.", "Clearer Profile editor",
+            "Translation backend is always visible. The 'Translate live' toggle only appears when relevant."}));
+    QStringList icons;
+    for (const quillorna::WhatsNewCard* card : sheet.findChildren<quillorna::WhatsNewCard*>()) {
+        icons << card->icon();
+    }
+    EXPECT_EQ(icons, (QStringList {"key.fill", "moon.stars", "person.crop.rectangle.stack"}));
+    EXPECT_TRUE(sheet.gotItButton()->isDefault());
+    EXPECT_FALSE(sheet.windowFlags().testFlag(Qt::WindowCloseButtonHint));
+}
+
+}  // namespace
+}  // namespace app_test

@@ -1,0 +1,77 @@
+// What the tray menu shows for each dictation state, decided without a display.
+
+#include "app/StatusMenuModel.h"
+#include "support/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using quillorna::describeStatusMenu;
+using quillorna::StatusMenuInput;
+using quillorna::StatusMenuState;
+
+struct MenuCase {
+    const char* name;
+    StatusMenuInput input;
+    StatusMenuState expected;
+};
+
+StatusMenuInput managerInput(QString status, bool dictating, std::optional<QString> profile = std::nullopt,
+    QString output = {}, bool available = true)
+{
+    StatusMenuInput input;
+    input.hasManager = true;
+    input.statusText = std::move(status);
+    input.isDictating = dictating;
+    input.profileName = std::move(profile);
+    input.profileOutputLanguageCode = std::move(output);
+    input.lastDictationAvailable = available;
+    return input;
+}
+
+StatusMenuInput noManager(bool available)
+{
+    StatusMenuInput input;
+    input.statusText = QStringLiteral("Listening (Apple Speech)...");
+    input.isDictating = true;
+    input.profileName = QStringLiteral("Work");
+    input.profileOutputLanguageCode = QStringLiteral("de");
+    input.lastDictationAvailable = available;
+    return input;
+}
+
+class StatusMenuModelTest : public ::testing::TestWithParam<MenuCase>
+{
+};
+
+TEST_P(StatusMenuModelTest, DescribesTheMenu)
+{
+    const MenuCase& row = GetParam();
+    const StatusMenuState state = describeStatusMenu(row.input);
+    EXPECT_EQ(state.statusLine, row.expected.statusLine);
+    EXPECT_EQ(state.toggleTitle, row.expected.toggleTitle);
+    EXPECT_EQ(state.lastDictationItemsEnabled, row.expected.lastDictationItemsEnabled);
+    EXPECT_EQ(state.iconSymbol, row.expected.iconSymbol);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StatusMenuModelTest,
+    ::testing::Values(
+        // Before the manager exists nothing of a dictation shows, whatever the input says.
+        MenuCase {"noManager", noManager(false), {"Ready", "Start Dictation", false, "waveform"}},
+        MenuCase {"noManagerWithLastDictation", noManager(true), {"Ready", "Start Dictation", true, "waveform"}},
+        MenuCase {"idleWithProfile", managerInput("Ready", false, "Work", "de"),
+            {"Ready | Work (DE)", "Start Dictation", true, "waveform"}},
+        MenuCase {"automaticOutput", managerInput("Ready", false, "Notes", "auto"),
+            {"Ready | Notes (AUTO)", "Start Dictation", true, "waveform"}},
+        MenuCase {"regionalCodeKeepsItsHyphen", managerInput("Ready", false, "Brasil", "pt-br"),
+            {"Ready | Brasil (PT-BR)", "Start Dictation", true, "waveform"}},
+        MenuCase {"noProfile", managerInput("Ready", false, std::nullopt, {}, false),
+            {"Ready", "Start Dictation", false, "waveform"}},
+        MenuCase {"dictating", managerInput("Listening (Apple Speech)...", true, "Work", "de"),
+            {"Listening (Apple Speech)... | Work (DE)", "Stop Dictation", true, "waveform.badge.mic"}},
+        MenuCase {"profileNameWithPlaceholders", managerInput("Ready", false, "%1 and %2", "en"),
+            {"Ready | %1 and %2 (EN)", "Start Dictation", true, "waveform"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
