@@ -4,8 +4,10 @@
 #include "engines/ModelManager.h"
 #include "pipeline/ApiKeyAccounts.h"
 #include "pipeline/AudioCaptureService.h"
+#include "ui/settings/AboutSettingsView.h"
 #include "ui/settings/CloudKeyBlockModel.h"
 #include "ui/settings/ConnectionsSettingsView.h"
+#include "ui/settings/DictationSettingsView.h"
 #include "ui/settings/EngineSettingsView.h"
 #include "ui/settings/KeychainProvider.h"
 #include "ui/settings/SettingsPages.h"
@@ -31,9 +33,10 @@ QWidget* createEngineSettingsPage(AppSettings& settings)
 
 void addSettingsWindowPages(SettingsPages& pages)
 {
-    // Until the Dictation page stands, its tab shows the engine page alone.
-    pages.setFactory(SettingsTab::dictation, createEngineSettingsPage);
+    pages.setFactory(SettingsTab::dictation,
+        [](AppSettings& settings) { return makeDictationSettingsPage(settings, createEngineSettingsPage); });
     pages.setFactory(SettingsTab::connections, [](AppSettings&) { return new ConnectionsSettingsView; });
+    pages.setFactory(SettingsTab::about, makeAboutSettingsPage);
 }
 
 }  // namespace quillorna
