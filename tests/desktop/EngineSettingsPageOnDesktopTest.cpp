@@ -3,20 +3,30 @@
 #include "DesktopFixture.h"
 
 #include "engines/CloudEngineKey.h"
+#include "engines/ModelManager.h"
 #include "pipeline/LLMService.h"
 #include "pipeline/TranslationService.h"
 #include "platform/DesktopApplication.h"
 #include "platform/UpdaterController.h"
+#include "platform/WhisperRuntime.h"
+#include "platform/scripted/FakeClock.h"
 #include "platform/scripted/InMemoryKeyStore.h"
 #include "platform/scripted/InMemoryUserDefaults.h"
+#include "platform/scripted/ScriptedWhisperRuntime.h"
 #include "settings/AppSettings.h"
+#include "support/EventLoopWait.h"
+#include "support/Gate.h"
 #include "support/Screenshots.h"
 #include "ui/settings/CloudKeyBlockModel.h"
 #include "ui/settings/EngineSettingsView.h"
 #include "ui/settings/KeychainProvider.h"
+#include "ui/settings/WhisperDownloads.h"
 
+#include <QDir>
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QScrollBar>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -31,12 +41,34 @@ protected:
     quillorna::AppSettings settings {defaults, updater, desktop};
     platform::InMemoryKeyStore keys;
     QNetworkAccessManager network;
+    QTemporaryDir modelRoot;
+    platform::ScriptedWhisperRuntime whisper {modelRoot.path()};
+    platform::FakeClock clock;
+    quillorna::ModelManager models {whisper, clock};
 };
 
 TEST_F(EngineSettingsPageOnDesktopTest, ThePageIsDrawn)
 {
     keys.plant(QStringLiteral("com.murmelink.app"), QStringLiteral("deepgram"), QStringLiteral("dg-key"));
     settings.setSelectedEngine(quillorna::STTEngineType::deepgram);
+    // Two sizes on disk, one download running and one that failed.
+    for (const auto& [size, bytes] : {std::pair {quillorna::WhisperModelSize::base, qint64(145'000'000)},
+             std::pair {quillorna::WhisperModelSize::largeTurbo, qint64(1'620'000'000)}}) {
+        const QString folder = models.modelFolder(size);
+        QDir().mkpath(folder + QLatin1Char('/') + platform::WhisperRuntime::presenceComponent());
+        QFile weights(folder + QStringLiteral("/weights.bin"));
+        ASSERT_TRUE(weights.open(QIODevice::WriteOnly) && weights.resize(bytes));
+    }
+    models.refreshDownloadedModels();
+    whisper.loadErrors[quillorna::ModelManager::modelName(quillorna::WhisperModelSize::tiny)]
+        = QStringLiteral("The model could not be downloaded: the connection was refused.");
+    auto& downloads = quillorna::WhisperDownloads::of(models);
+    downloads.startDownload(quillorna::WhisperModelSize::tiny);
+    QTest::qWait(50);
+    testing_support::Gate gate;
+    whisper.beforeLoad = [&](const QString&) { return gate.wait(); };
+    downloads.startDownload(quillorna::WhisperModelSize::medium);
+    clock.advance(std::chrono::seconds(75));
     // Keys from memory: the picture needs no keyring.
     quillorna::LLMService languageModels(defaults, keys, network, quillorna::ServiceEndpoints::standard());
     quillorna::TranslationService translation(keys, network, quillorna::ServiceEndpoints::standard());
@@ -52,18 +84,23 @@ TEST_F(EngineSettingsPageOnDesktopTest, ThePageIsDrawn)
              return QList<quillorna::AudioInputDevice> {
                  {1, QStringLiteral("alsa_input.usb"), QStringLiteral("USB Headset")}};
          },
-            openAIKey, deepgram, scribe});
+            openAIKey, deepgram, scribe, models});
     page.resize(620, 600);
     page.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
     QTest::qWait(100);
     testing_support::saveScreenshot(page, QStringLiteral("engine-page-top"));
-    page.verticalScrollBar()->setValue(page.verticalScrollBar()->maximum() * 55 / 100);
+    page.verticalScrollBar()->setValue(page.verticalScrollBar()->maximum() * 25 / 100);
+    QTest::qWait(100);
+    testing_support::saveScreenshot(page, QStringLiteral("engine-page-downloads"));
+    page.verticalScrollBar()->setValue(page.verticalScrollBar()->maximum() * 60 / 100);
     QTest::qWait(100);
     testing_support::saveScreenshot(page, QStringLiteral("engine-page-cloud"));
     page.verticalScrollBar()->setValue(page.verticalScrollBar()->maximum());
     QTest::qWait(100);
     testing_support::saveScreenshot(page, QStringLiteral("engine-page-comparison"));
+    gate.open();
+    ASSERT_TRUE(testing_support::runEventLoopUntil([&] { return !models.downloadingModel.value(); }));
 }
 
 }  // namespace

@@ -47,6 +47,31 @@ ModelChoice modelChoice(ElevenLabsScribeModel model)
     return {};
 }
 
+ModelChoice modelChoice(WhisperModelSize model)
+{
+    switch (model) {
+    case WhisperModelSize::tiny:
+        return {QStringLiteral("Tiny (75MB)"),
+            QStringLiteral("Fastest, lowest accuracy. English-focused. Not recommended for other languages.")};
+    case WhisperModelSize::base:
+        return {QStringLiteral("Base (142MB)"),
+            QStringLiteral("Fast, basic accuracy. Struggles with non-English languages.")};
+    case WhisperModelSize::small:
+        return {QStringLiteral("Small (466MB)"),
+            QStringLiteral("Good balance of speed and accuracy. Decent for European languages.")};
+    case WhisperModelSize::medium:
+        return {QStringLiteral("Medium (1.5GB)"),
+            QStringLiteral("High accuracy for most languages. Recommended for Bulgarian, Czech, etc.")};
+    case WhisperModelSize::large:
+        return {QStringLiteral("Large V3 (3GB)"),
+            QStringLiteral("Best accuracy. Excellent for all 99+ languages. Slower, needs more RAM.")};
+    case WhisperModelSize::largeTurbo:
+        return {QStringLiteral("Large V3 Turbo (1.6GB)"),
+            QStringLiteral("Near-best accuracy with faster inference. Great for all languages.")};
+    }
+    return {};
+}
+
 const QList<EngineComparisonRow>& engineComparison()
 {
     static const QList<EngineComparisonRow> rows {

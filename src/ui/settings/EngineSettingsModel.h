@@ -13,7 +13,7 @@ namespace quillorna {
 class AppSettings;
 class KeychainProvider;
 
-// A model choice of a cloud engine as the engine page offers it.
+// A model choice of an engine as the engine page offers it.
 struct ModelChoice {
     QString label;
     QString description;
@@ -21,6 +21,7 @@ struct ModelChoice {
 ModelChoice modelChoice(OpenAIRealtimeModel model);
 ModelChoice modelChoice(DeepgramModel model);
 ModelChoice modelChoice(ElevenLabsScribeModel model);
+ModelChoice modelChoice(WhisperModelSize model);
 
 // One row of the engine comparison.
 struct EngineComparisonRow {

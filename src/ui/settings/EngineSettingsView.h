@@ -12,12 +12,17 @@
 class QButtonGroup;
 class QComboBox;
 class QLabel;
+class QPushButton;
+class QVBoxLayout;
 
 namespace quillorna {
 
 class CloudKeyBlockModel;
 class CloudKeyBlock;
 class KeychainProvider;
+class ModelManager;
+class WhisperDownloads;
+class BusySpinner;
 
 // The microphone, the default engine with its banner, the cloud engines' models and keys,
 // and a comparison of the engines. Showing the page writes no setting.
@@ -31,6 +36,19 @@ public:
         const KeychainProvider& openAIKey;
         CloudKeyBlockModel* deepgramKey;
         CloudKeyBlockModel* scribeKey;
+        ModelManager& models;
+    };
+
+    // The right-hand side and error line of one download row.
+    struct DownloadRow {
+        QWidget* ready = nullptr;
+        QLabel* readyText = nullptr;
+        QPushButton* deleteButton = nullptr;
+        QWidget* progress = nullptr;
+        BusySpinner* spinner = nullptr;
+        QLabel* elapsed = nullptr;
+        QPushButton* download = nullptr;
+        QLabel* error = nullptr;
     };
 
     // Takes the two key models over.
@@ -46,6 +64,8 @@ public:
     QLabel* openAIKeyLineLabel() const { return m_openAIKeyLine; }
     CloudKeyBlock* deepgramKeyBlock() const { return m_deepgramBlock; }
     CloudKeyBlock* scribeKeyBlock() const { return m_scribeBlock; }
+    QComboBox* whisperPicker() const { return m_whisperModel; }
+    const DownloadRow& whisperRow(WhisperModelSize size) const;
 
     void refresh();
 
@@ -56,6 +76,10 @@ private:
     QWidget* buildMicrophone();
     QWidget* buildBanner();
     QWidget* buildDefaultEngine();
+    QWidget* buildWhisperModel();
+    QWidget* buildWhisperDownloads();
+    DownloadRow downloadRow(const ModelChoice& choice, QVBoxLayout* layout, QWidget* parent);
+    void refreshWhisper();
     QWidget* buildOpenAI();
     QWidget* buildDeepgram(CloudKeyBlockModel* key);
     QWidget* buildScribe(CloudKeyBlockModel* key);
@@ -70,6 +94,11 @@ private:
     QLabel* m_bannerEngine = nullptr;
     QButtonGroup* m_engineGroup = nullptr;
     QList<std::pair<STTEngineType, QLabel*>> m_badges;
+    ModelManager& m_models;
+    WhisperDownloads& m_whisperDownloads;
+    QComboBox* m_whisperModel = nullptr;
+    QLabel* m_whisperDescription = nullptr;
+    std::vector<std::pair<WhisperModelSize, DownloadRow>> m_whisperRows;
     QComboBox* m_openAIModel = nullptr;
     QLabel* m_openAIDescription = nullptr;
     QLabel* m_openAIKeyLine = nullptr;

@@ -1,6 +1,7 @@
 #include "ui/settings/SettingsWindowPages.h"
 
 #include "engines/CloudEngineKey.h"
+#include "engines/ModelManager.h"
 #include "pipeline/ApiKeyAccounts.h"
 #include "pipeline/AudioCaptureService.h"
 #include "ui/settings/AboutSettingsView.h"
@@ -25,8 +26,9 @@ QWidget* createEngineSettingsPage(AppSettings& settings)
         {deepgramCheck, QByteArrayLiteral("Authorization"), QStringLiteral("Token ")}, services.network);
     auto* scribe = new CloudKeyBlockModel(CloudEngineKey(services.keys, apiKeys::elevenLabsAccount()),
         {scribeCheck, QByteArrayLiteral("xi-api-key"), QString()}, services.network);
-    return new EngineSettingsView(
-        settings, {[] { return AudioCaptureService::shared().inputDevices(); }, openAIKey, deepgram, scribe});
+    return new EngineSettingsView(settings,
+        {[] { return AudioCaptureService::shared().inputDevices(); }, openAIKey, deepgram, scribe,
+            ModelManager::shared()});
 }
 
 void addSettingsWindowPages(SettingsPages& pages)

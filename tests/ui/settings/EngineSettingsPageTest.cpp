@@ -2,32 +2,52 @@
 // OpenAI key line, and the cloud engines' key blocks against a local server.
 
 #include "engines/CloudEngineKey.h"
+#include "engines/ModelManager.h"
 #include "pipeline/LLMService.h"
 #include "pipeline/TranslationService.h"
+#include "platform/scripted/FakeClock.h"
 #include "platform/scripted/InMemoryKeyStore.h"
+#include "platform/WhisperRuntime.h"
+#include "platform/scripted/ScriptedWhisperRuntime.h"
 #include "ui/settings/CloudKeyBlock.h"
 #include "ui/settings/CloudKeyBlockModel.h"
 #include "ui/settings/EngineSettingsModel.h"
 #include "ui/settings/EngineSettingsView.h"
 #include "ui/settings/KeychainProvider.h"
+#include "ui/settings/WhisperDownloads.h"
 
 #include "support/EventLoopWait.h"
+#include "support/Gate.h"
 #include "support/LocalHttpServer.h"
 #include "support/QtPrinters.h"
 #include "ui/UiFixture.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 namespace {
 
 using quillorna::CloudKeyBlockModel;
 using quillorna::STTEngineType;
+using quillorna::WhisperDownloads;
+using quillorna::WhisperModelSize;
+using namespace std::chrono_literals;
 using testing_support::LocalHttpServer;
+
+// A complete Whisper model folder whose one (sparse) file has `size` bytes.
+bool plantModelFolder(const QString& folder, qint64 size)
+{
+    QDir().mkpath(folder + QLatin1Char('/') + platform::WhisperRuntime::presenceComponent());
+    QFile file(folder + QStringLiteral("/weights.bin"));
+    return file.open(QIODevice::WriteOnly) && file.resize(size);
+}
 
 const QList<quillorna::AudioInputDevice> microphones {
     {1, QStringLiteral("alsa_input.usb-headset"), QStringLiteral("USB Headset")},
@@ -68,7 +88,7 @@ protected:
     {
         auto page = std::make_unique<quillorna::EngineSettingsView>(*settings,
             quillorna::EngineSettingsView::Services {
-                [this] { return devices; }, openAIKey, deepgramModel(), scribeModel()});
+                [this] { return devices; }, openAIKey, deepgramModel(), scribeModel(), models});
         page->resize(700, 600);
         page->show();
         return page;
@@ -90,6 +110,10 @@ protected:
     quillorna::KeyServices keyServices = services();
     quillorna::KeychainProvider openAIKey {quillorna::KeychainProvider::Entry::openAISpeech, keyServices};
     QList<quillorna::AudioInputDevice> devices = microphones;
+    QTemporaryDir modelRoot;
+    platform::ScriptedWhisperRuntime whisper {modelRoot.path()};
+    platform::FakeClock clock;
+    quillorna::ModelManager models {whisper, clock};
 };
 
 TEST_F(EngineSettingsPageTest, TheMicrophoneBindingStoresIdentifiersAndKeepsAnUnknownOne)
@@ -303,3 +327,124 @@ TEST_F(EngineSettingsPageTest, TheBlockDisablesTestWhileItRunsAndTheOtherEngineS
 }
 
 }  // namespace
+
+TEST_F(EngineSettingsPageTest, WhisperRowsShowReadyWithTheSizeMeasuredAtEachRefresh)
+{
+    struct Case {
+        WhisperModelSize size;
+        std::optional<qint64> bytes;  // none: listed, but its folder has gone
+        QString readyText;
+    };
+    const std::vector<Case> cases {
+        {WhisperModelSize::tiny, 1'000'000'000, QStringLiteral("Ready (1000 MB)")},
+        {WhisperModelSize::base, 1'500'000'000, QStringLiteral("Ready (1.5 GB)")},
+        {WhisperModelSize::small, std::nullopt, QStringLiteral("Ready")},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(plantModelFolder(models.modelFolder(c.size), c.bytes.value_or(1)));
+    }
+    models.refreshDownloadedModels();
+    QDir(models.modelFolder(WhisperModelSize::small)).removeRecursively();
+    auto page = makePage();
+    QCoreApplication::processEvents();
+    const WhisperDownloads& downloads = WhisperDownloads::of(models);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(rawValue(c.size).toStdString());
+        EXPECT_EQ(downloads.state(c.size), WhisperDownloads::RowState::ready);
+        EXPECT_EQ(page->whisperRow(c.size).readyText->text(), c.readyText);
+        EXPECT_FALSE(page->whisperRow(c.size).ready->isHidden());
+        EXPECT_TRUE(page->whisperRow(c.size).download->isHidden());
+    }
+    EXPECT_FALSE(page->whisperRow(WhisperModelSize::medium).download->isHidden());
+    EXPECT_TRUE(page->whisperRow(WhisperModelSize::medium).ready->isHidden());
+
+    // The size is read afresh, not remembered from the first look.
+    ASSERT_TRUE(plantModelFolder(models.modelFolder(WhisperModelSize::tiny), 2'000'000'000));
+    page->refresh();
+    EXPECT_EQ(page->whisperRow(WhisperModelSize::tiny).readyText->text(), QStringLiteral("Ready (2.0 GB)"));
+
+    ui_test::click(page->whisperRow(WhisperModelSize::tiny).deleteButton);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(QFileInfo::exists(models.modelFolder(WhisperModelSize::tiny)));
+    EXPECT_FALSE(page->whisperRow(WhisperModelSize::tiny).download->isHidden());
+    EXPECT_EQ(settings->selectedWhisperModel(), WhisperModelSize::base) << "a delete leaves the selection alone";
+}
+
+TEST_F(EngineSettingsPageTest, AWhisperDownloadTicksRefusesASecondOneAndOutlivesThePage)
+{
+    testing_support::Gate gate;
+    whisper.beforeLoad = [&](const QString&) { return gate.wait(); };
+    auto page = makePage();
+    ui_test::click(page->whisperRow(WhisperModelSize::small).download);
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(models.downloadingModel.value(), QStringLiteral("small"));
+    const auto& row = page->whisperRow(WhisperModelSize::small);
+    EXPECT_FALSE(row.progress->isHidden());
+    EXPECT_TRUE(row.download->isHidden());
+    EXPECT_EQ(row.elapsed->text(), QStringLiteral("Elapsed: 0s"));
+    clock.advance(60s);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(row.elapsed->text(), QStringLiteral("Elapsed: 1m 0s"));
+
+    // One on-device download at a time: every other Download is off and a start is refused.
+    for (const WhisperModelSize size : quillorna::allCases<WhisperModelSize>()) {
+        if (size != WhisperModelSize::small) {
+            EXPECT_FALSE(page->whisperRow(size).download->isEnabled()) << rawValue(size).toStdString();
+        }
+    }
+    EXPECT_FALSE(WhisperDownloads::of(models).startDownload(WhisperModelSize::medium));
+    EXPECT_EQ(whisper.requests.size(), 1u);
+
+    // Switching tabs deletes the page; the download goes on and the next page shows it ended.
+    page.reset();
+    gate.open();
+    ASSERT_TRUE(testing_support::runEventLoopUntil([&] { return !models.downloadingModel.value(); }));
+    EXPECT_TRUE(models.isDownloaded(WhisperModelSize::small));
+    page = makePage();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(page->whisperRow(WhisperModelSize::small).ready->isHidden());
+    EXPECT_TRUE(page->whisperRow(WhisperModelSize::medium).download->isEnabled());
+    EXPECT_EQ(settings->selectedWhisperModel(), WhisperModelSize::base) << "a download leaves the selection alone";
+}
+
+TEST_F(EngineSettingsPageTest, AFailedWhisperDownloadShowsItsErrorUntilTheNextPress)
+{
+    whisper.loadErrors[quillorna::ModelManager::modelName(WhisperModelSize::medium)] = QStringLiteral("Hub refused");
+    auto page = makePage();
+    const auto& row = page->whisperRow(WhisperModelSize::medium);
+    ui_test::click(row.download);
+    ASSERT_TRUE(testing_support::runEventLoopUntil([&] { return !row.error->isHidden(); }));
+    EXPECT_EQ(row.error->text(), QStringLiteral("Hub refused"));
+    EXPECT_FALSE(row.download->isHidden());
+    EXPECT_TRUE(row.download->isEnabled());
+    EXPECT_TRUE(page->whisperRow(WhisperModelSize::tiny).error->isHidden());
+
+    whisper.loadErrors.clear();
+    ui_test::click(row.download);
+    ASSERT_TRUE(testing_support::runEventLoopUntil([&] { return !row.ready->isHidden(); }));
+    EXPECT_TRUE(row.error->isHidden());
+}
+
+TEST_F(EngineSettingsPageTest, TheWhisperPickerWritesOnlyTheUsersChoice)
+{
+    ASSERT_TRUE(plantModelFolder(models.modelFolder(WhisperModelSize::large), 10));
+    models.refreshDownloadedModels();
+    defaults.writeCount = 0;
+    auto page = makePage();
+    QCoreApplication::processEvents();
+    QComboBox* picker = page->whisperPicker();
+    ASSERT_EQ(picker->count(), 6);
+    EXPECT_EQ(picker->itemText(4), QStringLiteral("Large V3 (3GB)"));
+    EXPECT_FALSE(picker->itemIcon(4).isNull()) << "a downloaded size carries the check mark";
+    EXPECT_TRUE(picker->itemIcon(0).isNull());
+    EXPECT_EQ(picker->currentData().toString(), QStringLiteral("base"));
+    EXPECT_EQ(defaults.writeCount, 0);
+
+    settings->setSelectedWhisperModel(WhisperModelSize::medium);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(picker->currentData().toString(), QStringLiteral("medium"));
+
+    emit picker->activated(5);
+    EXPECT_EQ(settings->selectedWhisperModel(), WhisperModelSize::largeTurbo);
+}

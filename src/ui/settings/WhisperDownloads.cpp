@@ -1,0 +1,95 @@
+#include "ui/settings/WhisperDownloads.h"
+
+#include "engines/ModelManager.h"
+#include "platform/LocalizedError.h"
+#include "settings/RawValueEnum.h"
+
+#include <QPointer>
+
+#include <exception>
+
+namespace quillorna {
+
+WhisperDownloads::WhisperDownloads(ModelManager& manager)
+    : QObject(&manager)
+    , m_manager(manager)
+{
+    setObjectName(QStringLiteral("whisperDownloads"));
+}
+
+WhisperDownloads& WhisperDownloads::of(ModelManager& manager)
+{
+    auto* existing
+        = manager.findChild<WhisperDownloads*>(QStringLiteral("whisperDownloads"), Qt::FindDirectChildrenOnly);
+    return existing ? *existing : *new WhisperDownloads(manager);
+}
+
+WhisperDownloads::RowState WhisperDownloads::state(WhisperModelSize size) const
+{
+    if (m_manager.isDownloaded(size)) {
+        return RowState::ready;
+    }
+    if (m_manager.downloadingModel.value() == rawValue(size)) {
+        return RowState::downloading;
+    }
+    return RowState::notDownloaded;
+}
+
+QString WhisperDownloads::readyText(WhisperModelSize size) const
+{
+    const std::optional<QString> sizeText = m_manager.modelSizeText(size);
+    return sizeText ? QStringLiteral("Ready (%1)").arg(*sizeText) : QStringLiteral("Ready");
+}
+
+QString WhisperDownloads::elapsedLine() const
+{
+    return QStringLiteral("Elapsed: ") + ModelManager::elapsedText(m_manager.downloadElapsed.value());
+}
+
+bool WhisperDownloads::canStartDownload() const
+{
+    return !m_manager.downloadingModel.value().has_value();
+}
+
+std::optional<QString> WhisperDownloads::error(WhisperModelSize size) const
+{
+    const auto found = m_errors.find(size);
+    return found == m_errors.end() ? std::nullopt : std::optional<QString>(found->second);
+}
+
+bool WhisperDownloads::startDownload(WhisperModelSize size)
+{
+    if (!canStartDownload() || m_manager.isDownloaded(size)) {
+        return false;
+    }
+    if (m_errors.erase(size) > 0) {
+        emit errorsChanged();
+    }
+    // The task marks the download before its first suspension and keeps itself alive.
+    download(size);
+    return true;
+}
+
+QCoro::Task<> WhisperDownloads::download(WhisperModelSize size)
+{
+    QPointer<WhisperDownloads> self(this);
+    std::optional<QString> failure;
+    try {
+        co_await m_manager.downloadModel(size);
+    } catch (const platform::LocalizedError& error) {
+        failure = error.localizedDescription();
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    if (self && failure) {
+        m_errors[size] = *failure;
+        emit errorsChanged();
+    }
+}
+
+void WhisperDownloads::deleteModel(WhisperModelSize size)
+{
+    m_manager.deleteModel(size);
+}
+
+}  // namespace quillorna
