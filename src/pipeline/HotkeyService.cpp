@@ -2,6 +2,7 @@
 
 #include "pipeline/HotkeyChangedNotification.h"
 #include "platform/KeyCodeTable.h"
+#include "platform/KeyboardCapture.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "settings/AppSettings.h"
@@ -118,7 +119,9 @@ void HotkeyService::handleGlobeKey(platform::KeyTransition transition, Dictation
     // lost, and a chord ends it at once, as a release would; the release then does nothing.
     switch (transition) {
     case platform::KeyTransition::pressed:
-        if (m_globeKeyPressed) {
+        // A press while a shortcut is being recorded belongs to the recorder; its release
+        // then finds no press and does nothing either.
+        if (m_globeKeyPressed || platform::shortcutRecording::isActive()) {
             return;
         }
         m_globeKeyPressed = true;
@@ -158,7 +161,8 @@ platform::KeyHandler HotkeyService::toggleOnEveryPress()
     QPointer<HotkeyService> self(this);
     const std::uint64_t generation = m_routeGeneration;
     return [self, generation](platform::KeyTransition transition) {
-        if (self && self->m_routeGeneration == generation && transition == platform::KeyTransition::pressed) {
+        if (self && self->m_routeGeneration == generation && transition == platform::KeyTransition::pressed
+            && !platform::shortcutRecording::isActive()) {
             call(self->m_onToggle);
         }
     };

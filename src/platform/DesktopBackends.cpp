@@ -4,6 +4,7 @@
 #include "platform/Clipboard.h"
 #include "platform/GlobalKeyboard.h"
 #include "platform/KeySynthesizer.h"
+#include "platform/KeyboardCapture.h"
 #include "platform/TrustPrompt.h"
 #include "platform/Workspace.h"
 #include "platform/linux/MessageBoxTrustPrompt.h"
@@ -11,6 +12,7 @@
 #include "platform/linux/UnavailableDesktop.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11GlobalKeyboard.h"
+#include "platform/x11/X11KeyboardCapture.h"
 #include "platform/x11/X11Workspace.h"
 #include "platform/x11/XTestKeySynthesizer.h"
 
@@ -56,6 +58,17 @@ GlobalKeyboard& GlobalKeyboard::shared()
         return new UnavailableGlobalKeyboard;
     }();
     return *keyboard;
+}
+
+KeyboardCapture& KeyboardCapture::shared()
+{
+    static KeyboardCapture* const capture = []() -> KeyboardCapture* {
+        if (auto* connection = x11::X11Connection::instance()) {
+            return new x11::X11KeyboardCapture(*connection);
+        }
+        return new UnavailableKeyboardCapture;
+    }();
+    return *capture;
 }
 
 TrustPrompt& TrustPrompt::shared()

@@ -5,6 +5,7 @@
 #include "settings/AppSettings.h"
 #include "ui/settings/APIKeyRow.h"
 #include "ui/settings/APIKeyRowModel.h"
+#include "ui/settings/AboutSettingsView.h"
 #include "ui/settings/ConnectionsSettingsView.h"
 #include "ui/settings/SettingsView.h"
 
@@ -111,6 +112,29 @@ TEST_F(SettingsWindowOnDesktopTest, ConnectionsPageShowsEveryKeyState)
     // The whole page, as far as it scrolls.
     EXPECT_TRUE(page->widget()->grab().save(screenshotPath("connections-page-full.png")));
     EXPECT_EQ(rows[1]->model().testResult()->message, "Deepgram returned HTTP 401");
+}
+
+}  // namespace
+
+namespace {
+
+class AboutPageOnDesktopTest : public testing_support::DesktopTest
+{
+};
+
+TEST_F(AboutPageOnDesktopTest, ThePageIsDrawn)
+{
+    platform::InMemoryUserDefaults defaults;
+    platform::RecordingUpdaterController updater;
+    platform::RecordingDesktopApplication application;
+    quillorna::AppSettings settings(defaults, updater, application);
+    std::unique_ptr<QWidget> page(quillorna::makeAboutSettingsPage(settings));
+    page->setWindowTitle("About");
+    page->resize(580, 700);
+    page->show();
+    const QImage shot = shoot(*page);
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_TRUE(shot.save(screenshotPath("about-page.png")));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/GlobalKeyboard.h"
 #include "platform/KeySynthesizer.h"
+#include "platform/KeyboardCapture.h"
 #include "platform/Workspace.h"
 
 namespace platform {
@@ -42,6 +43,16 @@ public:
     std::optional<QString> grabCombination(std::uint32_t, std::uint32_t, KeyHandler) override;
     std::optional<QString> watchKey(std::uint32_t, bool, KeyHandler) override;
     void releaseAll() override { }
+};
+
+// Without X11 no window can take the keyboard, and no key can be told apart from its
+// layout; the recorder then relies on the program's own key events.
+class UnavailableKeyboardCapture : public KeyboardCapture
+{
+public:
+    std::optional<QString> grab(quintptr) override { return nonX11SessionExplanation(); }
+    void release() override { }
+    std::optional<quint32> unshiftedKeysym(quint32) const override { return std::nullopt; }
 };
 
 }  // namespace platform

@@ -37,4 +37,24 @@ std::optional<quint8> KeyboardMapping::keycodeFor(quint32 keysym) const
     return std::nullopt;
 }
 
+std::optional<quint32> KeyboardMapping::unshiftedKeysym(quint8 keycode) const
+{
+    xcb_connection_t* connection = m_connection.connection();
+    const xcb_setup_t* setup = xcb_get_setup(connection);
+    if (keycode < setup->min_keycode || keycode > setup->max_keycode) {
+        return std::nullopt;
+    }
+    const auto cookie = xcb_get_keyboard_mapping(connection, keycode, 1);
+    std::unique_ptr<xcb_get_keyboard_mapping_reply_t, decltype(&std::free)> reply(
+        xcb_get_keyboard_mapping_reply(connection, cookie, nullptr), &std::free);
+    if (!reply || reply->keysyms_per_keycode == 0) {
+        return std::nullopt;
+    }
+    const xcb_keysym_t keysym = xcb_get_keyboard_mapping_keysyms(reply.get())[0];
+    if (keysym == XCB_NO_SYMBOL) {
+        return std::nullopt;
+    }
+    return keysym;
+}
+
 }  // namespace platform::x11

@@ -17,6 +17,9 @@ public:
 
     // The key that produces the keysym, preferring the keysym's plain (unshifted) position.
     std::optional<quint8> keycodeFor(quint32 keysym) const;
+    // The keysym the key gives without any modifier (its first column), or nothing for a
+    // key the layout leaves empty.
+    std::optional<quint32> unshiftedKeysym(quint8 keycode) const;
 
 private:
     X11Connection& m_connection;

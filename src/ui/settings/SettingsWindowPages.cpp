@@ -3,6 +3,7 @@
 #include "engines/CloudEngineKey.h"
 #include "pipeline/ApiKeyAccounts.h"
 #include "pipeline/AudioCaptureService.h"
+#include "ui/settings/AboutSettingsView.h"
 #include "ui/settings/CloudKeyBlockModel.h"
 #include "ui/settings/ConnectionsSettingsView.h"
 #include "ui/settings/EngineSettingsView.h"
@@ -32,6 +33,7 @@ void addSettingsWindowPages(SettingsPages& pages)
     // Until the Dictation page stands, its tab shows the engine page alone.
     pages.setFactory(SettingsTab::dictation, createEngineSettingsPage);
     pages.setFactory(SettingsTab::connections, [](AppSettings&) { return new ConnectionsSettingsView; });
+    pages.setFactory(SettingsTab::about, makeAboutSettingsPage);
 }
 
 }  // namespace quillorna

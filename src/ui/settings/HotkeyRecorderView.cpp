@@ -1,0 +1,165 @@
+#include "ui/settings/HotkeyRecorderView.h"
+
+#include "platform/KeyboardCapture.h"
+#include "platform/Log.h"
+#include "ui/settings/HotkeyRecording.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPointer>
+
+namespace quillorna {
+namespace {
+
+// X modifier bits of Qt's modifiers, for key events that carry no native state.
+quint16 x11StateOf(Qt::KeyboardModifiers modifiers)
+{
+    quint16 state = 0;
+    if (modifiers & Qt::ShiftModifier) {
+        state |= 0x01;
+    }
+    if (modifiers & Qt::ControlModifier) {
+        state |= 0x04;
+    }
+    if (modifiers & Qt::AltModifier) {
+        state |= 0x08;
+    }
+    if (modifiers & Qt::MetaModifier) {
+        state |= 0x40;
+    }
+    return state;
+}
+
+// Without a native scan code (no X11), the keysym of the plain keys Qt names the same way.
+std::optional<quint32> keysymOfQtKey(int key)
+{
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) {
+        return quint32(key - Qt::Key_A + 'a');
+    }
+    if (key >= Qt::Key_Space && key <= Qt::Key_AsciiTilde) {
+        return quint32(key);
+    }
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F20) {
+        return quint32(0xffbe + (key - Qt::Key_F1));
+    }
+    switch (key) {
+    case Qt::Key_Escape:
+        return 0xff1b;
+    case Qt::Key_Return:
+        return 0xff0d;
+    case Qt::Key_Tab:
+        return 0xff09;
+    case Qt::Key_Backspace:
+        return 0xff08;
+    case Qt::Key_Shift:
+        return 0xffe1;
+    case Qt::Key_Control:
+        return 0xffe3;
+    case Qt::Key_Alt:
+        return 0xffe9;
+    case Qt::Key_Meta:
+        return 0xffeb;
+    default:
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+HotkeyRecorderView::HotkeyRecorderView(OnRecord onRecord, QWidget* parent)
+    : HotkeyRecorderView(std::move(onRecord), platform::KeyboardCapture::shared(), parent)
+{
+}
+
+HotkeyRecorderView::HotkeyRecorderView(OnRecord onRecord, platform::KeyboardCapture& capture, QWidget* parent)
+    : QWidget(parent)
+    , m_onRecord(std::move(onRecord))
+    , m_capture(capture)
+{
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+HotkeyRecorderView::~HotkeyRecorderView()
+{
+    stopRecording();
+}
+
+void HotkeyRecorderView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    startRecording();
+}
+
+void HotkeyRecorderView::hideEvent(QHideEvent* event)
+{
+    stopRecording();
+    QWidget::hideEvent(event);
+}
+
+void HotkeyRecorderView::startRecording()
+{
+    if (m_recording) {
+        return;
+    }
+    m_recording = true;
+    qApp->installEventFilter(this);
+    m_shortcutPause = platform::shortcutRecording::begin();
+    const std::optional<QString> refused = m_capture.grab(window()->winId());
+    m_holdsKeyboard = !refused;
+    if (refused) {
+        platform::logLine(QStringLiteral("[Quillorna] Shortcut recorder: keyboard grab refused (") + *refused
+            + QStringLiteral("); recording only the keys this program receives"));
+    }
+    setFocus(Qt::OtherFocusReason);
+}
+
+void HotkeyRecorderView::stopRecording()
+{
+    if (!m_recording) {
+        return;
+    }
+    m_recording = false;
+    qApp->removeEventFilter(this);
+    m_shortcutPause.cancel();
+    if (m_holdsKeyboard) {
+        m_capture.release();
+        m_holdsKeyboard = false;
+    }
+}
+
+bool HotkeyRecorderView::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::ShortcutOverride || type == QEvent::KeyRelease) {
+        // Accepting the override keeps menus and shortcuts from acting on the key.
+        event->accept();
+        return true;
+    }
+    if (type != QEvent::KeyPress) {
+        return QWidget::eventFilter(watched, event);
+    }
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    if (key->isAutoRepeat()) {
+        return true;
+    }
+    RecorderKeyPress press;
+    if (key->nativeScanCode() != 0) {
+        press.unshiftedKeysym = m_capture.unshiftedKeysym(key->nativeScanCode());
+        press.x11State = static_cast<quint16>(key->nativeModifiers());
+    } else {
+        press.unshiftedKeysym = keysymOfQtKey(key->key());
+        press.x11State = x11StateOf(key->modifiers());
+    }
+    const HotkeyPressDecision decision = decideHotkeyPress(press);
+    if (decision.kind == HotkeyPressDecision::Kind::refuse) {
+        platform::logLine(decision.logLine);
+    } else if (decision.kind == HotkeyPressDecision::Kind::accept && m_onRecord) {
+        // The owner usually takes the recorder away in the callback: nothing after it.
+        const OnRecord onRecord = m_onRecord;
+        const RecordedShortcut shortcut = *decision.shortcut;
+        onRecord(shortcut.keyCode, shortcut.modifiers, shortcut.display);
+    }
+    return true;
+}
+
+}  // namespace quillorna
