@@ -6,6 +6,7 @@
 #include "ui/settings/AboutSettingsView.h"
 #include "ui/settings/CloudKeyBlockModel.h"
 #include "ui/settings/ConnectionsSettingsView.h"
+#include "ui/settings/DictationSettingsView.h"
 #include "ui/settings/EngineSettingsView.h"
 #include "ui/settings/KeychainProvider.h"
 #include "ui/settings/SettingsPages.h"
@@ -30,8 +31,8 @@ QWidget* createEngineSettingsPage(AppSettings& settings)
 
 void addSettingsWindowPages(SettingsPages& pages)
 {
-    // Until the Dictation page stands, its tab shows the engine page alone.
-    pages.setFactory(SettingsTab::dictation, createEngineSettingsPage);
+    pages.setFactory(SettingsTab::dictation,
+        [](AppSettings& settings) { return makeDictationSettingsPage(settings, createEngineSettingsPage); });
     pages.setFactory(SettingsTab::connections, [](AppSettings&) { return new ConnectionsSettingsView; });
     pages.setFactory(SettingsTab::about, makeAboutSettingsPage);
 }

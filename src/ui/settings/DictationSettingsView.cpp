@@ -1,0 +1,409 @@
+#include "ui/settings/DictationSettingsView.h"
+
+#include "pipeline/AccessibilityService.h"
+#include "pipeline/DictationCollaborators.h"
+#include "platform/AppVersion.h"
+#include "platform/NotificationCenter.h"
+#include "settings/AppSettings.h"
+#include "ui/settings/HotkeyRecorderView.h"
+#include "ui/settings/SettingsCard.h"
+#include "ui/settings/SettingsStyle.h"
+#include "ui/settings/StandardColors.h"
+#include "ui/settings/Symbols.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSlider>
+#include <QVBoxLayout>
+
+namespace quillorna {
+namespace {
+
+constexpr int enginePageMinimumHeight = 600;
+
+QLabel* sectionTitle(const QString& text)
+{
+    auto* title = new QLabel(text);
+    title->setFont(settingsFont(13, QFont::Bold));
+    return title;
+}
+
+QLabel* caption(const QString& text)
+{
+    auto* label = new QLabel(text);
+    label->setFont(settingsFont(11));
+    label->setWordWrap(true);
+    setSecondaryForeground(label);
+    return label;
+}
+
+QFrame* divider()
+{
+    auto* line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+// A card whose content is a column with the given spacing.
+std::pair<SettingsCard*, QVBoxLayout*> card(int spacing)
+{
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(spacing);
+    return {new SettingsCard(content), column};
+}
+
+QString chipStyle(const QColor& text, const QColor& background)
+{
+    return QStringLiteral("QLabel { color: %1; background: rgba(%2, %3, %4, %5); border-radius: 6px; "
+                          "padding: 4px 12px; }")
+        .arg(text.name())
+        .arg(background.red())
+        .arg(background.green())
+        .arg(background.blue())
+        .arg(background.alphaF());
+}
+
+}  // namespace
+
+DictationSettingsView::DictationSettingsView(AppSettings& settings, platform::NotificationCenter& notifications,
+    TextDelivery& accessibility, EnginePageFactory enginePage, DictationPageModel::RegistrationError registrationError,
+    QWidget* parent)
+    : QWidget(parent)
+    , m_settings(settings)
+    , m_model(settings, notifications, std::move(registrationError))
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_scrollArea = new QScrollArea;
+    m_scrollArea->setWidgetResizable(true);
+    m_scrollArea->setFrameShape(QFrame::NoFrame);
+    m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(m_scrollArea);
+
+    auto* column = new QWidget;
+    auto* stack = new QVBoxLayout(column);
+    stack->setContentsMargins(24, 24, 24, 24);
+    stack->setSpacing(16);
+
+    auto* header = new QVBoxLayout;
+    header->setSpacing(4);
+    auto* title = new QLabel(QStringLiteral("Dictation"));
+    title->setFont(settingsFont(22, QFont::Bold));
+    auto* subtitle = new QLabel(QStringLiteral("Microphone, engine, shortcut, clipboard, and appearance."));
+    setSecondaryForeground(subtitle);
+    header->addWidget(title);
+    header->addWidget(subtitle);
+    stack->addLayout(header);
+
+    // The engine settings page stands here once it exists.
+    if (enginePage) {
+        QWidget* engines = enginePage(settings);
+        engines->setMinimumHeight(enginePageMinimumHeight);
+        stack->addWidget(engines);
+    }
+    stack->addWidget(buildHotkeyCard());
+    stack->addWidget(buildClipboardCard());
+    stack->addWidget(buildAppearanceCard());
+    stack->addWidget(buildPermissionsCard(accessibility));
+    stack->addWidget(buildVersionCard());
+    stack->addStretch(1);
+    m_scrollArea->setWidget(column);
+
+    // Observers run before a value is stored: each refresh waits for the main loop's turn
+    // that follows it, where the settings already hold the new value.
+    const auto later = [this](void (DictationSettingsView::*refresh)()) {
+        return [this, refresh](const auto&) { QMetaObject::invokeMethod(this, refresh, Qt::QueuedConnection); };
+    };
+    m_subscriptions.push_back(m_settings.observeUseGlobeKey(later(&DictationSettingsView::refreshHotkey)));
+    m_subscriptions.push_back(m_settings.observeGlobalHotkey(later(&DictationSettingsView::refreshHotkey)));
+    m_subscriptions.push_back(m_settings.observeDictationMode(later(&DictationSettingsView::refreshHotkey)));
+    m_subscriptions.push_back(m_settings.observeKeepInClipboard(later(&DictationSettingsView::refreshClipboard)));
+    m_subscriptions.push_back(m_settings.observeClipboardRestoreDelay(later(&DictationSettingsView::refreshClipboard)));
+    m_subscriptions.push_back(m_settings.observeAppearance(later(&DictationSettingsView::refreshAppearance)));
+    m_subscriptions.push_back(m_settings.observeShowInDock(later(&DictationSettingsView::refreshAppearance)));
+    m_subscriptions.push_back(m_model.isRecordingHotkey.subscribe(later(&DictationSettingsView::refreshHotkey)));
+    m_subscriptions.push_back(m_model.hotkeyError.subscribe(later(&DictationSettingsView::refreshHotkey)));
+    refreshHotkey();
+    refreshClipboard();
+    refreshAppearance();
+}
+
+DictationSettingsView::~DictationSettingsView() = default;
+
+QWidget* DictationSettingsView::buildHotkeyCard()
+{
+    auto [hotkeyCard, column] = card(12);
+    column->addWidget(sectionTitle(QStringLiteral("Hotkey")));
+    m_globe = new QCheckBox(QStringLiteral("Use Globe key"));
+    column->addWidget(m_globe);
+    m_globeCaption = caption(
+        QStringLiteral("Press the Right Control key, which stands in for the Globe/Fn key, to control dictation."));
+    column->addWidget(m_globeCaption);
+
+    m_shortcutRow = new QWidget;
+    auto* row = new QHBoxLayout(m_shortcutRow);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(new QLabel(QStringLiteral("Shortcut:")));
+    row->addStretch(1);
+    m_chip = new QLabel;
+    m_chip->setFont(settingsMonospaceFont(13));
+    row->addWidget(m_chip);
+    m_change = new QPushButton;
+    m_change->setFlat(true);
+    row->addWidget(m_change);
+    column->addWidget(m_shortcutRow);
+
+    m_recorderSlot = new QWidget;
+    auto* slotLayout = new QVBoxLayout(m_recorderSlot);
+    slotLayout->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_recorderSlot);
+
+    m_hotkeyError = caption(QString());
+    m_hotkeyError->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(standardColors::red().name()));
+    column->addWidget(m_hotkeyError);
+
+    column->addWidget(divider());
+    auto* modeRow = new QHBoxLayout;
+    modeRow->addWidget(new QLabel(QStringLiteral("Dictation mode")));
+    modeRow->addStretch(1);
+    m_mode = new QComboBox;
+    for (const DictationMode mode : {DictationMode::toggle, DictationMode::holdToTalk}) {
+        m_mode->addItem(mode == DictationMode::toggle ? QStringLiteral("Toggle (press to start, press to stop)")
+                                                      : QStringLiteral("Hold to Talk (hold key, release to stop)"),
+            int(mode));
+    }
+    modeRow->addWidget(m_mode);
+    column->addLayout(modeRow);
+    m_holdCaption = caption(
+        QStringLiteral("Hold the key while speaking. Dictation stops when you release. Best with Globe key."));
+    column->addWidget(m_holdCaption);
+
+    connect(m_globe, &QCheckBox::toggled, this, [this](bool on) { m_model.setUseGlobeKey(on); });
+    connect(m_change, &QPushButton::clicked, this, [this] { m_model.toggleRecording(); });
+    connect(m_mode, &QComboBox::activated, this,
+        [this](int index) { m_model.setDictationMode(DictationMode(m_mode->itemData(index).toInt())); });
+    return hotkeyCard;
+}
+
+QWidget* DictationSettingsView::buildClipboardCard()
+{
+    auto [clipboardCard, column] = card(12);
+    column->addWidget(sectionTitle(QStringLiteral("Clipboard")));
+    m_keep = new QCheckBox(QStringLiteral("Keep transcription in clipboard"));
+    column->addWidget(m_keep);
+    column->addWidget(caption(QStringLiteral(
+        "When enabled, the transcribed (or translated) text stays in your clipboard after delivery so you can paste "
+        "it again. When disabled, the previous clipboard content is restored.")));
+
+    m_delayControls = new QWidget;
+    auto* delay = new QVBoxLayout(m_delayControls);
+    delay->setContentsMargins(0, 0, 0, 0);
+    delay->setSpacing(4);
+    delay->addWidget(divider());
+    auto* labelRow = new QHBoxLayout;
+    labelRow->addWidget(new QLabel(QStringLiteral("Paste delay:")));
+    labelRow->addStretch(1);
+    m_delayLabel = new QLabel;
+    m_delayLabel->setFont(settingsMonospaceFont(12));
+    setSecondaryForeground(m_delayLabel);
+    labelRow->addWidget(m_delayLabel);
+    delay->addLayout(labelRow);
+    m_slider = new QSlider(Qt::Horizontal);
+    m_slider->setRange(DictationPageModel::minimumDelaySteps, DictationPageModel::maximumDelaySteps);
+    m_slider->setSingleStep(1);
+    m_slider->setPageStep(1);
+    delay->addWidget(m_slider);
+    delay->addWidget(caption(
+        QStringLiteral("Increase for VMs and remote desktop apps. Default: 150ms. For Windows VMs, try 1–2s.")));
+    column->addWidget(m_delayControls);
+
+    connect(m_keep, &QCheckBox::toggled, this, [this](bool keep) {
+        if (keep != m_settings.keepInClipboard()) {
+            m_settings.setKeepInClipboard(keep);
+        }
+    });
+    // Only a move by the user writes: showing the page keeps a stored value off the steps.
+    connect(m_slider, &QSlider::valueChanged, this, [this](int steps) { m_model.setDelayFromSlider(steps); });
+    return clipboardCard;
+}
+
+QWidget* DictationSettingsView::buildAppearanceCard()
+{
+    auto [appearanceCard, column] = card(12);
+    column->addWidget(sectionTitle(QStringLiteral("Appearance")));
+    auto* themeRow = new QHBoxLayout;
+    themeRow->addWidget(new QLabel(QStringLiteral("Theme")));
+    themeRow->addStretch(1);
+    m_theme = new QButtonGroup(this);
+    m_theme->setExclusive(true);
+    const std::pair<AppearanceMode, const char*> modes[]
+        = {{AppearanceMode::system, "System"}, {AppearanceMode::light, "Light"}, {AppearanceMode::dark, "Dark"}};
+    for (const auto& [mode, text] : modes) {
+        auto* button = new QPushButton(QString::fromLatin1(text));
+        button->setCheckable(true);
+        m_theme->addButton(button, int(mode));
+        themeRow->addWidget(button);
+    }
+    column->addLayout(themeRow);
+    column->addWidget(caption(QStringLiteral(
+        "System follows your desktop's appearance setting. Light or Dark overrides it for Quillorna only.")));
+    column->addWidget(divider());
+    m_dock = new QCheckBox(QStringLiteral("Show in task bar"));
+    column->addWidget(m_dock);
+    column->addWidget(caption(QStringLiteral("When enabled, Quillorna appears in the task bar. When disabled, "
+                                             "Quillorna runs only in the system tray.")));
+    m_trayOnly = new QLabel(
+        QStringLiteral("ⓘ Quillorna is tray only. Use its waveform icon in the system tray to open Settings."));
+    m_trayOnly->setFont(settingsFont(11));
+    m_trayOnly->setWordWrap(true);
+    m_trayOnly->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(standardColors::orange().name()));
+    column->addWidget(m_trayOnly);
+
+    connect(m_theme, &QButtonGroup::idClicked, this, [this](int id) {
+        if (AppearanceMode(id) != m_settings.appearance()) {
+            m_settings.setAppearance(AppearanceMode(id));
+        }
+    });
+    connect(m_dock, &QCheckBox::toggled, this, [this](bool show) {
+        if (show != m_settings.showInDock()) {
+            m_settings.setShowInDock(show);
+        }
+    });
+    return appearanceCard;
+}
+
+QWidget* DictationSettingsView::buildPermissionsCard(TextDelivery& accessibility)
+{
+    auto [permissionsCard, column] = card(8);
+    column->addWidget(sectionTitle(QStringLiteral("Permissions")));
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("Accessibility")));
+    row->addStretch(1);
+    // Read once per build of the page, as the user expects after switching tabs.
+    if (accessibility.isProcessTrusted()) {
+        auto* mark = new QLabel;
+        mark->setPixmap(symbolPixmap(u"checkmark.circle.fill", 14, standardColors::green(), devicePixelRatioF()));
+        auto* granted = new QLabel(QStringLiteral("Granted"));
+        setSecondaryForeground(granted);
+        row->addWidget(mark);
+        row->addWidget(granted);
+    } else {
+        m_grant = new QPushButton(QStringLiteral("Grant Access"));
+        connect(m_grant, &QPushButton::clicked, this, [&accessibility] { accessibility.promptForTrust(); });
+        row->addWidget(m_grant);
+    }
+    column->addLayout(row);
+    return permissionsCard;
+}
+
+QWidget* DictationSettingsView::buildVersionCard()
+{
+    auto* content = new QWidget;
+    auto* row = new QHBoxLayout(content);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(sectionTitle(QStringLiteral("Version")));
+    row->addStretch(1);
+    const platform::AppVersion& version = platform::AppVersion::current();
+    m_version = new QLabel(QStringLiteral("%1 (Build %2)")
+                               .arg(version.shortVersion.value_or(QStringLiteral("?")),
+                                   version.buildNumber.value_or(QStringLiteral("?"))));
+    setSecondaryForeground(m_version);
+    row->addWidget(m_version);
+    return new SettingsCard(content);
+}
+
+void DictationSettingsView::refreshHotkey()
+{
+    const bool globe = m_settings.useGlobeKey();
+    const bool recording = m_model.isRecordingHotkey.value();
+    {
+        const QSignalBlocker blocker(m_globe);
+        m_globe->setChecked(globe);
+    }
+    m_globeCaption->setVisible(globe);
+    m_shortcutRow->setVisible(!globe);
+    if (recording) {
+        m_chip->setText(QStringLiteral("Press new shortcut..."));
+        QColor background = standardColors::orange();
+        background.setAlphaF(0.10f);
+        m_chip->setStyleSheet(chipStyle(standardColors::orange(), background));
+    } else {
+        m_chip->setText(m_settings.globalHotkey());
+        QColor background = palette().color(QPalette::WindowText);
+        background.setAlphaF(0.08f);
+        m_chip->setStyleSheet(chipStyle(palette().color(QPalette::WindowText), background));
+    }
+    m_change->setText(recording ? QStringLiteral("Cancel") : QStringLiteral("Change"));
+    // The recorder exists only while it records: taking it away ends its keyboard grab.
+    if (m_model.showsRecorder() && !m_recorder) {
+        m_recorder
+            = new HotkeyRecorderView([this](std::uint32_t keyCode, std::uint32_t modifiers,
+                                         const QString& display) { m_model.recordHotkey(keyCode, modifiers, display); },
+                m_recorderSlot);
+        m_recorder->setFixedHeight(40);
+        m_recorderSlot->layout()->addWidget(m_recorder);
+        m_recorder->show();
+    } else if (!m_model.showsRecorder() && m_recorder) {
+        m_recorder->hide();
+        m_recorder->deleteLater();
+        m_recorder = nullptr;
+    }
+    const std::optional<QString> error = globe ? std::nullopt : m_model.hotkeyError.value();
+    m_hotkeyError->setText(error.value_or(QString()));
+    m_hotkeyError->setVisible(error.has_value());
+    const DictationMode mode = m_settings.dictationMode();
+    m_mode->setCurrentIndex(m_mode->findData(int(mode)));
+    m_holdCaption->setVisible(mode == DictationMode::holdToTalk);
+}
+
+void DictationSettingsView::refreshClipboard()
+{
+    const bool keep = m_settings.keepInClipboard();
+    {
+        const QSignalBlocker blocker(m_keep);
+        m_keep->setChecked(keep);
+    }
+    m_delayControls->setVisible(!keep);
+    const double delay = m_settings.clipboardRestoreDelay();
+    {
+        const QSignalBlocker blocker(m_slider);
+        m_slider->setValue(DictationPageModel::delaySteps(delay));
+    }
+    m_delayLabel->setText(DictationPageModel::delayLabel(delay));
+}
+
+void DictationSettingsView::refreshAppearance()
+{
+    if (QAbstractButton* button = m_theme->button(int(m_settings.appearance()))) {
+        const QSignalBlocker blocker(m_theme);
+        button->setChecked(true);
+    }
+    const bool dock = m_settings.showInDock();
+    {
+        const QSignalBlocker blocker(m_dock);
+        m_dock->setChecked(dock);
+    }
+    m_trayOnly->setVisible(!dock);
+}
+
+}  // namespace quillorna
+
+namespace quillorna {
+
+QWidget* makeDictationSettingsPage(AppSettings& settings, DictationSettingsView::EnginePageFactory enginePage,
+    DictationPageModel::RegistrationError registrationError)
+{
+    return new DictationSettingsView(settings, platform::NotificationCenter::defaultCenter(),
+        AccessibilityService::shared(), std::move(enginePage), std::move(registrationError));
+}
+
+}  // namespace quillorna

@@ -1,0 +1,235 @@
+// The Dictation page: its model's writes and notifications, and the widget offscreen.
+
+#include "ui/UiFixture.h"
+
+#include "pipeline/HotkeyChangedNotification.h"
+#include "pipeline/HotkeyService.h"
+#include "platform/NotificationCenter.h"
+#include "platform/scripted/ScriptedGlobalKeyboard.h"
+#include "support/FakeDictationCollaborators.h"
+#include "support/QtPrinters.h"
+#include "ui/settings/DictationPageModel.h"
+#include "ui/settings/DictationSettingsView.h"
+#include "ui/settings/HotkeyRecorderView.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+
+using namespace quillorna;
+
+namespace {
+
+class DictationPageTest : public ui_test::UiFixture
+{
+protected:
+    DictationPageTest()
+    {
+        postsObserver = notifications.observe(hotkeyChangedNotificationName, nullptr, [this] { ++posts; });
+    }
+
+    std::unique_ptr<DictationSettingsView> makePage(DictationPageModel::RegistrationError error = {})
+    {
+        auto page = std::make_unique<DictationSettingsView>(
+            *settings, notifications, delivery, DictationSettingsView::EnginePageFactory {}, std::move(error));
+        // The recorder records only while it is on screen.
+        page->resize(700, 900);
+        page->show();
+        QCoreApplication::processEvents();
+        return page;
+    }
+
+    static void settle() { QCoreApplication::processEvents(); }
+
+    static void press(QWidget* target, int key, Qt::KeyboardModifiers modifiers)
+    {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers);
+        QCoreApplication::sendEvent(target, &event);
+    }
+
+    platform::NotificationCenter notifications;
+    testing_support::FakeTextDelivery delivery;
+    int posts = 0;
+    platform::Subscription postsObserver;
+};
+
+TEST_F(DictationPageTest, RecordingControlShiftDWritesInOrderEndsTheRecordingAndPostsOnce)
+{
+    QStringList writes;
+    std::vector<platform::Subscription> watches;
+    watches.push_back(settings->observeGlobalHotkey([&](const QString& v) { writes << "globalHotkey " + v; }));
+    watches.push_back(settings->observeHotkeyKeyCode([&](std::uint32_t v) { writes << QString("keyCode %1").arg(v); }));
+    watches.push_back(
+        settings->observeHotkeyModifiers([&](std::uint32_t v) { writes << QString("modifiers %1").arg(v); }));
+    writes.clear();
+    settings->setGlobalHotkey("F5");
+    settings->setHotkeyKeyCode(96);
+    settings->setHotkeyModifiers(0);
+    writes.clear();
+
+    const auto page = makePage();
+    page->changeButton()->click();
+    settle();
+    ASSERT_NE(page->recorder(), nullptr);
+    EXPECT_TRUE(page->recorder()->isRecording());
+    EXPECT_EQ(page->shortcutChip()->text(), "Press new shortcut...");
+    EXPECT_EQ(page->changeButton()->text(), "Cancel");
+
+    press(page->shortcutChip(), Qt::Key_A, Qt::NoModifier);
+    EXPECT_TRUE(writes.isEmpty()) << "a bare letter is refused";
+    EXPECT_EQ(posts, 0);
+    EXPECT_TRUE(page->model().isRecordingHotkey.value());
+
+    press(page->shortcutChip(), Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    settle();
+    EXPECT_EQ(writes, (QStringList {"globalHotkey ⌃⇧D", "keyCode 2", "modifiers 4608"}));
+    EXPECT_EQ(posts, 1);
+    EXPECT_FALSE(page->model().isRecordingHotkey.value());
+    EXPECT_EQ(page->recorder(), nullptr);
+    EXPECT_EQ(page->shortcutChip()->text(), "⌃⇧D");
+    EXPECT_EQ(page->changeButton()->text(), "Change");
+}
+
+TEST_F(DictationPageTest, TheNotificationIsPostedOnlyForTheThreeShortcutChanges)
+{
+    const auto page = makePage();
+    EXPECT_EQ(posts, 0) << "building the page posts nothing";
+    page->changeButton()->click();
+    page->changeButton()->click();
+    EXPECT_EQ(posts, 0) << "cancelling posts nothing";
+
+    page->globeToggle()->click();
+    EXPECT_EQ(posts, 1);
+    EXPECT_TRUE(settings->useGlobeKey());
+    page->globeToggle()->click();
+    EXPECT_EQ(posts, 2);
+
+    page->modePicker()->setCurrentIndex(1);
+    emit page->modePicker()->activated(1);
+    settle();
+    EXPECT_EQ(settings->dictationMode(), DictationMode::holdToTalk);
+    EXPECT_FALSE(page->holdCaption()->isHidden());
+    EXPECT_EQ(posts, 3);
+    page->modePicker()->setCurrentIndex(0);
+    emit page->modePicker()->activated(0);
+    settle();
+    EXPECT_TRUE(page->holdCaption()->isHidden());
+    EXPECT_EQ(posts, 4);
+
+    page->keepInClipboardToggle()->click();
+    page->showInDockToggle()->click();
+    page->themeButtons()->button(int(AppearanceMode::dark))->click();
+    EXPECT_EQ(posts, 4);
+}
+
+TEST_F(DictationPageTest, TheGlobeToggleDuringARecordingHidesTheRecorderButKeepsRecording)
+{
+    const auto page = makePage();
+    page->changeButton()->click();
+    settle();
+    ASSERT_NE(page->recorder(), nullptr);
+    page->globeToggle()->click();
+    settle();
+    EXPECT_EQ(page->recorder(), nullptr);
+    EXPECT_TRUE(page->model().isRecordingHotkey.value());
+    page->globeToggle()->click();
+    settle();
+    EXPECT_NE(page->recorder(), nullptr);
+    EXPECT_EQ(page->shortcutChip()->text(), "Press new shortcut...");
+}
+
+TEST_F(DictationPageTest, TheDelayLabelSwitchesToSecondsAtOneSecond)
+{
+    const std::pair<double, const char*> cases[]
+        = {{0.15, "150ms"}, {0.95, "950ms"}, {1.0, "1.0s"}, {3.0, "3.0s"}, {5.0, "5.0s"}};
+    for (const auto& [delay, label] : cases) {
+        EXPECT_EQ(DictationPageModel::delayLabel(delay), label);
+    }
+}
+
+TEST_F(DictationPageTest, ShowingThePageWritesNothingAndKeepsAStoredDelayOffTheSteps)
+{
+    for (const double stored : {5.0, 0.17}) {
+        SCOPED_TRACE(stored);
+        settings->setClipboardRestoreDelay(stored);
+        const int writes = defaults.writeCount;
+        const auto page = makePage();
+        EXPECT_EQ(defaults.writeCount, writes);
+        EXPECT_EQ(settings->clipboardRestoreDelay(), stored);
+        EXPECT_EQ(page->delayLabel()->text(), DictationPageModel::delayLabel(stored));
+
+        page->delaySlider()->setValue(19);
+        settle();
+        EXPECT_DOUBLE_EQ(settings->clipboardRestoreDelay(), 0.95);
+        EXPECT_EQ(page->delayLabel()->text(), "950ms");
+    }
+    const auto page = makePage();
+    page->delaySlider()->setValue(1000);
+    EXPECT_DOUBLE_EQ(settings->clipboardRestoreDelay(), 3.0);
+    page->delaySlider()->setValue(0);
+    EXPECT_DOUBLE_EQ(settings->clipboardRestoreDelay(), 0.15);
+}
+
+TEST_F(DictationPageTest, KeepingTheTranscriptionHidesTheDelayAndTheTrayOnlyNoticeFollowsTheSetting)
+{
+    const auto page = makePage();
+    EXPECT_FALSE(page->delayControls()->isHidden());
+    page->keepInClipboardToggle()->click();
+    settle();
+    EXPECT_TRUE(page->delayControls()->isHidden());
+    EXPECT_DOUBLE_EQ(settings->clipboardRestoreDelay(), 0.15);
+
+    EXPECT_TRUE(page->trayOnlyNotice()->isHidden());
+    page->showInDockToggle()->click();
+    settle();
+    EXPECT_FALSE(page->trayOnlyNotice()->isHidden());
+    EXPECT_EQ(application.activationPolicy(), platform::ActivationPolicy::Accessory);
+
+    page->themeButtons()->button(int(AppearanceMode::light))->click();
+    EXPECT_EQ(settings->appearance(), AppearanceMode::light);
+    EXPECT_EQ(page->themeButtons()->checkedId(), int(AppearanceMode::light));
+}
+
+TEST_F(DictationPageTest, GrantAccessAsksEveryTimeAndTheRowChangesOnlyWhenThePageIsBuiltAgain)
+{
+    delivery.trusted = false;
+    const auto page = makePage();
+    ASSERT_NE(page->grantAccessButton(), nullptr);
+    page->grantAccessButton()->click();
+    delivery.trusted = true;
+    page->grantAccessButton()->click();
+    EXPECT_EQ(delivery.trustPrompts, 2);
+    EXPECT_EQ(makePage()->grantAccessButton(), nullptr);
+}
+
+TEST_F(DictationPageTest, AShortcutThatCannotBeRegisteredSaysWhyInRedUntilOneRegisters)
+{
+    platform::ScriptedGlobalKeyboard keyboard;
+    HotkeyService service(*settings, keyboard, notifications);
+    service.registerShortcut([] {}, [] {}, [] {});
+    const auto page = makePage([&] { return service.registrationError(); });
+    EXPECT_TRUE(page->hotkeyErrorLabel()->isHidden());
+
+    keyboard.failure = QStringLiteral("Another program already uses this key combination.");
+    page->changeButton()->click();
+    settle();
+    press(page->shortcutChip(), Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
+    settle();
+    EXPECT_EQ(settings->globalHotkey(), "⌃⌥K") << "the stored values stay";
+    EXPECT_FALSE(page->hotkeyErrorLabel()->isHidden());
+    EXPECT_EQ(page->hotkeyErrorLabel()->text(), "Another program already uses this key combination.");
+
+    keyboard.failure.reset();
+    page->changeButton()->click();
+    settle();
+    press(page->shortcutChip(), Qt::Key_F6, Qt::NoModifier);
+    settle();
+    EXPECT_TRUE(service.isRegistered());
+    EXPECT_TRUE(page->hotkeyErrorLabel()->isHidden());
+}
+
+}  // namespace
