@@ -21,19 +21,6 @@ using namespace std::chrono_literals;
 
 testing_support::DesktopSession* desktop = nullptr;
 
-// Waits (polling every millisecond) until `done`; the milliseconds since `clock` started,
-// or a negative number when it never held.
-template <typename Done> double millisecondsUntil(const QElapsedTimer& clock, Done done)
-{
-    while (clock.elapsed() < 30000) {
-        if (done()) {
-            return clock.nsecsElapsed() / 1e6;
-        }
-        QThread::usleep(1000);
-    }
-    return -1;
-}
-
 void writeReturningUser()
 {
     desktop->run(QStringLiteral("sh"),
@@ -61,12 +48,21 @@ void BM_LaunchToShortcutAndTrayIcon(benchmark::State& state)
             state.SkipWithError("the program did not start");
             return;
         }
-        const double hotkey
-            = millisecondsUntil(clock, [&] { return program.output().contains("[Murmelink] Hotkey registered"); });
-        const double icon = millisecondsUntil(clock, [&] {
-            const auto geometry = desktop->embeddedWindowGeometry(QStringLiteral("Quillorna"));
-            return geometry && geometry->width() > 1;
-        });
+        // Both watched at once: each moment is taken when it is first seen.
+        double hotkey = -1;
+        double icon = -1;
+        while ((hotkey < 0 || icon < 0) && clock.elapsed() < 30000) {
+            if (hotkey < 0 && program.output().contains("[Murmelink] Hotkey registered")) {
+                hotkey = clock.nsecsElapsed() / 1e6;
+            }
+            if (icon < 0) {
+                const auto geometry = desktop->embeddedWindowGeometry(QStringLiteral("Quillorna"));
+                if (geometry && geometry->width() > 1) {
+                    icon = clock.nsecsElapsed() / 1e6;
+                }
+            }
+            program.process().waitForReadyRead(1);
+        }
         if (hotkey < 0 || icon < 0) {
             state.SkipWithError("no shortcut registration or no icon in the tray");
             return;

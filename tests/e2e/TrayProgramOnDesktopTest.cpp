@@ -60,12 +60,8 @@ protected:
     std::optional<QRect> openMenu(const QRect& icon)
     {
         const QStringList before = visibleWindows();
-        // Without --sync: it waits for a movement that never comes when the pointer is
-        // already there.
-        xdotool({QStringLiteral("mousemove"), QString::number(icon.center().x()), QString::number(icon.center().y()),
-            QStringLiteral("click"), QStringLiteral("1")});
         QString menuWindow;
-        const bool shown = waitFor([&] {
+        const auto menuShown = [&] {
             for (const QString& window : visibleWindows()) {
                 if (!before.contains(window)) {
                     menuWindow = window;
@@ -73,7 +69,17 @@ protected:
                 }
             }
             return false;
-        });
+        };
+        // A click that lands while the freshly embedded icon is still being set up goes
+        // nowhere; a user clicks again.
+        bool shown = false;
+        for (int click = 0; click < 3 && !shown; ++click) {
+            // Without --sync: it waits for a movement that never comes when the pointer is
+            // already there.
+            xdotool({QStringLiteral("mousemove"), QString::number(icon.center().x()),
+                QString::number(icon.center().y()), QStringLiteral("click"), QStringLiteral("1")});
+            shown = waitFor(menuShown, 5s);
+        }
         if (!shown) {
             return std::nullopt;
         }

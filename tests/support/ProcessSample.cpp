@@ -1,6 +1,7 @@
 #include "support/ProcessSample.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QList>
 
@@ -19,11 +20,17 @@ ProcessSample sampleProcess(qint64 pid)
         const double ticks = double(::sysconf(_SC_CLK_TCK));
         result.cpuSeconds = (fields.value(11).toLongLong() + fields.value(12).toLongLong()) / ticks;
     }
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (status.open(QIODevice::ReadOnly)) {
+    // Memory from the process, wake-ups from every thread of it.
+    const QString taskFolder = QStringLiteral("/proc/%1/task").arg(pid);
+    const QStringList threads = QDir(taskFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& thread : threads) {
+        QFile status(taskFolder + QStringLiteral("/%1/status").arg(thread));
+        if (!status.open(QIODevice::ReadOnly)) {
+            continue;
+        }
         for (const QByteArray& line : status.readAll().split('\n')) {
             const QList<QByteArray> parts = line.simplified().split(' ');
-            if (line.startsWith("VmRSS:")) {
+            if (line.startsWith("VmRSS:") && thread == QString::number(pid)) {
                 result.rssKiB = parts.value(1).toLong();
             } else if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:")) {
                 result.contextSwitches += parts.value(1).toLong();

@@ -5,7 +5,7 @@
 namespace testing_support {
 
 // What a running process has cost so far, read from /proc: CPU time, resident memory and
-// the context switches of its main thread (each one a wake-up).
+// the context switches of all its threads (each one a wake-up).
 struct ProcessSample {
     double cpuSeconds = 0;
     long rssKiB = 0;
