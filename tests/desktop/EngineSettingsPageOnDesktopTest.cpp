@@ -4,6 +4,8 @@
 
 #include "engines/CloudEngineKey.h"
 #include "engines/ModelManager.h"
+#include "pipeline/LLMService.h"
+#include "pipeline/TranslationService.h"
 #include "platform/DesktopApplication.h"
 #include "platform/UpdaterController.h"
 #include "platform/WhisperRuntime.h"
@@ -67,8 +69,12 @@ TEST_F(EngineSettingsPageOnDesktopTest, ThePageIsDrawn)
     whisper.beforeLoad = [&](const QString&) { return gate.wait(); };
     downloads.startDownload(quillorna::WhisperModelSize::medium);
     clock.advance(std::chrono::seconds(75));
-    const quillorna::KeychainProvider openAIKey(
-        quillorna::KeychainProvider::Entry::openAISpeech, quillorna::KeyServices::shared());
+    // The keys live in memory: the desktop's keyring is no part of this picture.
+    const quillorna::ServiceEndpoints endpoints = quillorna::ServiceEndpoints::standard();
+    quillorna::LLMService languageModels(defaults, keys, network, endpoints);
+    quillorna::TranslationService translation(keys, network, endpoints);
+    const quillorna::KeyServices keyServices {keys, languageModels, translation, network, endpoints};
+    const quillorna::KeychainProvider openAIKey(quillorna::KeychainProvider::Entry::openAISpeech, keyServices);
     auto* deepgram = new quillorna::CloudKeyBlockModel(quillorna::CloudEngineKey(keys, QStringLiteral("deepgram")),
         {QUrl(QStringLiteral("http://127.0.0.1:9/v1/auth/token")), "Authorization", QStringLiteral("Token ")}, network);
     auto* scribe = new quillorna::CloudKeyBlockModel(quillorna::CloudEngineKey(keys, QStringLiteral("elevenlabs")),
