@@ -107,8 +107,10 @@ EngineSettingsView::EngineSettingsView(AppSettings& settings, Services services,
     m_subscriptions.push_back(
         m_settings.observeSelectedInputDeviceUID([this](const std::optional<QString>&) { scheduleRefresh(); }));
     m_subscriptions.push_back(m_settings.observeSelectedWhisperModel([this](WhisperModelSize) { scheduleRefresh(); }));
-    connect(&m_models, &ModelManager::objectWillChange, this, &EngineSettingsView::scheduleRefresh);
-    connect(&m_whisperDownloads, &WhisperDownloads::errorsChanged, this, &EngineSettingsView::scheduleRefresh);
+    // Download changes come every second while one runs: they redraw the rows only, never the
+    // parts that read the keyring.
+    connect(&m_models, &ModelManager::objectWillChange, this, &EngineSettingsView::scheduleDownloadsRefresh);
+    connect(&m_whisperDownloads, &WhisperDownloads::errorsChanged, this, &EngineSettingsView::scheduleDownloadsRefresh);
     refresh();
 }
 
@@ -330,8 +332,18 @@ const EngineSettingsView::DownloadRow& EngineSettingsView::whisperRow(WhisperMod
     return m_whisperRows.front().second;
 }
 
+void EngineSettingsView::scheduleDownloadsRefresh()
+{
+    // The manager tells before it stores: look once it has.
+    if (!m_downloadsRefreshPending) {
+        m_downloadsRefreshPending = true;
+        QMetaObject::invokeMethod(this, &EngineSettingsView::refreshWhisper, Qt::QueuedConnection);
+    }
+}
+
 void EngineSettingsView::refreshWhisper()
 {
+    m_downloadsRefreshPending = false;
     {
         const QSignalBlocker quiet(m_whisperModel);
         const WhisperModelSize selected = m_settings.selectedWhisperModel();

@@ -87,6 +87,7 @@ private:
     QWidget* engineHeader(const QString& title, STTEngineType engine, QWidget* parent);
     void fillDevices();
     void scheduleRefresh();
+    void scheduleDownloadsRefresh();
 
     AppSettings& m_settings;
     EngineSettingsModel m_model;
@@ -108,6 +109,7 @@ private:
     CloudKeyBlock* m_deepgramBlock = nullptr;
     CloudKeyBlock* m_scribeBlock = nullptr;
     bool m_refreshPending = false;
+    bool m_downloadsRefreshPending = false;
     std::vector<platform::Subscription> m_subscriptions;
 };
 
