@@ -34,6 +34,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 
 namespace {
 
@@ -132,11 +133,38 @@ void BM_FinalTextToPasteKeyEvents(benchmark::State& state)
         return;
     }
     DeliveryRig rig;
+    rig.settings.setKeepInClipboard(false);
+    rig.settings.setClipboardRestoreDelay(0.1);
+    // The argument: MB of an image of noise another program holds on the clipboard while
+    // the user dictates (0: a short text). As PNG, about three bytes a pixel.
+    const int imageSide = int(std::sqrt(double(state.range(0)) * 1e6 / 3));
     const auto silence = platform::setLogSink([](const QString&) {});
     for (auto _ : state) {
+        state.PauseTiming();
+        const quint64 changes = rig.clipboard.changeCount();
+        const bool copied = state.range(0) > 0
+            ? target
+                  .request(QStringLiteral("copy-image %1 %1").arg(imageSide), QStringLiteral("COPIED"),
+                      std::chrono::seconds(60))
+                  .has_value()
+            : target.request(QStringLiteral("copy-text before"), QStringLiteral("COPIED")).has_value();
+        if (!copied) {
+            state.SkipWithError("the other program did not copy");
+            break;
+        }
+        while (rig.clipboard.changeCount() == changes) {
+            QCoreApplication::processEvents();
+        }
+        state.ResumeTiming();
         rig.speech->stopResult = QStringLiteral("The quick brown fox jumps over the lazy dog.");
         rig.manager->startDictation();
         while (!rig.speech->transcribing) {
+            QCoreApplication::processEvents();
+        }
+        // The user speaks for a moment.
+        QElapsedTimer speaking;
+        speaking.start();
+        while (speaking.elapsed() < 500) {
             QCoreApplication::processEvents();
         }
         rig.keys.postedAt = -1;
@@ -146,7 +174,7 @@ void BM_FinalTextToPasteKeyEvents(benchmark::State& state)
             QCoreApplication::processEvents();
         }
         state.SetIterationTime(double(rig.keys.postedAt - start) / 1e9);
-        // Let the target take the paste before the next pass.
+        // Let the target take the paste and the clipboard come back before the next pass.
         while (rig.manager->isDictating() || rig.manager->statusText() != QStringLiteral("Ready")) {
             QCoreApplication::processEvents();
         }
@@ -154,7 +182,7 @@ void BM_FinalTextToPasteKeyEvents(benchmark::State& state)
     }
     platform::setLogSink(silence);
 }
-BENCHMARK(BM_FinalTextToPasteKeyEvents)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(50);
+BENCHMARK(BM_FinalTextToPasteKeyEvents)->Arg(0)->Arg(30)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(5);
 
 // The whole way into the other program's text field, including its request for the
 // clipboard's text and its own key handling.
