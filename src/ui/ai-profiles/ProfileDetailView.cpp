@@ -33,14 +33,6 @@ QLabel* caption(QWidget* parent, int pixelSize = 11)
     return label;
 }
 
-void setColor(QLabel* label, const QColor& color)
-{
-    QPalette colors = label->palette();
-    colors.setColor(QPalette::WindowText, color);
-    label->setPalette(colors);
-    label->setForegroundRole(QPalette::WindowText);
-}
-
 // An icon beside a wrapping text, the two in one colour.
 QWidget* iconLabel(QStringView symbol, const QString& text, const QColor& color, QWidget* parent,
     QLabel** textLabel = nullptr, QLabel** iconLabelOut = nullptr)
@@ -54,7 +46,7 @@ QWidget* iconLabel(QStringView symbol, const QString& text, const QColor& color,
     layout->addWidget(icon, 0, Qt::AlignTop);
     auto* label = caption(row);
     label->setText(text);
-    setColor(label, color);
+    setTextColor(label, color);
     layout->addWidget(label, 1);
     if (textLabel) {
         *textLabel = label;
@@ -355,7 +347,7 @@ void ProfileDetailView::refresh()
             color = standardColors::orange();
             symbol = u"exclamationmark.triangle";
         }
-        setColor(m_pathText, color);
+        setTextColor(m_pathText, color);
         m_pathIcon->setVisible(!symbol.isEmpty());
         if (!symbol.isEmpty()) {
             m_pathIcon->setPixmap(symbolPixmap(symbol, 13, color, devicePixelRatioF()));

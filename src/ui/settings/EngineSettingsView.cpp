@@ -26,38 +26,19 @@
 namespace quillorna {
 namespace {
 
-QLabel* text(const QString& content, const QFont& font, QWidget* parent, bool secondary = false)
-{
-    auto* label = new QLabel(content, parent);
-    label->setFont(font);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    if (secondary) {
-        setSecondaryForeground(label);
-    }
-    return label;
-}
-
 QLabel* caption(const QString& content, QWidget* parent)
 {
-    return text(content, settingsFont(11), parent, true);
+    return settingsLabel(content, settingsFont(11), parent, true);
 }
 
 QLabel* footer(const QString& content, QWidget* parent)
 {
-    return text(content, settingsFont(10), parent, true);
+    return settingsLabel(content, settingsFont(10), parent, true);
 }
 
 QLabel* sectionTitle(const QString& content, QWidget* parent)
 {
-    return text(content, settingsFont(13, QFont::DemiBold), parent);
-}
-
-void setColor(QLabel* label, const QColor& color)
-{
-    QPalette colors = label->palette();
-    colors.setColor(QPalette::WindowText, color);
-    label->setPalette(colors);
+    return settingsLabel(content, settingsFont(13, QFont::DemiBold), parent);
 }
 
 // A picker of every case of a model enumeration; only a user's choice reaches `choose`.
@@ -130,7 +111,7 @@ QWidget* EngineSettingsView::buildMicrophone()
     layout->setSpacing(8);
     layout->addWidget(sectionTitle(QStringLiteral("Microphone"), card));
     auto* row = new QHBoxLayout;
-    row->addWidget(text(QStringLiteral("Input Device"), settingsFont(13), card));
+    row->addWidget(settingsLabel(QStringLiteral("Input Device"), settingsFont(13), card));
     m_devicePicker = new QComboBox(card);
     m_devicePicker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     row->addWidget(m_devicePicker, 1);
@@ -173,7 +154,7 @@ QWidget* EngineSettingsView::buildBanner()
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(caption(QStringLiteral("Active default engine"), card));
-    m_bannerEngine = text(QString(), settingsFont(13, QFont::DemiBold), card);
+    m_bannerEngine = settingsLabel(QString(), settingsFont(13, QFont::DemiBold), card);
     texts->addWidget(m_bannerEngine);
     row->addLayout(texts, 1);
     card->contentLayout()->addLayout(row);
@@ -235,7 +216,7 @@ QWidget* EngineSettingsView::buildWhisperModel()
     layout->setSpacing(6);
     layout->addWidget(engineHeader(QStringLiteral("Whisper Model"), STTEngineType::whisper, card));
     auto* row = new QHBoxLayout;
-    row->addWidget(text(QStringLiteral("Model Size"), settingsFont(13), card));
+    row->addWidget(settingsLabel(QStringLiteral("Model Size"), settingsFont(13), card));
     m_whisperModel = modelPicker<WhisperModelSize>(
         m_settings.selectedWhisperModel(),
         [this](WhisperModelSize model) { m_settings.setSelectedWhisperModel(model); }, card);
@@ -257,7 +238,7 @@ EngineSettingsView::DownloadRow EngineSettingsView::downloadRow(
     line->setContentsMargins(0, 2, 0, 2);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
-    texts->addWidget(text(choice.label, settingsFont(13), parent));
+    texts->addWidget(settingsLabel(choice.label, settingsFont(13), parent));
     texts->addWidget(footer(choice.description, parent));
     line->addLayout(texts, 1);
 
@@ -301,8 +282,8 @@ EngineSettingsView::DownloadRow EngineSettingsView::downloadRow(
     line->addWidget(row.download, 0, Qt::AlignVCenter);
     layout->addLayout(line);
 
-    row.error = text(QString(), settingsFont(11), parent);
-    setColor(row.error, standardColors::red());
+    row.error = settingsLabel(QString(), settingsFont(11), parent);
+    setTextColor(row.error, standardColors::red());
     layout->addWidget(row.error);
     return row;
 }
@@ -383,7 +364,7 @@ QWidget* EngineSettingsView::buildOpenAI()
     layout->addWidget(
         engineHeader(QStringLiteral("OpenAI Realtime Transcription"), STTEngineType::openAIRealtime, card));
     auto* row = new QHBoxLayout;
-    row->addWidget(text(QStringLiteral("Quality Mode"), settingsFont(13), card));
+    row->addWidget(settingsLabel(QStringLiteral("Quality Mode"), settingsFont(13), card));
     m_openAIModel = modelPicker<OpenAIRealtimeModel>(
         m_settings.selectedOpenAIRealtimeModel(),
         [this](OpenAIRealtimeModel model) {
@@ -398,7 +379,7 @@ QWidget* EngineSettingsView::buildOpenAI()
     auto* keyRow = new QHBoxLayout;
     m_openAIKeyIcon = new QLabel(card);
     keyRow->addWidget(m_openAIKeyIcon);
-    m_openAIKeyLine = text(QString(), settingsFont(11), card);
+    m_openAIKeyLine = settingsLabel(QString(), settingsFont(11), card);
     keyRow->addWidget(m_openAIKeyLine, 1);
     layout->addLayout(keyRow);
     layout->addWidget(footer(QStringLiteral("Streams audio to OpenAI for real-time transcription. Auto-detects "
@@ -414,7 +395,7 @@ QWidget* EngineSettingsView::buildDeepgram(CloudKeyBlockModel* key)
     layout->setSpacing(6);
     layout->addWidget(engineHeader(QStringLiteral("Deepgram Streaming Transcription"), STTEngineType::deepgram, card));
     auto* row = new QHBoxLayout;
-    row->addWidget(text(QStringLiteral("Model"), settingsFont(13), card));
+    row->addWidget(settingsLabel(QStringLiteral("Model"), settingsFont(13), card));
     m_deepgramModel = modelPicker<DeepgramModel>(
         m_settings.selectedDeepgramModel(),
         [this](DeepgramModel model) {
@@ -443,7 +424,7 @@ QWidget* EngineSettingsView::buildScribe(CloudKeyBlockModel* key)
     layout->addWidget(
         engineHeader(QStringLiteral("ElevenLabs Scribe Realtime"), STTEngineType::elevenLabsScribe, card));
     auto* row = new QHBoxLayout;
-    row->addWidget(text(QStringLiteral("Model"), settingsFont(13), card));
+    row->addWidget(settingsLabel(QStringLiteral("Model"), settingsFont(13), card));
     row->addWidget(
         modelPicker<ElevenLabsScribeModel>(
             m_settings.selectedElevenLabsScribeModel(),
@@ -486,7 +467,7 @@ QWidget* EngineSettingsView::buildComparison()
         row->addWidget(icon, 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        texts->addWidget(text(rows.at(index).name, settingsFont(13, QFont::Medium), card));
+        texts->addWidget(settingsLabel(rows.at(index).name, settingsFont(13, QFont::Medium), card));
         texts->addWidget(caption(rows.at(index).description, card));
         row->addLayout(texts, 1);
         layout->addLayout(row);
@@ -532,7 +513,7 @@ void EngineSettingsView::refresh()
     m_openAIKeyLine->setText(m_model.openAIKeyLine());
     refreshWhisper();
     const QColor keyColor = keyed ? standardColors::green() : standardColors::orange();
-    setColor(m_openAIKeyLine, keyColor);
+    setTextColor(m_openAIKeyLine, keyColor);
     m_openAIKeyIcon->setPixmap(symbolPixmap(
         keyed ? u"checkmark.circle.fill" : u"exclamationmark.triangle.fill", 13, keyColor, devicePixelRatioF()));
 }

@@ -1,6 +1,7 @@
 #include "ui/settings/SettingsStyle.h"
 
 #include <QFontDatabase>
+#include <QLabel>
 #include <QWidget>
 
 namespace quillorna {
@@ -25,6 +26,26 @@ QFont settingsMonospaceFont(int pixelSize)
 void setSecondaryForeground(QWidget* widget)
 {
     widget->setForegroundRole(QPalette::PlaceholderText);
+}
+
+QLabel* settingsLabel(const QString& text, const QFont& font, QWidget* parent, bool secondary)
+{
+    auto* label = new QLabel(text, parent);
+    label->setFont(font);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    if (secondary) {
+        setSecondaryForeground(label);
+    }
+    return label;
+}
+
+void setTextColor(QLabel* label, const QColor& color)
+{
+    QPalette colors = label->palette();
+    colors.setColor(QPalette::WindowText, color);
+    label->setPalette(colors);
+    label->setForegroundRole(QPalette::WindowText);
 }
 
 }  // namespace quillorna

@@ -2,6 +2,9 @@
 
 #include <QFont>
 
+class QColor;
+class QLabel;
+class QString;
 class QWidget;
 
 namespace quillorna {
@@ -12,5 +15,10 @@ QFont settingsMonospaceFont(int pixelSize);
 
 // Draws the widget's text in the secondary (dimmed) text colour of its palette.
 void setSecondaryForeground(QWidget* widget);
+
+// A plain-text label that wraps, in `font`, dimmed when `secondary`.
+QLabel* settingsLabel(const QString& text, const QFont& font, QWidget* parent, bool secondary = false);
+// Draws the label's text in `color`.
+void setTextColor(QLabel* label, const QColor& color);
 
 }  // namespace quillorna

@@ -15,25 +15,6 @@
 namespace quillorna {
 namespace {
 
-QLabel* text(const QString& content, const QFont& font, QWidget* parent, bool secondary = false)
-{
-    auto* label = new QLabel(content, parent);
-    label->setFont(font);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    if (secondary) {
-        setSecondaryForeground(label);
-    }
-    return label;
-}
-
-void setColor(QLabel* label, const QColor& color)
-{
-    QPalette colors = label->palette();
-    colors.setColor(QPalette::WindowText, color);
-    label->setPalette(colors);
-}
-
 QLabel* symbol(QStringView name, int size, const QColor& color, QWidget* parent)
 {
     auto* label = new QLabel(parent);
@@ -56,10 +37,10 @@ StatCard::StatCard(
     layout->setSpacing(8);
     layout->setContentsMargins(16, 20, 16, 20);
     layout->addWidget(symbol(icon, 20, iconColor, this), 0, Qt::AlignHCenter);
-    m_value = text(value, settingsFont(22, QFont::Bold), this);
+    m_value = settingsLabel(value, settingsFont(22, QFont::Bold), this);
     m_value->setAlignment(Qt::AlignHCenter);
     layout->addWidget(m_value);
-    m_label = text(label, settingsFont(11), this, true);
+    m_label = settingsLabel(label, settingsFont(11), this, true);
     m_label->setAlignment(Qt::AlignHCenter);
     layout->addWidget(m_label);
 }
@@ -85,10 +66,10 @@ AverageStat::AverageStat(const QString& label, const QString& value, QWidget* pa
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
-    m_value = text(value, settingsFont(18, QFont::DemiBold), this);
+    m_value = settingsLabel(value, settingsFont(18, QFont::DemiBold), this);
     m_value->setAlignment(Qt::AlignHCenter);
     layout->addWidget(m_value);
-    QLabel* caption = text(label, settingsFont(10), this, true);
+    QLabel* caption = settingsLabel(label, settingsFont(10), this, true);
     caption->setAlignment(Qt::AlignHCenter);
     layout->addWidget(caption);
 }
@@ -113,8 +94,8 @@ StatsSettingsView::StatsSettingsView(DictationStats& stats, QWidget* parent)
 
     auto* heading = new QVBoxLayout;
     heading->setSpacing(4);
-    heading->addWidget(text(QStringLiteral("Your Dictation Stats"), settingsFont(22, QFont::Bold), this));
-    m_subtitle = text(QString(), settingsFont(13), this, true);
+    heading->addWidget(settingsLabel(QStringLiteral("Your Dictation Stats"), settingsFont(22, QFont::Bold), this));
+    m_subtitle = settingsLabel(QString(), settingsFont(13), this, true);
     heading->addWidget(m_subtitle);
     layout->addLayout(heading);
 
@@ -124,15 +105,15 @@ StatsSettingsView::StatsSettingsView(DictationStats& stats, QWidget* parent)
     timeLayout->setSpacing(8);
     timeLayout->setContentsMargins(16, 24, 16, 24);
     timeLayout->addWidget(symbol(u"clock.arrow.circlepath", 28, standardColors::green(), this), 0, Qt::AlignHCenter);
-    m_timeSaved = text(QString(), settingsFont(36, QFont::Bold), this);
+    m_timeSaved = settingsLabel(QString(), settingsFont(36, QFont::Bold), this);
     m_timeSaved->setAlignment(Qt::AlignHCenter);
-    setColor(m_timeSaved, standardColors::green());
+    setTextColor(m_timeSaved, standardColors::green());
     timeLayout->addWidget(m_timeSaved);
     QLabel* savedCaption
-        = text(QStringLiteral("time saved by dictating instead of typing"), settingsFont(13), this, true);
+        = settingsLabel(QStringLiteral("time saved by dictating instead of typing"), settingsFont(13), this, true);
     savedCaption->setAlignment(Qt::AlignHCenter);
     timeLayout->addWidget(savedCaption);
-    QLabel* basis = text(
+    QLabel* basis = settingsLabel(
         QStringLiteral("Based on average typing speed of 40 WPM vs speaking at 130 WPM"), settingsFont(10), this, true);
     basis->setAlignment(Qt::AlignHCenter);
     timeLayout->addWidget(basis);
@@ -156,7 +137,8 @@ StatsSettingsView::StatsSettingsView(DictationStats& stats, QWidget* parent)
     auto* averages = new SettingsCard(nullptr, this);
     m_averagesCard = averages;
     averages->contentLayout()->setSpacing(12);
-    averages->contentLayout()->addWidget(text(QStringLiteral("Averages"), settingsFont(13, QFont::DemiBold), this));
+    averages->contentLayout()->addWidget(
+        settingsLabel(QStringLiteral("Averages"), settingsFont(13, QFont::DemiBold), this));
     auto* averageRow = new QHBoxLayout;
     averageRow->setSpacing(24);
     m_averages = {new AverageStat(QStringLiteral("Words per session"), QString(), this),

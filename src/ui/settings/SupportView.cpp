@@ -16,18 +16,6 @@
 namespace quillorna {
 namespace {
 
-QLabel* text(const QString& content, const QFont& font, QWidget* parent, bool secondary = false)
-{
-    auto* label = new QLabel(content, parent);
-    label->setFont(font);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    if (secondary) {
-        setSecondaryForeground(label);
-    }
-    return label;
-}
-
 QFrame* divider(QWidget* parent)
 {
     auto* line = new QFrame(parent);
@@ -61,8 +49,8 @@ SupportLink::SupportLink(const QString& icon, const QColor& iconColor, const QSt
     layout->addWidget(tile);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
-    texts->addWidget(text(title, settingsFont(13, QFont::Medium), this));
-    texts->addWidget(text(subtitle, settingsFont(11), this, true));
+    texts->addWidget(settingsLabel(title, settingsFont(13, QFont::Medium), this));
+    texts->addWidget(settingsLabel(subtitle, settingsFont(11), this, true));
     layout->addLayout(texts, 1);
     auto* arrow = new QLabel(this);
     arrow->setPixmap(
@@ -107,15 +95,15 @@ SupportView::SupportView(platform::UrlOpener& opener, std::function<QDate()> tod
 
     auto* heading = new QVBoxLayout;
     heading->setSpacing(4);
-    heading->addWidget(text(QStringLiteral("Support & Info"), settingsFont(22, QFont::Bold), this));
+    heading->addWidget(settingsLabel(QStringLiteral("Support & Info"), settingsFont(22, QFont::Bold), this));
     heading->addWidget(
-        text(QStringLiteral("Get help, read our policies, or get in touch."), settingsFont(13), this, true));
+        settingsLabel(QStringLiteral("Get help, read our policies, or get in touch."), settingsFont(13), this, true));
     layout->addLayout(heading);
 
     auto* linksCard = new SettingsCard(nullptr, this);
     QVBoxLayout* links = linksCard->contentLayout();
     links->setSpacing(16);
-    links->addWidget(text(QStringLiteral("Quick Links"), settingsFont(13, QFont::DemiBold), this));
+    links->addWidget(settingsLabel(QStringLiteral("Quick Links"), settingsFont(13, QFont::DemiBold), this));
     const QString email = QString::fromLatin1(supportAddresses::supportEmail);
     const QList<SupportLink*> rows {
         new SupportLink(QStringLiteral("globe"), standardColors::blue(), QStringLiteral("Quillorna Website"),
@@ -141,27 +129,29 @@ SupportView::SupportView(platform::UrlOpener& opener, std::function<QDate()> tod
     auto* aboutCard = new SettingsCard(nullptr, this);
     QVBoxLayout* about = aboutCard->contentLayout();
     about->setSpacing(12);
-    about->addWidget(text(QStringLiteral("About Quillorna"), settingsFont(13, QFont::DemiBold), this));
-    about->addWidget(text(QStringLiteral("Quillorna is a multilingual dictation app for macOS. Speak in any language, "
-                                         "get clean text in any app — with real-time streaming, AI enhancement, and "
-                                         "smart per-app profiles."),
-        settingsFont(13), this, true));
+    about->addWidget(settingsLabel(QStringLiteral("About Quillorna"), settingsFont(13, QFont::DemiBold), this));
+    about->addWidget(
+        settingsLabel(QStringLiteral("Quillorna is a multilingual dictation app for macOS. Speak in any language, "
+                                     "get clean text in any app — with real-time streaming, AI enhancement, and "
+                                     "smart per-app profiles."),
+            settingsFont(13), this, true));
     about->addWidget(divider(this));
     auto* versionRow = new QHBoxLayout;
-    versionRow->addWidget(text(QStringLiteral("Version"), settingsFont(13), this, true));
+    versionRow->addWidget(settingsLabel(QStringLiteral("Version"), settingsFont(13), this, true));
     versionRow->addStretch(1);
-    m_version = text(supportVersionLine(platform::AppVersion::current()), settingsMonospaceFont(12), this, true);
+    m_version
+        = settingsLabel(supportVersionLine(platform::AppVersion::current()), settingsMonospaceFont(12), this, true);
     m_version->setWordWrap(false);
     versionRow->addWidget(m_version);
     about->addLayout(versionRow);
     about->addWidget(divider(this));
     auto* credit = new QVBoxLayout;
     credit->setSpacing(4);
-    m_credit = text(creditLine(today()), settingsFont(13), this, true);
+    m_credit = settingsLabel(creditLine(today()), settingsFont(13), this, true);
     credit->addWidget(m_credit);
     auto* portfolioRow = new QHBoxLayout;
     portfolioRow->setSpacing(4);
-    portfolioRow->addWidget(text(QStringLiteral("Portfolio:"), settingsFont(11), this, true));
+    portfolioRow->addWidget(settingsLabel(QStringLiteral("Portfolio:"), settingsFont(11), this, true));
     m_portfolio = new QLabel(this);
     m_portfolio->setFont(settingsFont(11));
     m_portfolio->setTextFormat(Qt::RichText);

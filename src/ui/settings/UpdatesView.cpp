@@ -23,18 +23,6 @@ const QColor accentFrom = QColor::fromRgbF(0.42f, 0.36f, 0.91f);
 const QColor accentTo = QColor::fromRgbF(0.29f, 0.10f, 0.54f);
 const QColor accentLight = QColor::fromRgbF(0.64f, 0.61f, 0.99f);
 
-QLabel* text(const QString& content, const QFont& font, QWidget* parent, bool secondary = false)
-{
-    auto* label = new QLabel(content, parent);
-    label->setFont(font);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    if (secondary) {
-        setSecondaryForeground(label);
-    }
-    return label;
-}
-
 // The version drawn in the accent gradient, leading to trailing edge.
 class GradientLabel : public QWidget
 {
@@ -83,7 +71,7 @@ ReleaseCard::ReleaseCard(const Release& release, bool isLatest, QWidget* parent)
     layout->setSpacing(10);
     auto* header = new QHBoxLayout;
     header->addWidget(new GradientLabel(u'v' + release.version, settingsFont(16, QFont::Bold), this));
-    header->addWidget(text(release.date, settingsFont(11), this, true));
+    header->addWidget(settingsLabel(release.date, settingsFont(11), this, true));
     if (isLatest) {
         auto* latest = new QLabel(QStringLiteral("Latest"), this);
         latest->setFont(settingsFont(10, QFont::Medium));
@@ -105,7 +93,7 @@ ReleaseCard::ReleaseCard(const Release& release, bool isLatest, QWidget* parent)
         plus->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         plus->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(accentLight.name()));
         row->addWidget(plus, 0, Qt::AlignTop);
-        row->addWidget(text(change, settingsFont(12), this, true), 1);
+        row->addWidget(settingsLabel(change, settingsFont(12), this, true), 1);
         changes->addLayout(row);
     }
     layout->addLayout(changes);
@@ -127,9 +115,9 @@ UpdatesView::UpdatesView(CheckForUpdatesViewModel& model, AppSettings& settings,
 
     auto* heading = new QVBoxLayout;
     heading->setSpacing(4);
-    heading->addWidget(text(QStringLiteral("Updates"), settingsFont(22, QFont::Bold), this));
+    heading->addWidget(settingsLabel(QStringLiteral("Updates"), settingsFont(22, QFont::Bold), this));
     heading->addWidget(
-        text(QStringLiteral("Check for new versions and see what's changed."), settingsFont(13), this, true));
+        settingsLabel(QStringLiteral("Check for new versions and see what's changed."), settingsFont(13), this, true));
     layout->addLayout(heading);
 
     const platform::AppVersion& version = platform::AppVersion::current();
@@ -138,9 +126,9 @@ UpdatesView::UpdatesView(CheckForUpdatesViewModel& model, AppSettings& settings,
     auto* top = new QHBoxLayout;
     auto* names = new QVBoxLayout;
     names->setSpacing(4);
-    names->addWidget(text(QStringLiteral("Quillorna v") + version.shortVersion.value_or(QStringLiteral("?")),
+    names->addWidget(settingsLabel(QStringLiteral("Quillorna v") + version.shortVersion.value_or(QStringLiteral("?")),
         settingsFont(17, QFont::DemiBold), this));
-    names->addWidget(text(
+    names->addWidget(settingsLabel(
         QStringLiteral("Build ") + version.buildNumber.value_or(QStringLiteral("?")), settingsFont(11), this, true));
     top->addLayout(names, 1);
     m_check->setDefault(true);
@@ -168,18 +156,19 @@ UpdatesView::UpdatesView(CheckForUpdatesViewModel& model, AppSettings& settings,
     betaRow->addWidget(m_beta, 0, Qt::AlignTop);
     auto* betaTexts = new QVBoxLayout;
     betaTexts->setSpacing(2);
-    betaTexts->addWidget(text(QStringLiteral("Receive beta updates"), settingsFont(13, QFont::Medium), this));
-    betaTexts->addWidget(text(QStringLiteral("Early-access releases (3.x.y-beta.N) ship to this channel first. Stable "
-                                             "users see only fully-tested releases. You can switch off anytime — the "
-                                             "next stable release will pick you back up."),
-        settingsFont(11), this, true));
+    betaTexts->addWidget(settingsLabel(QStringLiteral("Receive beta updates"), settingsFont(13, QFont::Medium), this));
+    betaTexts->addWidget(
+        settingsLabel(QStringLiteral("Early-access releases (3.x.y-beta.N) ship to this channel first. Stable "
+                                     "users see only fully-tested releases. You can switch off anytime — the "
+                                     "next stable release will pick you back up."),
+            settingsFont(11), this, true));
     betaRow->addLayout(betaTexts, 1);
     betaCard->contentLayout()->addLayout(betaRow);
     layout->addWidget(betaCard);
 
     auto* history = new QVBoxLayout;
     history->setSpacing(12);
-    history->addWidget(text(QStringLiteral("Release History"), settingsFont(13, QFont::DemiBold), this));
+    history->addWidget(settingsLabel(QStringLiteral("Release History"), settingsFont(13, QFont::DemiBold), this));
     const QList<Release>& releases = releaseHistory();
     for (qsizetype index = 0; index < releases.size(); ++index) {
         auto* card = new ReleaseCard(releases.at(index), index == 0, this);
