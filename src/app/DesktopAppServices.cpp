@@ -28,6 +28,7 @@
 #include "platform/Workspace.h"
 #include "settings/AppSettings.h"
 #include "settings/ThemeService.h"
+#include "ui/settings/KeychainProvider.h"
 
 #include <QWidget>
 
@@ -83,6 +84,7 @@ AppDelegate::Services desktopAppDelegateServices()
         &makeDesktopDictationManager,
         [] { return createSettingsWindow(AppSettings::shared()); },
         [](const QString& text) { return AccessibilityService::shared().insertTextIntoFrontmost(text); },
+        KeyServices::shared(),
     };
 }
 
