@@ -215,6 +215,8 @@ QWidget* EngineSettingsView::buildOpenAI()
     m_openAIKeyIcon = new QLabel(card);
     keyRow->addWidget(m_openAIKeyIcon);
     m_openAIKeyLine = settingsLabel(QString(), settingsFont(11), card);
+    // Keeps its place while the keyring is asked.
+    m_openAIKeyLine->setMinimumHeight(m_openAIKeyLine->fontMetrics().height());
     keyRow->addWidget(m_openAIKeyLine, 1);
     layout->addLayout(keyRow);
     layout->addWidget(footer(QStringLiteral("Streams audio to OpenAI for real-time transcription. Auto-detects "
@@ -344,13 +346,24 @@ void EngineSettingsView::refresh()
         const QSignalBlocker quiet(m_devicePicker);
         m_devicePicker->setCurrentIndex(m_devicePicker->findData(m_model.deviceChoice()));
     }
-    const bool keyed = m_model.hasOpenAIKey();
-    m_openAIKeyLine->setText(m_model.openAIKeyLine());
     refreshOnDevice();
-    const QColor keyColor = keyed ? standardColors::green() : standardColors::orange();
+    showOpenAIKeyLine();
+    m_model.readOpenAIKey(this, [this] { showOpenAIKeyLine(); });
+}
+
+void EngineSettingsView::showOpenAIKeyLine()
+{
+    const std::optional<bool> keyed = m_model.hasOpenAIKey();
+    // Nothing until the keyring has answered, rather than a guess.
+    m_openAIKeyIcon->setVisible(keyed.has_value());
+    m_openAIKeyLine->setText(m_model.openAIKeyLine());
+    if (!keyed) {
+        return;
+    }
+    const QColor keyColor = *keyed ? standardColors::green() : standardColors::orange();
     setTextColor(m_openAIKeyLine, keyColor);
     m_openAIKeyIcon->setPixmap(symbolPixmap(
-        keyed ? u"checkmark.circle.fill" : u"exclamationmark.triangle.fill", 13, keyColor, devicePixelRatioF()));
+        *keyed ? u"checkmark.circle.fill" : u"exclamationmark.triangle.fill", 13, keyColor, devicePixelRatioF()));
 }
 
 }  // namespace quillorna

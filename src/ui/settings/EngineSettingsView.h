@@ -91,6 +91,7 @@ private:
     QWidget* buildComparison();
     QWidget* engineHeader(const QString& title, STTEngineType engine, QWidget* parent);
     void fillDevices();
+    void showOpenAIKeyLine();
     void scheduleRefresh();
     void scheduleDownloadsRefresh();
 

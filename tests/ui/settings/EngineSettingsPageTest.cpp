@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <map>
+
 namespace {
 
 using quillorna::CloudKeyBlockModel;
@@ -84,22 +86,73 @@ TEST_F(EngineSettingsPageTest, BannerBadgesAndRadiosFollowTheDefaultEngineChange
 
 TEST_F(EngineSettingsPageTest, TheOpenAILineAsksForTheKeyTheOpenAIEnginesUse)
 {
-    quillorna::EngineSettingsModel model(
-        *settings, [] { return QList<quillorna::AudioInputDevice> {}; }, openAIKey);
     const QString missing = QStringLiteral("OpenAI API key required. Add one in the AI tab.");
     const QString ready = QStringLiteral("API key configured — ready to use.");
-    EXPECT_EQ(model.openAIKeyLine(), missing);
+    const QString app = QStringLiteral("com.murmelink.app");
+    const QString older = QStringLiteral("com.murmelink.openai-api-key");
+    struct Case {
+        const char* name;
+        std::function<void()> store;
+        QString line;
+    };
+    const Case cases[] {
+        {"no key", [] {}, missing},
+        // The language-model provider answers for Groq here, and is not asked.
+        {"only a Groq key, Groq chosen",
+            [&] {
+                llm->setProvider(quillorna::LLMProvider::groq);
+                keys.save(app, QStringLiteral("llm-groq"), QStringLiteral("gsk-1"));
+            },
+            missing},
+        {"a key of the older service", [&] { keys.plant(older, QStringLiteral("openai"), QStringLiteral("sk-old")); },
+            ready},
+        {"a key", [&] { keys.save(app, QStringLiteral("llm-openai"), QStringLiteral("sk-new")); }, ready},
+        {"a blank key", [&] { keys.plant(app, QStringLiteral("llm-openai"), QStringLiteral("  ")); }, missing},
+    };
+    auto page = makePage();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& [item, key] : std::map(keys.items())) {
+            keys.remove(item.first, item.second);
+        }
+        c.store();
+        // Each showing reads the key anew.
+        page->hide();
+        page->show();
+        ASSERT_TRUE(keyringAnswered());
+        EXPECT_EQ(page->openAIKeyLineLabel()->text(), c.line);
+    }
+}
 
-    // A Groq key with Groq chosen is no OpenAI key.
-    llm->setProvider(quillorna::LLMProvider::groq);
-    keys.save(QStringLiteral("com.murmelink.app"), QStringLiteral("llm-groq"), QStringLiteral("gsk-1"));
-    EXPECT_EQ(model.openAIKeyLine(), missing);
+TEST_F(EngineSettingsPageTest, ThePageReadsKeysOffTheMainThreadAndShowsThemWhenTheyArrive)
+{
+    keys.save(QStringLiteral("com.murmelink.app"), QStringLiteral("llm-openai"), QStringLiteral("sk-1"));
+    keys.save(QStringLiteral("com.murmelink.app"), QStringLiteral("deepgram"), QStringLiteral("dg-key"));
+    keys.reads = 0;
+    auto page = makePage();
+    quillorna::CloudKeyBlock* deepgram = page->deepgramKeyBlock();
+    // Nothing is guessed before the keyring has answered.
+    EXPECT_EQ(page->openAIKeyLineLabel()->text(), QString());
+    EXPECT_FALSE(deepgram->testButton()->isEnabled());
 
-    keys.save(QStringLiteral("com.murmelink.openai-api-key"), QStringLiteral("openai"), QStringLiteral("sk-old"));
-    EXPECT_EQ(model.openAIKeyLine(), ready);
-    keys.remove(QStringLiteral("com.murmelink.openai-api-key"), QStringLiteral("openai"));
-    keys.save(QStringLiteral("com.murmelink.app"), QStringLiteral("llm-openai"), QStringLiteral("sk-new"));
-    EXPECT_EQ(model.openAIKeyLine(), ready);
+    ASSERT_TRUE(keyringAnswered());
+    EXPECT_EQ(page->openAIKeyLineLabel()->text(), QStringLiteral("API key configured — ready to use."));
+    EXPECT_EQ(deepgram->keyField()->text(), QStringLiteral("dg-key"));
+    EXPECT_FALSE(deepgram->storedMark()->isHidden());
+    EXPECT_TRUE(deepgram->testButton()->isEnabled());
+
+    // Removed on another page: the next showing finds out.
+    keys.remove(QStringLiteral("com.murmelink.app"), QStringLiteral("llm-openai"));
+    keys.remove(QStringLiteral("com.murmelink.app"), QStringLiteral("deepgram"));
+    page->hide();
+    page->show();
+    ASSERT_TRUE(keyringAnswered());
+    EXPECT_EQ(page->openAIKeyLineLabel()->text(), QStringLiteral("OpenAI API key required. Add one in the AI tab."));
+    EXPECT_TRUE(deepgram->storedMark()->isHidden());
+    EXPECT_EQ(deepgram->keyField()->text(), QStringLiteral("dg-key")) << "the field is the user's once filled";
+
+    EXPECT_GT(keys.reads, 0);
+    EXPECT_EQ(keys.mainThreadReads, 0);
 }
 
 TEST_F(EngineSettingsPageTest, KeyTestsSendTheirHeaderAndReadOnly200AsValid)
@@ -120,6 +173,7 @@ TEST_F(EngineSettingsPageTest, KeyTestsSendTheirHeaderAndReadOnly200AsValid)
     keys.save(QStringLiteral("com.murmelink.app"), QStringLiteral("elevenlabs"), QStringLiteral("el-key"));
     std::unique_ptr<CloudKeyBlockModel> deepgram(deepgramModel());
     std::unique_ptr<CloudKeyBlockModel> scribe(scribeModel());
+    ASSERT_TRUE(keyringAnswered());
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         server.serve(QStringLiteral("/v1/auth/token"), testCase.response);
@@ -157,6 +211,7 @@ TEST_F(EngineSettingsPageTest, TheStoredKeyIsTestedBeforeTheTypedOneAndBlanksAre
 {
     server.serve(QStringLiteral("/v1/auth/token"), {200});
     std::unique_ptr<CloudKeyBlockModel> deepgram(deepgramModel());
+    ASSERT_TRUE(keyringAnswered());
 
     // Nothing stored, only blanks typed: Save may run, Test does nothing.
     deepgram->setKeyInput(QStringLiteral("   "));
@@ -175,6 +230,7 @@ TEST_F(EngineSettingsPageTest, TheStoredKeyIsTestedBeforeTheTypedOneAndBlanksAre
 
     // Once a key is stored, it is what Test checks.
     keys.save(QStringLiteral("com.murmelink.app"), QStringLiteral("deepgram"), QStringLiteral("stored-key"));
+    ASSERT_TRUE(reloadKey(*deepgram));
     deepgram->setKeyInput(QStringLiteral("other-typed"));
     deepgram->test();
     ASSERT_TRUE(testFinished(*deepgram));
@@ -192,8 +248,9 @@ TEST_F(EngineSettingsPageTest, TheStoredKeyIsTestedBeforeTheTypedOneAndBlanksAre
 
 TEST_F(EngineSettingsPageTest, AKeyWithAControlCharacterIsNeitherStoredNorSent)
 {
-    std::unique_ptr<CloudKeyBlockModel> deepgram(deepgramModel());
     keys.save(QStringLiteral("com.murmelink.app"), QStringLiteral("deepgram"), QStringLiteral("good-key"));
+    std::unique_ptr<CloudKeyBlockModel> deepgram(deepgramModel());
+    ASSERT_TRUE(keyringAnswered());
     deepgram->setKeyInput(QStringLiteral("bad\u0007key"));
     deepgram->save();
     EXPECT_EQ(deepgram->storedKey(), QStringLiteral("good-key"));
@@ -202,6 +259,7 @@ TEST_F(EngineSettingsPageTest, AKeyWithAControlCharacterIsNeitherStoredNorSent)
 
     // Written by another tool: refused before any request.
     keys.plant(QStringLiteral("com.murmelink.app"), QStringLiteral("deepgram"), QStringLiteral("bad\u0001key"));
+    ASSERT_TRUE(reloadKey(*deepgram));
     deepgram->test();
     EXPECT_FALSE(deepgram->isTesting());
     ASSERT_TRUE(deepgram->testStatus());
@@ -216,6 +274,7 @@ TEST_F(EngineSettingsPageTest, TheBlockDisablesTestWhileItRunsAndTheOtherEngineS
     keys.save(QStringLiteral("com.murmelink.app"), QStringLiteral("deepgram"), QStringLiteral("dg-key"));
     keys.save(QStringLiteral("com.murmelink.app"), QStringLiteral("elevenlabs"), QStringLiteral("el-key"));
     auto page = makePage();
+    ASSERT_TRUE(keyringAnswered());
     quillorna::CloudKeyBlock* deepgram = page->deepgramKeyBlock();
     EXPECT_FALSE(deepgram->storedMark()->isHidden());
     deepgram->testButton()->click();
