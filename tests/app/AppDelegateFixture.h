@@ -198,8 +198,11 @@ protected:
                 return item;
             },
             [this] { return makeManager(); },
-            [this] {
+            [this](std::function<std::optional<QString>()> shortcutRegistrationError) {
                 events << "settings window made";
+                if (makeSettingsWindow) {
+                    return makeSettingsWindow(std::move(shortcutRegistrationError));
+                }
                 auto window = std::make_unique<QWidget>();
                 window->setWindowTitle(QStringLiteral("Quillorna Settings"));
                 window->resize(750, 520);
@@ -219,7 +222,7 @@ protected:
     std::unique_ptr<quillorna::DictationManager> makeManager()
     {
         events << "dictation manager made";
-        quillorna::DictationManager::Services services {*settings, delivery, shortcut,
+        quillorna::DictationManager::Services services {*settings, delivery, *managerShortcut,
             [this] {
                 auto source = std::make_unique<testing_support::FakeProfileSource>();
                 profiles = source.get();
@@ -271,6 +274,9 @@ protected:
     std::unique_ptr<TestAppDelegate> delegate;
 
     // What launch() builds the delegate with.
+    quillorna::DictationShortcut* managerShortcut = &shortcut;
+    // Builds the settings window instead of a plain stand-in.
+    std::function<std::unique_ptr<QWidget>(std::function<std::optional<QString>()>)> makeSettingsWindow;
     bool existingUser = false;
     bool trayAvailable = true;
     bool pasteLeavesOnClipboard = false;
