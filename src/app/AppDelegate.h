@@ -22,6 +22,7 @@ namespace quillorna {
 
 class AppSettings;
 class DictationManager;
+struct KeyServices;
 class LastDictationStore;
 class StatusItem;
 class StatusMenu;
@@ -55,6 +56,8 @@ public:
         // Pastes into the application in front, or into the last other one while this
         // program is in front; true when the text could only be left on the clipboard.
         std::function<bool(const QString&)> insertTextIntoFrontmost;
+        // Where the existing-user test looks for keys.
+        const KeyServices& keys;
     };
 
     explicit AppDelegate(Services services, QObject* parent = nullptr);

@@ -1,16 +1,16 @@
-// The onboarding of the application delegate. The setup wizard is not part of this build
-// yet: nobody counts as an existing user, the window is not shown, and its finish only
-// does what the rest of the program expects of it.
+// The onboarding of the application delegate: who needs the setup window, showing it,
+// and what its finish leads to.
 
 #include "app/AppDelegate.h"
 
+#include "app/ExistingUser.h"
 #include "platform/Log.h"
 
 namespace quillorna {
 
 bool AppDelegate::isExistingUser()
 {
-    return false;
+    return quillorna::isExistingUser(m_services.settings, m_services.keys);
 }
 
 void AppDelegate::showOnboarding()

@@ -28,6 +28,7 @@
 #include "platform/Workspace.h"
 #include "settings/AppSettings.h"
 #include "settings/ThemeService.h"
+#include "ui/settings/KeychainProvider.h"
 
 #include <QWidget>
 
@@ -85,6 +86,7 @@ AppDelegate::Services desktopAppDelegateServices()
             return createSettingsWindow(AppSettings::shared(), std::move(shortcutRegistrationError));
         },
         [](const QString& text) { return AccessibilityService::shared().insertTextIntoFrontmost(text); },
+        KeyServices::shared(),
     };
 }
 

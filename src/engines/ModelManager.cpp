@@ -27,10 +27,12 @@ template <typename T> platform::Subscription forwardChanges(platform::Published<
 
 }  // namespace
 
-ModelManager::ModelManager(platform::WhisperRuntime& runtime, platform::Clock& clock, QObject* parent)
+ModelManager::ModelManager(
+    platform::WhisperRuntime& runtime, platform::Clock& clock, FolderRemoval removeFolder, QObject* parent)
     : QObject(parent)
     , m_runtime(runtime)
     , m_clock(clock)
+    , m_removeFolder(removeFolder ? std::move(removeFolder) : FolderRemoval(removeModelFolder))
 {
     m_changeForwarding.push_back(forwardChanges(downloadedModels, this));
     m_changeForwarding.push_back(forwardChanges(downloadingModel, this));
@@ -95,14 +97,21 @@ QCoro::Task<> ModelManager::downloadModel(WhisperModelSize size)
     recognizer.reset();
 }
 
-void ModelManager::deleteModel(WhisperModelSize size)
+std::optional<QString> ModelManager::deleteModel(WhisperModelSize size)
 {
-    // A failure is not reported here; the folder stays for the next attempt.
-    static_cast<void>(removeModelFolder(modelFolder(size)));
+    const QString folder = modelFolder(size);
+    const std::optional<QString> failure = m_removeFolder(folder);
+    // A model whose files stay is still there: forgetting it would offer a download over it.
+    if (failure && QFileInfo(folder).exists()) {
+        platform::logLine(
+            QStringLiteral("[Murmelink] Failed to delete model: ") + rawValue(size) + QStringLiteral(": ") + *failure);
+        return failure;
+    }
     QSet<QString> models = downloadedModels.value();
     models.remove(rawValue(size));
     downloadedModels.assign(std::move(models));
     platform::logLine(QStringLiteral("[Murmelink] Deleted model: ") + rawValue(size));
+    return std::nullopt;
 }
 
 std::optional<QString> ModelManager::modelSizeText(WhisperModelSize size) const

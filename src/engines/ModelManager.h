@@ -11,6 +11,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -28,7 +29,13 @@ class ModelManager : public QObject
     Q_OBJECT
 
 public:
-    ModelManager(platform::WhisperRuntime& runtime, platform::Clock& clock, QObject* parent = nullptr);
+    // Removes a model folder with everything in it; returns why it failed, or none.
+    using FolderRemoval = std::function<std::optional<QString>(const QString& folder)>;
+
+    // `removeFolder` is how a delete removes a folder (removeModelFolder unless a test says
+    // otherwise).
+    ModelManager(platform::WhisperRuntime& runtime, platform::Clock& clock, FolderRemoval removeFolder = {},
+        QObject* parent = nullptr);
     ~ModelManager() override;
 
     // The one instance, made on first use with the program's runtime and clock.
@@ -53,8 +60,9 @@ public:
     // Returns once the model is on disk and usable; throws the runtime's error unchanged.
     QCoro::Task<> downloadModel(WhisperModelSize size);
 
-    // Removes the model's folder (a failure is ignored) and forgets the size.
-    void deleteModel(WhisperModelSize size);
+    // Removes the model's folder and forgets the size. When the folder cannot be removed and
+    // is still there, the size stays listed and the reason is returned.
+    std::optional<QString> deleteModel(WhisperModelSize size);
 
     // The model folder's size on disk ("734 MB", "1.5 GB"), or none without a folder.
     // Walks the folder on every call.
@@ -91,6 +99,7 @@ private:
 
     platform::WhisperRuntime& m_runtime;
     platform::Clock& m_clock;
+    FolderRemoval m_removeFolder;
     platform::ScheduledWork m_timer;
     std::vector<platform::Subscription> m_changeForwarding;
 };

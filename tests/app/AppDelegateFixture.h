@@ -5,11 +5,14 @@
 #include "app/StatusMenu.h"
 #include "pipeline/DictationManager.h"
 #include "pipeline/DictationStats.h"
+#include "pipeline/LLMService.h"
 #include "pipeline/LastDictationStore.h"
+#include "pipeline/TranslationService.h"
 #include "platform/DesktopApplication.h"
 #include "platform/Log.h"
 #include "platform/UpdaterController.h"
 #include "platform/scripted/FakeClock.h"
+#include "platform/scripted/InMemoryKeyStore.h"
 #include "platform/scripted/InMemoryUserDefaults.h"
 #include "platform/scripted/ScriptedWorkspace.h"
 #include "settings/AppSettings.h"
@@ -17,9 +20,12 @@
 #include "support/FakeDictationCollaborators.h"
 #include "support/FakeEngines.h"
 #include "support/QtPrinters.h"
+#include "support/ServiceReplies.h"
+#include "ui/settings/KeychainProvider.h"
 
 #include <QCoreApplication>
 #include <QMenu>
+#include <QNetworkAccessManager>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -148,14 +154,22 @@ public:
     }
 
     bool existingUser = false;
+    // The delegate's own existing-user test and setup window instead of the answers above.
+    bool realOnboarding = false;
 
 protected:
     bool isExistingUser() override
     {
         m_events << "existing-user test";
-        return existingUser;
+        return realOnboarding ? AppDelegate::isExistingUser() : existingUser;
     }
-    void showOnboarding() override { m_events << "onboarding window"; }
+    void showOnboarding() override
+    {
+        m_events << "onboarding window";
+        if (realOnboarding) {
+            AppDelegate::showOnboarding();
+        }
+    }
 
 private:
     EventList& m_events;
@@ -212,9 +226,11 @@ protected:
                 pasted << text;
                 return pasteLeavesOnClipboard;
             },
+            keyServices,
         };
         delegate = std::make_unique<TestAppDelegate>(std::move(services), events);
         delegate->existingUser = existingUser;
+        delegate->realOnboarding = realOnboarding;
         events.clear();
         delegate->applicationDidFinishLaunching();
     }
@@ -271,6 +287,13 @@ protected:
     testing_support::FakeShortcut shortcut;
     testing_support::FakeLanguageModel languageModel;
     testing_support::FakeTranslator translator;
+    // Keys in memory; every service they could be tested against refuses connections.
+    platform::InMemoryKeyStore keys;
+    QNetworkAccessManager network;
+    quillorna::ServiceEndpoints endpoints = testing_support::localEndpoints(testing_support::refusingOrigin());
+    quillorna::LLMService languageModels {defaults, keys, network, endpoints};
+    quillorna::TranslationService translationService {keys, network, endpoints};
+    quillorna::KeyServices keyServices {keys, languageModels, translationService, network, endpoints};
     std::unique_ptr<TestAppDelegate> delegate;
 
     // What launch() builds the delegate with.
@@ -278,6 +301,7 @@ protected:
     // Builds the settings window instead of a plain stand-in.
     std::function<std::unique_ptr<QWidget>(std::function<std::optional<QString>()>)> makeSettingsWindow;
     bool existingUser = false;
+    bool realOnboarding = false;
     bool trayAvailable = true;
     bool pasteLeavesOnClipboard = false;
 

@@ -73,6 +73,35 @@ TEST_F(AppDelegateStartupTest, AnExistingUserIsMarkedOnboardedAtOnceAndPersisted
     EXPECT_FALSE(events.contains("onboarding window"));
 }
 
+TEST_F(AppDelegateStartupTest, AStoredSpeechKeyMakesAnExistingUserAndAGroqKeyAloneDoesNot)
+{
+    realOnboarding = true;
+    keys.plant(QStringLiteral("com.murmelink.app"), QStringLiteral("llm-groq"), QStringLiteral("gsk_only"));
+    launch();
+    EXPECT_FALSE(settings->hasCompletedOnboarding());
+    settle();
+    EXPECT_TRUE(events.contains("onboarding window"));
+
+    keys.plant(QStringLiteral("com.murmelink.app"), QStringLiteral("elevenlabs"), QStringLiteral("el-earlier"));
+    launch();
+    EXPECT_TRUE(settings->hasCompletedOnboarding());
+    EXPECT_TRUE(defaults.boolean(QStringLiteral("hasCompletedOnboarding")));
+    settle();
+    EXPECT_FALSE(events.contains("onboarding window"));
+}
+
+TEST_F(AppDelegateStartupTest, WithoutAKeyringANewUserStillStartsAndGetsTheSetupWindow)
+{
+    realOnboarding = true;
+    keys.plant(QStringLiteral("com.murmelink.app"), QStringLiteral("deepgram"), QStringLiteral("dg-unreachable"));
+    keys.keyringRunning = false;
+    launch();
+    settle();
+    EXPECT_FALSE(settings->hasCompletedOnboarding());
+    EXPECT_TRUE(events.contains("onboarding window"));
+    ASSERT_NE(delegate->dictationManager(), nullptr);
+}
+
 TEST_F(AppDelegateStartupTest, EveryLaunchTurnsAutomaticChecksOnAndForgetsTheLastCheck)
 {
     updater.setAutomaticallyChecksForUpdates(false);

@@ -4,6 +4,9 @@
 
 #include "engines/CloudEngineKey.h"
 #include "engines/ModelManager.h"
+#include "engines/ParakeetEngine.h"
+#include "engines/ParakeetRealtimeEngine.h"
+#include "pipeline/AudioCaptureService.h"
 #include "pipeline/LLMService.h"
 #include "pipeline/TranslationService.h"
 #include "platform/DesktopApplication.h"
@@ -12,6 +15,8 @@
 #include "platform/scripted/FakeClock.h"
 #include "platform/scripted/InMemoryKeyStore.h"
 #include "platform/scripted/InMemoryUserDefaults.h"
+#include "platform/scripted/ScriptedAudioHardware.h"
+#include "platform/scripted/ScriptedParakeetRuntime.h"
 #include "platform/scripted/ScriptedWhisperRuntime.h"
 #include "settings/AppSettings.h"
 #include "support/EventLoopWait.h"
@@ -20,10 +25,13 @@
 #include "ui/settings/CloudKeyBlockModel.h"
 #include "ui/settings/EngineSettingsView.h"
 #include "ui/settings/KeychainProvider.h"
+#include "ui/settings/ParakeetDownloads.h"
 #include "ui/settings/WhisperDownloads.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QNetworkAccessManager>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -45,6 +53,14 @@ protected:
     platform::ScriptedWhisperRuntime whisper {modelRoot.path()};
     platform::FakeClock clock;
     quillorna::ModelManager models {whisper, clock};
+    platform::ScriptedAudioHardware hardware;
+    quillorna::AudioCaptureService capture {hardware, settings, clock};
+    platform::ScriptedParakeetRuntime parakeet {modelRoot.path() + QStringLiteral("/parakeet")};
+    quillorna::ParakeetDownloads parakeetDownloads {models,
+        {parakeet, [this] { return std::make_unique<quillorna::ParakeetEngine>(capture, settings, parakeet, clock); },
+            [this] {
+                return std::make_unique<quillorna::ParakeetRealtimeEngine>(capture, settings, parakeet, clock);
+            }}};
 };
 
 TEST_F(EngineSettingsPageOnDesktopTest, ThePageIsDrawn)
@@ -60,6 +76,17 @@ TEST_F(EngineSettingsPageOnDesktopTest, ThePageIsDrawn)
         ASSERT_TRUE(weights.open(QIODevice::WriteOnly) && weights.resize(bytes));
     }
     models.refreshDownloadedModels();
+    // Parakeet: v3 and Live 160 ms on disk, a v2 download that failed.
+    for (const QString& part : {parakeet.tdtModelFolder(platform::ParakeetTdtVersion::v3) + "/Encoder.mlmodelc",
+             parakeet.streamingModelFolder(platform::ParakeetStreamingChunk::ms160) + "/streaming_encoder.mlmodelc",
+             parakeet.streamingModelFolder(platform::ParakeetStreamingChunk::ms160) + "/decoder.mlmodelc"}) {
+        QDir().mkpath(part);
+        QFile weights(part + QStringLiteral("/weights.bin"));
+        ASSERT_TRUE(weights.open(QIODevice::WriteOnly) && weights.resize(120'000'000));
+    }
+    parakeet.failures["download"] = {QStringLiteral("The model could not be downloaded: the hub answered 503.")};
+    parakeetDownloads.startDownload(quillorna::ParakeetModelVersion::v2);
+    ASSERT_TRUE(testing_support::runEventLoopUntil([&] { return !models.downloadingModel.value(); }));
     whisper.loadErrors[quillorna::ModelManager::modelName(quillorna::WhisperModelSize::tiny)]
         = QStringLiteral("The model could not be downloaded: the connection was refused.");
     auto& downloads = quillorna::WhisperDownloads::of(models);
@@ -84,18 +111,21 @@ TEST_F(EngineSettingsPageOnDesktopTest, ThePageIsDrawn)
              return QList<quillorna::AudioInputDevice> {
                  {1, QStringLiteral("alsa_input.usb"), QStringLiteral("USB Headset")}};
          },
-            openAIKey, deepgram, scribe, models});
+            openAIKey, deepgram, scribe, models, parakeetDownloads});
     page.resize(620, 600);
     page.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
     QTest::qWait(100);
     testing_support::saveScreenshot(page, QStringLiteral("engine-page-top"));
-    page.verticalScrollBar()->setValue(page.verticalScrollBar()->maximum() * 25 / 100);
-    QTest::qWait(100);
-    testing_support::saveScreenshot(page, QStringLiteral("engine-page-downloads"));
-    page.verticalScrollBar()->setValue(page.verticalScrollBar()->maximum() * 60 / 100);
-    QTest::qWait(100);
-    testing_support::saveScreenshot(page, QStringLiteral("engine-page-cloud"));
+    // Each picture starts a little above the section that `inside` belongs to.
+    const auto showFrom = [&](QWidget* inside, const QString& name) {
+        page.verticalScrollBar()->setValue(inside->mapTo(page.widget(), QPoint(0, 0)).y() - 48);
+        QTest::qWait(100);
+        testing_support::saveScreenshot(page, name);
+    };
+    showFrom(page.whisperPicker(), QStringLiteral("engine-page-downloads"));
+    showFrom(page.parakeetPicker(), QStringLiteral("engine-page-parakeet"));
+    showFrom(page.badge(quillorna::STTEngineType::openAIRealtime), QStringLiteral("engine-page-cloud"));
     page.verticalScrollBar()->setValue(page.verticalScrollBar()->maximum());
     QTest::qWait(100);
     testing_support::saveScreenshot(page, QStringLiteral("engine-page-comparison"));

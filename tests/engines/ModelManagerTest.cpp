@@ -254,6 +254,24 @@ TEST_F(ModelManagerHubTest, DeleteRemovesTheFolderForgetsTheSizeAndLogsEvenWhenN
             "[Murmelink] Deleted model: medium"}));
 }
 
+TEST_F(ModelManagerHubTest, ARefusedDeleteKeepsTheSizeWhileItsFolderStaysAndSaysWhy)
+{
+    ASSERT_TRUE(makeFile(runtime->modelFolder(baseModel) + "/MelSpectrogram.mlmodelc/weights/weight.bin", 10));
+    ASSERT_TRUE(makeFile(runtime->modelFolder("openai_whisper-small") + "/MelSpectrogram.mlmodelc/coremldata.bin"));
+    const QString refusal = QStringLiteral("Could not remove everything in the folder.");
+    ModelManager manager(*runtime, clock, [&](const QString&) { return std::optional<QString>(refusal); });
+    // Gone since the manager looked: nothing is left to keep.
+    ASSERT_TRUE(QDir(runtime->modelFolder("openai_whisper-small")).removeRecursively());
+
+    EXPECT_EQ(manager.deleteModel(WhisperModelSize::base), refusal);
+    EXPECT_EQ(manager.deleteModel(WhisperModelSize::small), std::nullopt);
+
+    EXPECT_EQ(manager.downloadedModels.value(), QSet<QString> {"base"});
+    EXPECT_EQ(manager.modelSizeText(WhisperModelSize::base), "0 MB");
+    EXPECT_EQ(log.lines(),
+        (QStringList {"[Murmelink] Failed to delete model: base: " + refusal, "[Murmelink] Deleted model: small"}));
+}
+
 // The manager against a scripted runtime, for the runtime's failures and for timing.
 class ModelManagerScriptedTest : public ::testing::Test
 {

@@ -1,5 +1,5 @@
 #include "OnDeviceEngineFixture.h"
-#include "ParakeetCallHolds.h"
+#include "support/ParakeetCallHolds.h"
 
 #include "engines/ParakeetRealtimeEngine.h"
 #include "platform/parakeet/ModelHubParakeetRuntime.h"

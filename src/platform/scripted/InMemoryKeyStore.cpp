@@ -4,6 +4,7 @@ namespace platform {
 
 std::optional<QString> InMemoryKeyStore::read(const QString& service, const QString& account) const
 {
+    ++reads;
     if (!keyringRunning) {
         return std::nullopt;
     }

@@ -24,6 +24,8 @@ public:
     bool keyringRunning = true;
     // When set, the keyring answers but refuses every new key with this reason.
     std::optional<QString> refusal;
+    // How often a key was read, found or not.
+    mutable int reads = 0;
 
 protected:
     KeySaveResult store(const QString& service, const QString& account, const QString& key) override;

@@ -72,6 +72,33 @@ ModelChoice modelChoice(WhisperModelSize model)
     return {};
 }
 
+ModelChoice modelChoice(ParakeetModelVersion version)
+{
+    switch (version) {
+    case ParakeetModelVersion::v2:
+        return {QStringLiteral("Parakeet TDT v2 (~1.2GB)"),
+            QStringLiteral("English-focused. Best accuracy for English-only dictation.")};
+    case ParakeetModelVersion::v3:
+        return {QStringLiteral("Parakeet TDT v3 (~1.2GB)"),
+            QStringLiteral(
+                "25 European languages. Recommended for multilingual use (Bulgarian, Czech, German, etc.).")};
+    }
+    return {};
+}
+
+ModelChoice modelChoice(ParakeetRealtimeChunkSize chunkSize)
+{
+    switch (chunkSize) {
+    case ParakeetRealtimeChunkSize::ms160:
+        return {QStringLiteral("160ms (fastest, ~8-9% WER)"),
+            QStringLiteral("Lowest latency — 160ms between partials. Recommended for live dictation.")};
+    case ParakeetRealtimeChunkSize::ms320:
+        return {QStringLiteral("320ms (better accuracy, lower throughput)"),
+            QStringLiteral("Slightly higher accuracy at 320ms latency. Use if 160ms feels jumpy.")};
+    }
+    return {};
+}
+
 const QList<EngineComparisonRow>& engineComparison()
 {
     static const QList<EngineComparisonRow> rows {

@@ -22,6 +22,8 @@ ModelChoice modelChoice(OpenAIRealtimeModel model);
 ModelChoice modelChoice(DeepgramModel model);
 ModelChoice modelChoice(ElevenLabsScribeModel model);
 ModelChoice modelChoice(WhisperModelSize model);
+ModelChoice modelChoice(ParakeetModelVersion version);
+ModelChoice modelChoice(ParakeetRealtimeChunkSize chunkSize);
 
 // One row of the engine comparison.
 struct EngineComparisonRow {

@@ -4,9 +4,11 @@
 #include "pipeline/EngineChoice.h"
 #include "settings/AppSettings.h"
 #include "settings/RawValueEnum.h"
-#include "ui/settings/BusySpinner.h"
 #include "ui/settings/CloudKeyBlock.h"
 #include "ui/settings/CloudKeyBlockModel.h"
+#include "ui/settings/EngineSettingsLabels.h"
+#include "ui/settings/ModelPicker.h"
+#include "ui/settings/ParakeetDownloads.h"
 #include "ui/settings/SettingsCard.h"
 #include "ui/settings/SettingsStyle.h"
 #include "ui/settings/StandardColors.h"
@@ -24,40 +26,8 @@
 #include <QVBoxLayout>
 
 namespace quillorna {
-namespace {
 
-QLabel* caption(const QString& content, QWidget* parent)
-{
-    return settingsLabel(content, settingsFont(11), parent, true);
-}
-
-QLabel* footer(const QString& content, QWidget* parent)
-{
-    return settingsLabel(content, settingsFont(10), parent, true);
-}
-
-QLabel* sectionTitle(const QString& content, QWidget* parent)
-{
-    return settingsLabel(content, settingsFont(13, QFont::DemiBold), parent);
-}
-
-// A picker of every case of a model enumeration; only a user's choice reaches `choose`.
-template <typename Model> QComboBox* modelPicker(Model current, std::function<void(Model)> choose, QWidget* parent)
-{
-    auto* picker = new QComboBox(parent);
-    for (const Model model : allCases<Model>()) {
-        picker->addItem(modelChoice(model).label, rawValue(model));
-    }
-    picker->setCurrentIndex(picker->findData(rawValue(current)));
-    QObject::connect(picker, &QComboBox::activated, parent, [picker, choose](int row) {
-        if (const auto model = fromRawValue<Model>(picker->itemData(row).toString())) {
-            choose(*model);
-        }
-    });
-    return picker;
-}
-
-}  // namespace
+using namespace engineLabels;
 
 EngineSettingsView::EngineSettingsView(AppSettings& settings, Services services, QWidget* parent)
     : QScrollArea(parent)
@@ -65,6 +35,7 @@ EngineSettingsView::EngineSettingsView(AppSettings& settings, Services services,
     , m_model(settings, services.listDevices, services.openAIKey)
     , m_models(services.models)
     , m_whisperDownloads(WhisperDownloads::of(services.models))
+    , m_parakeetDownloads(services.parakeet)
 {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
@@ -77,6 +48,10 @@ EngineSettingsView::EngineSettingsView(AppSettings& settings, Services services,
     layout->addWidget(buildDefaultEngine());
     layout->addWidget(buildWhisperModel());
     layout->addWidget(buildWhisperDownloads());
+    layout->addWidget(buildParakeetModel());
+    layout->addWidget(buildParakeetDownloads());
+    layout->addWidget(buildLiveModel());
+    layout->addWidget(buildLiveDownloads());
     layout->addWidget(buildOpenAI());
     layout->addWidget(buildDeepgram(services.deepgramKey));
     layout->addWidget(buildScribe(services.scribeKey));
@@ -87,11 +62,18 @@ EngineSettingsView::EngineSettingsView(AppSettings& settings, Services services,
     m_subscriptions.push_back(m_settings.observeSelectedEngine([this](STTEngineType) { scheduleRefresh(); }));
     m_subscriptions.push_back(
         m_settings.observeSelectedInputDeviceUID([this](const std::optional<QString>&) { scheduleRefresh(); }));
-    m_subscriptions.push_back(m_settings.observeSelectedWhisperModel([this](WhisperModelSize) { scheduleRefresh(); }));
-    // Download changes come every second while one runs: they redraw the rows only, never the
-    // parts that read the keyring.
+    // The on-device pickers follow their settings and the rows follow the downloads (every
+    // second while one runs): these redraw the on-device sections only.
+    m_subscriptions.push_back(
+        m_settings.observeSelectedWhisperModel([this](WhisperModelSize) { scheduleDownloadsRefresh(); }));
+    m_subscriptions.push_back(
+        m_settings.observeSelectedParakeetModel([this](ParakeetModelVersion) { scheduleDownloadsRefresh(); }));
+    m_subscriptions.push_back(m_settings.observeSelectedParakeetRealtimeChunkSize(
+        [this](ParakeetRealtimeChunkSize) { scheduleDownloadsRefresh(); }));
     connect(&m_models, &ModelManager::objectWillChange, this, &EngineSettingsView::scheduleDownloadsRefresh);
     connect(&m_whisperDownloads, &WhisperDownloads::errorsChanged, this, &EngineSettingsView::scheduleDownloadsRefresh);
+    connect(
+        &m_parakeetDownloads, &ParakeetDownloads::errorsChanged, this, &EngineSettingsView::scheduleDownloadsRefresh);
     refresh();
 }
 
@@ -207,153 +189,6 @@ QLabel* EngineSettingsView::badge(STTEngineType engine) const
         }
     }
     return nullptr;
-}
-
-QWidget* EngineSettingsView::buildWhisperModel()
-{
-    auto* card = new SettingsCard(nullptr, this);
-    QVBoxLayout* layout = card->contentLayout();
-    layout->setSpacing(6);
-    layout->addWidget(engineHeader(QStringLiteral("Whisper Model"), STTEngineType::whisper, card));
-    auto* row = new QHBoxLayout;
-    row->addWidget(settingsLabel(QStringLiteral("Model Size"), settingsFont(13), card));
-    m_whisperModel = modelPicker<WhisperModelSize>(
-        m_settings.selectedWhisperModel(),
-        [this](WhisperModelSize model) { m_settings.setSelectedWhisperModel(model); }, card);
-    row->addWidget(m_whisperModel, 1);
-    layout->addLayout(row);
-    m_whisperDescription = caption(QString(), card);
-    layout->addWidget(m_whisperDescription);
-    layout->addWidget(footer(
-        QStringLiteral("Whisper can auto-translate to English when the profile output language is set to English."),
-        card));
-    return card;
-}
-
-EngineSettingsView::DownloadRow EngineSettingsView::downloadRow(
-    const ModelChoice& choice, QVBoxLayout* layout, QWidget* parent)
-{
-    DownloadRow row;
-    auto* line = new QHBoxLayout;
-    line->setContentsMargins(0, 2, 0, 2);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(1);
-    texts->addWidget(settingsLabel(choice.label, settingsFont(13), parent));
-    texts->addWidget(footer(choice.description, parent));
-    line->addLayout(texts, 1);
-
-    row.ready = new QWidget(parent);
-    auto* ready = new QHBoxLayout(row.ready);
-    ready->setContentsMargins(0, 0, 0, 0);
-    ready->setSpacing(4);
-    auto* check = new QLabel(row.ready);
-    check->setPixmap(symbolPixmap(u"checkmark.circle.fill", 13, standardColors::green(), devicePixelRatioF()));
-    ready->addWidget(check);
-    row.readyText = caption(QString(), row.ready);
-    row.readyText->setWordWrap(false);
-    ready->addWidget(row.readyText);
-    row.deleteButton = new QPushButton(row.ready);
-    row.deleteButton->setFlat(true);
-    row.deleteButton->setIcon(QIcon(symbolPixmap(u"trash", 13, standardColors::red(), devicePixelRatioF())));
-    row.deleteButton->setToolTip(QStringLiteral("Delete"));
-    ready->addWidget(row.deleteButton);
-    line->addWidget(row.ready, 0, Qt::AlignVCenter);
-
-    row.progress = new QWidget(parent);
-    auto* progress = new QHBoxLayout(row.progress);
-    progress->setContentsMargins(0, 0, 0, 0);
-    progress->setSpacing(8);
-    row.spinner = new BusySpinner(14, row.progress);
-    progress->addWidget(row.spinner);
-    auto* progressTexts = new QVBoxLayout;
-    progressTexts->setSpacing(1);
-    QLabel* downloading = caption(QStringLiteral("Downloading & compiling..."), row.progress);
-    downloading->setWordWrap(false);
-    progressTexts->addWidget(downloading);
-    row.elapsed = footer(QString(), row.progress);
-    row.elapsed->setWordWrap(false);
-    progressTexts->addWidget(row.elapsed);
-    progress->addLayout(progressTexts);
-    line->addWidget(row.progress, 0, Qt::AlignVCenter);
-
-    row.download = new QPushButton(QStringLiteral("Download"), parent);
-    row.download->setDefault(true);
-    row.download->setFont(settingsFont(11));
-    line->addWidget(row.download, 0, Qt::AlignVCenter);
-    layout->addLayout(line);
-
-    row.error = settingsLabel(QString(), settingsFont(11), parent);
-    setTextColor(row.error, standardColors::red());
-    layout->addWidget(row.error);
-    return row;
-}
-
-QWidget* EngineSettingsView::buildWhisperDownloads()
-{
-    auto* card = new SettingsCard(nullptr, this);
-    QVBoxLayout* layout = card->contentLayout();
-    layout->setSpacing(4);
-    layout->addWidget(sectionTitle(QStringLiteral("Model Downloads"), card));
-    for (const WhisperModelSize size : allCases<WhisperModelSize>()) {
-        DownloadRow row = downloadRow(modelChoice(size), layout, card);
-        connect(row.download, &QPushButton::clicked, this, [this, size] { m_whisperDownloads.startDownload(size); });
-        connect(row.deleteButton, &QPushButton::clicked, this, [this, size] { m_whisperDownloads.deleteModel(size); });
-        m_whisperRows.emplace_back(size, row);
-    }
-    return card;
-}
-
-const EngineSettingsView::DownloadRow& EngineSettingsView::whisperRow(WhisperModelSize size) const
-{
-    for (const auto& [rowSize, row] : m_whisperRows) {
-        if (rowSize == size) {
-            return row;
-        }
-    }
-    return m_whisperRows.front().second;
-}
-
-void EngineSettingsView::scheduleDownloadsRefresh()
-{
-    // The manager tells before it stores: look once it has.
-    if (!m_downloadsRefreshPending) {
-        m_downloadsRefreshPending = true;
-        QMetaObject::invokeMethod(this, &EngineSettingsView::refreshWhisper, Qt::QueuedConnection);
-    }
-}
-
-void EngineSettingsView::refreshWhisper()
-{
-    m_downloadsRefreshPending = false;
-    {
-        const QSignalBlocker quiet(m_whisperModel);
-        const WhisperModelSize selected = m_settings.selectedWhisperModel();
-        m_whisperModel->setCurrentIndex(m_whisperModel->findData(rawValue(selected)));
-        m_whisperDescription->setText(modelChoice(selected).description);
-        const QIcon check(symbolPixmap(u"checkmark.circle.fill", 11, standardColors::green(), devicePixelRatioF()));
-        for (int index = 0; index < m_whisperModel->count(); ++index) {
-            const auto size = fromRawValue<WhisperModelSize>(m_whisperModel->itemData(index).toString());
-            m_whisperModel->setItemIcon(index, size && m_models.isDownloaded(*size) ? check : QIcon());
-        }
-    }
-    const bool canStart = m_whisperDownloads.canStartDownload();
-    for (const auto& [size, row] : m_whisperRows) {
-        const WhisperDownloads::RowState state = m_whisperDownloads.state(size);
-        row.ready->setVisible(state == WhisperDownloads::RowState::ready);
-        row.progress->setVisible(state == WhisperDownloads::RowState::downloading);
-        row.spinner->setSpinning(state == WhisperDownloads::RowState::downloading);
-        row.download->setVisible(state == WhisperDownloads::RowState::notDownloaded);
-        row.download->setEnabled(canStart);
-        if (state == WhisperDownloads::RowState::ready) {
-            row.readyText->setText(m_whisperDownloads.readyText(size));
-        }
-        if (state == WhisperDownloads::RowState::downloading) {
-            row.elapsed->setText(m_whisperDownloads.elapsedLine());
-        }
-        const std::optional<QString> error = m_whisperDownloads.error(size);
-        row.error->setText(error.value_or(QString()));
-        row.error->setVisible(error.has_value());
-    }
 }
 
 QWidget* EngineSettingsView::buildOpenAI()
@@ -511,7 +346,7 @@ void EngineSettingsView::refresh()
     }
     const bool keyed = m_model.hasOpenAIKey();
     m_openAIKeyLine->setText(m_model.openAIKeyLine());
-    refreshWhisper();
+    refreshOnDevice();
     const QColor keyColor = keyed ? standardColors::green() : standardColors::orange();
     setTextColor(m_openAIKeyLine, keyColor);
     m_openAIKeyIcon->setPixmap(symbolPixmap(

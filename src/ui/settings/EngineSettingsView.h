@@ -2,6 +2,7 @@
 
 #include "settings/EngineChoices.h"
 #include "ui/settings/EngineSettingsModel.h"
+#include "ui/settings/ModelDownloadRow.h"
 
 #include "platform/Published.h"
 
@@ -21,11 +22,12 @@ class CloudKeyBlockModel;
 class CloudKeyBlock;
 class KeychainProvider;
 class ModelManager;
+class ParakeetDownloads;
 class WhisperDownloads;
-class BusySpinner;
 
-// The microphone, the default engine with its banner, the cloud engines' models and keys,
-// and a comparison of the engines. Showing the page writes no setting.
+// The microphone, the default engine with its banner, the on-device engines' models and
+// downloads, the cloud engines' models and keys, and a comparison of the engines. Showing
+// the page writes no setting.
 class EngineSettingsView : public QScrollArea
 {
     Q_OBJECT
@@ -37,19 +39,11 @@ public:
         CloudKeyBlockModel* deepgramKey;
         CloudKeyBlockModel* scribeKey;
         ModelManager& models;
+        // Outlives the page, like the model manager.
+        ParakeetDownloads& parakeet;
     };
 
-    // The right-hand side and error line of one download row.
-    struct DownloadRow {
-        QWidget* ready = nullptr;
-        QLabel* readyText = nullptr;
-        QPushButton* deleteButton = nullptr;
-        QWidget* progress = nullptr;
-        BusySpinner* spinner = nullptr;
-        QLabel* elapsed = nullptr;
-        QPushButton* download = nullptr;
-        QLabel* error = nullptr;
-    };
+    using DownloadRow = ModelDownloadRow::Parts;
 
     // Takes the two key models over.
     EngineSettingsView(AppSettings& settings, Services services, QWidget* parent = nullptr);
@@ -66,6 +60,10 @@ public:
     CloudKeyBlock* scribeKeyBlock() const { return m_scribeBlock; }
     QComboBox* whisperPicker() const { return m_whisperModel; }
     const DownloadRow& whisperRow(WhisperModelSize size) const;
+    QComboBox* parakeetPicker() const { return m_parakeetModel; }
+    const DownloadRow& parakeetRow(ParakeetModelVersion version) const;
+    QComboBox* parakeetLivePicker() const { return m_liveModel; }
+    const DownloadRow& parakeetLiveRow(ParakeetRealtimeChunkSize chunkSize) const;
 
     void refresh();
 
@@ -76,10 +74,17 @@ private:
     QWidget* buildMicrophone();
     QWidget* buildBanner();
     QWidget* buildDefaultEngine();
+    // The on-device engines' pairs of sections: the model, then its downloads.
     QWidget* buildWhisperModel();
     QWidget* buildWhisperDownloads();
-    DownloadRow downloadRow(const ModelChoice& choice, QVBoxLayout* layout, QWidget* parent);
-    void refreshWhisper();
+    QWidget* buildParakeetModel();
+    QWidget* buildParakeetDownloads();
+    QWidget* buildLiveModel();
+    QWidget* buildLiveDownloads();
+    QWidget* modelSection(const QString& title, STTEngineType engine, const QString& pickerTitle, QComboBox* picker,
+        QLabel*& description, const QString& note);
+    QWidget* downloadSection(const QString& title, const QList<ModelDownloadRow*>& rows, const QString& note);
+    void refreshOnDevice();
     QWidget* buildOpenAI();
     QWidget* buildDeepgram(CloudKeyBlockModel* key);
     QWidget* buildScribe(CloudKeyBlockModel* key);
@@ -97,9 +102,16 @@ private:
     QList<std::pair<STTEngineType, QLabel*>> m_badges;
     ModelManager& m_models;
     WhisperDownloads& m_whisperDownloads;
+    ParakeetDownloads& m_parakeetDownloads;
     QComboBox* m_whisperModel = nullptr;
     QLabel* m_whisperDescription = nullptr;
-    std::vector<std::pair<WhisperModelSize, DownloadRow>> m_whisperRows;
+    std::vector<std::pair<WhisperModelSize, ModelDownloadRow*>> m_whisperRows;
+    QComboBox* m_parakeetModel = nullptr;
+    QLabel* m_parakeetDescription = nullptr;
+    std::vector<std::pair<ParakeetModelVersion, ModelDownloadRow*>> m_parakeetRows;
+    QComboBox* m_liveModel = nullptr;
+    QLabel* m_liveDescription = nullptr;
+    std::vector<std::pair<ParakeetRealtimeChunkSize, ModelDownloadRow*>> m_liveRows;
     QComboBox* m_openAIModel = nullptr;
     QLabel* m_openAIDescription = nullptr;
     QLabel* m_openAIKeyLine = nullptr;

@@ -2,6 +2,8 @@
 
 #include "engines/CloudEngineKey.h"
 #include "engines/ModelManager.h"
+#include "engines/ParakeetEngine.h"
+#include "engines/ParakeetRealtimeEngine.h"
 #include "pipeline/ApiKeyAccounts.h"
 #include "pipeline/AudioCaptureService.h"
 #include "ui/settings/AboutSettingsView.h"
@@ -10,6 +12,7 @@
 #include "ui/settings/DictationSettingsView.h"
 #include "ui/settings/EngineSettingsView.h"
 #include "ui/settings/KeychainProvider.h"
+#include "ui/settings/ParakeetDownloads.h"
 #include "ui/settings/SettingsPages.h"
 
 namespace quillorna {
@@ -26,9 +29,13 @@ QWidget* createEngineSettingsPage(AppSettings& settings)
         {deepgramCheck, QByteArrayLiteral("Authorization"), QStringLiteral("Token ")}, services.network);
     auto* scribe = new CloudKeyBlockModel(CloudEngineKey(services.keys, apiKeys::elevenLabsAccount()),
         {scribeCheck, QByteArrayLiteral("xi-api-key"), QString()}, services.network);
+    // Beside the model manager for the life of the program: a download outlives the page.
+    static auto* parakeet = new ParakeetDownloads(ModelManager::shared(),
+        {platform::ParakeetRuntime::shared(), &ParakeetEngine::create, &ParakeetRealtimeEngine::create},
+        &ModelManager::shared());
     return new EngineSettingsView(settings,
         {[] { return AudioCaptureService::shared().inputDevices(); }, openAIKey, deepgram, scribe,
-            ModelManager::shared()});
+            ModelManager::shared(), *parakeet});
 }
 
 void addSettingsWindowPages(SettingsPages& pages, DictationPageModel::RegistrationError shortcutRegistrationError)

@@ -37,13 +37,12 @@ WhisperDownloads::RowState WhisperDownloads::state(WhisperModelSize size) const
 
 QString WhisperDownloads::readyText(WhisperModelSize size) const
 {
-    const std::optional<QString> sizeText = m_manager.modelSizeText(size);
-    return sizeText ? QStringLiteral("Ready (%1)").arg(*sizeText) : QStringLiteral("Ready");
+    return readyLabelText(m_manager.modelSizeText(size));
 }
 
 QString WhisperDownloads::elapsedLine() const
 {
-    return QStringLiteral("Elapsed: ") + ModelManager::elapsedText(m_manager.downloadElapsed.value());
+    return elapsedLabelText(m_manager.downloadElapsed.value());
 }
 
 bool WhisperDownloads::canStartDownload() const
@@ -53,8 +52,7 @@ bool WhisperDownloads::canStartDownload() const
 
 std::optional<QString> WhisperDownloads::error(WhisperModelSize size) const
 {
-    const auto found = m_errors.find(size);
-    return found == m_errors.end() ? std::nullopt : std::optional<QString>(found->second);
+    return m_errors.of(size);
 }
 
 bool WhisperDownloads::startDownload(WhisperModelSize size)
@@ -62,9 +60,7 @@ bool WhisperDownloads::startDownload(WhisperModelSize size)
     if (!canStartDownload() || m_manager.isDownloaded(size)) {
         return false;
     }
-    if (m_errors.erase(size) > 0) {
-        emit errorsChanged();
-    }
+    setError(size, std::nullopt);
     // The task marks the download before its first suspension and keeps itself alive.
     download(size);
     return true;
@@ -82,14 +78,20 @@ QCoro::Task<> WhisperDownloads::download(WhisperModelSize size)
         failure = QString::fromUtf8(error.what());
     }
     if (self && failure) {
-        m_errors[size] = *failure;
-        emit errorsChanged();
+        setError(size, failure);
     }
 }
 
 void WhisperDownloads::deleteModel(WhisperModelSize size)
 {
-    m_manager.deleteModel(size);
+    setError(size, m_manager.deleteModel(size));
+}
+
+void WhisperDownloads::setError(WhisperModelSize size, std::optional<QString> error)
+{
+    if (m_errors.set(size, error)) {
+        emit errorsChanged();
+    }
 }
 
 }  // namespace quillorna

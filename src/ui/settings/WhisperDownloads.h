@@ -1,13 +1,13 @@
 #pragma once
 
 #include "settings/EngineChoices.h"
+#include "ui/settings/ModelDownloadState.h"
 
 #include <QObject>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
-#include <map>
 #include <optional>
 
 namespace quillorna {
@@ -22,7 +22,7 @@ class WhisperDownloads : public QObject
     Q_OBJECT
 
 public:
-    enum class RowState { ready, downloading, notDownloaded };
+    using RowState = DownloadRowState;
 
     // The one belonging to `manager`, made on first use.
     static WhisperDownloads& of(ModelManager& manager);
@@ -34,11 +34,12 @@ public:
     QString elapsedLine() const;
     // False while any on-device download runs.
     bool canStartDownload() const;
-    // The description of the last failed download of the size, cleared by the next start.
+    // Why the last download or delete of the size failed, cleared by the next attempt.
     std::optional<QString> error(WhisperModelSize size) const;
 
     // Starts the download of `size`; refused (false) while another download runs.
     bool startDownload(WhisperModelSize size);
+    // A delete the file system refuses keeps the row Ready and shows why.
     void deleteModel(WhisperModelSize size);
 
 signals:
@@ -47,9 +48,10 @@ signals:
 private:
     explicit WhisperDownloads(ModelManager& manager);
     QCoro::Task<> download(WhisperModelSize size);
+    void setError(WhisperModelSize size, std::optional<QString> error);
 
     ModelManager& m_manager;
-    std::map<WhisperModelSize, QString> m_errors;
+    DownloadErrors<WhisperModelSize> m_errors;
 };
 
 }  // namespace quillorna

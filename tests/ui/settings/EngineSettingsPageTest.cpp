@@ -1,36 +1,20 @@
 // The engine page: the microphone binding, the default engine's banner and badges, the
 // OpenAI key line, and the cloud engines' key blocks against a local server.
 
-#include "engines/CloudEngineKey.h"
-#include "engines/ModelManager.h"
-#include "pipeline/LLMService.h"
-#include "pipeline/TranslationService.h"
-#include "platform/scripted/FakeClock.h"
-#include "platform/scripted/InMemoryKeyStore.h"
-#include "platform/WhisperRuntime.h"
-#include "platform/scripted/ScriptedWhisperRuntime.h"
+#include "EngineSettingsPageFixture.h"
+
 #include "ui/settings/CloudKeyBlock.h"
-#include "ui/settings/CloudKeyBlockModel.h"
 #include "ui/settings/EngineSettingsModel.h"
-#include "ui/settings/EngineSettingsView.h"
-#include "ui/settings/KeychainProvider.h"
 #include "ui/settings/WhisperDownloads.h"
 
-#include "support/EventLoopWait.h"
 #include "support/Gate.h"
-#include "support/LocalHttpServer.h"
 #include "support/QtPrinters.h"
-#include "ui/UiFixture.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QNetworkAccessManager>
 #include <QPushButton>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -40,81 +24,10 @@ using quillorna::WhisperDownloads;
 using quillorna::WhisperModelSize;
 using namespace std::chrono_literals;
 using testing_support::LocalHttpServer;
+using ui_test::microphones;
+using ui_test::plantModelFolder;
 
-// A complete Whisper model folder whose one (sparse) file has `size` bytes.
-bool plantModelFolder(const QString& folder, qint64 size)
-{
-    QDir().mkpath(folder + QLatin1Char('/') + platform::WhisperRuntime::presenceComponent());
-    QFile file(folder + QStringLiteral("/weights.bin"));
-    return file.open(QIODevice::WriteOnly) && file.resize(size);
-}
-
-const QList<quillorna::AudioInputDevice> microphones {
-    {1, QStringLiteral("alsa_input.usb-headset"), QStringLiteral("USB Headset")},
-    {2, QStringLiteral("alsa_input.builtin"), QStringLiteral("Built-in Microphone")},
-};
-
-class EngineSettingsPageTest : public ui_test::UiFixture
-{
-protected:
-    EngineSettingsPageTest() { EXPECT_TRUE(server.listen()); }
-
-    quillorna::KeyServices services() { return {keys, *llm, *translation, network, endpoints()}; }
-
-    quillorna::ServiceEndpoints endpoints() const
-    {
-        quillorna::ServiceEndpoints points = quillorna::ServiceEndpoints::standard();
-        points.openAI = points.deepgramRest = points.elevenLabsRest = server.baseUrl();
-        return points;
-    }
-
-    CloudKeyBlockModel* deepgramModel()
-    {
-        QUrl check = server.baseUrl();
-        check.setPath(QStringLiteral("/v1/auth/token"));
-        return new CloudKeyBlockModel(quillorna::CloudEngineKey(keys, QStringLiteral("deepgram")),
-            {check, QByteArrayLiteral("Authorization"), QStringLiteral("Token ")}, network);
-    }
-
-    CloudKeyBlockModel* scribeModel()
-    {
-        QUrl check = server.baseUrl();
-        check.setPath(QStringLiteral("/v1/user"));
-        return new CloudKeyBlockModel(quillorna::CloudEngineKey(keys, QStringLiteral("elevenlabs")),
-            {check, QByteArrayLiteral("xi-api-key"), QString()}, network);
-    }
-
-    std::unique_ptr<quillorna::EngineSettingsView> makePage()
-    {
-        auto page = std::make_unique<quillorna::EngineSettingsView>(*settings,
-            quillorna::EngineSettingsView::Services {
-                [this] { return devices; }, openAIKey, deepgramModel(), scribeModel(), models});
-        page->resize(700, 600);
-        page->show();
-        return page;
-    }
-
-    // Runs the event loop until the block's test is over.
-    static bool testFinished(const CloudKeyBlockModel& model)
-    {
-        return testing_support::runEventLoopUntil([&] { return !model.isTesting(); }, std::chrono::seconds(20));
-    }
-
-    LocalHttpServer server;
-    platform::InMemoryKeyStore keys;
-    QNetworkAccessManager network;
-    std::unique_ptr<quillorna::LLMService> llm
-        = std::make_unique<quillorna::LLMService>(defaults, keys, network, endpoints());
-    std::unique_ptr<quillorna::TranslationService> translation
-        = std::make_unique<quillorna::TranslationService>(keys, network, endpoints());
-    quillorna::KeyServices keyServices = services();
-    quillorna::KeychainProvider openAIKey {quillorna::KeychainProvider::Entry::openAISpeech, keyServices};
-    QList<quillorna::AudioInputDevice> devices = microphones;
-    QTemporaryDir modelRoot;
-    platform::ScriptedWhisperRuntime whisper {modelRoot.path()};
-    platform::FakeClock clock;
-    quillorna::ModelManager models {whisper, clock};
-};
+using EngineSettingsPageTest = ui_test::EngineSettingsPageFixture;
 
 TEST_F(EngineSettingsPageTest, TheMicrophoneBindingStoresIdentifiersAndKeepsAnUnknownOne)
 {

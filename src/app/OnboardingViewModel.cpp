@@ -1,0 +1,112 @@
+#include "app/OnboardingViewModel.h"
+
+#include "app/WhatsNew.h"
+#include "platform/KeyStore.h"
+#include "settings/AppSettings.h"
+
+#include <QPointer>
+
+namespace quillorna {
+
+using Entry = KeychainProvider::Entry;
+
+OnboardingViewModel::OnboardingViewModel(AppSettings& settings, const KeyServices& keys, QObject* parent)
+    : QObject(parent)
+    , m_settings(settings)
+    , m_keys(keys)
+{
+}
+
+bool OnboardingViewModel::requiresKey(STTEngineType engine)
+{
+    return engine == STTEngineType::openAIRealtime || engine == STTEngineType::deepgram
+        || engine == STTEngineType::elevenLabsScribe;
+}
+
+KeychainProvider::Entry OnboardingViewModel::keyEntry(STTEngineType engine)
+{
+    switch (engine) {
+    case STTEngineType::elevenLabsScribe:
+        return Entry::elevenLabs;
+    case STTEngineType::deepgram:
+        return Entry::deepgram;
+    default:
+        return Entry::openAISpeech;
+    }
+}
+
+KeychainProvider OnboardingViewModel::keyProvider() const
+{
+    return KeychainProvider(keyEntry(selectedEngine.value()), m_keys);
+}
+
+void OnboardingViewModel::next()
+{
+    switch (currentStep.value()) {
+    case Step::engine:
+        currentStep.assign(requiresKey(selectedEngine.value()) ? Step::key : Step::shortcut);
+        break;
+    case Step::key: {
+        // A key that finish could not store is stopped here, where the user can mend it.
+        const QString trimmed = platform::trimmedKey(enteredKey.value());
+        if (!trimmed.isEmpty()) {
+            if (const auto refusal = platform::keyRefusal(trimmed)) {
+                ++m_keyOutcomeGeneration;
+                keyTestResult.assign(KeyTestResult::failed(*refusal));
+                break;
+            }
+        }
+        currentStep.assign(Step::shortcut);
+        break;
+    }
+    case Step::shortcut:
+        currentStep.assign(Step::done);
+        break;
+    case Step::done:
+        break;
+    }
+}
+
+void OnboardingViewModel::back()
+{
+    switch (currentStep.value()) {
+    case Step::engine:
+        break;
+    case Step::key:
+        currentStep.assign(Step::engine);
+        break;
+    case Step::shortcut:
+        currentStep.assign(requiresKey(selectedEngine.value()) ? Step::key : Step::engine);
+        break;
+    case Step::done:
+        currentStep.assign(Step::shortcut);
+        break;
+    }
+}
+
+void OnboardingViewModel::finish()
+{
+    m_finished = true;
+    const STTEngineType engine = selectedEngine.value();
+    m_settings.setSelectedEngine(engine);
+    // Passed as typed: the key store trims it. A blank key never removes a stored one.
+    if (requiresKey(engine) && !platform::trimmedKey(enteredKey.value()).isEmpty()) {
+        keyProvider().saveKey(enteredKey.value());
+    }
+    m_settings.setHasCompletedOnboarding(true);
+    m_settings.setLastSeenMajorVersion(whatsNewVersion);
+}
+
+QCoro::Task<> OnboardingViewModel::testKey()
+{
+    const int generation = ++m_keyOutcomeGeneration;
+    QPointer<OnboardingViewModel> self(this);
+    // The typed key itself is tested; the stored key is never touched.
+    const KeychainProvider::TestOutcome outcome = co_await keyProvider().testKey(enteredKey.value());
+    if (!self || m_finished || generation != m_keyOutcomeGeneration) {
+        co_return;
+    }
+    keyTestResult.assign(outcome.isSuccess() ? KeyTestResult::ok() : KeyTestResult::failed(outcome.message));
+}
+
+}  // namespace quillorna

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "platform/Published.h"
+#include "settings/EngineChoices.h"
+#include "ui/settings/KeychainProvider.h"
+
+#include <QObject>
+#include <QString>
+
+#include <array>
+
+#include <qcoro/qcorotask.h>
+
+namespace quillorna {
+
+class AppSettings;
+
+// The state of the first-run setup window: the step shown, the engine chosen, the key
+// typed for a cloud engine and the outcome of its last test. Nothing reaches the settings
+// or the keyring before finish(), except what the shortcut step writes itself.
+class OnboardingViewModel : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The raw value is the step number the header shows.
+    enum class Step { engine = 1, key = 2, shortcut = 3, done = 4 };
+    static constexpr std::array allSteps {Step::engine, Step::key, Step::shortcut, Step::done};
+
+    struct KeyTestResult {
+        enum class Kind { idle, ok, failed };
+        Kind kind = Kind::idle;
+        // The failure's message; empty for the other kinds.
+        QString message;
+
+        static KeyTestResult idle() { return {}; }
+        static KeyTestResult ok() { return {Kind::ok, QString()}; }
+        static KeyTestResult failed(QString message) { return {Kind::failed, std::move(message)}; }
+        friend bool operator==(const KeyTestResult&, const KeyTestResult&) = default;
+    };
+
+    OnboardingViewModel(AppSettings& settings, const KeyServices& keys, QObject* parent = nullptr);
+
+    platform::Published<Step> currentStep {Step::engine};
+    platform::Published<STTEngineType> selectedEngine {STTEngineType::appleSpeech};
+    platform::Published<QString> enteredKey;
+    platform::Published<KeyTestResult> keyTestResult;
+
+    // Forward and back along the steps; the key step only for an engine that needs a key.
+    // A typed key the keyring would refuse keeps the key step, with the reason as the
+    // test's failure. Neither touches the typed key.
+    void next();
+    void back();
+    // Writes the engine, the typed key of a cloud engine (when it is not blank), the
+    // completion flag and the what's-new version. Tests still running change nothing
+    // afterwards.
+    void finish();
+    bool isFinished() const { return m_finished; }
+
+    // Tests the typed key as it stands, without storing it, against the service of the
+    // chosen engine; the outcome becomes keyTestResult unless a later test was started, a
+    // later outcome was set or the setup finished in the meantime. Ends with the test.
+    QCoro::Task<> testKey();
+
+    // The cloud engines, for which the key step is shown and a key stored.
+    static bool requiresKey(STTEngineType engine);
+    // Where the key of a cloud engine is kept (the OpenAI key for every other engine).
+    static KeychainProvider::Entry keyEntry(STTEngineType engine);
+
+private:
+    KeychainProvider keyProvider() const;
+
+    AppSettings& m_settings;
+    const KeyServices& m_keys;
+    // Counts the tests and the outcomes set otherwise, so a late outcome knows it is stale.
+    int m_keyOutcomeGeneration = 0;
+    bool m_finished = false;
+};
+
+}  // namespace quillorna

@@ -1,0 +1,112 @@
+#include "ui/settings/ModelDownloadRow.h"
+
+#include "ui/settings/BusySpinner.h"
+#include "ui/settings/SettingsStyle.h"
+#include "ui/settings/StandardColors.h"
+#include "ui/settings/Symbols.h"
+
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace quillorna {
+namespace {
+
+QLabel* caption(const QString& text, QWidget* parent)
+{
+    QLabel* label = settingsLabel(text, settingsFont(11), parent, true);
+    label->setWordWrap(false);
+    return label;
+}
+
+}  // namespace
+
+ModelDownloadRow::ModelDownloadRow(const QString& label, const QString& description, QWidget* parent)
+    : QWidget(parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 2, 0, 2);
+    layout->setSpacing(2);
+    auto* line = new QHBoxLayout;
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(1);
+    texts->addWidget(settingsLabel(label, settingsFont(13), this));
+    texts->addWidget(settingsLabel(description, settingsFont(10), this, true));
+    line->addLayout(texts, 1);
+    line->addWidget(buildReady(), 0, Qt::AlignVCenter);
+    line->addWidget(buildProgress(), 0, Qt::AlignVCenter);
+
+    m_parts.download = new QPushButton(QStringLiteral("Download"), this);
+    m_parts.download->setDefault(true);
+    m_parts.download->setFont(settingsFont(11));
+    line->addWidget(m_parts.download, 0, Qt::AlignVCenter);
+    layout->addLayout(line);
+
+    m_parts.error = settingsLabel(QString(), settingsFont(11), this);
+    setTextColor(m_parts.error, standardColors::red());
+    m_parts.error->hide();
+    layout->addWidget(m_parts.error);
+
+    connect(m_parts.download, &QPushButton::clicked, this, &ModelDownloadRow::downloadClicked);
+    connect(m_parts.deleteButton, &QPushButton::clicked, this, &ModelDownloadRow::deleteClicked);
+}
+
+QWidget* ModelDownloadRow::buildReady()
+{
+    m_parts.ready = new QWidget(this);
+    auto* ready = new QHBoxLayout(m_parts.ready);
+    ready->setContentsMargins(0, 0, 0, 0);
+    ready->setSpacing(4);
+    auto* check = new QLabel(m_parts.ready);
+    check->setPixmap(symbolPixmap(u"checkmark.circle.fill", 13, standardColors::green(), devicePixelRatioF()));
+    ready->addWidget(check);
+    m_parts.readyText = caption(QString(), m_parts.ready);
+    ready->addWidget(m_parts.readyText);
+    m_parts.deleteButton = new QPushButton(m_parts.ready);
+    m_parts.deleteButton->setFlat(true);
+    m_parts.deleteButton->setIcon(QIcon(symbolPixmap(u"trash", 13, standardColors::red(), devicePixelRatioF())));
+    m_parts.deleteButton->setToolTip(QStringLiteral("Delete"));
+    ready->addWidget(m_parts.deleteButton);
+    return m_parts.ready;
+}
+
+QWidget* ModelDownloadRow::buildProgress()
+{
+    m_parts.progress = new QWidget(this);
+    auto* progress = new QHBoxLayout(m_parts.progress);
+    progress->setContentsMargins(0, 0, 0, 0);
+    progress->setSpacing(8);
+    m_parts.spinner = new BusySpinner(14, m_parts.progress);
+    progress->addWidget(m_parts.spinner);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(1);
+    texts->addWidget(caption(QStringLiteral("Downloading & compiling..."), m_parts.progress));
+    m_parts.elapsed = caption(QString(), m_parts.progress);
+    m_parts.elapsed->setFont(settingsFont(10));
+    texts->addWidget(m_parts.elapsed);
+    progress->addLayout(texts);
+    return m_parts.progress;
+}
+
+void ModelDownloadRow::setLook(const Look& look)
+{
+    const bool ready = look.state == DownloadRowState::ready;
+    const bool downloading = look.state == DownloadRowState::downloading;
+    m_parts.ready->setVisible(ready);
+    m_parts.progress->setVisible(downloading);
+    m_parts.spinner->setSpinning(downloading);
+    m_parts.download->setVisible(look.state == DownloadRowState::notDownloaded);
+    m_parts.download->setEnabled(look.canDownload);
+    if (ready) {
+        m_parts.readyText->setText(look.readyText);
+    }
+    if (downloading) {
+        m_parts.elapsed->setText(look.elapsedText);
+    }
+    m_parts.error->setText(look.error.value_or(QString()));
+    m_parts.error->setVisible(look.error.has_value());
+}
+
+}  // namespace quillorna

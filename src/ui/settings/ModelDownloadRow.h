@@ -1,0 +1,63 @@
+#pragma once
+
+#include "ui/settings/ModelDownloadState.h"
+
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QPushButton;
+
+namespace quillorna {
+
+class BusySpinner;
+
+// One on-device model in a download section: its label over its description on the left;
+// on the right "Ready" with the size and a delete button, the running download with its
+// elapsed time, or a Download button; a red line under it for what went wrong. Every
+// engine's rows are this one widget.
+class ModelDownloadRow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // The pieces, for tests.
+    struct Parts {
+        QWidget* ready = nullptr;
+        QLabel* readyText = nullptr;
+        QPushButton* deleteButton = nullptr;
+        QWidget* progress = nullptr;
+        BusySpinner* spinner = nullptr;
+        QLabel* elapsed = nullptr;
+        QPushButton* download = nullptr;
+        QLabel* error = nullptr;
+    };
+
+    // What the row shows; the texts are only read in the state that shows them.
+    struct Look {
+        DownloadRowState state = DownloadRowState::notDownloaded;
+        QString readyText;
+        QString elapsedText;
+        // False while another on-device download runs.
+        bool canDownload = true;
+        std::optional<QString> error;
+    };
+
+    ModelDownloadRow(const QString& label, const QString& description, QWidget* parent = nullptr);
+
+    const Parts& parts() const { return m_parts; }
+    void setLook(const Look& look);
+
+signals:
+    void downloadClicked();
+    void deleteClicked();
+
+private:
+    QWidget* buildReady();
+    QWidget* buildProgress();
+
+    Parts m_parts;
+};
+
+}  // namespace quillorna

@@ -1,0 +1,168 @@
+#include "ui/settings/ParakeetDownloads.h"
+
+#include "engines/ModelManager.h"
+#include "engines/ParakeetEngine.h"
+#include "engines/ParakeetRealtimeEngine.h"
+#include "platform/LocalizedError.h"
+#include "platform/Log.h"
+#include "settings/RawValueEnum.h"
+
+#include <QPointer>
+
+#include <exception>
+
+namespace quillorna {
+namespace {
+
+// The words of the failure log line: "[Murmelink] Parakeet v2 download failed: ...".
+QString logName(ParakeetModelVersion version)
+{
+    return QStringLiteral("Parakeet ") + rawValue(version);
+}
+
+QString logName(ParakeetRealtimeChunkSize chunkSize)
+{
+    return QStringLiteral("Parakeet Live ") + rawValue(chunkSize);
+}
+
+}  // namespace
+
+ParakeetDownloads::ParakeetDownloads(ModelManager& manager, Engines engines, QObject* parent)
+    : QObject(parent)
+    , m_manager(manager)
+    , m_engines(std::move(engines))
+{
+}
+
+QString ParakeetDownloads::marker(ParakeetModelVersion version)
+{
+    return QStringLiteral("parakeet-") + rawValue(version);
+}
+
+QString ParakeetDownloads::marker(ParakeetRealtimeChunkSize chunkSize)
+{
+    return QStringLiteral("parakeet-realtime-") + rawValue(chunkSize);
+}
+
+bool ParakeetDownloads::isDownloaded(ParakeetModelVersion version) const
+{
+    return ParakeetEngine::isModelDownloaded(version, m_engines.runtime);
+}
+
+bool ParakeetDownloads::isDownloaded(ParakeetRealtimeChunkSize chunkSize) const
+{
+    return ParakeetRealtimeEngine::isModelDownloaded(chunkSize, m_engines.runtime);
+}
+
+DownloadRowState ParakeetDownloads::state(ParakeetModelVersion version) const
+{
+    if (isDownloaded(version)) {
+        return DownloadRowState::ready;
+    }
+    return m_manager.downloadingModel.value() == marker(version) ? DownloadRowState::downloading
+                                                                 : DownloadRowState::notDownloaded;
+}
+
+DownloadRowState ParakeetDownloads::state(ParakeetRealtimeChunkSize chunkSize) const
+{
+    if (isDownloaded(chunkSize)) {
+        return DownloadRowState::ready;
+    }
+    return m_manager.downloadingModel.value() == marker(chunkSize) ? DownloadRowState::downloading
+                                                                   : DownloadRowState::notDownloaded;
+}
+
+QString ParakeetDownloads::readyText(ParakeetModelVersion version) const
+{
+    return readyLabelText(ParakeetEngine::modelSizeText(version, m_engines.runtime));
+}
+
+QString ParakeetDownloads::readyText(ParakeetRealtimeChunkSize chunkSize) const
+{
+    return readyLabelText(ParakeetRealtimeEngine::modelSizeText(chunkSize, m_engines.runtime));
+}
+
+std::optional<QString> ParakeetDownloads::error(ParakeetModelVersion version) const
+{
+    return m_errors.of(marker(version));
+}
+
+std::optional<QString> ParakeetDownloads::error(ParakeetRealtimeChunkSize chunkSize) const
+{
+    return m_errors.of(marker(chunkSize));
+}
+
+bool ParakeetDownloads::startDownload(ParakeetModelVersion version)
+{
+    return start(version);
+}
+
+bool ParakeetDownloads::startDownload(ParakeetRealtimeChunkSize chunkSize)
+{
+    return start(chunkSize);
+}
+
+template <typename Variant> bool ParakeetDownloads::start(Variant variant)
+{
+    if (m_manager.downloadingModel.value() || isDownloaded(variant)) {
+        return false;
+    }
+    setError(marker(variant), std::nullopt);
+    // Marked before the first suspension, so a second press finds the marker set.
+    m_manager.beginDownloadMarker(marker(variant));
+    if constexpr (std::is_same_v<Variant, ParakeetModelVersion>) {
+        download(m_engines.makeBatch(), variant, logName(variant));
+    } else {
+        download(m_engines.makeLive(), variant, logName(variant));
+    }
+    return true;
+}
+
+template <typename Engine, typename Variant>
+QCoro::Task<> ParakeetDownloads::download(std::unique_ptr<Engine> engine, Variant variant, QString logName)
+{
+    QPointer<ParakeetDownloads> self(this);
+    QPointer<ModelManager> manager(&m_manager);
+    std::optional<QString> failure;
+    try {
+        // The variant goes to the engine, never to the settings: the user's choice and the
+        // dictation's loaded model stay as they are.
+        co_await engine->loadModel(variant);
+    } catch (const platform::LocalizedError& error) {
+        failure = error.localizedDescription();
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    // The model was only loaded to be downloaded: what the load stored on disk stays.
+    engine.reset();
+    if (failure) {
+        platform::logLine(QStringLiteral("[Murmelink] ") + logName + QStringLiteral(" download failed: ") + *failure);
+    }
+    if (self && failure) {
+        setError(marker(variant), failure);
+    }
+    if (manager) {
+        manager->endDownloadMarker();
+    }
+}
+
+void ParakeetDownloads::deleteModel(ParakeetModelVersion version)
+{
+    ParakeetEngine::deleteModel(version, m_engines.runtime);
+    m_manager.sendChangeNotification();
+}
+
+void ParakeetDownloads::deleteModel(ParakeetRealtimeChunkSize chunkSize)
+{
+    ParakeetRealtimeEngine::deleteModel(chunkSize, m_engines.runtime);
+    m_manager.sendChangeNotification();
+}
+
+void ParakeetDownloads::setError(const QString& marker, std::optional<QString> error)
+{
+    if (m_errors.set(marker, error)) {
+        emit errorsChanged();
+    }
+}
+
+}  // namespace quillorna

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "settings/EngineChoices.h"
+#include "ui/settings/ModelDownloadState.h"
+
+#include <QObject>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace platform {
+class ParakeetRuntime;
+}
+
+namespace quillorna {
+
+class ModelManager;
+class ParakeetEngine;
+class ParakeetRealtimeEngine;
+
+// What the engine page's Parakeet TDT and Parakeet Live download rows show, and the
+// downloads they start. Each download loads its variant on an engine object made for it
+// alone, so the user's selection is never written and the dictation's own engines keep
+// their models. It outlives the page, which is rebuilt at every tab switch: a download runs
+// to its end and clears the marker. Shares the model manager's marker, so only one
+// on-device download runs at a time.
+class ParakeetDownloads : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Engines {
+        platform::ParakeetRuntime& runtime;
+        std::function<std::unique_ptr<ParakeetEngine>()> makeBatch;
+        std::function<std::unique_ptr<ParakeetRealtimeEngine>()> makeLive;
+    };
+
+    ParakeetDownloads(ModelManager& manager, Engines engines, QObject* parent = nullptr);
+
+    // The model manager's marker while the variant downloads: "parakeet-v2",
+    // "parakeet-realtime-160ms".
+    static QString marker(ParakeetModelVersion version);
+    static QString marker(ParakeetRealtimeChunkSize chunkSize);
+
+    // Every folder test and size is read from the disk on each call.
+    bool isDownloaded(ParakeetModelVersion version) const;
+    bool isDownloaded(ParakeetRealtimeChunkSize chunkSize) const;
+    DownloadRowState state(ParakeetModelVersion version) const;
+    DownloadRowState state(ParakeetRealtimeChunkSize chunkSize) const;
+    QString readyText(ParakeetModelVersion version) const;
+    QString readyText(ParakeetRealtimeChunkSize chunkSize) const;
+    // Why the last download of the variant failed, cleared by the next start.
+    std::optional<QString> error(ParakeetModelVersion version) const;
+    std::optional<QString> error(ParakeetRealtimeChunkSize chunkSize) const;
+
+    // Refused (false) while any on-device download runs or the variant is on disk.
+    bool startDownload(ParakeetModelVersion version);
+    bool startDownload(ParakeetRealtimeChunkSize chunkSize);
+    // Removes the variant's folder (the engine logs the outcome) and redraws the manager's
+    // views; the selection and any loaded model stay.
+    void deleteModel(ParakeetModelVersion version);
+    void deleteModel(ParakeetRealtimeChunkSize chunkSize);
+
+signals:
+    void errorsChanged();
+
+private:
+    template <typename Variant> bool start(Variant variant);
+    template <typename Engine, typename Variant>
+    QCoro::Task<> download(std::unique_ptr<Engine> engine, Variant variant, QString logName);
+    void setError(const QString& marker, std::optional<QString> error);
+
+    ModelManager& m_manager;
+    Engines m_engines;
+    // By marker.
+    DownloadErrors<QString> m_errors;
+};
+
+}  // namespace quillorna
