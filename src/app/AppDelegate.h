@@ -56,6 +56,8 @@ public:
         // Pastes into the application in front, or into the last other one while this
         // program is in front; true when the text could only be left on the clipboard.
         std::function<bool(const QString&)> insertTextIntoFrontmost;
+        // The setup window, not shown yet; `onDone` runs when the user finishes it.
+        std::function<std::unique_ptr<QWidget>(std::function<void()> onDone)> makeOnboardingWindow;
         // Where the existing-user test looks for keys.
         const KeyServices& keys;
     };
@@ -92,6 +94,7 @@ public:
     StatusItem* statusItem() const { return m_statusItem.get(); }
     StatusMenu* statusMenu() const { return m_statusMenu.get(); }
     QWidget* settingsWindow() const { return m_settingsWindow.get(); }
+    QWidget* onboardingWindow() const { return m_onboardingWindow.get(); }
     WhatsNewSheet* whatsNewWindow() const;
     bool didRunLaunchUpdateCheck() const { return m_didRunLaunchUpdateCheck; }
 
@@ -112,6 +115,9 @@ private:
     std::unique_ptr<StatusMenu> m_statusMenu;
     std::unique_ptr<StatusItem> m_statusItem;
     std::unique_ptr<QWidget> m_settingsWindow;
+    // From the moment the setup window is shown until it is finished; closing it only
+    // hides it, for the rest of the process.
+    std::unique_ptr<QWidget> m_onboardingWindow;
     std::unique_ptr<DictationManager> m_dictationManager;
     QMetaObject::Connection m_lastDictationConnection;
     QPointer<WhatsNewSheet> m_whatsNewWindow;

@@ -4,7 +4,9 @@
 #include "app/AppDelegate.h"
 
 #include "app/ExistingUser.h"
-#include "platform/Log.h"
+
+#include <QPointer>
+#include <QWidget>
 
 namespace quillorna {
 
@@ -15,11 +17,31 @@ bool AppDelegate::isExistingUser()
 
 void AppDelegate::showOnboarding()
 {
-    platform::logLine(QStringLiteral("[Quillorna] The setup window is not part of this build"));
+    auto window = m_services.makeOnboardingWindow([weak = QPointer<AppDelegate>(this)] {
+        if (weak) {
+            weak->onboardingDidFinish();
+        }
+    });
+    if (!window) {
+        return;
+    }
+    // An earlier window may be running the very code that asked for this one.
+    if (m_onboardingWindow) {
+        m_onboardingWindow->close();
+        m_onboardingWindow.release()->deleteLater();
+    }
+    m_onboardingWindow = std::move(window);
+    bringToFront(*m_onboardingWindow);
 }
 
 void AppDelegate::onboardingDidFinish()
 {
+    // The finish comes from one of the window's own buttons: the window goes once that
+    // click is over.
+    if (m_onboardingWindow) {
+        m_onboardingWindow->close();
+        m_onboardingWindow.release()->deleteLater();
+    }
     openSettings();
     runLaunchUpdateCheck();
 }

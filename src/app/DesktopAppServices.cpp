@@ -1,5 +1,6 @@
 #include "app/DesktopAppServices.h"
 
+#include "app/OnboardingWindow.h"
 #include "app/SettingsWindow.h"
 #include "app/TrayIcon.h"
 #include "engines/DeepgramEngine.h"
@@ -22,6 +23,7 @@
 #include "platform/Clock.h"
 #include "platform/DesktopApplication.h"
 #include "platform/GlobalKeyboard.h"
+#include "platform/KeyboardCapture.h"
 #include "platform/NotificationCenter.h"
 #include "platform/OverlayPanel.h"
 #include "platform/UpdaterController.h"
@@ -86,6 +88,12 @@ AppDelegate::Services desktopAppDelegateServices()
             return createSettingsWindow(AppSettings::shared(), std::move(shortcutRegistrationError));
         },
         [](const QString& text) { return AccessibilityService::shared().insertTextIntoFrontmost(text); },
+        [](std::function<void()> onDone) {
+            return std::make_unique<OnboardingWindow>(
+                OnboardingWindow::Services {AppSettings::shared(), KeyServices::shared(),
+                    platform::NotificationCenter::defaultCenter(), platform::KeyboardCapture::shared()},
+                std::move(onDone));
+        },
         KeyServices::shared(),
     };
 }

@@ -1,14 +1,34 @@
 #pragma once
 
+#include <QObject>
+#include <QPointer>
+
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace platform {
 
 // Runs `work` on a pool thread meant for calls that may block, then calls `thenOnMain` on
 // the main thread.
 void startBackgroundWork(std::function<void()> work, std::function<void()> thenOnMain);
+
+// Runs `work` on a pool thread meant for calls that may block, then hands its result to
+// `thenOnMain` on the main thread, unless `context` is gone by then. What `work` uses must
+// outlive it.
+template <typename Result>
+void startBackgroundWork(QObject* context, std::function<Result()> work, std::function<void(Result)> thenOnMain)
+{
+    auto result = std::make_shared<std::optional<Result>>();
+    startBackgroundWork([result, work = std::move(work)] { result->emplace(work()); },
+        [alive = QPointer<QObject>(context), result, thenOnMain = std::move(thenOnMain)] {
+            if (alive) {
+                thenOnMain(std::move(**result));
+            }
+        });
+}
 
 // Runs `work` on a pool thread meant for calls that may block; the awaiting coroutine goes on
 // on the main thread once it is done.

@@ -49,10 +49,18 @@ int SpeechAudioBufferRecognitionRequest::appendedBufferCount() const
     return m_appended;
 }
 
+bool SpeechAudioBufferRecognitionRequest::isRecognizerWaitingForAudio() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_recognizerWaits && m_pending.empty() && !m_ended;
+}
+
 bool SpeechAudioBufferRecognitionRequest::takeAudio(std::deque<AudioBuffer>& into)
 {
     std::unique_lock lock(m_mutex);
+    m_recognizerWaits = true;
     m_changed.wait(lock, [this] { return m_stopWaiting || m_ended || !m_pending.empty(); });
+    m_recognizerWaits = false;
     if (m_stopWaiting) {
         return false;
     }

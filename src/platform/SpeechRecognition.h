@@ -33,6 +33,9 @@ public:
 
     bool isAudioEnded() const;
     int appendedBufferCount() const;
+    // Whether the recognizer is done with all audio appended so far: it took it all and
+    // waits for more.
+    bool isRecognizerWaitingForAudio() const;
 
     // For the recognizer: waits until audio is there or the audio ended and takes all of it.
     // False once the audio ended and everything was taken, or when `stopWaiting` was called.
@@ -50,6 +53,7 @@ private:
     int m_appended = 0;
     bool m_ended = false;
     bool m_stopWaiting = false;
+    bool m_recognizerWaits = false;
 };
 
 struct SpeechRecognitionResult {

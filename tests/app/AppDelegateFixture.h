@@ -226,6 +226,12 @@ protected:
                 pasted << text;
                 return pasteLeavesOnClipboard;
             },
+            [this](std::function<void()> onDone) -> std::unique_ptr<QWidget> {
+                if (!makeOnboardingWindow) {
+                    return nullptr;
+                }
+                return makeOnboardingWindow(std::move(onDone));
+            },
             keyServices,
         };
         delegate = std::make_unique<TestAppDelegate>(std::move(services), events);
@@ -302,6 +308,8 @@ protected:
     std::function<std::unique_ptr<QWidget>(std::function<std::optional<QString>()>)> makeSettingsWindow;
     bool existingUser = false;
     bool realOnboarding = false;
+    // The setup window the delegate shows when realOnboarding is set.
+    std::function<std::unique_ptr<QWidget>(std::function<void()>)> makeOnboardingWindow;
     bool trayAvailable = true;
     bool pasteLeavesOnClipboard = false;
 

@@ -121,6 +121,8 @@ TEST_P(CloudDictationRealAudioTest, ASpokenSentenceReachesTheServiceAndComesBack
         // The live text comes back from the service while the microphone plays.
         EXPECT_TRUE(waitUntilTheSentenceIsHeard([&] { return manager->currentTranscription(); }));
     }
+    // A real service has recognized what it received by the time the user stops.
+    EXPECT_TRUE(waitUntil([&] { return service.hasRecognizedAllAudio(); }, 120));
     manager->stopDictation();
     ASSERT_TRUE(waitUntil([&] { return !manager->isDictating() && manager->statusText() == "Ready"; }));
 

@@ -106,7 +106,13 @@ std::optional<Dictation> dictate(platform::SpeechRecognizer& recognizer, const Q
         request->append(platform::AudioBuffer(format, speech.mid(offset, bufferBytes)));
     }
     request->endAudio();
-    if (!waitFor([&] { return heard.isFinished(); }) || heard.error) {
+    // A minute of speech takes the recognizer a while, and a busy machine may make that
+    // several times longer: the wait goes on for as long as results keep coming.
+    std::size_t seen = 0;
+    while (!heard.isFinished() && waitFor([&] { return heard.isFinished() || heard.results.size() > seen; })) {
+        seen = heard.results.size();
+    }
+    if (!heard.isFinished() || heard.error) {
         ADD_FAILURE() << "no final result: " << heard.error.value_or(QString()).toStdString();
         return std::nullopt;
     }

@@ -6,6 +6,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+
 namespace testing_support {
 namespace {
 
@@ -53,6 +55,14 @@ RecognizingStreamingServer::RecognizingStreamingServer(Protocol protocol, platfo
 }
 
 RecognizingStreamingServer::~RecognizingStreamingServer() = default;
+
+bool RecognizingStreamingServer::hasRecognizedAllAudio() const
+{
+    return std::all_of(m_sessions.begin(), m_sessions.end(), [](const auto& entry) {
+        const Session& session = *entry.second;
+        return session.hasEnded || session.request->isRecognizerWaitingForAudio();
+    });
+}
 
 void RecognizingStreamingServer::answer(
     LocalWebSocketServer::Connection& connection, Session& session, const QString& text, bool isFinal)

@@ -34,6 +34,10 @@ public:
     QUrl url() const { return m_server.url(); }
     // Bytes of 16-bit samples received over all sessions, without the stops' silence.
     qint64 audioBytes() const { return m_audioBytes; }
+    // Whether the recognizer of every open session is done with the audio received so far.
+    // A real service keeps up with the stream; on a busy machine this one may trail it by
+    // seconds, which a client's bounded wait at the stop must not be made to cover.
+    bool hasRecognizedAllAudio() const;
 
 private:
     struct Session;

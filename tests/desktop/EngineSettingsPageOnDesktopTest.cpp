@@ -9,6 +9,7 @@
 #include "pipeline/AudioCaptureService.h"
 #include "pipeline/LLMService.h"
 #include "pipeline/TranslationService.h"
+#include "platform/BackgroundWork.h"
 #include "platform/DesktopApplication.h"
 #include "platform/UpdaterController.h"
 #include "platform/WhisperRuntime.h"
@@ -115,6 +116,8 @@ TEST_F(EngineSettingsPageOnDesktopTest, ThePageIsDrawn)
     page.resize(620, 600);
     page.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    // The keys are read off the main thread.
+    ASSERT_TRUE(testing_support::runEventLoopUntil([] { return platform::backgroundWorkInFlight() == 0; }));
     QTest::qWait(100);
     testing_support::saveScreenshot(page, QStringLiteral("engine-page-top"));
     // Each picture starts a little above the section that `inside` belongs to.

@@ -4,7 +4,10 @@
 #include "platform/x11/X11GlobalKeyboard.h"
 #include "platform/x11/XTestKeySynthesizer.h"
 
+#include <QFile>
 #include <QProcess>
+
+#include <chrono>
 
 namespace {
 
@@ -12,6 +15,24 @@ using testing_support::DesktopTest;
 
 class XTestKeySynthesizerTest : public DesktopTest
 {
+protected:
+    // How often the calling thread has gone to sleep so far.
+    static qint64 voluntaryContextSwitchesOfThisThread()
+    {
+        QFile status(QStringLiteral("/proc/thread-self/status"));
+        if (!status.open(QIODevice::ReadOnly)) {
+            return -1;
+        }
+        const QByteArray field("voluntary_ctxt_switches:");
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith(field)) {
+                return line.mid(field.size()).trimmed().toLongLong();
+            }
+        }
+        return -1;
+    }
+
+    testing_support::LogCapture log;
 };
 
 TEST_F(XTestKeySynthesizerTest, PastesIntoTheWindowInFrontEvenWhileTheUserStillHoldsShift)
@@ -38,7 +59,8 @@ TEST_F(XTestKeySynthesizerTest, PastesIntoTheWindowInFrontOnceTheUserLetsGoOfThe
     ASSERT_TRUE(target);
     platform::QtClipboard clipboard;
     clipboard.setText(QStringLiteral("pasted"));
-    platform::x11::XTestKeySynthesizer keys(*connection);
+    // Longer than any hold here, however slow the machine: the release ends the wait.
+    platform::x11::XTestKeySynthesizer keys(*connection, std::chrono::seconds(60));
     platform::x11::X11GlobalKeyboard keyboard(*connection);
     bool shortcutPressed = false;
     constexpr std::uint32_t keyD = 2;
@@ -49,17 +71,25 @@ TEST_F(XTestKeySynthesizerTest, PastesIntoTheWindowInFrontOnceTheUserLetsGoOfThe
                   }),
         std::nullopt);
 
-    // The user presses the shortcut that ends the dictation and holds it a moment. While
+    // The user presses the shortcut that ends the dictation and holds it a while. While
     // its key is down the X server sends every key to the program that grabbed it.
     QProcess user;
     user.setProcessEnvironment(session->environment());
     user.start(QStringLiteral("xdotool"),
-        {QStringLiteral("keydown"), QStringLiteral("ctrl+shift+d"), QStringLiteral("sleep"), QStringLiteral("0.5"),
+        {QStringLiteral("keydown"), QStringLiteral("ctrl+shift+d"), QStringLiteral("sleep"), QStringLiteral("1.5"),
             QStringLiteral("keyup"), QStringLiteral("ctrl+shift+d")});
     ASSERT_TRUE(waitFor([&] { return shortcutPressed; }));
     ASSERT_TRUE(keys.preparePasteShortcut());
+    const qint64 wakeUpsBefore = voluntaryContextSwitchesOfThisThread();
     keys.postPasteShortcut();
+    const qint64 wakeUps = voluntaryContextSwitchesOfThisThread() - wakeUpsBefore;
 
+    // The wait ended on the release of the shortcut's key, and slept until then: a look at
+    // the keyboard every few milliseconds would have woken the thread a hundred times.
+    EXPECT_FALSE(platform::x11::KeyReleaseWait::heldKeys(connection->connection()).otherKeyDown);
+    EXPECT_TRUE(log.linesStartingWith(QStringLiteral("[Quillorna][paste]")).isEmpty())
+        << log.lines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_LT(wakeUps, 50);
     EXPECT_TRUE(target->waitForFieldText(QStringLiteral("pasted"))) << target->fieldText().toStdString();
     EXPECT_TRUE(waitFor([&] { return user.state() == QProcess::NotRunning; }));
 }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QString>
+#include <QStringList>
 #include <QtGlobal>
+
+#include <map>
 
 namespace testing_support {
 
@@ -10,6 +14,18 @@ struct ProcessSample {
     double cpuSeconds = 0;
     long rssKiB = 0;
     long contextSwitches = 0;
+    // What each thread alive at the moment has cost, by thread id, with its name.
+    struct Thread {
+        QString name;
+        double cpuSeconds = 0;
+        long contextSwitches = 0;
+    };
+    std::map<qint64, Thread> threads;
+
+    // CPU time spent since `earlier` by the threads named `name`, also those started since.
+    double cpuSecondsSince(const ProcessSample& earlier, const QString& name) const;
+    // The wake-ups since `earlier` of the threads of each name, most first, as "name: count".
+    QStringList wakeUpsByThreadNameSince(const ProcessSample& earlier) const;
 };
 
 ProcessSample sampleProcess(qint64 pid);

@@ -1,13 +1,20 @@
 #include "platform/scripted/InMemoryKeyStore.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 namespace platform {
 
 std::optional<QString> InMemoryKeyStore::read(const QString& service, const QString& account) const
 {
     ++reads;
+    if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread()) {
+        ++mainThreadReads;
+    }
     if (!keyringRunning) {
         return std::nullopt;
     }
+    const std::lock_guard guard(m_lock);
     const auto found = m_items.find({service, account});
     if (found == m_items.end()) {
         return std::nullopt;
@@ -23,12 +30,14 @@ KeyLookup InMemoryKeyStore::lookup(const QString& service, const QString& accoun
 void InMemoryKeyStore::remove(const QString& service, const QString& account)
 {
     if (keyringRunning) {
+        const std::lock_guard guard(m_lock);
         m_items.erase({service, account});
     }
 }
 
 void InMemoryKeyStore::plant(const QString& service, const QString& account, const QString& key)
 {
+    const std::lock_guard guard(m_lock);
     m_items[{service, account}] = key;
 }
 
@@ -40,6 +49,7 @@ KeySaveResult InMemoryKeyStore::store(const QString& service, const QString& acc
     if (refusal) {
         return KeySaveResult::failure(keyringRefusedMessage(*refusal));
     }
+    const std::lock_guard guard(m_lock);
     m_items[{service, account}] = key;
     return KeySaveResult::success();
 }

@@ -2,13 +2,15 @@
 
 #include "platform/KeyStore.h"
 
+#include <atomic>
 #include <map>
+#include <mutex>
 #include <utility>
 
 namespace platform {
 
 // Keeps keys in memory; for tests. It can play a desktop without a keyring, or a keyring
-// that refuses new keys.
+// that refuses new keys. Keys may be read from any thread.
 class InMemoryKeyStore : public KeyStore
 {
 public:
@@ -21,16 +23,19 @@ public:
     const std::map<std::pair<QString, QString>, QString>& items() const { return m_items; }
 
     // False plays a desktop without any keyring: nothing is found, nothing is stored.
-    bool keyringRunning = true;
+    std::atomic<bool> keyringRunning = true;
     // When set, the keyring answers but refuses every new key with this reason.
     std::optional<QString> refusal;
-    // How often a key was read, found or not.
-    mutable int reads = 0;
+    // How often a key was read, found or not; and how often on the main thread, where a
+    // keyring that hangs would freeze the windows.
+    mutable std::atomic<int> reads = 0;
+    mutable std::atomic<int> mainThreadReads = 0;
 
 protected:
     KeySaveResult store(const QString& service, const QString& account, const QString& key) override;
 
 private:
+    mutable std::mutex m_lock;
     std::map<std::pair<QString, QString>, QString> m_items;
 };
 

@@ -8,25 +8,12 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
-#include <bitset>
-#include <chrono>
-#include <cstdlib>
-#include <memory>
-#include <thread>
-
 namespace platform::x11 {
-namespace {
 
-using namespace std::chrono_literals;
-
-// A press of the shortcut lasts a tenth of a second or two; this is well past that.
-constexpr auto keyReleaseWait = 1000ms;
-constexpr auto keyReleasePoll = 10ms;
-
-}  // namespace
-
-XTestKeySynthesizer::XTestKeySynthesizer(X11Connection& connection)
+XTestKeySynthesizer::XTestKeySynthesizer(X11Connection& connection, std::chrono::milliseconds longestKeyWait)
     : m_connection(connection)
+    , m_keyRelease(connection)
+    , m_longestKeyWait(longestKeyWait)
 {
     const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection.connection(), &xcb_test_id);
     m_hasXTest = extension && extension->present;
@@ -61,42 +48,6 @@ bool XTestKeySynthesizer::preparePasteShortcut()
     return true;
 }
 
-XTestKeySynthesizer::HeldKeys XTestKeySynthesizer::heldKeys() const
-{
-    // Both questions go out together.
-    xcb_connection_t* connection = m_connection.connection();
-    const auto keymapCookie = xcb_query_keymap(connection);
-    const auto modifiersCookie = xcb_get_modifier_mapping(connection);
-    std::unique_ptr<xcb_query_keymap_reply_t, decltype(&std::free)> keymap(
-        xcb_query_keymap_reply(connection, keymapCookie, nullptr), &std::free);
-    std::unique_ptr<xcb_get_modifier_mapping_reply_t, decltype(&std::free)> modifiers(
-        xcb_get_modifier_mapping_reply(connection, modifiersCookie, nullptr), &std::free);
-    HeldKeys held;
-    if (!keymap || !modifiers) {
-        return held;
-    }
-    const auto isDown = [&](quint8 keycode) { return (keymap->keys[keycode / 8] & (1 << (keycode % 8))) != 0; };
-    std::bitset<256> isModifier;
-    const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(modifiers.get());
-    const int count = xcb_get_modifier_mapping_keycodes_length(modifiers.get());
-    for (int index = 0; index < count; ++index) {
-        const quint8 keycode = codes[index];
-        if (keycode != 0 && !isModifier[keycode]) {
-            isModifier[keycode] = true;
-            if (isDown(keycode)) {
-                held.modifiers.push_back(keycode);
-            }
-        }
-    }
-    for (int keycode = 8; keycode < 256; ++keycode) {
-        if (!isModifier[size_t(keycode)] && isDown(quint8(keycode))) {
-            held.otherKeyDown = true;
-            break;
-        }
-    }
-    return held;
-}
-
 void XTestKeySynthesizer::postPasteShortcut()
 {
     if (!m_hasXTest || m_controlKeycode == 0 || m_letterVKeycode == 0) {
@@ -106,12 +57,7 @@ void XTestKeySynthesizer::postPasteShortcut()
     // before the user lets go. Until then the X server sends every key to the program
     // that grabbed the shortcut, this one: the paste would never reach the window in
     // front. So it waits for the key to come up, for a moment no longer than a press.
-    const auto deadline = std::chrono::steady_clock::now() + keyReleaseWait;
-    HeldKeys held = heldKeys();
-    while (held.otherKeyDown && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(keyReleasePoll);
-        held = heldKeys();
-    }
+    const KeyReleaseWait::HeldKeys held = m_keyRelease.waitUntilOnlyModifiersAreHeld(m_longestKeyWait);
     if (held.otherKeyDown) {
         logLine(QStringLiteral("[Quillorna][paste] a key is still held down; pasting anyway"));
     }

@@ -1,10 +1,11 @@
 #pragma once
 
 #include "platform/KeySynthesizer.h"
+#include "platform/x11/KeyReleaseWait.h"
 
 #include <QtGlobal>
 
-#include <vector>
+#include <chrono>
 
 namespace platform::x11 {
 
@@ -15,7 +16,11 @@ class X11Connection;
 class XTestKeySynthesizer : public KeySynthesizer
 {
 public:
-    explicit XTestKeySynthesizer(X11Connection& connection);
+    // A press of the shortcut lasts a tenth of a second or two; the paste waits well past
+    // that for its key to come up.
+    static constexpr std::chrono::milliseconds keyReleaseWait {1000};
+
+    explicit XTestKeySynthesizer(X11Connection& connection, std::chrono::milliseconds longestKeyWait = keyReleaseWait);
 
     bool canSynthesize() const override { return m_hasXTest; }
     QString whatIsMissing() const override;
@@ -23,15 +28,11 @@ public:
     void postPasteShortcut() override;
 
 private:
-    // The keys down at the moment: the modifiers among them, and whether any other is.
-    struct HeldKeys {
-        std::vector<quint8> modifiers;
-        bool otherKeyDown = false;
-    };
-    HeldKeys heldKeys() const;
     void fakeKey(quint8 keycode, bool press);
 
     X11Connection& m_connection;
+    KeyReleaseWait m_keyRelease;
+    std::chrono::milliseconds m_longestKeyWait;
     bool m_hasXTest = false;
     quint8 m_controlKeycode = 0;
     quint8 m_letterVKeycode = 0;

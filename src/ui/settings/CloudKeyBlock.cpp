@@ -77,11 +77,16 @@ void CloudKeyBlock::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     // The stored key may have changed elsewhere since the block was last drawn.
+    m_model->reload();
     refresh();
 }
 
 void CloudKeyBlock::refresh()
 {
+    // The stored key fills the field once it has been read; what the user types stays.
+    if (m_field->text() != m_model->keyInput()) {
+        m_field->setText(m_model->keyInput());
+    }
     m_stored->setVisible(m_model->hasStoredKey());
     m_save->setEnabled(m_model->canSave());
     m_test->setEnabled(m_model->canTest());

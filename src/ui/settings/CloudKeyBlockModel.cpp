@@ -1,6 +1,7 @@
 #include "ui/settings/CloudKeyBlockModel.h"
 
 #include "pipeline/KeyCheck.h"
+#include "platform/BackgroundWork.h"
 #include "platform/KeyStore.h"
 
 #include <QPointer>
@@ -32,13 +33,33 @@ CloudKeyBlockModel::CloudKeyBlockModel(
     , m_key(std::move(key))
     , m_check(std::move(check))
     , m_network(network)
-    , m_keyInput(m_key.load().value_or(QString()))
 {
+    reload();
+}
+
+void CloudKeyBlockModel::reload()
+{
+    // Only the latest reading counts: an earlier one may answer last.
+    const int reading = ++m_readings;
+    platform::startBackgroundWork<std::optional<QString>>(
+        this, [key = m_key] { return key.load(); },
+        [this, reading](std::optional<QString> stored) {
+            if (reading != m_readings) {
+                return;
+            }
+            if (!m_storedKeyKnown && !m_typed) {
+                m_keyInput = stored.value_or(QString());
+            }
+            m_storedKey = std::move(stored);
+            m_storedKeyKnown = true;
+            emit changed();
+        });
 }
 
 void CloudKeyBlockModel::setKeyInput(const QString& text)
 {
     m_keyInput = text;
+    m_typed = true;
     emit changed();
 }
 
@@ -49,20 +70,27 @@ QString CloudKeyBlockModel::testKey() const
 
 bool CloudKeyBlockModel::canTest() const
 {
-    return !m_testing && !testKey().isEmpty();
+    return m_storedKeyKnown && !m_testing && !testKey().isEmpty();
 }
 
 void CloudKeyBlockModel::save()
 {
-    const platform::KeySaveResult result = m_key.save(platform::trimmedKey(m_keyInput));
+    const QString key = platform::trimmedKey(m_keyInput);
+    const platform::KeySaveResult result = m_key.save(key);
     m_testStatus = result.saved ? std::nullopt : std::optional<QString>(QStringLiteral("✗ ") + result.failureMessage);
+    if (result.saved) {
+        // What was written is what is stored now; a reading still under way is out of date.
+        ++m_readings;
+        m_storedKey = key.isEmpty() ? std::nullopt : std::optional<QString>(key);
+        m_storedKeyKnown = true;
+    }
     emit changed();
 }
 
 void CloudKeyBlockModel::test()
 {
     const QString key = platform::trimmedKey(testKey());
-    if (key.isEmpty() || m_testing) {
+    if (!m_storedKeyKnown || key.isEmpty() || m_testing) {
         return;
     }
     // A key that may not go into a header is never sent.

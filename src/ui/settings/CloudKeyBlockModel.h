@@ -21,8 +21,10 @@ struct KeyCheckRequest {
 };
 
 // The key field, Save and Test of one cloud engine on the engine page. The typed text
-// stays the page's until Save; Test checks the stored key before the typed one. The model
-// belongs to the page but a check that ends after the page is gone changes nothing.
+// stays the page's until Save; Test checks the stored key before the typed one. The stored
+// key is read off the main thread (a keyring may take seconds to answer) when the model is
+// made and at each reload; until it has arrived nothing can be tested. The model belongs to
+// the page but a check that ends after the page is gone changes nothing.
 class CloudKeyBlockModel : public QObject
 {
     Q_OBJECT
@@ -33,8 +35,13 @@ public:
 
     const QString& keyInput() const { return m_keyInput; }
     void setKeyInput(const QString& text);
-    std::optional<QString> storedKey() const { return m_key.load(); }
+    // The stored key as last read or saved.
+    std::optional<QString> storedKey() const { return m_storedKey; }
     bool hasStoredKey() const { return storedKey().has_value(); }
+    bool isStoredKeyKnown() const { return m_storedKeyKnown; }
+    // Reads the stored key anew; `changed` follows once it is in. The first reading also
+    // fills the field, unless the user has typed by then.
+    void reload();
 
     // Counted untrimmed: a text of blanks may be saved (it removes the key).
     bool canSave() const { return !m_keyInput.isEmpty(); }
@@ -48,7 +55,8 @@ public:
     // Stores the trimmed text (a blank one removes the key); a refusal keeps the old key and
     // shows the store's sentence.
     void save();
-    // Checks the stored key, else the typed one; a blank key does nothing.
+    // Checks the stored key, else the typed one; a blank key does nothing, and so does a
+    // press before the stored key is known.
     void test();
 
 signals:
@@ -61,6 +69,10 @@ private:
     KeyCheckRequest m_check;
     QNetworkAccessManager& m_network;
     QString m_keyInput;
+    bool m_typed = false;
+    std::optional<QString> m_storedKey;
+    bool m_storedKeyKnown = false;
+    int m_readings = 0;
     std::optional<QString> m_testStatus;
     bool m_testing = false;
 };

@@ -3,9 +3,10 @@
 #include "pipeline/AccessibilityService.h"
 #include "pipeline/DictationCollaborators.h"
 #include "platform/AppVersion.h"
+#include "platform/KeyboardCapture.h"
 #include "platform/NotificationCenter.h"
 #include "settings/AppSettings.h"
-#include "ui/settings/HotkeyRecorderView.h"
+#include "ui/settings/HotkeyRecorderSlot.h"
 #include "ui/settings/SettingsCard.h"
 #include "ui/settings/SettingsStyle.h"
 #include "ui/settings/StandardColors.h"
@@ -59,17 +60,6 @@ std::pair<SettingsCard*, QVBoxLayout*> card(int spacing)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(spacing);
     return {new SettingsCard(content), column};
-}
-
-QString chipStyle(const QColor& text, const QColor& background)
-{
-    return QStringLiteral("QLabel { color: %1; background: rgba(%2, %3, %4, %5); border-radius: 6px; "
-                          "padding: 4px 12px; }")
-        .arg(text.name())
-        .arg(background.red())
-        .arg(background.green())
-        .arg(background.blue())
-        .arg(background.alphaF());
 }
 
 }  // namespace
@@ -162,9 +152,10 @@ QWidget* DictationSettingsView::buildHotkeyCard()
     row->addWidget(m_change);
     column->addWidget(m_shortcutRow);
 
-    m_recorderSlot = new QWidget;
-    auto* slotLayout = new QVBoxLayout(m_recorderSlot);
-    slotLayout->setContentsMargins(0, 0, 0, 0);
+    m_recorderSlot
+        = new HotkeyRecorderSlot([this](std::uint32_t keyCode, std::uint32_t modifiers,
+                                     const QString& display) { m_model.recordHotkey(keyCode, modifiers, display); },
+            platform::KeyboardCapture::shared());
     column->addWidget(m_recorderSlot);
 
     m_hotkeyError = caption(QString());
@@ -337,28 +328,15 @@ void DictationSettingsView::refreshHotkey()
         m_chip->setText(QStringLiteral("Press new shortcut..."));
         QColor background = standardColors::orange();
         background.setAlphaF(0.10f);
-        m_chip->setStyleSheet(chipStyle(standardColors::orange(), background));
+        m_chip->setStyleSheet(shortcutChipStyle(standardColors::orange(), background));
     } else {
         m_chip->setText(m_settings.globalHotkey());
         QColor background = palette().color(QPalette::WindowText);
         background.setAlphaF(0.08f);
-        m_chip->setStyleSheet(chipStyle(palette().color(QPalette::WindowText), background));
+        m_chip->setStyleSheet(shortcutChipStyle(palette().color(QPalette::WindowText), background));
     }
     m_change->setText(recording ? QStringLiteral("Cancel") : QStringLiteral("Change"));
-    // The recorder exists only while it records: taking it away ends its keyboard grab.
-    if (m_model.showsRecorder() && !m_recorder) {
-        m_recorder
-            = new HotkeyRecorderView([this](std::uint32_t keyCode, std::uint32_t modifiers,
-                                         const QString& display) { m_model.recordHotkey(keyCode, modifiers, display); },
-                m_recorderSlot);
-        m_recorder->setFixedHeight(40);
-        m_recorderSlot->layout()->addWidget(m_recorder);
-        m_recorder->show();
-    } else if (!m_model.showsRecorder() && m_recorder) {
-        m_recorder->hide();
-        m_recorder->deleteLater();
-        m_recorder = nullptr;
-    }
+    m_recorderSlot->setRecording(m_model.showsRecorder());
     const std::optional<QString> error = globe ? std::nullopt : m_model.hotkeyError.value();
     m_hotkeyError->setText(error.value_or(QString()));
     m_hotkeyError->setVisible(error.has_value());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/settings/DictationPageModel.h"
+#include "ui/settings/HotkeyRecorderSlot.h"
 
 #include <QWidget>
 
@@ -18,7 +19,6 @@ class QSlider;
 namespace quillorna {
 
 class AppSettings;
-class HotkeyRecorderView;
 class TextDelivery;
 
 // The Dictation page: a header, the engine settings page, and the Hotkey, Clipboard,
@@ -42,7 +42,7 @@ public:
     QLabel* shortcutChip() const { return m_chip; }
     QPushButton* changeButton() const { return m_change; }
     // The recorder while it is on screen, else nothing.
-    HotkeyRecorderView* recorder() const { return m_recorder; }
+    HotkeyRecorderView* recorder() const { return m_recorderSlot->recorder(); }
     QLabel* hotkeyErrorLabel() const { return m_hotkeyError; }
     QComboBox* modePicker() const { return m_mode; }
     QLabel* holdCaption() const { return m_holdCaption; }
@@ -74,8 +74,7 @@ private:
     QWidget* m_shortcutRow = nullptr;
     QLabel* m_chip = nullptr;
     QPushButton* m_change = nullptr;
-    QWidget* m_recorderSlot = nullptr;
-    HotkeyRecorderView* m_recorder = nullptr;
+    HotkeyRecorderSlot* m_recorderSlot = nullptr;
     QLabel* m_hotkeyError = nullptr;
     QComboBox* m_mode = nullptr;
     QLabel* m_holdCaption = nullptr;

@@ -1,6 +1,7 @@
 #include "ui/settings/EngineSettingsModel.h"
 
 #include "pipeline/EngineChoice.h"
+#include "platform/BackgroundWork.h"
 #include "platform/KeyStore.h"
 #include "settings/AppSettings.h"
 #include "ui/settings/KeychainProvider.h"
@@ -162,16 +163,31 @@ QString EngineSettingsModel::activeEngineName() const
     return displayName(m_settings.selectedEngine());
 }
 
-bool EngineSettingsModel::hasOpenAIKey() const
+void EngineSettingsModel::readOpenAIKey(QObject* context, std::function<void()> arrived)
 {
-    const std::optional<QString> key = m_openAIKey.currentKey();
-    return key && !platform::trimmedKey(*key).isEmpty();
+    // Only the latest reading counts: an earlier one may answer last.
+    const int reading = ++m_openAIKeyReadings;
+    platform::startBackgroundWork<bool>(
+        context,
+        [provider = m_openAIKey] {
+            const std::optional<QString> key = provider.currentKey();
+            return key && !platform::trimmedKey(*key).isEmpty();
+        },
+        [this, reading, arrived = std::move(arrived)](bool found) {
+            if (reading == m_openAIKeyReadings) {
+                m_hasOpenAIKey = found;
+                arrived();
+            }
+        });
 }
 
 QString EngineSettingsModel::openAIKeyLine() const
 {
-    return hasOpenAIKey() ? QStringLiteral("API key configured — ready to use.")
-                          : QStringLiteral("OpenAI API key required. Add one in the AI tab.");
+    if (!m_hasOpenAIKey) {
+        return QString();
+    }
+    return *m_hasOpenAIKey ? QStringLiteral("API key configured — ready to use.")
+                           : QStringLiteral("OpenAI API key required. Add one in the AI tab.");
 }
 
 }  // namespace quillorna

@@ -7,6 +7,9 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
+
+class QObject;
 
 namespace quillorna {
 
@@ -54,8 +57,13 @@ public:
     bool isActive(STTEngineType engine) const;
     QString activeEngineName() const;
 
-    // Whether the OpenAI engines have a key to use: the one stored for them, not blank.
-    bool hasOpenAIKey() const;
+    // Whether the OpenAI engines have a key to use (the one stored for them, not blank), as
+    // the latest reading found; none before the first reading arrived.
+    std::optional<bool> hasOpenAIKey() const { return m_hasOpenAIKey; }
+    // Reads the OpenAI key anew, off the main thread (a keyring may take seconds to answer);
+    // `arrived` runs on the main thread once the answer is in, unless `context` is gone.
+    void readOpenAIKey(QObject* context, std::function<void()> arrived);
+    // Empty until the first reading arrived.
     QString openAIKeyLine() const;
 
 private:
@@ -63,6 +71,8 @@ private:
     DeviceLister m_listDevices;
     const KeychainProvider& m_openAIKey;
     QList<AudioInputDevice> m_devices;
+    std::optional<bool> m_hasOpenAIKey;
+    int m_openAIKeyReadings = 0;
 };
 
 }  // namespace quillorna

@@ -74,7 +74,8 @@ EngineSettingsView::EngineSettingsView(AppSettings& settings, Services services,
     connect(&m_whisperDownloads, &WhisperDownloads::errorsChanged, this, &EngineSettingsView::scheduleDownloadsRefresh);
     connect(
         &m_parakeetDownloads, &ParakeetDownloads::errorsChanged, this, &EngineSettingsView::scheduleDownloadsRefresh);
-    refresh();
+    // Showing the page fills it: the folders are measured and the keys read once per showing.
+    m_building = false;
 }
 
 EngineSettingsView::~EngineSettingsView() = default;
@@ -108,7 +109,6 @@ QWidget* EngineSettingsView::buildMicrophone()
     connect(refreshButton, &QPushButton::clicked, this, &EngineSettingsView::fillDevices);
     connect(m_devicePicker, &QComboBox::activated, this,
         [this](int row) { m_model.setDeviceChoice(m_devicePicker->itemData(row).toString()); });
-    fillDevices();
     return card;
 }
 
@@ -215,6 +215,8 @@ QWidget* EngineSettingsView::buildOpenAI()
     m_openAIKeyIcon = new QLabel(card);
     keyRow->addWidget(m_openAIKeyIcon);
     m_openAIKeyLine = settingsLabel(QString(), settingsFont(11), card);
+    // Keeps its place while the keyring is asked.
+    m_openAIKeyLine->setMinimumHeight(m_openAIKeyLine->fontMetrics().height());
     keyRow->addWidget(m_openAIKeyLine, 1);
     layout->addLayout(keyRow);
     layout->addWidget(footer(QStringLiteral("Streams audio to OpenAI for real-time transcription. Auto-detects "
@@ -312,8 +314,9 @@ QWidget* EngineSettingsView::buildComparison()
 
 void EngineSettingsView::scheduleRefresh()
 {
-    // Settings tell before they store: look once they have.
-    if (!m_refreshPending) {
+    // Settings tell before they store: look once they have. What they tell while the page
+    // is built is what showing it reads anyway.
+    if (!m_building && !m_refreshPending) {
         m_refreshPending = true;
         QMetaObject::invokeMethod(this, &EngineSettingsView::refresh, Qt::QueuedConnection);
     }
@@ -344,13 +347,24 @@ void EngineSettingsView::refresh()
         const QSignalBlocker quiet(m_devicePicker);
         m_devicePicker->setCurrentIndex(m_devicePicker->findData(m_model.deviceChoice()));
     }
-    const bool keyed = m_model.hasOpenAIKey();
-    m_openAIKeyLine->setText(m_model.openAIKeyLine());
     refreshOnDevice();
-    const QColor keyColor = keyed ? standardColors::green() : standardColors::orange();
+    showOpenAIKeyLine();
+    m_model.readOpenAIKey(this, [this] { showOpenAIKeyLine(); });
+}
+
+void EngineSettingsView::showOpenAIKeyLine()
+{
+    const std::optional<bool> keyed = m_model.hasOpenAIKey();
+    // Nothing until the keyring has answered, rather than a guess.
+    m_openAIKeyIcon->setVisible(keyed.has_value());
+    m_openAIKeyLine->setText(m_model.openAIKeyLine());
+    if (!keyed) {
+        return;
+    }
+    const QColor keyColor = *keyed ? standardColors::green() : standardColors::orange();
     setTextColor(m_openAIKeyLine, keyColor);
     m_openAIKeyIcon->setPixmap(symbolPixmap(
-        keyed ? u"checkmark.circle.fill" : u"exclamationmark.triangle.fill", 13, keyColor, devicePixelRatioF()));
+        *keyed ? u"checkmark.circle.fill" : u"exclamationmark.triangle.fill", 13, keyColor, devicePixelRatioF()));
 }
 
 }  // namespace quillorna

@@ -1,5 +1,6 @@
 #include "ui/settings/SettingsStyle.h"
 
+#include <QColor>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QWidget>
@@ -46,6 +47,17 @@ void setTextColor(QLabel* label, const QColor& color)
     colors.setColor(QPalette::WindowText, color);
     label->setPalette(colors);
     label->setForegroundRole(QPalette::WindowText);
+}
+
+QString shortcutChipStyle(const QColor& text, const QColor& background)
+{
+    return QStringLiteral("QLabel { color: %1; background: rgba(%2, %3, %4, %5); border-radius: 6px; "
+                          "padding: 4px 12px; }")
+        .arg(text.name())
+        .arg(background.red())
+        .arg(background.green())
+        .arg(background.blue())
+        .arg(background.alphaF());
 }
 
 }  // namespace quillorna

@@ -21,4 +21,7 @@ QLabel* settingsLabel(const QString& text, const QFont& font, QWidget* parent, b
 // Draws the label's text in `color`.
 void setTextColor(QLabel* label, const QColor& color);
 
+// The style sheet of the rounded chip that shows a shortcut.
+QString shortcutChipStyle(const QColor& text, const QColor& background);
+
 }  // namespace quillorna

@@ -10,7 +10,7 @@
 namespace quillorna {
 namespace {
 
-enum class DrawnFallback { none, check, cross, warning, one, two, three };
+enum class DrawnFallback { none, check, cross, warning, ring, one, two, three };
 
 struct SymbolEntry {
     QStringView name;
@@ -74,7 +74,8 @@ const SymbolEntry symbolTable[] = {
     {u"exclamationmark.triangle.fill", {"dialog-warning-symbolic"}, DrawnFallback::warning},
     {u"trash", {"user-trash-symbolic", "edit-delete-symbolic"}, DrawnFallback::none},
     {u"cloud", {"weather-overcast-symbolic"}, DrawnFallback::none},
-    // No theme has numbered circles: always drawn.
+    // No theme has an empty circle or numbered ones: always drawn.
+    {u"circle", {}, DrawnFallback::ring},
     {u"1.circle", {}, DrawnFallback::one},
     {u"2.circle", {}, DrawnFallback::two},
     {u"3.circle", {}, DrawnFallback::three},
@@ -190,6 +191,11 @@ QPixmap drawnPixmap(DrawnFallback fallback, int size, const QColor& color, qreal
         painter.drawPoint(QPointF(s * 0.5, s * 0.76));
         break;
     }
+    case DrawnFallback::ring:
+        painter.setPen(QPen(color, qMax(1.0, s / 14.0)));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(QRectF(0.5, 0.5, s - 1, s - 1));
+        break;
     case DrawnFallback::one:
     case DrawnFallback::two:
     case DrawnFallback::three: {

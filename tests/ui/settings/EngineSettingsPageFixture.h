@@ -8,6 +8,7 @@
 #include "pipeline/AudioCaptureService.h"
 #include "pipeline/LLMService.h"
 #include "pipeline/TranslationService.h"
+#include "platform/BackgroundWork.h"
 #include "platform/WhisperRuntime.h"
 #include "platform/scripted/FakeClock.h"
 #include "platform/scripted/InMemoryKeyStore.h"
@@ -49,6 +50,21 @@ class EngineSettingsPageFixture : public UiFixture
 {
 protected:
     EngineSettingsPageFixture() { EXPECT_TRUE(server.listen()); }
+    // Keys are read off the main thread: no reading may outlive the key store.
+    ~EngineSettingsPageFixture() override { keyringAnswered(); }
+
+    // Runs the event loop until every key reading under way has reached the main thread.
+    static bool keyringAnswered()
+    {
+        return testing_support::runEventLoopUntil([] { return platform::backgroundWorkInFlight() == 0; });
+    }
+
+    // Reads the block's stored key anew, as showing the page does, and waits for it.
+    static bool reloadKey(quillorna::CloudKeyBlockModel& model)
+    {
+        model.reload();
+        return keyringAnswered();
+    }
 
     quillorna::KeyServices services() { return {keys, *llm, *translation, network, endpoints()}; }
 

@@ -5,6 +5,7 @@
 
 #include "ui/settings/CloudKeyBlock.h"
 #include "ui/settings/EngineSettingsModel.h"
+#include "ui/settings/StandardColors.h"
 #include "ui/settings/WhisperDownloads.h"
 
 #include "support/Gate.h"
@@ -15,6 +16,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTcpServer>
+
+#include <map>
 
 namespace {
 
@@ -84,22 +88,73 @@ TEST_F(EngineSettingsPageTest, BannerBadgesAndRadiosFollowTheDefaultEngineChange
 
 TEST_F(EngineSettingsPageTest, TheOpenAILineAsksForTheKeyTheOpenAIEnginesUse)
 {
-    quillorna::EngineSettingsModel model(
-        *settings, [] { return QList<quillorna::AudioInputDevice> {}; }, openAIKey);
     const QString missing = QStringLiteral("OpenAI API key required. Add one in the AI tab.");
     const QString ready = QStringLiteral("API key configured — ready to use.");
-    EXPECT_EQ(model.openAIKeyLine(), missing);
+    const QString app = QStringLiteral("com.murmelink.app");
+    const QString older = QStringLiteral("com.murmelink.openai-api-key");
+    struct Case {
+        const char* name;
+        std::function<void()> store;
+        QString line;
+    };
+    const Case cases[] {
+        {"no key", [] {}, missing},
+        // The language-model provider answers for Groq here, and is not asked.
+        {"only a Groq key, Groq chosen",
+            [&] {
+                llm->setProvider(quillorna::LLMProvider::groq);
+                keys.save(app, QStringLiteral("llm-groq"), QStringLiteral("gsk-1"));
+            },
+            missing},
+        {"a key of the older service", [&] { keys.plant(older, QStringLiteral("openai"), QStringLiteral("sk-old")); },
+            ready},
+        {"a key", [&] { keys.save(app, QStringLiteral("llm-openai"), QStringLiteral("sk-new")); }, ready},
+        {"a blank key", [&] { keys.plant(app, QStringLiteral("llm-openai"), QStringLiteral("  ")); }, missing},
+    };
+    auto page = makePage();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& [item, key] : std::map(keys.items())) {
+            keys.remove(item.first, item.second);
+        }
+        c.store();
+        // Each showing reads the key anew.
+        page->hide();
+        page->show();
+        ASSERT_TRUE(keyringAnswered());
+        EXPECT_EQ(page->openAIKeyLineLabel()->text(), c.line);
+    }
+}
 
-    // A Groq key with Groq chosen is no OpenAI key.
-    llm->setProvider(quillorna::LLMProvider::groq);
-    keys.save(QStringLiteral("com.murmelink.app"), QStringLiteral("llm-groq"), QStringLiteral("gsk-1"));
-    EXPECT_EQ(model.openAIKeyLine(), missing);
+TEST_F(EngineSettingsPageTest, ThePageReadsKeysOffTheMainThreadAndShowsThemWhenTheyArrive)
+{
+    keys.save(QStringLiteral("com.murmelink.app"), QStringLiteral("llm-openai"), QStringLiteral("sk-1"));
+    keys.save(QStringLiteral("com.murmelink.app"), QStringLiteral("deepgram"), QStringLiteral("dg-key"));
+    keys.reads = 0;
+    auto page = makePage();
+    quillorna::CloudKeyBlock* deepgram = page->deepgramKeyBlock();
+    // Nothing is guessed before the keyring has answered.
+    EXPECT_EQ(page->openAIKeyLineLabel()->text(), QString());
+    EXPECT_FALSE(deepgram->testButton()->isEnabled());
 
-    keys.save(QStringLiteral("com.murmelink.openai-api-key"), QStringLiteral("openai"), QStringLiteral("sk-old"));
-    EXPECT_EQ(model.openAIKeyLine(), ready);
-    keys.remove(QStringLiteral("com.murmelink.openai-api-key"), QStringLiteral("openai"));
-    keys.save(QStringLiteral("com.murmelink.app"), QStringLiteral("llm-openai"), QStringLiteral("sk-new"));
-    EXPECT_EQ(model.openAIKeyLine(), ready);
+    ASSERT_TRUE(keyringAnswered());
+    EXPECT_EQ(page->openAIKeyLineLabel()->text(), QStringLiteral("API key configured — ready to use."));
+    EXPECT_EQ(deepgram->keyField()->text(), QStringLiteral("dg-key"));
+    EXPECT_FALSE(deepgram->storedMark()->isHidden());
+    EXPECT_TRUE(deepgram->testButton()->isEnabled());
+
+    // Removed on another page: the next showing finds out.
+    keys.remove(QStringLiteral("com.murmelink.app"), QStringLiteral("llm-openai"));
+    keys.remove(QStringLiteral("com.murmelink.app"), QStringLiteral("deepgram"));
+    page->hide();
+    page->show();
+    ASSERT_TRUE(keyringAnswered());
+    EXPECT_EQ(page->openAIKeyLineLabel()->text(), QStringLiteral("OpenAI API key required. Add one in the AI tab."));
+    EXPECT_TRUE(deepgram->storedMark()->isHidden());
+    EXPECT_EQ(deepgram->keyField()->text(), QStringLiteral("dg-key")) << "the field is the user's once filled";
+
+    EXPECT_GT(keys.reads, 0);
+    EXPECT_EQ(keys.mainThreadReads, 0);
 }
 
 TEST_F(EngineSettingsPageTest, KeyTestsSendTheirHeaderAndReadOnly200AsValid)
@@ -120,6 +175,7 @@ TEST_F(EngineSettingsPageTest, KeyTestsSendTheirHeaderAndReadOnly200AsValid)
     keys.save(QStringLiteral("com.murmelink.app"), QStringLiteral("elevenlabs"), QStringLiteral("el-key"));
     std::unique_ptr<CloudKeyBlockModel> deepgram(deepgramModel());
     std::unique_ptr<CloudKeyBlockModel> scribe(scribeModel());
+    ASSERT_TRUE(keyringAnswered());
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         server.serve(QStringLiteral("/v1/auth/token"), testCase.response);
@@ -140,23 +196,36 @@ TEST_F(EngineSettingsPageTest, KeyTestsSendTheirHeaderAndReadOnly200AsValid)
     EXPECT_EQ(second.headers.value("xi-api-key"), QByteArrayLiteral("el-key"));
     EXPECT_FALSE(second.headers.contains("authorization"));
 
-    // A server that does not answer: the network's own description.
-    server.serve(QStringLiteral("/v1/auth/token"), [] {
-        LocalHttpServer::Response closed;
-        closed.closeWithoutAnswer = true;
-        return closed;
-    }());
-    deepgram->test();
-    ASSERT_TRUE(testFinished(*deepgram));
-    ASSERT_TRUE(deepgram->testStatus());
-    EXPECT_TRUE(deepgram->testStatus()->startsWith(QStringLiteral("✗ Network error: ")))
-        << deepgram->testStatus()->toStdString();
+    // No HTTP answer: the network's own description.
+    LocalHttpServer::Response closed;
+    closed.closeWithoutAnswer = true;
+    QTcpServer nobody;
+    ASSERT_TRUE(nobody.listen(QHostAddress::LocalHost));
+    QUrl refusing(QStringLiteral("http://127.0.0.1/v1/auth/token"));
+    refusing.setPort(nobody.serverPort());
+    nobody.close();
+    std::unique_ptr<CloudKeyBlockModel> unreachable(new CloudKeyBlockModel(
+        quillorna::CloudEngineKey(keys, QStringLiteral("deepgram")), {refusing, "Authorization", "Token "}, network));
+    ASSERT_TRUE(keyringAnswered());
+    const std::pair<const char*, CloudKeyBlockModel*> failures[] {
+        {"closed without an answer", deepgram.get()}, {"not HTTP", scribe.get()}, {"refused", unreachable.get()}};
+    server.serve(QStringLiteral("/v1/auth/token"), closed);
+    server.serve(QStringLiteral("/v1/user"), notHttp);
+    for (const auto& [name, model] : failures) {
+        SCOPED_TRACE(name);
+        model->test();
+        ASSERT_TRUE(testFinished(*model));
+        ASSERT_TRUE(model->testStatus());
+        EXPECT_TRUE(model->testStatus()->startsWith(QStringLiteral("✗ Network error: ")))
+            << model->testStatus()->toStdString();
+    }
 }
 
 TEST_F(EngineSettingsPageTest, TheStoredKeyIsTestedBeforeTheTypedOneAndBlanksAreNeverSent)
 {
     server.serve(QStringLiteral("/v1/auth/token"), {200});
     std::unique_ptr<CloudKeyBlockModel> deepgram(deepgramModel());
+    ASSERT_TRUE(keyringAnswered());
 
     // Nothing stored, only blanks typed: Save may run, Test does nothing.
     deepgram->setKeyInput(QStringLiteral("   "));
@@ -175,6 +244,7 @@ TEST_F(EngineSettingsPageTest, TheStoredKeyIsTestedBeforeTheTypedOneAndBlanksAre
 
     // Once a key is stored, it is what Test checks.
     keys.save(QStringLiteral("com.murmelink.app"), QStringLiteral("deepgram"), QStringLiteral("stored-key"));
+    ASSERT_TRUE(reloadKey(*deepgram));
     deepgram->setKeyInput(QStringLiteral("other-typed"));
     deepgram->test();
     ASSERT_TRUE(testFinished(*deepgram));
@@ -190,21 +260,60 @@ TEST_F(EngineSettingsPageTest, TheStoredKeyIsTestedBeforeTheTypedOneAndBlanksAre
     EXPECT_EQ(deepgram->storedKey(), std::nullopt);
 }
 
-TEST_F(EngineSettingsPageTest, AKeyWithAControlCharacterIsNeitherStoredNorSent)
+TEST_F(EngineSettingsPageTest, ARefusedSaveShowsTheStoresSentenceInRedAndKeepsTheOldKey)
 {
-    std::unique_ptr<CloudKeyBlockModel> deepgram(deepgramModel());
+    struct Case {
+        const char* name;
+        QString typed;
+        bool keyringRunning;
+        std::optional<QString> keyringRefusal;
+        QString sentence;
+    };
+    const Case cases[] {
+        {"a control character", QStringLiteral("bad\u0007key"), true, std::nullopt,
+            *platform::keyRefusal(QStringLiteral("bad\u0007key"))},
+        {"no keyring", QStringLiteral("new-key"), false, std::nullopt, platform::KeyStore::keyringNeededMessage()},
+        {"a keyring that says no", QStringLiteral("new-key"), true, QStringLiteral("the collection is locked"),
+            platform::KeyStore::keyringRefusedMessage(QStringLiteral("the collection is locked"))},
+    };
     keys.save(QStringLiteral("com.murmelink.app"), QStringLiteral("deepgram"), QStringLiteral("good-key"));
-    deepgram->setKeyInput(QStringLiteral("bad\u0007key"));
-    deepgram->save();
-    EXPECT_EQ(deepgram->storedKey(), QStringLiteral("good-key"));
-    ASSERT_TRUE(deepgram->testStatus());
-    EXPECT_TRUE(deepgram->testStatus()->startsWith(QStringLiteral("✗ ")));
+    auto page = makePage();
+    ASSERT_TRUE(keyringAnswered());
+    quillorna::CloudKeyBlock* block = page->deepgramKeyBlock();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        keys.keyringRunning = c.keyringRunning;
+        keys.refusal = c.keyringRefusal;
+        block->keyField()->setText(c.typed);
+        emit block->keyField()->textEdited(c.typed);
+        block->saveButton()->click();
+        EXPECT_EQ(block->statusLabel()->text(), QStringLiteral("✗ ") + c.sentence);
+        EXPECT_FALSE(block->statusLabel()->isHidden());
+        EXPECT_EQ(block->statusLabel()->palette().color(QPalette::WindowText), quillorna::standardColors::red());
+        keys.keyringRunning = true;
+        EXPECT_EQ(
+            keys.read(QStringLiteral("com.murmelink.app"), QStringLiteral("deepgram")), QStringLiteral("good-key"));
+        EXPECT_EQ(block->model().storedKey(), QStringLiteral("good-key"));
+    }
+}
 
+TEST_F(EngineSettingsPageTest, AKeyWithAControlCharacterIsNeverSent)
+{
     // Written by another tool: refused before any request.
     keys.plant(QStringLiteral("com.murmelink.app"), QStringLiteral("deepgram"), QStringLiteral("bad\u0001key"));
+    std::unique_ptr<CloudKeyBlockModel> deepgram(deepgramModel());
+    ASSERT_TRUE(keyringAnswered());
     deepgram->test();
     EXPECT_FALSE(deepgram->isTesting());
     ASSERT_TRUE(deepgram->testStatus());
+    EXPECT_TRUE(deepgram->testStatus()->startsWith(QStringLiteral("✗ ")));
+
+    // Typed while nothing is stored: the same.
+    keys.remove(QStringLiteral("com.murmelink.app"), QStringLiteral("deepgram"));
+    ASSERT_TRUE(reloadKey(*deepgram));
+    deepgram->setKeyInput(QStringLiteral("typed\u0002key"));
+    deepgram->test();
+    EXPECT_FALSE(deepgram->isTesting());
     EXPECT_TRUE(deepgram->testStatus()->startsWith(QStringLiteral("✗ ")));
     EXPECT_TRUE(server.requests().empty());
 }
@@ -216,6 +325,7 @@ TEST_F(EngineSettingsPageTest, TheBlockDisablesTestWhileItRunsAndTheOtherEngineS
     keys.save(QStringLiteral("com.murmelink.app"), QStringLiteral("deepgram"), QStringLiteral("dg-key"));
     keys.save(QStringLiteral("com.murmelink.app"), QStringLiteral("elevenlabs"), QStringLiteral("el-key"));
     auto page = makePage();
+    ASSERT_TRUE(keyringAnswered());
     quillorna::CloudKeyBlock* deepgram = page->deepgramKeyBlock();
     EXPECT_FALSE(deepgram->storedMark()->isHidden());
     deepgram->testButton()->click();

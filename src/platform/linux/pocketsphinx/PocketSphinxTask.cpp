@@ -6,6 +6,7 @@
 #include "platform/linux/pocketsphinx/UtterancePauses.h"
 
 #include <pocketsphinx.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <cstdint>
@@ -173,6 +174,8 @@ std::unique_ptr<SpeechRecognitionTask> startPocketSphinxTask(const PocketSphinxM
     state->handler = std::move(handler);
     // The thread holds what it needs, so it may finish after the task was released.
     std::thread([state, model, decoders] {
+        // Named so that its share of the program's CPU time can be told apart.
+        pthread_setname_np(pthread_self(), "recognizer");
         Decoder decoder = decoders->acquire(model);
         if (!decoder) {
             deliver(state, std::nullopt,

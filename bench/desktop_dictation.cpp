@@ -1,0 +1,167 @@
+// The whole program during a dictation with the built-in recognizer, on a private X11
+// desktop with a sound server whose microphone speaks: what the program costs while it
+// waits and while the user speaks (CPU time and wake-ups summed over all its threads), and
+// how that compares with the recognizer's own CPU time. Needs Xvfb, openbox, PulseAudio,
+// flite and sox, and the test target window (built with the tests).
+
+#include "platform/linux/JsonFileUserDefaults.h"
+#include "support/DesktopSession.h"
+#include "support/PrivatePulseServer.h"
+#include "support/ProcessSample.h"
+#include "support/ServiceProcess.h"
+#include "support/SpeechSamples.h"
+#include "support/TargetWindow.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::PrivatePulseServer;
+
+testing_support::DesktopSession* desktop = nullptr;
+
+// Runs the event loop until `done` holds or the time is up.
+bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeout.count()) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+// About `seconds` of speech: a few sentences, read with short breaths between them.
+QByteArray speechOf(double seconds)
+{
+    const auto sentence = testing_support::speechAs16kMono(
+        QStringLiteral("Please send the report to the team by Friday. The meeting moves to nine in the morning, "
+                       "and the budget needs one more review."),
+        nullptr);
+    if (!sentence) {
+        return {};
+    }
+    QByteArray speech;
+    while (double(speech.size()) / 2 / 16000 < seconds) {
+        speech += *sentence + testing_support::silence16kMono(0.4);
+    }
+    return speech;
+}
+
+// Idle, then while the user speaks for the argument's seconds, with the overlay on screen.
+void BM_ProgramWhileDictating(benchmark::State& state)
+{
+    if (!desktop) {
+        state.SkipWithError("no desktop session");
+        return;
+    }
+    const QByteArray speech = speechOf(double(state.range(0)));
+    if (speech.isEmpty()) {
+        state.SkipWithError("flite and sox are needed to make the speech sample");
+        return;
+    }
+    PrivatePulseServer pulse(desktop->environment());
+    if (!pulse.start()) {
+        state.SkipWithError("the sound server did not start");
+        return;
+    }
+    testing_support::TargetWindow target(*desktop, QStringLiteral("QuillornaBenchNotes"), QStringLiteral("Notes"));
+    if (!target.start()) {
+        state.SkipWithError("target window did not start");
+        return;
+    }
+    platform::JsonFileUserDefaults settings(
+        desktop->environment().value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/Quillorna/settings.json"));
+    settings.setBool(QStringLiteral("hasCompletedOnboarding"), true);
+    settings.setString(QStringLiteral("lastSeenMajorVersion"), QStringLiteral("3.15.0"));
+    settings.synchronize();
+
+    testing_support::ServiceProcess program(QStringLiteral(QUILLORNA_APP_BINARY), {}, pulse.environment());
+    const auto hasLine = [&](const char* text) { return program.output().contains(text); };
+    if (!program.start([&] { return hasLine("[Murmelink] Hotkey registered"); }, 30s)
+        || !waitFor([&] { return hasLine("[Murmelink] Model pre-loaded, ready for instant dictation"); }, 30s)) {
+        state.SkipWithError("the program did not start");
+        return;
+    }
+    const qint64 pid = program.process().processId();
+    const auto pressShortcut = [&] {
+        return desktop->run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+shift+d")});
+    };
+    // Start-up work (settings, fonts, the model) settles first.
+    QThread::sleep(3);
+    constexpr int idleSeconds = 10;
+
+    for (auto _ : state) {
+        const testing_support::ProcessSample idleStart = testing_support::sampleProcess(pid);
+        QThread::sleep(idleSeconds);
+        const testing_support::ProcessSample idleEnd = testing_support::sampleProcess(pid);
+        state.counters["idle_cpu_ms_per_s"] = (idleEnd.cpuSeconds - idleStart.cpuSeconds) * 1000.0 / idleSeconds;
+        state.counters["idle_wakeups_per_s"]
+            = double(idleEnd.contextSwitches - idleStart.contextSwitches) / idleSeconds;
+
+        pulse.feed(PrivatePulseServer::microphone, speech, PrivatePulseServer::FeedPace::realTime);
+        if (!pressShortcut() || !waitFor([&] { return pulse.hasRecordingStream(); }, 30s)) {
+            state.SkipWithError("the dictation did not start");
+            return;
+        }
+        // The overlay comes up and its animation runs from here on.
+        QThread::msleep(500);
+        const testing_support::ProcessSample speaking = testing_support::sampleProcess(pid);
+        QElapsedTimer clock;
+        clock.start();
+        if (!waitFor([&] { return pulse.isFeedDone(); }, 120s)) {
+            state.SkipWithError("the microphone did not take the speech");
+            return;
+        }
+        const testing_support::ProcessSample spoken = testing_support::sampleProcess(pid);
+        const double seconds = double(clock.nsecsElapsed()) / 1e9;
+        const double programMs = (spoken.cpuSeconds - speaking.cpuSeconds) * 1000.0 / seconds;
+        const double recognizerMs = spoken.cpuSecondsSince(speaking, QStringLiteral("recognizer")) * 1000.0 / seconds;
+        const QString mainThread = spoken.threads.count(pid) ? spoken.threads.at(pid).name : QString();
+        state.counters["dictating_cpu_ms_per_s"] = programMs;
+        state.counters["recognizer_cpu_ms_per_s"] = recognizerMs;
+        state.counters["main_thread_cpu_ms_per_s"] = spoken.cpuSecondsSince(speaking, mainThread) * 1000.0 / seconds;
+        state.counters["program_per_recognizer_cpu"] = recognizerMs > 0 ? programMs / recognizerMs : 0;
+        state.counters["dictating_wakeups_per_s"] = double(spoken.contextSwitches - speaking.contextSwitches) / seconds;
+        state.SetIterationTime(seconds);
+        state.SetLabel(spoken.wakeUpsByThreadNameSince(speaking).mid(0, 5).join(QStringLiteral(", ")).toStdString());
+
+        pressShortcut();
+        if (!waitFor([&] { return hasLine("[Murmelink][stop] T4 state reset complete"); }, 60s)) {
+            state.SkipWithError("the dictation did not end");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_ProgramWhileDictating)->Arg(20)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    testing_support::DesktopSession session;
+    if (session.start()) {
+        desktop = &session;
+    } else {
+        std::fprintf(stderr, "No desktop session: %s\n", qPrintable(session.unavailableReason()));
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

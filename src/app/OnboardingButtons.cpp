@@ -1,0 +1,23 @@
+#include "app/OnboardingButtons.h"
+
+#include "settings/Palette.h"
+
+#include <QPushButton>
+
+namespace quillorna {
+
+void makeProminent(QPushButton& button)
+{
+    button.setAutoDefault(false);
+    const QColor accent = Palette::accentPurple();
+    // The focus ring replaces a transparent border of the same width, so the text keeps its room.
+    button.setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: white; border: 2px solid transparent; "
+                       "border-radius: 6px; padding: 4px 12px; }"
+                       "QPushButton:hover { background: %2; }"
+                       "QPushButton:pressed { background: %3; }"
+                       "QPushButton:focus { border: 2px solid %4; }")
+            .arg(accent.name(), accent.lighter(110).name(), accent.darker(115).name(), accent.lighter(150).name()));
+}
+
+}  // namespace quillorna

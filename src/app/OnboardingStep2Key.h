@@ -1,0 +1,54 @@
+#pragma once
+
+#include "platform/Published.h"
+
+#include <QWidget>
+
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace quillorna {
+
+class BusySpinner;
+class OnboardingViewModel;
+class StatusBadge;
+
+// The second step, for a cloud engine: the user pastes its API key, may test it, or
+// skips. The key stays in the view model; the test runs there too, so it outlives this
+// view, and nothing is stored before the setup finishes.
+class OnboardingStep2Key : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit OnboardingStep2Key(OnboardingViewModel& vm, QWidget* parent = nullptr);
+
+    void testKey();
+    void skip();
+    bool isTesting() const { return m_isTesting; }
+
+    QLineEdit* keyField() const { return m_field; }
+    QPushButton* testButton() const { return m_test; }
+    QPushButton* skipButton() const { return m_skip; }
+    // Shown only once a test has an outcome.
+    StatusBadge* badge() const { return m_badge; }
+    QString title() const;
+
+private:
+    void refresh();
+
+    OnboardingViewModel& m_vm;
+    bool m_isTesting = false;
+    QLabel* m_title = nullptr;
+    QLineEdit* m_field = nullptr;
+    QPushButton* m_test = nullptr;
+    BusySpinner* m_spinner = nullptr;
+    StatusBadge* m_badge = nullptr;
+    QPushButton* m_skip = nullptr;
+    std::vector<platform::Subscription> m_subscriptions;
+};
+
+}  // namespace quillorna

@@ -1,0 +1,101 @@
+#include "app/OnboardingStep3Shortcut.h"
+
+#include "settings/AppSettings.h"
+#include "ui/settings/HotkeyRecorderSlot.h"
+#include "ui/settings/SettingsCard.h"
+#include "ui/settings/SettingsStyle.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace quillorna {
+
+OnboardingStep3Shortcut::OnboardingStep3Shortcut(OnboardingViewModel& vm, AppSettings& settings,
+    platform::NotificationCenter& notifications, platform::KeyboardCapture& keyboard, QWidget* parent)
+    : QWidget(parent)
+    , m_settings(settings)
+    , m_model(settings, notifications)
+{
+    Q_UNUSED(vm)
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    auto* title = new QLabel(QStringLiteral("Set your dictation shortcut"));
+    title->setFont(settingsFont(18, QFont::Bold));
+    column->addWidget(title);
+    column->addWidget(settingsLabel(QStringLiteral("Press your chosen key combination to start and stop dictation."),
+        settingsFont(12), nullptr, true));
+
+    auto* content = new QWidget;
+    auto* card = new QVBoxLayout(content);
+    card->setContentsMargins(0, 0, 0, 0);
+    card->setSpacing(12);
+    m_globe = new QCheckBox(QStringLiteral("Use Globe/Fn key"));
+    card->addWidget(m_globe);
+    m_globeHint = settingsLabel(QStringLiteral("Press the Globe/Fn key to control dictation. On Linux the Globe key is "
+                                               "the Right Control key."),
+        settingsFont(11), nullptr, true);
+    card->addWidget(m_globeHint);
+
+    m_shortcutRow = new QWidget;
+    auto* row = new QHBoxLayout(m_shortcutRow);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(new QLabel(QStringLiteral("Shortcut:")));
+    row->addStretch(1);
+    m_chip = new QLabel;
+    m_chip->setTextFormat(Qt::PlainText);
+    row->addWidget(m_chip);
+    m_change = new QPushButton;
+    m_change->setFlat(true);
+    m_change->setAutoDefault(false);
+    row->addWidget(m_change);
+    card->addWidget(m_shortcutRow);
+
+    m_recorderSlot
+        = new HotkeyRecorderSlot([this](std::uint32_t keyCode, std::uint32_t modifiers,
+                                     const QString& display) { recordShortcut(keyCode, modifiers, display); },
+            keyboard);
+    card->addWidget(m_recorderSlot);
+    column->addWidget(new SettingsCard(content));
+    column->addStretch(1);
+
+    connect(m_globe, &QCheckBox::toggled, this, [this](bool on) { m_model.setUseGlobeKey(on); });
+    connect(m_change, &QPushButton::clicked, this, [this] { m_model.toggleRecording(); });
+
+    // Observers run before a value is stored: each refresh waits for the next turn.
+    const auto later = [this](const auto&) {
+        QMetaObject::invokeMethod(this, &OnboardingStep3Shortcut::refresh, Qt::QueuedConnection);
+    };
+    m_subscriptions.push_back(m_settings.observeUseGlobeKey(later));
+    m_subscriptions.push_back(m_settings.observeGlobalHotkey(later));
+    m_subscriptions.push_back(m_model.isRecordingHotkey.subscribe(later));
+    refresh();
+}
+
+void OnboardingStep3Shortcut::recordShortcut(std::uint32_t keyCode, std::uint32_t modifiers, const QString& display)
+{
+    m_model.recordHotkey(keyCode, modifiers, display);
+}
+
+void OnboardingStep3Shortcut::refresh()
+{
+    const bool globe = m_settings.useGlobeKey();
+    {
+        const QSignalBlocker blocker(m_globe);
+        m_globe->setChecked(globe);
+    }
+    m_globeHint->setVisible(globe);
+    m_shortcutRow->setVisible(!globe);
+    m_chip->setText(m_settings.globalHotkey());
+    const QColor text = palette().color(QPalette::WindowText);
+    QColor fill = text;
+    fill.setAlphaF(0.08f);
+    m_chip->setStyleSheet(shortcutChipStyle(text, fill));
+    m_change->setText(isRecording() ? QStringLiteral("Cancel") : QStringLiteral("Change"));
+    m_recorderSlot->setRecording(m_model.showsRecorder());
+}
+
+}  // namespace quillorna

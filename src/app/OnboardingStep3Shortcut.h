@@ -1,0 +1,64 @@
+#pragma once
+
+#include "platform/Published.h"
+#include "ui/settings/DictationPageModel.h"
+#include "ui/settings/HotkeyRecorderSlot.h"
+
+#include <QWidget>
+
+#include <cstdint>
+#include <vector>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+
+namespace platform {
+class KeyboardCapture;
+class NotificationCenter;
+}  // namespace platform
+
+namespace quillorna {
+
+class AppSettings;
+class OnboardingViewModel;
+
+// The third step: the Globe/Fn key or a recorded key combination. Unlike the engine and
+// the key, the choice goes into the settings at once and the shortcut service is told,
+// so it works before the setup ends and stays when the window is closed.
+class OnboardingStep3Shortcut : public QWidget
+{
+    Q_OBJECT
+
+public:
+    OnboardingStep3Shortcut(OnboardingViewModel& vm, AppSettings& settings, platform::NotificationCenter& notifications,
+        platform::KeyboardCapture& keyboard, QWidget* parent = nullptr);
+
+    // The recorder's callback: the combination stored, the recorder closed, the shortcut
+    // service told once.
+    void recordShortcut(std::uint32_t keyCode, std::uint32_t modifiers, const QString& display);
+    bool isRecording() const { return m_model.isRecordingHotkey.value(); }
+
+    QCheckBox* globeToggle() const { return m_globe; }
+    QLabel* globeHint() const { return m_globeHint; }
+    QWidget* shortcutRow() const { return m_shortcutRow; }
+    QLabel* shortcutChip() const { return m_chip; }
+    QPushButton* changeButton() const { return m_change; }
+    HotkeyRecorderView* recorder() const { return m_recorderSlot->recorder(); }
+
+private:
+    void refresh();
+
+    AppSettings& m_settings;
+    // The shortcut writes and their notification are the Dictation page's as well.
+    DictationPageModel m_model;
+    QCheckBox* m_globe = nullptr;
+    QLabel* m_globeHint = nullptr;
+    QWidget* m_shortcutRow = nullptr;
+    QLabel* m_chip = nullptr;
+    QPushButton* m_change = nullptr;
+    HotkeyRecorderSlot* m_recorderSlot = nullptr;
+    std::vector<platform::Subscription> m_subscriptions;
+};
+
+}  // namespace quillorna

@@ -1,0 +1,64 @@
+#include "app/OnboardingStep4Done.h"
+
+#include "app/OnboardingButtons.h"
+#include "settings/AppSettings.h"
+#include "settings/Palette.h"
+#include "ui/settings/SettingsStyle.h"
+#include "ui/settings/Symbols.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace quillorna {
+
+OnboardingStep4Done::OnboardingStep4Done(
+    OnboardingViewModel& vm, const AppSettings& settings, std::function<void()> onFinish, QWidget* parent)
+    : QWidget(parent)
+{
+    Q_UNUSED(vm)
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(20);
+    column->addStretch(1);
+
+    auto* icon = new QLabel;
+    // Drawn: the desktop's themes have a bare check mark, not one in a filled circle.
+    icon->setPixmap(drawnSymbolPixmap(u"checkmark.circle.fill", 48, Palette::statusSuccess(), devicePixelRatioF()));
+    icon->setAlignment(Qt::AlignCenter);
+    column->addWidget(icon);
+    auto* title = new QLabel(QStringLiteral("Quillorna is ready"));
+    title->setFont(settingsFont(22, QFont::Bold));
+    title->setAlignment(Qt::AlignCenter);
+    column->addWidget(title);
+    m_message = settingsLabel(readyMessage(settings), settingsFont(13), nullptr, true);
+    m_message->setAlignment(Qt::AlignCenter);
+    m_message->setFixedWidth(400);
+    m_message->setMinimumHeight(m_message->heightForWidth(400));
+    column->addWidget(m_message, 0, Qt::AlignHCenter);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(12);
+    buttons->addStretch(1);
+    m_openSettings = new QPushButton(QStringLiteral("Open Settings"));
+    m_openSettings->setAutoDefault(false);
+    buttons->addWidget(m_openSettings);
+    m_done = new QPushButton(QStringLiteral("Done"));
+    makeProminent(*m_done);
+    buttons->addWidget(m_done);
+    buttons->addStretch(1);
+    column->addLayout(buttons);
+    column->addStretch(1);
+
+    connect(m_openSettings, &QPushButton::clicked, this, [onFinish] { onFinish(); });
+    connect(m_done, &QPushButton::clicked, this, [onFinish] { onFinish(); });
+}
+
+QString OnboardingStep4Done::readyMessage(const AppSettings& settings)
+{
+    const QString key = settings.useGlobeKey() ? QStringLiteral("Globe") : settings.globalHotkey();
+    return QStringLiteral("Press ") + key + QStringLiteral(" to start dictating. You can change any setting later.");
+}
+
+}  // namespace quillorna

@@ -1,0 +1,37 @@
+#include "ui/settings/HotkeyRecorderSlot.h"
+
+#include <QVBoxLayout>
+
+namespace quillorna {
+
+namespace {
+constexpr int recorderHeight = 40;
+}
+
+HotkeyRecorderSlot::HotkeyRecorderSlot(
+    HotkeyRecorderView::OnRecord onRecord, platform::KeyboardCapture& capture, QWidget* parent)
+    : QWidget(parent)
+    , m_onRecord(std::move(onRecord))
+    , m_capture(capture)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+}
+
+void HotkeyRecorderSlot::setRecording(bool recording)
+{
+    if (recording && !m_recorder) {
+        m_recorder = new HotkeyRecorderView(m_onRecord, m_capture, this);
+        m_recorder->setFixedHeight(recorderHeight);
+        layout()->addWidget(m_recorder);
+        m_recorder->show();
+        m_recorder->setFocus();
+    } else if (!recording && m_recorder) {
+        // It may be the recorder's own callback that ends the recording.
+        m_recorder->hide();
+        m_recorder->deleteLater();
+        m_recorder = nullptr;
+    }
+}
+
+}  // namespace quillorna

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "ui/settings/HotkeyRecorderView.h"
+
+#include <QWidget>
+
+namespace platform {
+class KeyboardCapture;
+}
+
+namespace quillorna {
+
+// The place under a shortcut row where the recorder stands while its owner records. The
+// recorder exists only then, 40 px high and as wide as the place: taking it away ends
+// its key capture.
+class HotkeyRecorderSlot : public QWidget
+{
+    Q_OBJECT
+
+public:
+    HotkeyRecorderSlot(
+        HotkeyRecorderView::OnRecord onRecord, platform::KeyboardCapture& capture, QWidget* parent = nullptr);
+
+    void setRecording(bool recording);
+    // The recorder while it is on screen, else nothing.
+    HotkeyRecorderView* recorder() const { return m_recorder; }
+
+private:
+    HotkeyRecorderView::OnRecord m_onRecord;
+    platform::KeyboardCapture& m_capture;
+    HotkeyRecorderView* m_recorder = nullptr;
+};
+
+}  // namespace quillorna

@@ -1,0 +1,462 @@
+// The setup window and its four steps without a display: what each step shows, how
+// Return and the buttons move through them, the shortcut step's writes and
+// notifications, and what finishing or closing it does to the rest of the program.
+
+#include "AppDelegateFixture.h"
+
+#include "app/OnboardingStep1Engine.h"
+#include "app/OnboardingStep2Key.h"
+#include "app/OnboardingStep3Shortcut.h"
+#include "app/OnboardingStep4Done.h"
+#include "app/OnboardingWindow.h"
+#include "platform/KeyboardCapture.h"
+#include "platform/NotificationCenter.h"
+#include "ui/KeyRegistryFixture.h"
+#include "ui/UiFixture.h"
+#include "ui/settings/HotkeyRecorderView.h"
+#include "ui/settings/StatusBadge.h"
+
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace app_test {
+namespace {
+
+using quillorna::EngineOptionRow;
+using quillorna::OnboardingStep1Engine;
+using quillorna::OnboardingStep2Key;
+using quillorna::OnboardingStep3Shortcut;
+using quillorna::OnboardingStep4Done;
+using quillorna::OnboardingViewModel;
+using quillorna::OnboardingWindow;
+using quillorna::StatusBadge;
+using quillorna::STTEngineType;
+using Step = OnboardingViewModel::Step;
+
+// A keyboard the recorder may always hold.
+class FreeKeyboard : public platform::KeyboardCapture
+{
+public:
+    std::optional<QString> grab(quintptr) override { return std::nullopt; }
+    void release() override { }
+    std::optional<quint32> unshiftedKeysym(quint32) const override { return std::nullopt; }
+};
+
+void settleEvents()
+{
+    for (int round = 0; round < 5; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+    ui_test::runDeferredDeletes();
+}
+
+// On its box, where a user clicks a toggle that spans the card.
+void clickToggle(QCheckBox* toggle)
+{
+    ui_test::click(toggle, QPoint(8, toggle->height() / 2));
+}
+
+void pressKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QKeyEvent override(QEvent::ShortcutOverride, key, modifiers);
+    QCoreApplication::sendEvent(target, &override);
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QCoreApplication::sendEvent(target, &press);
+    settleEvents();
+}
+
+class OnboardingWindowTest : public ui_test::KeyRegistryFixture
+{
+protected:
+    OnboardingWindowTest()
+    {
+        m_postObserver
+            = notifications.observe(QStringLiteral("MurmelinkHotkeyChanged"), &receiver, [this] { ++hotkeyPosts; });
+        window.show();
+        settleEvents();
+    }
+
+    template <typename View> View* step() const { return qobject_cast<View*>(window.stepView()); }
+    OnboardingViewModel& vm() { return window.viewModel(); }
+
+    // Return as the user presses it, into whatever has the focus.
+    void pressReturn(QWidget* focus = nullptr)
+    {
+        QWidget* target = focus ? focus : (window.focusWidget() ? window.focusWidget() : &window);
+        if (focus) {
+            focus->setFocus();
+        }
+        pressKey(target, Qt::Key_Return);
+    }
+
+    platform::RecordingUpdaterController updater;
+    platform::RecordingDesktopApplication application;
+    quillorna::AppSettings settings {defaults, updater, application};
+    platform::NotificationCenter notifications;
+    FreeKeyboard keyboard;
+    QObject receiver;
+    int hotkeyPosts = 0;
+    int finished = 0;
+    OnboardingWindow window {{settings, services, notifications, keyboard}, [this] { ++finished; }};
+
+private:
+    platform::Subscription m_postObserver;
+};
+
+TEST_F(OnboardingWindowTest, TheWindowIsFixedClosableOnlyAndStartsAtStepOne)
+{
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Set up Quillorna"));
+    EXPECT_EQ(window.size(), QSize(680, 500));
+    EXPECT_EQ(window.minimumSize(), window.maximumSize());
+    const Qt::WindowFlags flags = window.windowFlags();
+    EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_EQ(window.stepLabel()->text(), QStringLiteral("Step 1 of 4"));
+    EXPECT_EQ(window.progress()->value(), 1);
+    EXPECT_EQ(window.progress()->maximum(), 4);
+    EXPECT_EQ(window.progress()->width(), 120);
+    EXPECT_FALSE(window.backButton()->isVisible());
+    EXPECT_EQ(window.continueButton()->text(), QStringLiteral("Continue \u2192"));
+    ASSERT_NE(step<OnboardingStep1Engine>(), nullptr);
+
+    // Closing only hides it, with everything in it.
+    window.close();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(defaults.contains(QStringLiteral("hasCompletedOnboarding")));
+}
+
+TEST_F(OnboardingWindowTest, TheEngineStepListsTheSevenEnginesAndAClickAnywhereOnARowChoosesIt)
+{
+    const auto& rows = step<OnboardingStep1Engine>()->rows();
+    ASSERT_EQ(rows.size(), 7u);
+    QStringList names;
+    QStringList cloud;
+    for (EngineOptionRow* row : rows) {
+        names << row->text();
+        if (quillorna::isCloud(row->engine())) {
+            cloud << row->text();
+        }
+        EXPECT_EQ(row->isSelected(), row->engine() == STTEngineType::appleSpeech) << row->text().toStdString();
+    }
+    EXPECT_EQ(names,
+        (QStringList {"Apple Speech", "Whisper (local, offline)", "NVIDIA Parakeet TDT", "Parakeet Live (English)",
+            "OpenAI Realtime (cloud)", "Deepgram Nova-3", "ElevenLabs Scribe v2 Realtime"}));
+    EXPECT_EQ(cloud, (QStringList {"OpenAI Realtime (cloud)", "Deepgram Nova-3", "ElevenLabs Scribe v2 Realtime"}));
+
+    EngineOptionRow* deepgram = rows[5];
+    ui_test::click(deepgram, QPoint(deepgram->width() - 4, deepgram->height() / 2));
+    settleEvents();
+    EXPECT_EQ(vm().selectedEngine.value(), STTEngineType::deepgram);
+    for (EngineOptionRow* row : rows) {
+        EXPECT_EQ(row->isSelected(), row == deepgram);
+    }
+    EXPECT_EQ(vm().currentStep.value(), Step::engine) << "choosing does not advance";
+    EXPECT_FALSE(defaults.contains(QStringLiteral("selectedEngine")));
+}
+
+TEST_F(OnboardingWindowTest, ALongDescriptionIsCutAfterTwoLines)
+{
+    EngineOptionRow row(STTEngineType::elevenLabsScribe, false);
+    const QString full = EngineOptionRow::description(STTEngineType::elevenLabsScribe);
+    const QStringList wide = row.descriptionLines(2000);
+    EXPECT_EQ(wide, QStringList {full});
+    const QStringList narrow = row.descriptionLines(260);
+    ASSERT_EQ(narrow.size(), 2);
+    EXPECT_TRUE(narrow[1].endsWith(QChar(0x2026))) << narrow[1].toStdString();
+    EXPECT_GT(row.heightForWidth(260), row.heightForWidth(2000));
+}
+
+TEST_F(OnboardingWindowTest, ReturnContinuesFromAnyButtonButNotInTheKeyField)
+{
+    // Apple Speech: straight to the shortcut step, and Back returns to the engines.
+    pressReturn(step<OnboardingStep1Engine>()->rows()[2]);
+    EXPECT_EQ(vm().currentStep.value(), Step::shortcut);
+    EXPECT_EQ(window.stepLabel()->text(), QStringLiteral("Step 3 of 4"));
+    ASSERT_NE(step<OnboardingStep3Shortcut>(), nullptr);
+    ui_test::click(window.backButton());
+    settleEvents();
+    ASSERT_NE(step<OnboardingStep1Engine>(), nullptr);
+
+    // Deepgram: the key step, where Return in the field does nothing.
+    ui_test::click(step<OnboardingStep1Engine>()->rows()[5]);
+    settleEvents();
+    pressReturn(window.continueButton());
+    ASSERT_NE(step<OnboardingStep2Key>(), nullptr);
+    EXPECT_EQ(window.stepLabel()->text(), QStringLiteral("Step 2 of 4"));
+    EXPECT_EQ(step<OnboardingStep2Key>()->title(), QStringLiteral("Add your Deepgram Nova-3 API key"));
+    QLineEdit* field = step<OnboardingStep2Key>()->keyField();
+    QTest::keyClicks(field, "dg-typed");
+    pressReturn(field);
+    EXPECT_EQ(vm().currentStep.value(), Step::key);
+    EXPECT_EQ(vm().enteredKey.value(), QStringLiteral("dg-typed"));
+
+    // From the Back button, Return still continues.
+    pressReturn(window.backButton());
+    EXPECT_EQ(vm().currentStep.value(), Step::shortcut);
+    pressReturn(step<OnboardingStep3Shortcut>()->globeToggle());
+    EXPECT_EQ(vm().currentStep.value(), Step::done);
+    EXPECT_FALSE(window.continueButton()->isVisible());
+    EXPECT_TRUE(window.backButton()->isVisible());
+    EXPECT_EQ(finished, 0);
+    EXPECT_TRUE(keys.items().empty()) << "nothing is stored before the finish";
+
+    // On the last step Return is "Done", also from "Open Settings".
+    pressReturn(step<OnboardingStep4Done>()->openSettingsButton());
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(defaults.string(QStringLiteral("selectedEngine")), QStringLiteral("deepgram"));
+    EXPECT_EQ(keys.items().at({QStringLiteral("com.murmelink.app"), QStringLiteral("deepgram")}), "dg-typed");
+}
+
+TEST_F(OnboardingWindowTest, TheKeyStepTestsTheTypedKeyAndShowsTheOutcome)
+{
+    server.serve("/v1/user", {401, {}, {}, std::nullopt});
+    vm().selectedEngine.assign(STTEngineType::elevenLabsScribe);
+    vm().next();
+    settleEvents();
+    OnboardingStep2Key* keyStep = step<OnboardingStep2Key>();
+    ASSERT_NE(keyStep, nullptr);
+    EXPECT_EQ(keyStep->keyField()->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(keyStep->keyField()->placeholderText(), QStringLiteral("Paste API key here\u2026"));
+    EXPECT_EQ(keyStep->skipButton()->text(), QStringLiteral("Skip \u2014 I'll do this later"));
+    EXPECT_FALSE(keyStep->testButton()->isEnabled());
+    EXPECT_FALSE(keyStep->badge()->isVisible());
+
+    // A key of blanks can be tested: it has no key to send.
+    QTest::keyClicks(keyStep->keyField(), " ");
+    settleEvents();
+    ASSERT_TRUE(keyStep->testButton()->isEnabled());
+    ui_test::click(keyStep->testButton());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keyStep->badge()->isVisible(); }, 5000));
+    EXPECT_EQ(keyStep->badge()->status(), StatusBadge::Status::error);
+    EXPECT_EQ(keyStep->badge()->label(), QStringLiteral("No key configured"));
+    EXPECT_EQ(requestCount(), 0);
+
+    keyStep->keyField()->clear();
+    QTest::keyClicks(keyStep->keyField(), "el-rejected");
+    ui_test::click(keyStep->testButton());
+    EXPECT_TRUE(keyStep->isTesting());
+    EXPECT_FALSE(keyStep->testButton()->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !keyStep->isTesting(); }, 5000));
+    settleEvents();
+    EXPECT_EQ(keyStep->badge()->label(), QStringLiteral("ElevenLabs returned HTTP 401"));
+    server.serve("/v1/user", {200, {}, {}, std::nullopt});
+    ui_test::click(keyStep->testButton());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !keyStep->isTesting(); }, 5000));
+    settleEvents();
+    EXPECT_EQ(keyStep->badge()->status(), StatusBadge::Status::configured);
+    EXPECT_EQ(keyStep->badge()->label(), QStringLiteral("Key works"));
+    EXPECT_TRUE(keys.items().empty());
+
+    // Back, ElevenLabs again: the key and the badge are still there.
+    ui_test::click(window.backButton());
+    settleEvents();
+    pressReturn(window.continueButton());
+    keyStep = step<OnboardingStep2Key>();
+    EXPECT_EQ(keyStep->keyField()->text(), QStringLiteral("el-rejected"));
+    EXPECT_EQ(keyStep->badge()->label(), QStringLiteral("Key works"));
+
+    // Skip empties the key and moves on; the finish then stores none.
+    ui_test::click(keyStep->skipButton());
+    settleEvents();
+    EXPECT_EQ(vm().enteredKey.value(), QString());
+    ASSERT_NE(step<OnboardingStep3Shortcut>(), nullptr);
+}
+
+TEST_F(OnboardingWindowTest, AKeyWithALineBreakInsideIsStoppedAtContinueWithTheReason)
+{
+    vm().selectedEngine.assign(STTEngineType::openAIRealtime);
+    vm().next();
+    settleEvents();
+    step<OnboardingStep2Key>()->keyField()->insert(QStringLiteral("sk-one\u2028sk-two"));
+    settleEvents();
+    ui_test::click(window.continueButton());
+    settleEvents();
+    OnboardingStep2Key* keyStep = step<OnboardingStep2Key>();
+    ASSERT_NE(keyStep, nullptr) << "it stays on the key step";
+    EXPECT_EQ(keyStep->badge()->status(), StatusBadge::Status::error);
+    EXPECT_EQ(keyStep->badge()->label(), *platform::keyRefusal(QStringLiteral("sk-one\u2028sk-two")));
+}
+
+TEST_F(OnboardingWindowTest, TheShortcutStepWritesAtOnceAndTellsTheShortcutServiceOncePerChange)
+{
+    vm().currentStep.assign(Step::shortcut);
+    settleEvents();
+    OnboardingStep3Shortcut* shortcut = step<OnboardingStep3Shortcut>();
+    ASSERT_NE(shortcut, nullptr);
+    EXPECT_FALSE(shortcut->globeToggle()->isChecked());
+    EXPECT_EQ(shortcut->globeToggle()->text(), QStringLiteral("Use Globe/Fn key"));
+    EXPECT_EQ(shortcut->shortcutChip()->text(), QStringLiteral("⌃⇧D"));
+    EXPECT_EQ(shortcut->changeButton()->text(), QStringLiteral("Change"));
+    EXPECT_FALSE(shortcut->globeHint()->isVisible());
+
+    // On and off again: one notification each, the combination shown again.
+    clickToggle(shortcut->globeToggle());
+    settleEvents();
+    EXPECT_TRUE(settings.useGlobeKey());
+    EXPECT_EQ(hotkeyPosts, 1);
+    EXPECT_TRUE(shortcut->globeHint()->isVisible());
+    EXPECT_FALSE(shortcut->shortcutRow()->isVisible());
+    clickToggle(shortcut->globeToggle());
+    settleEvents();
+    EXPECT_FALSE(settings.useGlobeKey());
+    EXPECT_EQ(hotkeyPosts, 2);
+    EXPECT_EQ(shortcut->shortcutChip()->text(), QStringLiteral("⌃⇧D"));
+
+    // Change, then Cancel: nothing written, nothing posted.
+    ui_test::click(shortcut->changeButton());
+    settleEvents();
+    ASSERT_NE(shortcut->recorder(), nullptr);
+    EXPECT_EQ(shortcut->recorder()->height(), 40);
+    EXPECT_EQ(shortcut->changeButton()->text(), QStringLiteral("Cancel"));
+    ui_test::click(shortcut->changeButton());
+    settleEvents();
+    EXPECT_EQ(shortcut->recorder(), nullptr);
+    EXPECT_EQ(hotkeyPosts, 2);
+    EXPECT_FALSE(defaults.contains(QStringLiteral("globalHotkey")));
+
+    // The Globe key while recording hides the recorder; off again, it is back and open.
+    ui_test::click(shortcut->changeButton());
+    settleEvents();
+    clickToggle(shortcut->globeToggle());
+    settleEvents();
+    EXPECT_EQ(shortcut->recorder(), nullptr);
+    clickToggle(shortcut->globeToggle());
+    settleEvents();
+    ASSERT_NE(shortcut->recorder(), nullptr);
+    EXPECT_EQ(shortcut->changeButton()->text(), QStringLiteral("Cancel"));
+    EXPECT_EQ(hotkeyPosts, 4);
+
+    // Typing keys alone are refused and the recorder stays; Return is recorded, not "Continue".
+    for (const int key : {int(Qt::Key_Space), int(Qt::Key_Comma), int(Qt::Key_Escape), int(Qt::Key_A)}) {
+        pressKey(shortcut->recorder(), key);
+        ASSERT_NE(shortcut->recorder(), nullptr) << key;
+    }
+    pressKey(shortcut->recorder(), Qt::Key_Return);
+    EXPECT_EQ(vm().currentStep.value(), Step::shortcut);
+    ASSERT_NE(shortcut->recorder(), nullptr);
+    EXPECT_EQ(hotkeyPosts, 4);
+    EXPECT_FALSE(defaults.contains(QStringLiteral("globalHotkey")));
+
+    pressKey(shortcut->recorder(), Qt::Key_F5);
+    EXPECT_EQ(shortcut->recorder(), nullptr);
+    EXPECT_EQ(settings.globalHotkey(), QStringLiteral("F5"));
+    EXPECT_EQ(settings.hotkeyKeyCode(), 96u);
+    EXPECT_EQ(settings.hotkeyModifiers(), 0u);
+    EXPECT_EQ(shortcut->shortcutChip()->text(), QStringLiteral("F5"));
+    EXPECT_EQ(hotkeyPosts, 5);
+
+    ui_test::click(shortcut->changeButton());
+    settleEvents();
+    pressKey(shortcut->recorder(), Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(defaults.string(QStringLiteral("globalHotkey")), QStringLiteral("⌃⇧D"));
+    EXPECT_EQ(defaults.integer(QStringLiteral("hotkeyKeyCode")), 2);
+    EXPECT_EQ(defaults.integer(QStringLiteral("hotkeyModifiers")), 0x1200);
+    EXPECT_EQ(hotkeyPosts, 6);
+}
+
+TEST_F(OnboardingWindowTest, TheReadyStepNamesTheChosenKeyAndBothButtonsFinishOnce)
+{
+    EXPECT_EQ(OnboardingStep4Done::readyMessage(settings),
+        QStringLiteral("Press ⌃⇧D to start dictating. You can change any setting later."));
+    settings.setGlobalHotkey(QStringLiteral("⌥Space"));
+    EXPECT_EQ(OnboardingStep4Done::readyMessage(settings),
+        QStringLiteral("Press ⌥Space to start dictating. You can change any setting later."));
+    settings.setUseGlobeKey(true);
+    vm().currentStep.assign(Step::done);
+    settleEvents();
+    OnboardingStep4Done* done = step<OnboardingStep4Done>();
+    ASSERT_NE(done, nullptr);
+    EXPECT_EQ(
+        done->message()->text(), QStringLiteral("Press Globe to start dictating. You can change any setting later."));
+
+    // Back writes nothing.
+    ui_test::click(window.backButton());
+    settleEvents();
+    EXPECT_EQ(vm().currentStep.value(), Step::shortcut);
+    EXPECT_FALSE(defaults.contains(QStringLiteral("hasCompletedOnboarding")));
+    vm().next();
+    settleEvents();
+
+    ui_test::click(step<OnboardingStep4Done>()->openSettingsButton());
+    ui_test::click(step<OnboardingStep4Done>()->doneButton());
+    EXPECT_EQ(finished, 1);
+    EXPECT_TRUE(settings.hasCompletedOnboarding());
+    EXPECT_EQ(settings.lastSeenMajorVersion(), std::optional<QString>("3.15.0"));
+}
+
+// The delegate with the real window on fakes.
+class OnboardingDelegateTest : public AppDelegateFixture
+{
+protected:
+    OnboardingDelegateTest()
+    {
+        realOnboarding = true;
+        makeOnboardingWindow = [this](std::function<void()> onDone) {
+            return std::make_unique<OnboardingWindow>(
+                OnboardingWindow::Services {*settings, keyServices, notifications, keyboard}, std::move(onDone));
+        };
+    }
+
+    OnboardingWindow* wizard() const { return qobject_cast<OnboardingWindow*>(delegate->onboardingWindow()); }
+
+    platform::NotificationCenter notifications;
+    FreeKeyboard keyboard;
+};
+
+TEST_F(OnboardingDelegateTest, FinishingClosesTheWizardOpensTheSettingsAndChecksForUpdatesOnce)
+{
+    launch();
+    settle();
+    ASSERT_NE(wizard(), nullptr);
+    EXPECT_TRUE(wizard()->isVisible());
+    EXPECT_FALSE(events.contains("scheduled in 1500 ms"));
+
+    QPointer<OnboardingWindow> shown = wizard();
+    shown->viewModel().currentStep.assign(Step::done);
+    settle();
+    ui_test::click(qobject_cast<OnboardingStep4Done*>(shown->stepView())->doneButton());
+    settle();
+    ui_test::runDeferredDeletes();
+    EXPECT_EQ(shown, nullptr);
+    EXPECT_EQ(delegate->onboardingWindow(), nullptr);
+    ASSERT_NE(delegate->settingsWindow(), nullptr);
+    EXPECT_TRUE(delegate->settingsWindow()->isVisible());
+    EXPECT_EQ(events.count("scheduled in 1500 ms"), 1);
+    clock.advance(std::chrono::milliseconds(1500));
+    settle();
+    EXPECT_EQ(updater.backgroundCheckCount, 1);
+    // No what's-new sheet: finishing recorded the version.
+    clock.advance(std::chrono::milliseconds(1000));
+    settle();
+    EXPECT_EQ(delegate->whatsNewWindow(), nullptr);
+}
+
+TEST_F(OnboardingDelegateTest, ClosingTheWizardWritesNothingAndTheNextLaunchShowsItAgain)
+{
+    launch();
+    settle();
+    ASSERT_NE(wizard(), nullptr);
+    wizard()->close();
+    settle();
+    EXPECT_NE(wizard(), nullptr) << "the window stays for the rest of the process";
+    EXPECT_FALSE(wizard()->isVisible());
+    EXPECT_FALSE(defaults.contains(QStringLiteral("hasCompletedOnboarding")));
+    EXPECT_FALSE(events.contains("scheduled in 1500 ms"));
+    // Reopening opens the settings, not the wizard.
+    delegate->applicationShouldHandleReopen();
+    EXPECT_FALSE(wizard()->isVisible());
+
+    launch();
+    settle();
+    ASSERT_NE(wizard(), nullptr);
+    EXPECT_TRUE(wizard()->isVisible());
+}
+
+}  // namespace
+}  // namespace app_test

@@ -1,0 +1,121 @@
+// The setup window on the test desktop, one picture per step, in the light and the dark
+// scheme, for a person to look at.
+
+#include "DesktopFixture.h"
+
+#include "app/OnboardingStep1Engine.h"
+#include "app/OnboardingStep2Key.h"
+#include "app/OnboardingStep3Shortcut.h"
+#include "app/OnboardingWindow.h"
+#include "pipeline/LLMService.h"
+#include "pipeline/TranslationService.h"
+#include "platform/DesktopApplication.h"
+#include "platform/KeyboardCapture.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UpdaterController.h"
+#include "platform/scripted/InMemoryKeyStore.h"
+#include "platform/scripted/InMemoryUserDefaults.h"
+#include "settings/AppSettings.h"
+#include "support/LocalHttpServer.h"
+#include "support/ServiceReplies.h"
+#include "ui/settings/KeychainProvider.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+using quillorna::OnboardingViewModel;
+using Step = OnboardingViewModel::Step;
+
+// The Motif hints' function bits.
+constexpr quint32 moveFunction = 1u << 2;
+constexpr quint32 minimizeFunction = 1u << 3;
+constexpr quint32 maximizeFunction = 1u << 4;
+constexpr quint32 closeFunction = 1u << 5;
+
+class OnboardingWindowOnDesktopTest : public testing_support::DesktopTest
+{
+protected:
+    void TearDown() override { platform::DesktopApplication::shared().setAppearance(std::nullopt); }
+
+    // Shows the step and saves the window's picture under `name`.
+    void picture(quillorna::OnboardingWindow& window, const QString& name)
+    {
+        QTest::qWait(100);
+        const QImage shot = shoot(window);
+        ASSERT_FALSE(shot.isNull());
+        EXPECT_GE(shot.width(), 680);
+        EXPECT_TRUE(shot.save(screenshotPath(name + QStringLiteral(".png"))));
+    }
+
+    platform::InMemoryUserDefaults defaults;
+    platform::RecordingUpdaterController updater;
+    platform::RecordingDesktopApplication application;
+    quillorna::AppSettings settings {defaults, updater, application};
+    platform::InMemoryKeyStore keys;
+    testing_support::LocalHttpServer server;
+    QNetworkAccessManager network;
+    quillorna::ServiceEndpoints endpoints = [this] {
+        quillorna::ServiceEndpoints local = testing_support::localEndpoints(testing_support::listening(server));
+        local.deepgramRest = local.deepLPaid;
+        return local;
+    }();
+    quillorna::LLMService languageModels {defaults, keys, network, endpoints};
+    quillorna::TranslationService translation {keys, network, endpoints};
+    quillorna::KeyServices services {keys, languageModels, translation, network, endpoints};
+    platform::NotificationCenter notifications;
+};
+
+TEST_F(OnboardingWindowOnDesktopTest, EachStepAsTheUserSeesIt)
+{
+    server.serve("/v1/projects", testing_support::jsonResponse(401, "{}"));
+    for (const bool dark : {false, true}) {
+        platform::DesktopApplication::shared().setAppearance(
+            dark ? std::optional(platform::ColorScheme::Dark) : std::optional(platform::ColorScheme::Light));
+        const QString scheme = dark ? QStringLiteral("-dark") : QString();
+        quillorna::OnboardingWindow window(
+            {settings, services, notifications, platform::KeyboardCapture::shared()}, [] {});
+        window.show();
+        OnboardingViewModel& vm = window.viewModel();
+        picture(window, QStringLiteral("onboarding-1-engine") + scheme);
+        // The window manager is offered closing and moving, never minimizing or maximizing.
+        const xcb_atom_t motif = connection->atom("_MOTIF_WM_HINTS");
+        const QList<quint32> hints = connection->property32List(quint32(window.winId()), motif, motif);
+        ASSERT_GE(hints.size(), 2);
+        const quint32 functions = hints[1];
+        EXPECT_EQ(functions & (moveFunction | closeFunction), moveFunction | closeFunction);
+        EXPECT_EQ(functions & (minimizeFunction | maximizeFunction), 0u);
+
+        vm.selectedEngine.assign(quillorna::STTEngineType::deepgram);
+        vm.next();
+        ASSERT_TRUE(waitFor([&] { return qobject_cast<quillorna::OnboardingStep2Key*>(window.stepView()); }));
+        auto* keyStep = qobject_cast<quillorna::OnboardingStep2Key*>(window.stepView());
+        keyStep->keyField()->insert(QStringLiteral("dg-rejected-key"));
+        keyStep->testKey();
+        ASSERT_TRUE(waitFor([&] { return !keyStep->isTesting(); }));
+        picture(window, QStringLiteral("onboarding-2-key") + scheme);
+
+        vm.next();
+        ASSERT_TRUE(waitFor([&] { return qobject_cast<quillorna::OnboardingStep3Shortcut*>(window.stepView()); }));
+        auto* shortcut = qobject_cast<quillorna::OnboardingStep3Shortcut*>(window.stepView());
+        picture(window, QStringLiteral("onboarding-3-shortcut") + scheme);
+        if (!dark) {
+            shortcut->changeButton()->click();
+            ASSERT_TRUE(waitFor([&] { return shortcut->recorder() != nullptr; }));
+            picture(window, QStringLiteral("onboarding-3-shortcut-recording"));
+            shortcut->changeButton()->click();
+            ASSERT_TRUE(waitFor([&] { return shortcut->recorder() == nullptr; }));
+            settings.setUseGlobeKey(true);
+            QTest::qWait(50);
+            picture(window, QStringLiteral("onboarding-3-shortcut-globe"));
+        }
+
+        vm.next();
+        ASSERT_TRUE(waitFor([&] { return vm.currentStep.value() == Step::done; }));
+        picture(window, QStringLiteral("onboarding-4-done") + scheme);
+        settings.setUseGlobeKey(false);
+    }
+}
+
+}  // namespace

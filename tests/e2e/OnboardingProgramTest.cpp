@@ -1,0 +1,130 @@
+// The setup window in the whole program on a private desktop: a new user meets it in
+// front, three Returns with the built-in engine finish it, and closing it instead leaves
+// the user new for the next start.
+
+#include "ProgramOnDesktop.h"
+#include "support/LocalHttpServer.h"
+#include "support/Screenshots.h"
+
+#include <QPixmap>
+
+namespace e2e_test {
+namespace {
+
+using testing_support::LocalHttpServer;
+using testing_support::saveScreenshot;
+
+const QString wizardTitle = QStringLiteral("Set up Quillorna");
+const QString settingsTitle = QStringLiteral("Quillorna Settings");
+
+class OnboardingProgramTest : public ProgramOnDesktopTest
+{
+protected:
+    void SetUp() override
+    {
+        ProgramOnDesktopTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        ASSERT_TRUE(appcast.listen());
+        appcast.serve("/appcast.xml", {404, {}, {}, std::nullopt});
+        QObject::connect(&appcast, &LocalHttpServer::requestReceived,
+            [this](const QString&) { checkTimes.push_back(sinceFinish.isValid() ? sinceFinish.elapsed() : -1); });
+    }
+
+    // The program with its update checks going to this test's server.
+    ServiceProcess& start()
+    {
+        QProcessEnvironment environment = session.environment();
+        environment.insert(QStringLiteral("QUILLORNA_APPCAST_URL"), appcast.baseUrl().toString() + "/appcast.xml");
+        return startProgram(environment);
+    }
+
+    bool wizardIsVisible()
+    {
+        QString found;
+        xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                    QStringLiteral("^%1$").arg(wizardTitle)},
+            &found);
+        return !found.trimmed().isEmpty();
+    }
+
+    void pressReturn()
+    {
+        ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+        // Each step is drawn on the program's next turn.
+        QTest::qWait(700);
+    }
+
+    void screenshot(const QString& name)
+    {
+        EXPECT_TRUE(saveScreenshot(QPixmap::fromImage(session.grabScreen()), name));
+    }
+
+    LocalHttpServer appcast;
+    QElapsedTimer sinceFinish;
+    std::vector<qint64> checkTimes;
+};
+
+TEST_F(OnboardingProgramTest, ANewUserFinishesWithThreeReturnsAndGetsTheSettingsAndOneUpdateCheck)
+{
+    ServiceProcess& program = start();
+    ASSERT_TRUE(waitFor([&] { return activeWindowIs(wizardTitle); }))
+        << "active: " << session.activeWindowTitle().value_or(QStringLiteral("none")).toStdString();
+    QTest::qWait(300);
+    screenshot(QStringLiteral("onboarding-program-new-user"));
+
+    // The built-in engine: to the shortcut step, to the ready step, and "Done".
+    pressReturn();
+    pressReturn();
+    screenshot(QStringLiteral("onboarding-program-ready-step"));
+    sinceFinish.start();
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+
+    ASSERT_TRUE(waitFor([&] { return activeWindowIs(settingsTitle); }))
+        << "active: " << session.activeWindowTitle().value_or(QStringLiteral("none")).toStdString();
+    EXPECT_FALSE(wizardIsVisible());
+    platform::JsonFileUserDefaults written = settingsFile();
+    EXPECT_EQ(written.string(QStringLiteral("selectedEngine")), std::optional<QString>("apple_speech"));
+    EXPECT_TRUE(written.boolean(QStringLiteral("hasCompletedOnboarding")));
+    EXPECT_EQ(written.string(QStringLiteral("lastSeenMajorVersion")), std::optional<QString>("3.15.0"));
+
+    // One background check, 1.5 s after the finish; none before it.
+    ASSERT_TRUE(waitFor([&] { return !checkTimes.empty(); }, 10s)) << "no update check";
+    EXPECT_GE(checkTimes.front(), 1400) << "the check came too early";
+    EXPECT_LE(checkTimes.front(), 6000);
+    QTest::qWait(2000);
+    EXPECT_EQ(checkTimes.size(), 1u);
+
+    // The what's-new sheet, which would have come 0.3 s after the window, did not.
+    EXPECT_TRUE(activeWindowIs(settingsTitle));
+    screenshot(QStringLiteral("onboarding-program-finished"));
+    EXPECT_TRUE(program.isRunning());
+}
+
+TEST_F(OnboardingProgramTest, ClosingTheWizardLeavesTheUserNewAndTheNextStartShowsItAgain)
+{
+    start();
+    ASSERT_TRUE(waitFor([&] { return activeWindowIs(wizardTitle); }));
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("alt+F4")}));
+    ASSERT_TRUE(waitFor([&] { return !wizardIsVisible(); }));
+    ASSERT_TRUE(programs.back()->isRunning()) << "closing the window does not quit";
+
+    // Another launch of the program now brings the settings window, not the wizard.
+    ServiceProcess& second = startProgram(false);
+    EXPECT_EQ(exitCodeOf(second), std::optional<int>(0));
+    EXPECT_TRUE(waitFor([&] { return activeWindowIs(settingsTitle); }))
+        << "active: " << session.activeWindowTitle().value_or(QStringLiteral("none")).toStdString();
+    EXPECT_FALSE(wizardIsVisible());
+    EXPECT_FALSE(settingsFile().boolean(QStringLiteral("hasCompletedOnboarding")));
+    QTest::qWait(2000);
+    EXPECT_TRUE(checkTimes.empty()) << "no update check while the setup is not done";
+
+    programs.clear();
+    start();
+    EXPECT_TRUE(waitFor([&] { return activeWindowIs(wizardTitle); }))
+        << "active: " << session.activeWindowTitle().value_or(QStringLiteral("none")).toStdString();
+}
+
+}  // namespace
+}  // namespace e2e_test
