@@ -150,7 +150,7 @@ TEST_F(OnboardingViewModelTest, FinishWritesTheEngineTheNonBlankKeyOfACloudEngin
             }
         }
         wizard.currentStep.assign(Step::done);
-        wizard.finish();
+        EXPECT_TRUE(wizard.finish());
 
         EXPECT_EQ(written.string(QStringLiteral("selectedEngine")), quillorna::rawValue(c.chosen.back()));
         EXPECT_TRUE(written.boolean(QStringLiteral("hasCompletedOnboarding")));
@@ -187,6 +187,48 @@ TEST_F(OnboardingViewModelTest, AKeyTheKeyringWouldRefuseStopsAtContinueWithTheS
     model.next();
     EXPECT_EQ(model.currentStep.value(), Step::shortcut);
     EXPECT_EQ(requestCount(), 0);
+}
+
+TEST_F(OnboardingViewModelTest, AKeyTheKeyringDoesNotTakeKeepsTheSetupOpenOnTheKeyStep)
+{
+    struct Case {
+        const char* name;
+        bool keyringRunning;
+        std::optional<QString> refusal;
+        QString message;
+    };
+    const Case cases[] = {
+        {"no keyring", false, std::nullopt, platform::KeyStore::keyringNeededMessage()},
+        {"the keyring refuses", true, QStringLiteral("locked"), platform::KeyStore::keyringRefusedMessage("locked")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::InMemoryUserDefaults written;
+        AppSettings fresh(written, updater, application);
+        OnboardingViewModel wizard(fresh, services);
+        keys.keyringRunning = c.keyringRunning;
+        keys.refusal = c.refusal;
+        wizard.selectedEngine.assign(STTEngineType::deepgram);
+        wizard.enteredKey.assign(QStringLiteral("dg-typed"));
+        wizard.currentStep.assign(Step::done);
+
+        EXPECT_FALSE(wizard.finish());
+
+        EXPECT_FALSE(wizard.isFinished());
+        EXPECT_EQ(wizard.currentStep.value(), Step::key);
+        EXPECT_EQ(wizard.keyTestResult.value(), KeyTestResult::failed(c.message));
+        EXPECT_EQ(wizard.enteredKey.value(), QStringLiteral("dg-typed"));
+        EXPECT_FALSE(written.contains(QStringLiteral("hasCompletedOnboarding")));
+        EXPECT_FALSE(written.contains(QStringLiteral("lastSeenMajorVersion")));
+
+        // Once the keyring takes it, the setup finishes.
+        keys.keyringRunning = true;
+        keys.refusal.reset();
+        EXPECT_TRUE(wizard.finish());
+        EXPECT_EQ(stored("deepgram"), QStringLiteral("dg-typed"));
+        EXPECT_TRUE(written.boolean(QStringLiteral("hasCompletedOnboarding")));
+        clearKeys();
+    }
 }
 
 TEST_F(OnboardingViewModelTest, TheTypedKeyIsTestedAsItIsAndNothingIsStored)
@@ -271,7 +313,7 @@ TEST_F(OnboardingViewModelTest, OnlyTheLatestTestSetsTheBadgeAndNoneAfterFinish)
     QCoro::Task<> late = model.testKey();
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.heldRequestCount() == 1; }, 5000));
     const KeyTestResult atFinish = model.keyTestResult.value();
-    model.finish();
+    EXPECT_TRUE(model.finish());
     server.release("/v1/user");
     QCoro::waitFor(std::move(late));
     EXPECT_EQ(model.keyTestResult.value(), atFinish);

@@ -283,6 +283,32 @@ TEST_F(OnboardingWindowTest, AKeyWithALineBreakInsideIsStoppedAtContinueWithTheR
     EXPECT_EQ(keyStep->badge()->label(), *platform::keyRefusal(QStringLiteral("sk-one\u2028sk-two")));
 }
 
+TEST_F(OnboardingWindowTest, WithoutAKeyringDoneShowsWhyOnTheKeyStepInsteadOfClosing)
+{
+    keys.keyringRunning = false;
+    vm().selectedEngine.assign(STTEngineType::deepgram);
+    vm().enteredKey.assign(QStringLiteral("dg-typed"));
+    vm().currentStep.assign(Step::done);
+    settleEvents();
+    ui_test::click(step<OnboardingStep4Done>()->doneButton());
+    settleEvents();
+
+    EXPECT_EQ(finished, 0);
+    OnboardingStep2Key* keyStep = step<OnboardingStep2Key>();
+    ASSERT_NE(keyStep, nullptr);
+    EXPECT_EQ(keyStep->badge()->label(), platform::KeyStore::keyringNeededMessage());
+    EXPECT_FALSE(settings.hasCompletedOnboarding());
+
+    // Skipping the key lets the setup finish.
+    ui_test::click(keyStep->skipButton());
+    settleEvents();
+    vm().next();
+    settleEvents();
+    ui_test::click(step<OnboardingStep4Done>()->doneButton());
+    EXPECT_EQ(finished, 1);
+    EXPECT_TRUE(settings.hasCompletedOnboarding());
+}
+
 TEST_F(OnboardingWindowTest, TheShortcutStepWritesAtOnceAndTellsTheShortcutServiceOncePerChange)
 {
     vm().currentStep.assign(Step::shortcut);

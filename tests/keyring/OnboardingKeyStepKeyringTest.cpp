@@ -174,7 +174,7 @@ TEST_F(OnboardingKeyStepKeyringTest, FinishingWhileATestRunsKeepsTheFinishedKey)
     QCoro::Task<> test = vm.testKey();
     ASSERT_TRUE(waitUntilHeld());
 
-    vm.finish();
+    ASSERT_TRUE(vm.finish());
     EXPECT_EQ(lookUp("deepgram"), "dg-finished");
     server.release("/v1/projects");
     QCoro::waitFor(std::move(test));
