@@ -438,7 +438,7 @@ protected:
 TEST_F(OnboardingDelegateTest, FinishingClosesTheWizardOpensTheSettingsAndChecksForUpdatesOnce)
 {
     launch();
-    settle();
+    settleWithBackgroundWork();
     ASSERT_NE(wizard(), nullptr);
     EXPECT_TRUE(wizard()->isVisible());
     EXPECT_FALSE(events.contains("scheduled in 1500 ms"));
@@ -466,7 +466,7 @@ TEST_F(OnboardingDelegateTest, FinishingClosesTheWizardOpensTheSettingsAndChecks
 TEST_F(OnboardingDelegateTest, ClosingTheWizardWritesNothingAndTheNextLaunchShowsItAgain)
 {
     launch();
-    settle();
+    settleWithBackgroundWork();
     ASSERT_NE(wizard(), nullptr);
     wizard()->close();
     settle();
@@ -479,7 +479,7 @@ TEST_F(OnboardingDelegateTest, ClosingTheWizardWritesNothingAndTheNextLaunchShow
     EXPECT_FALSE(wizard()->isVisible());
 
     launch();
-    settle();
+    settleWithBackgroundWork();
     ASSERT_NE(wizard(), nullptr);
     EXPECT_TRUE(wizard()->isVisible());
 }
