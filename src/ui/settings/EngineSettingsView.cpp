@@ -74,7 +74,8 @@ EngineSettingsView::EngineSettingsView(AppSettings& settings, Services services,
     connect(&m_whisperDownloads, &WhisperDownloads::errorsChanged, this, &EngineSettingsView::scheduleDownloadsRefresh);
     connect(
         &m_parakeetDownloads, &ParakeetDownloads::errorsChanged, this, &EngineSettingsView::scheduleDownloadsRefresh);
-    refresh();
+    // Showing the page fills it: the folders are measured and the keys read once per showing.
+    m_building = false;
 }
 
 EngineSettingsView::~EngineSettingsView() = default;
@@ -108,7 +109,6 @@ QWidget* EngineSettingsView::buildMicrophone()
     connect(refreshButton, &QPushButton::clicked, this, &EngineSettingsView::fillDevices);
     connect(m_devicePicker, &QComboBox::activated, this,
         [this](int row) { m_model.setDeviceChoice(m_devicePicker->itemData(row).toString()); });
-    fillDevices();
     return card;
 }
 
@@ -314,8 +314,9 @@ QWidget* EngineSettingsView::buildComparison()
 
 void EngineSettingsView::scheduleRefresh()
 {
-    // Settings tell before they store: look once they have.
-    if (!m_refreshPending) {
+    // Settings tell before they store: look once they have. What they tell while the page
+    // is built is what showing it reads anyway.
+    if (!m_building && !m_refreshPending) {
         m_refreshPending = true;
         QMetaObject::invokeMethod(this, &EngineSettingsView::refresh, Qt::QueuedConnection);
     }

@@ -121,6 +121,7 @@ private:
     QLabel* m_deepgramDescription = nullptr;
     CloudKeyBlock* m_deepgramBlock = nullptr;
     CloudKeyBlock* m_scribeBlock = nullptr;
+    bool m_building = true;
     bool m_refreshPending = false;
     bool m_downloadsRefreshPending = false;
     std::vector<platform::Subscription> m_subscriptions;

@@ -196,7 +196,7 @@ const EngineSettingsView::DownloadRow& EngineSettingsView::parakeetLiveRow(Parak
 void EngineSettingsView::scheduleDownloadsRefresh()
 {
     // The manager and the settings tell before they store: look once they have.
-    if (!m_downloadsRefreshPending) {
+    if (!m_building && !m_downloadsRefreshPending) {
         m_downloadsRefreshPending = true;
         QMetaObject::invokeMethod(this, &EngineSettingsView::refreshOnDevice, Qt::QueuedConnection);
     }

@@ -5,6 +5,7 @@
 
 #include "ui/settings/CloudKeyBlock.h"
 #include "ui/settings/EngineSettingsModel.h"
+#include "ui/settings/StandardColors.h"
 #include "ui/settings/WhisperDownloads.h"
 
 #include "support/Gate.h"
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTcpServer>
 
 #include <map>
 
@@ -194,17 +196,29 @@ TEST_F(EngineSettingsPageTest, KeyTestsSendTheirHeaderAndReadOnly200AsValid)
     EXPECT_EQ(second.headers.value("xi-api-key"), QByteArrayLiteral("el-key"));
     EXPECT_FALSE(second.headers.contains("authorization"));
 
-    // A server that does not answer: the network's own description.
-    server.serve(QStringLiteral("/v1/auth/token"), [] {
-        LocalHttpServer::Response closed;
-        closed.closeWithoutAnswer = true;
-        return closed;
-    }());
-    deepgram->test();
-    ASSERT_TRUE(testFinished(*deepgram));
-    ASSERT_TRUE(deepgram->testStatus());
-    EXPECT_TRUE(deepgram->testStatus()->startsWith(QStringLiteral("✗ Network error: ")))
-        << deepgram->testStatus()->toStdString();
+    // No HTTP answer: the network's own description.
+    LocalHttpServer::Response closed;
+    closed.closeWithoutAnswer = true;
+    QTcpServer nobody;
+    ASSERT_TRUE(nobody.listen(QHostAddress::LocalHost));
+    QUrl refusing(QStringLiteral("http://127.0.0.1/v1/auth/token"));
+    refusing.setPort(nobody.serverPort());
+    nobody.close();
+    std::unique_ptr<CloudKeyBlockModel> unreachable(new CloudKeyBlockModel(
+        quillorna::CloudEngineKey(keys, QStringLiteral("deepgram")), {refusing, "Authorization", "Token "}, network));
+    ASSERT_TRUE(keyringAnswered());
+    const std::pair<const char*, CloudKeyBlockModel*> failures[] {
+        {"closed without an answer", deepgram.get()}, {"not HTTP", scribe.get()}, {"refused", unreachable.get()}};
+    server.serve(QStringLiteral("/v1/auth/token"), closed);
+    server.serve(QStringLiteral("/v1/user"), notHttp);
+    for (const auto& [name, model] : failures) {
+        SCOPED_TRACE(name);
+        model->test();
+        ASSERT_TRUE(testFinished(*model));
+        ASSERT_TRUE(model->testStatus());
+        EXPECT_TRUE(model->testStatus()->startsWith(QStringLiteral("✗ Network error: ")))
+            << model->testStatus()->toStdString();
+    }
 }
 
 TEST_F(EngineSettingsPageTest, TheStoredKeyIsTestedBeforeTheTypedOneAndBlanksAreNeverSent)
@@ -246,23 +260,60 @@ TEST_F(EngineSettingsPageTest, TheStoredKeyIsTestedBeforeTheTypedOneAndBlanksAre
     EXPECT_EQ(deepgram->storedKey(), std::nullopt);
 }
 
-TEST_F(EngineSettingsPageTest, AKeyWithAControlCharacterIsNeitherStoredNorSent)
+TEST_F(EngineSettingsPageTest, ARefusedSaveShowsTheStoresSentenceInRedAndKeepsTheOldKey)
 {
+    struct Case {
+        const char* name;
+        QString typed;
+        bool keyringRunning;
+        std::optional<QString> keyringRefusal;
+        QString sentence;
+    };
+    const Case cases[] {
+        {"a control character", QStringLiteral("bad\u0007key"), true, std::nullopt,
+            *platform::keyRefusal(QStringLiteral("bad\u0007key"))},
+        {"no keyring", QStringLiteral("new-key"), false, std::nullopt, platform::KeyStore::keyringNeededMessage()},
+        {"a keyring that says no", QStringLiteral("new-key"), true, QStringLiteral("the collection is locked"),
+            platform::KeyStore::keyringRefusedMessage(QStringLiteral("the collection is locked"))},
+    };
     keys.save(QStringLiteral("com.murmelink.app"), QStringLiteral("deepgram"), QStringLiteral("good-key"));
-    std::unique_ptr<CloudKeyBlockModel> deepgram(deepgramModel());
+    auto page = makePage();
     ASSERT_TRUE(keyringAnswered());
-    deepgram->setKeyInput(QStringLiteral("bad\u0007key"));
-    deepgram->save();
-    EXPECT_EQ(deepgram->storedKey(), QStringLiteral("good-key"));
-    ASSERT_TRUE(deepgram->testStatus());
-    EXPECT_TRUE(deepgram->testStatus()->startsWith(QStringLiteral("✗ ")));
+    quillorna::CloudKeyBlock* block = page->deepgramKeyBlock();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        keys.keyringRunning = c.keyringRunning;
+        keys.refusal = c.keyringRefusal;
+        block->keyField()->setText(c.typed);
+        emit block->keyField()->textEdited(c.typed);
+        block->saveButton()->click();
+        EXPECT_EQ(block->statusLabel()->text(), QStringLiteral("✗ ") + c.sentence);
+        EXPECT_FALSE(block->statusLabel()->isHidden());
+        EXPECT_EQ(block->statusLabel()->palette().color(QPalette::WindowText), quillorna::standardColors::red());
+        keys.keyringRunning = true;
+        EXPECT_EQ(
+            keys.read(QStringLiteral("com.murmelink.app"), QStringLiteral("deepgram")), QStringLiteral("good-key"));
+        EXPECT_EQ(block->model().storedKey(), QStringLiteral("good-key"));
+    }
+}
 
+TEST_F(EngineSettingsPageTest, AKeyWithAControlCharacterIsNeverSent)
+{
     // Written by another tool: refused before any request.
     keys.plant(QStringLiteral("com.murmelink.app"), QStringLiteral("deepgram"), QStringLiteral("bad\u0001key"));
-    ASSERT_TRUE(reloadKey(*deepgram));
+    std::unique_ptr<CloudKeyBlockModel> deepgram(deepgramModel());
+    ASSERT_TRUE(keyringAnswered());
     deepgram->test();
     EXPECT_FALSE(deepgram->isTesting());
     ASSERT_TRUE(deepgram->testStatus());
+    EXPECT_TRUE(deepgram->testStatus()->startsWith(QStringLiteral("✗ ")));
+
+    // Typed while nothing is stored: the same.
+    keys.remove(QStringLiteral("com.murmelink.app"), QStringLiteral("deepgram"));
+    ASSERT_TRUE(reloadKey(*deepgram));
+    deepgram->setKeyInput(QStringLiteral("typed\u0002key"));
+    deepgram->test();
+    EXPECT_FALSE(deepgram->isTesting());
     EXPECT_TRUE(deepgram->testStatus()->startsWith(QStringLiteral("✗ ")));
     EXPECT_TRUE(server.requests().empty());
 }
