@@ -58,7 +58,7 @@ public:
         std::function<bool(const QString&)> insertTextIntoFrontmost;
         // The setup window, not shown yet; `onDone` runs when the user finishes it.
         std::function<std::unique_ptr<QWidget>(std::function<void()> onDone)> makeOnboardingWindow;
-        // Where the existing-user test looks for keys.
+        // Where the keys of an earlier version are looked for.
         const KeyServices& keys;
     };
 
@@ -101,7 +101,8 @@ public:
 protected:
     // Whether settings left by an earlier version show that this user needs no setup.
     virtual bool isExistingUser();
-    // Shows the setup window for a new user.
+    // Shows the setup window for a new user, unless the keyring holds keys of an earlier
+    // version: that user is marked as set up instead.
     virtual void showOnboarding();
 
 private:
@@ -109,6 +110,8 @@ private:
     // Without a tray the settings window stands in for the menu, once start-up is over.
     void standInForMissingTray(bool onboardingQueued);
     void bringToFront(QWidget& window);
+    void skipOnboardingForEarlierUser();
+    void presentOnboardingWindow();
 
     Services m_services;
     // The menu outlives the tray icon that shows it.

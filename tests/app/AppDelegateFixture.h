@@ -8,6 +8,7 @@
 #include "pipeline/LLMService.h"
 #include "pipeline/LastDictationStore.h"
 #include "pipeline/TranslationService.h"
+#include "platform/BackgroundWork.h"
 #include "platform/DesktopApplication.h"
 #include "platform/Log.h"
 #include "platform/UpdaterController.h"
@@ -17,6 +18,7 @@
 #include "platform/scripted/ScriptedWorkspace.h"
 #include "settings/AppSettings.h"
 #include "settings/ThemeService.h"
+#include "support/EventLoopWait.h"
 #include "support/FakeDictationCollaborators.h"
 #include "support/FakeEngines.h"
 #include "support/QtPrinters.h"
@@ -266,6 +268,15 @@ protected:
             QCoreApplication::sendPostedEvents();
             QCoreApplication::processEvents();
         }
+    }
+
+    // settle(), and also the work start-up left to pool threads (the keyring read) with
+    // what it posts back.
+    static void settleWithBackgroundWork()
+    {
+        settle();
+        EXPECT_TRUE(testing_support::runEventLoopUntil([] { return platform::backgroundWorkInFlight() == 0; }));
+        settle();
     }
 
     quillorna::StatusMenu& menu() const { return *delegate->statusMenu(); }
