@@ -3,9 +3,11 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
+#include <QString>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -47,14 +49,16 @@ public:
         std::function<std::unique_ptr<StatusItem>()> makeStatusItem;
         // The one dictation manager, not set up yet.
         std::function<std::unique_ptr<DictationManager>()> makeDictationManager;
-        // The settings window, not shown yet.
-        std::function<std::unique_ptr<QWidget>()> makeSettingsWindow;
+        // The settings window, not shown yet; its Dictation page asks the function why the
+        // dictation shortcut could not be registered.
+        std::function<std::unique_ptr<QWidget>(std::function<std::optional<QString>()> shortcutRegistrationError)>
+            makeSettingsWindow;
         // Pastes into the application in front, or into the last other one while this
         // program is in front; true when the text could only be left on the clipboard.
         std::function<bool(const QString&)> insertTextIntoFrontmost;
         // The setup window, not shown yet; `onDone` runs when the user finishes it.
         std::function<std::unique_ptr<QWidget>(std::function<void()> onDone)> makeOnboardingWindow;
-        // Where the existing-user test looks for keys.
+        // Where the keys of an earlier version are looked for.
         const KeyServices& keys;
     };
 
@@ -97,7 +101,8 @@ public:
 protected:
     // Whether settings left by an earlier version show that this user needs no setup.
     virtual bool isExistingUser();
-    // Shows the setup window for a new user.
+    // Shows the setup window for a new user, unless the keyring holds keys of an earlier
+    // version: that user is marked as set up instead.
     virtual void showOnboarding();
 
 private:
@@ -105,6 +110,8 @@ private:
     // Without a tray the settings window stands in for the menu, once start-up is over.
     void standInForMissingTray(bool onboardingQueued);
     void bringToFront(QWidget& window);
+    void skipOnboardingForEarlierUser();
+    void presentOnboardingWindow();
 
     Services m_services;
     // The menu outlives the tray icon that shows it.

@@ -4,6 +4,9 @@
 #include "app/AppDelegate.h"
 
 #include "app/ExistingUser.h"
+#include "app/StatusItem.h"
+#include "platform/BackgroundWork.h"
+#include "settings/AppSettings.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -12,10 +15,35 @@ namespace quillorna {
 
 bool AppDelegate::isExistingUser()
 {
-    return quillorna::isExistingUser(m_services.settings, m_services.keys);
+    return settingsShowEarlierUse(m_services.settings);
 }
 
 void AppDelegate::showOnboarding()
+{
+    // A keyring may take long to answer, or wait for the user to unlock it: its keys are
+    // read off the main thread, and only a user without any of them gets the window.
+    platform::startBackgroundWork<bool>(
+        this, [&keys = m_services.keys] { return keyringShowsEarlierUse(keys); },
+        [this](bool earlierKeys) {
+            if (earlierKeys) {
+                skipOnboardingForEarlierUser();
+            } else {
+                presentOnboardingWindow();
+            }
+        });
+}
+
+void AppDelegate::skipOnboardingForEarlierUser()
+{
+    m_services.settings.setHasCompletedOnboarding(true);
+    runLaunchUpdateCheck();
+    // Start-up left the stand-in for a missing tray to the setup window.
+    if (m_statusItem && !m_statusItem->isTrayAvailable()) {
+        openSettings();
+    }
+}
+
+void AppDelegate::presentOnboardingWindow()
 {
     auto window = m_services.makeOnboardingWindow([weak = QPointer<AppDelegate>(this)] {
         if (weak) {

@@ -5,12 +5,14 @@
 
 namespace quillorna {
 
-bool isExistingUser(const AppSettings& settings, const KeyServices& keys)
+bool settingsShowEarlierUse(const AppSettings& settings)
 {
-    if (settings.selectedEngine() != STTEngineType::appleSpeech || settings.profiles().size() > 1
-        || !settings.glossary().isEmpty() || !settings.customPresets().isEmpty()) {
-        return true;
-    }
+    return settings.selectedEngine() != STTEngineType::appleSpeech || settings.profiles().size() > 1
+        || !settings.glossary().isEmpty() || !settings.customPresets().isEmpty();
+}
+
+bool keyringShowsEarlierUse(const KeyServices& keys)
+{
     using Entry = KeychainProvider::Entry;
     for (const Entry entry : {Entry::openAISpeech, Entry::deepgram, Entry::elevenLabs, Entry::openAIPostProcessing,
              Entry::openRouter, Entry::deepL}) {

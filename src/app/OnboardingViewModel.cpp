@@ -84,17 +84,26 @@ void OnboardingViewModel::back()
     }
 }
 
-void OnboardingViewModel::finish()
+bool OnboardingViewModel::finish()
 {
     m_finished = true;
     const STTEngineType engine = selectedEngine.value();
     m_settings.setSelectedEngine(engine);
     // Passed as typed: the key store trims it. A blank key never removes a stored one.
     if (requiresKey(engine) && !platform::trimmedKey(enteredKey.value()).isEmpty()) {
-        keyProvider().saveKey(enteredKey.value());
+        const platform::KeySaveResult saved = keyProvider().saveKey(enteredKey.value());
+        if (!saved.saved) {
+            // Finishing now would lose the key without a word.
+            m_finished = false;
+            ++m_keyOutcomeGeneration;
+            keyTestResult.assign(KeyTestResult::failed(saved.failureMessage));
+            currentStep.assign(Step::key);
+            return false;
+        }
     }
     m_settings.setHasCompletedOnboarding(true);
     m_settings.setLastSeenMajorVersion(whatsNewVersion);
+    return true;
 }
 
 QCoro::Task<> OnboardingViewModel::testKey()

@@ -52,9 +52,11 @@ public:
     void next();
     void back();
     // Writes the engine, the typed key of a cloud engine (when it is not blank), the
-    // completion flag and the what's-new version. Tests still running change nothing
-    // afterwards.
-    void finish();
+    // completion flag and the what's-new version, and returns true. Tests still running
+    // change nothing afterwards. When the keyring does not take the key (none is
+    // running, say), the setup is not finished: it returns false and is back on the key
+    // step with the keyring's sentence as the test's failure, the key still typed.
+    bool finish();
     bool isFinished() const { return m_finished; }
 
     // Tests the typed key as it stands, without storing it, against the service of the

@@ -132,11 +132,13 @@ void OnboardingWindow::showStep()
         break;
     }
     m_stepArea->addWidget(m_stepView);
-    // Keyboard users land on the step's first control, never on a button Return would not press.
+    // The keyboard lands where Return does what the step offers: nothing in the key field.
     if (auto* key = qobject_cast<OnboardingStep2Key*>(m_stepView.data())) {
         key->keyField()->setFocus();
+    } else if (auto* done = qobject_cast<OnboardingStep4Done*>(m_stepView.data())) {
+        done->doneButton()->setFocus();
     } else {
-        m_continue->isVisible() ? m_continue->setFocus() : m_stepView->setFocus();
+        m_continue->setFocus();
     }
 }
 
@@ -145,7 +147,9 @@ void OnboardingWindow::finishSetup()
     if (m_vm.isFinished()) {
         return;
     }
-    m_vm.finish();
+    if (!m_vm.finish()) {
+        return;
+    }
     if (m_onDone) {
         m_onDone();
     }

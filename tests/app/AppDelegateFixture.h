@@ -8,6 +8,7 @@
 #include "pipeline/LLMService.h"
 #include "pipeline/LastDictationStore.h"
 #include "pipeline/TranslationService.h"
+#include "platform/BackgroundWork.h"
 #include "platform/DesktopApplication.h"
 #include "platform/Log.h"
 #include "platform/UpdaterController.h"
@@ -17,6 +18,7 @@
 #include "platform/scripted/ScriptedWorkspace.h"
 #include "settings/AppSettings.h"
 #include "settings/ThemeService.h"
+#include "support/EventLoopWait.h"
 #include "support/FakeDictationCollaborators.h"
 #include "support/FakeEngines.h"
 #include "support/QtPrinters.h"
@@ -212,8 +214,11 @@ protected:
                 return item;
             },
             [this] { return makeManager(); },
-            [this] {
+            [this](std::function<std::optional<QString>()> shortcutRegistrationError) {
                 events << "settings window made";
+                if (makeSettingsWindow) {
+                    return makeSettingsWindow(std::move(shortcutRegistrationError));
+                }
                 auto window = std::make_unique<QWidget>();
                 window->setWindowTitle(QStringLiteral("Quillorna Settings"));
                 window->resize(750, 520);
@@ -241,7 +246,7 @@ protected:
     std::unique_ptr<quillorna::DictationManager> makeManager()
     {
         events << "dictation manager made";
-        quillorna::DictationManager::Services services {*settings, delivery, shortcut,
+        quillorna::DictationManager::Services services {*settings, delivery, *managerShortcut,
             [this] {
                 auto source = std::make_unique<testing_support::FakeProfileSource>();
                 profiles = source.get();
@@ -263,6 +268,15 @@ protected:
             QCoreApplication::sendPostedEvents();
             QCoreApplication::processEvents();
         }
+    }
+
+    // settle(), and also the work start-up left to pool threads (the keyring read) with
+    // what it posts back.
+    static void settleWithBackgroundWork()
+    {
+        settle();
+        EXPECT_TRUE(testing_support::runEventLoopUntil([] { return platform::backgroundWorkInFlight() == 0; }));
+        settle();
     }
 
     quillorna::StatusMenu& menu() const { return *delegate->statusMenu(); }
@@ -300,6 +314,9 @@ protected:
     std::unique_ptr<TestAppDelegate> delegate;
 
     // What launch() builds the delegate with.
+    quillorna::DictationShortcut* managerShortcut = &shortcut;
+    // Builds the settings window instead of a plain stand-in.
+    std::function<std::unique_ptr<QWidget>(std::function<std::optional<QString>()>)> makeSettingsWindow;
     bool existingUser = false;
     bool realOnboarding = false;
     // The setup window the delegate shows when realOnboarding is set.

@@ -73,33 +73,71 @@ TEST_F(AppDelegateStartupTest, AnExistingUserIsMarkedOnboardedAtOnceAndPersisted
     EXPECT_FALSE(events.contains("onboarding window"));
 }
 
-TEST_F(AppDelegateStartupTest, AStoredSpeechKeyMakesAnExistingUserAndAGroqKeyAloneDoesNot)
+// The delegate's own onboarding decision, with a stand-in for the setup window.
+class RealOnboardingStartupTest : public AppDelegateStartupTest
 {
-    realOnboarding = true;
+protected:
+    RealOnboardingStartupTest()
+    {
+        realOnboarding = true;
+        makeOnboardingWindow = [this](std::function<void()>) {
+            events << "setup window made";
+            return std::make_unique<QWidget>();
+        };
+    }
+
+    // Start-up with the keyring read that follows it.
+    void launchAndSettle()
+    {
+        launch();
+        settleWithBackgroundWork();
+    }
+};
+
+TEST_F(RealOnboardingStartupTest, AStoredSpeechKeyMakesAnExistingUserAndAGroqKeyAloneDoesNot)
+{
     keys.plant(QStringLiteral("com.murmelink.app"), QStringLiteral("llm-groq"), QStringLiteral("gsk_only"));
-    launch();
+    launchAndSettle();
     EXPECT_FALSE(settings->hasCompletedOnboarding());
-    settle();
-    EXPECT_TRUE(events.contains("onboarding window"));
+    EXPECT_TRUE(events.contains("setup window made"));
+    EXPECT_EQ(keys.mainThreadReads, 0) << "a slow keyring must not hold up start-up";
 
     keys.plant(QStringLiteral("com.murmelink.app"), QStringLiteral("elevenlabs"), QStringLiteral("el-earlier"));
-    launch();
+    launchAndSettle();
     EXPECT_TRUE(settings->hasCompletedOnboarding());
     EXPECT_TRUE(defaults.boolean(QStringLiteral("hasCompletedOnboarding")));
-    settle();
-    EXPECT_FALSE(events.contains("onboarding window"));
+    EXPECT_FALSE(events.contains("setup window made"));
+    EXPECT_EQ(events.count("scheduled in 1500 ms"), 1);
+    EXPECT_EQ(keys.mainThreadReads, 0);
 }
 
-TEST_F(AppDelegateStartupTest, WithoutAKeyringANewUserStillStartsAndGetsTheSetupWindow)
+TEST_F(RealOnboardingStartupTest, SettingsOfAnEarlierVersionNeedNoKeyringAtAll)
 {
-    realOnboarding = true;
+    defaults.setString(QStringLiteral("selectedEngine"), QStringLiteral("deepgram"));
+    launchAndSettle();
+    EXPECT_TRUE(settings->hasCompletedOnboarding());
+    EXPECT_EQ(keys.reads, 0);
+    EXPECT_FALSE(events.contains("setup window made"));
+}
+
+TEST_F(RealOnboardingStartupTest, WithoutAKeyringANewUserStillStartsAndGetsTheSetupWindow)
+{
     keys.plant(QStringLiteral("com.murmelink.app"), QStringLiteral("deepgram"), QStringLiteral("dg-unreachable"));
     keys.keyringRunning = false;
-    launch();
-    settle();
+    launchAndSettle();
     EXPECT_FALSE(settings->hasCompletedOnboarding());
-    EXPECT_TRUE(events.contains("onboarding window"));
+    EXPECT_TRUE(events.contains("setup window made"));
     ASSERT_NE(delegate->dictationManager(), nullptr);
+}
+
+TEST_F(RealOnboardingStartupTest, WithoutATrayAUserFoundByKeysGetsTheSettingsWindowInstead)
+{
+    trayAvailable = false;
+    keys.plant(QStringLiteral("com.murmelink.app"), QStringLiteral("deepgram"), QStringLiteral("dg-earlier"));
+    launchAndSettle();
+    EXPECT_TRUE(settings->hasCompletedOnboarding());
+    ASSERT_NE(delegate->settingsWindow(), nullptr);
+    EXPECT_TRUE(delegate->settingsWindow()->isVisible());
 }
 
 TEST_F(AppDelegateStartupTest, EveryLaunchTurnsAutomaticChecksOnAndForgetsTheLastCheck)

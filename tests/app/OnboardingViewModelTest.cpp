@@ -150,7 +150,7 @@ TEST_F(OnboardingViewModelTest, FinishWritesTheEngineTheNonBlankKeyOfACloudEngin
             }
         }
         wizard.currentStep.assign(Step::done);
-        wizard.finish();
+        EXPECT_TRUE(wizard.finish());
 
         EXPECT_EQ(written.string(QStringLiteral("selectedEngine")), quillorna::rawValue(c.chosen.back()));
         EXPECT_TRUE(written.boolean(QStringLiteral("hasCompletedOnboarding")));
@@ -187,6 +187,48 @@ TEST_F(OnboardingViewModelTest, AKeyTheKeyringWouldRefuseStopsAtContinueWithTheS
     model.next();
     EXPECT_EQ(model.currentStep.value(), Step::shortcut);
     EXPECT_EQ(requestCount(), 0);
+}
+
+TEST_F(OnboardingViewModelTest, AKeyTheKeyringDoesNotTakeKeepsTheSetupOpenOnTheKeyStep)
+{
+    struct Case {
+        const char* name;
+        bool keyringRunning;
+        std::optional<QString> refusal;
+        QString message;
+    };
+    const Case cases[] = {
+        {"no keyring", false, std::nullopt, platform::KeyStore::keyringNeededMessage()},
+        {"the keyring refuses", true, QStringLiteral("locked"), platform::KeyStore::keyringRefusedMessage("locked")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::InMemoryUserDefaults written;
+        AppSettings fresh(written, updater, application);
+        OnboardingViewModel wizard(fresh, services);
+        keys.keyringRunning = c.keyringRunning;
+        keys.refusal = c.refusal;
+        wizard.selectedEngine.assign(STTEngineType::deepgram);
+        wizard.enteredKey.assign(QStringLiteral("dg-typed"));
+        wizard.currentStep.assign(Step::done);
+
+        EXPECT_FALSE(wizard.finish());
+
+        EXPECT_FALSE(wizard.isFinished());
+        EXPECT_EQ(wizard.currentStep.value(), Step::key);
+        EXPECT_EQ(wizard.keyTestResult.value(), KeyTestResult::failed(c.message));
+        EXPECT_EQ(wizard.enteredKey.value(), QStringLiteral("dg-typed"));
+        EXPECT_FALSE(written.contains(QStringLiteral("hasCompletedOnboarding")));
+        EXPECT_FALSE(written.contains(QStringLiteral("lastSeenMajorVersion")));
+
+        // Once the keyring takes it, the setup finishes.
+        keys.keyringRunning = true;
+        keys.refusal.reset();
+        EXPECT_TRUE(wizard.finish());
+        EXPECT_EQ(stored("deepgram"), QStringLiteral("dg-typed"));
+        EXPECT_TRUE(written.boolean(QStringLiteral("hasCompletedOnboarding")));
+        clearKeys();
+    }
 }
 
 TEST_F(OnboardingViewModelTest, TheTypedKeyIsTestedAsItIsAndNothingIsStored)
@@ -271,7 +313,7 @@ TEST_F(OnboardingViewModelTest, OnlyTheLatestTestSetsTheBadgeAndNoneAfterFinish)
     QCoro::Task<> late = model.testKey();
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.heldRequestCount() == 1; }, 5000));
     const KeyTestResult atFinish = model.keyTestResult.value();
-    model.finish();
+    EXPECT_TRUE(model.finish());
     server.release("/v1/user");
     QCoro::waitFor(std::move(late));
     EXPECT_EQ(model.keyTestResult.value(), atFinish);
@@ -280,19 +322,19 @@ TEST_F(OnboardingViewModelTest, OnlyTheLatestTestSetsTheBadgeAndNoneAfterFinish)
 
 using ExistingUserTest = OnboardingViewModelTest;
 
-TEST_F(ExistingUserTest, EachSignOfEarlierUseCountsAndTheKeyringIsAskedOnlyWhenTheSettingsShowNone)
+TEST_F(ExistingUserTest, EachSignOfEarlierUseInTheSettingsOrTheKeyringCounts)
 {
     struct Case {
         const char* name;
         std::function<void(AppSettings&)> arrange;
-        bool existing;
-        bool keyringAsked;
+        bool inSettings;
+        bool inKeyring;
     };
     quillorna::Profile mail;
     mail.id = QUuid::createUuid();
     mail.name = QStringLiteral("Mail");
     const Case cases[] = {
-        {"fresh settings, no keys", [](AppSettings&) {}, false, true},
+        {"fresh settings, no keys", [](AppSettings&) {}, false, false},
         {"another engine", [](AppSettings& s) { s.setSelectedEngine(STTEngineType::whisper); }, true, false},
         {"a second profile", [&](AppSettings& s) { s.setProfiles(s.profiles() << mail); }, true, false},
         {"a vocabulary",
@@ -305,22 +347,22 @@ TEST_F(ExistingUserTest, EachSignOfEarlierUseCountsAndTheKeyringIsAskedOnlyWhenT
                 s.setCustomPresets({{QUuid::createUuid(), "Short", "Keep it short."}});
             },
             true, false},
-        {"an OpenAI key", [&](AppSettings&) { plant("llm-openai", "sk-1234567890"); }, true, true},
+        {"an OpenAI key", [&](AppSettings&) { plant("llm-openai", "sk-1234567890"); }, false, true},
         {"an older OpenAI item", [&](AppSettings&) { keys.plant("com.murmelink.openai-api-key", "openai", "sk-o"); },
-            true, true},
-        {"a Deepgram key", [&](AppSettings&) { plant("deepgram", "dg"); }, true, true},
-        {"an ElevenLabs key", [&](AppSettings&) { plant("elevenlabs", "el"); }, true, true},
-        {"an OpenRouter key", [&](AppSettings&) { plant("llm-openrouter", "or"); }, true, true},
-        {"a DeepL key", [&](AppSettings&) { plant("deepl-api-key", "dl:fx"); }, true, true},
-        {"only a Groq key", [&](AppSettings&) { plant("llm-groq", "gsk_1"); }, false, true},
-        {"only a Gemini key", [&](AppSettings&) { plant("llm-gemini", "AIza1"); }, false, true},
-        {"an empty stored key", [&](AppSettings&) { plant("deepgram", ""); }, false, true},
+            false, true},
+        {"a Deepgram key", [&](AppSettings&) { plant("deepgram", "dg"); }, false, true},
+        {"an ElevenLabs key", [&](AppSettings&) { plant("elevenlabs", "el"); }, false, true},
+        {"an OpenRouter key", [&](AppSettings&) { plant("llm-openrouter", "or"); }, false, true},
+        {"a DeepL key", [&](AppSettings&) { plant("deepl-api-key", "dl:fx"); }, false, true},
+        {"only a Groq key", [&](AppSettings&) { plant("llm-groq", "gsk_1"); }, false, false},
+        {"only a Gemini key", [&](AppSettings&) { plant("llm-gemini", "AIza1"); }, false, false},
+        {"an empty stored key", [&](AppSettings&) { plant("deepgram", ""); }, false, false},
         {"keys but no keyring",
             [&](AppSettings&) {
                 plant("deepgram", "dg");
                 keys.keyringRunning = false;
             },
-            false, true},
+            false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -329,10 +371,9 @@ TEST_F(ExistingUserTest, EachSignOfEarlierUseCountsAndTheKeyringIsAskedOnlyWhenT
         clearKeys();
         keys.keyringRunning = true;
         c.arrange(fresh);
-        keys.reads = 0;
 
-        EXPECT_EQ(quillorna::isExistingUser(fresh, services), c.existing);
-        EXPECT_EQ(keys.reads > 0, c.keyringAsked);
+        EXPECT_EQ(quillorna::settingsShowEarlierUse(fresh), c.inSettings);
+        EXPECT_EQ(quillorna::keyringShowsEarlierUse(services), c.inKeyring);
     }
 }
 

@@ -283,6 +283,32 @@ TEST_F(OnboardingWindowTest, AKeyWithALineBreakInsideIsStoppedAtContinueWithTheR
     EXPECT_EQ(keyStep->badge()->label(), *platform::keyRefusal(QStringLiteral("sk-one\u2028sk-two")));
 }
 
+TEST_F(OnboardingWindowTest, WithoutAKeyringDoneShowsWhyOnTheKeyStepInsteadOfClosing)
+{
+    keys.keyringRunning = false;
+    vm().selectedEngine.assign(STTEngineType::deepgram);
+    vm().enteredKey.assign(QStringLiteral("dg-typed"));
+    vm().currentStep.assign(Step::done);
+    settleEvents();
+    ui_test::click(step<OnboardingStep4Done>()->doneButton());
+    settleEvents();
+
+    EXPECT_EQ(finished, 0);
+    OnboardingStep2Key* keyStep = step<OnboardingStep2Key>();
+    ASSERT_NE(keyStep, nullptr);
+    EXPECT_EQ(keyStep->badge()->label(), platform::KeyStore::keyringNeededMessage());
+    EXPECT_FALSE(settings.hasCompletedOnboarding());
+
+    // Skipping the key lets the setup finish.
+    ui_test::click(keyStep->skipButton());
+    settleEvents();
+    vm().next();
+    settleEvents();
+    ui_test::click(step<OnboardingStep4Done>()->doneButton());
+    EXPECT_EQ(finished, 1);
+    EXPECT_TRUE(settings.hasCompletedOnboarding());
+}
+
 TEST_F(OnboardingWindowTest, TheShortcutStepWritesAtOnceAndTellsTheShortcutServiceOncePerChange)
 {
     vm().currentStep.assign(Step::shortcut);
@@ -412,7 +438,7 @@ protected:
 TEST_F(OnboardingDelegateTest, FinishingClosesTheWizardOpensTheSettingsAndChecksForUpdatesOnce)
 {
     launch();
-    settle();
+    settleWithBackgroundWork();
     ASSERT_NE(wizard(), nullptr);
     EXPECT_TRUE(wizard()->isVisible());
     EXPECT_FALSE(events.contains("scheduled in 1500 ms"));
@@ -440,7 +466,7 @@ TEST_F(OnboardingDelegateTest, FinishingClosesTheWizardOpensTheSettingsAndChecks
 TEST_F(OnboardingDelegateTest, ClosingTheWizardWritesNothingAndTheNextLaunchShowsItAgain)
 {
     launch();
-    settle();
+    settleWithBackgroundWork();
     ASSERT_NE(wizard(), nullptr);
     wizard()->close();
     settle();
@@ -453,7 +479,7 @@ TEST_F(OnboardingDelegateTest, ClosingTheWizardWritesNothingAndTheNextLaunchShow
     EXPECT_FALSE(wizard()->isVisible());
 
     launch();
-    settle();
+    settleWithBackgroundWork();
     ASSERT_NE(wizard(), nullptr);
     EXPECT_TRUE(wizard()->isVisible());
 }

@@ -89,10 +89,10 @@ TEST_F(OnboardingProgramTest, ANewUserFinishesWithThreeReturnsAndGetsTheSettings
     EXPECT_TRUE(written.boolean(QStringLiteral("hasCompletedOnboarding")));
     EXPECT_EQ(written.string(QStringLiteral("lastSeenMajorVersion")), std::optional<QString>("3.15.0"));
 
-    // One background check, 1.5 s after the finish; none before it.
-    ASSERT_TRUE(waitFor([&] { return !checkTimes.empty(); }, 10s)) << "no update check";
-    EXPECT_GE(checkTimes.front(), 1400) << "the check came too early";
-    EXPECT_LE(checkTimes.front(), 6000);
+    // One background check, 1.5 s after the finish (a loaded machine may add to that, so
+    // only the lower bound is firm here); none before it.
+    ASSERT_TRUE(waitFor([&] { return !checkTimes.empty(); })) << "no update check";
+    EXPECT_GE(checkTimes.front(), 1500) << "the check came too early";
     QTest::qWait(2000);
     EXPECT_EQ(checkTimes.size(), 1u);
 

@@ -2,6 +2,8 @@
 // SecretServiceKeyStoreTest for how it is started): what the rows store is what other
 // programs and the services find.
 
+#include "KeyringFixture.h"
+
 #include "ui/settings/KeychainProvider.h"
 
 #include "pipeline/LLMService.h"
@@ -26,46 +28,12 @@ using Entry = KeychainProvider::Entry;
 const QString app = "com.murmelink.app";
 const QString older = "com.murmelink.openai-api-key";
 
-class KeychainProviderKeyringTest : public ::testing::Test
+class KeychainProviderKeyringTest : public keyring_test::KeyringTest
 {
 protected:
-    static void SetUpTestSuite() { service = std::make_unique<PrivateSecretService>(); }
-    static void TearDownTestSuite() { service.reset(); }
-
-    void SetUp() override
-    {
-        if (!started) {
-            ASSERT_TRUE(service->start()) << service->errorText().toStdString();
-            started = true;
-        }
-        if (!useSessionBusForThisProcess(service->busAddress())) {
-            GTEST_SKIP() << "this process already talks to another bus; run the test on its own";
-        }
-    }
-
-    std::optional<QString> secretTool(const QStringList& arguments, const QByteArray& input = {})
-    {
-        QProcess tool;
-        tool.setProcessEnvironment(service->environment());
-        tool.start("secret-tool", arguments);
-        tool.write(input);
-        tool.closeWriteChannel();
-        if (!tool.waitForFinished(30000) || tool.exitCode() != 0) {
-            return std::nullopt;
-        }
-        return QString::fromUtf8(tool.readAllStandardOutput());
-    }
-    std::optional<QString> lookUp(const QString& itemService, const QString& account)
-    {
-        return secretTool({"lookup", "service", itemService, "account", account});
-    }
-
     KeychainProvider provider(Entry entry) const { return KeychainProvider(entry, services); }
 
-    static inline std::unique_ptr<PrivateSecretService> service;
-    static inline bool started = false;
     LogCapture log;
-    platform::LibsecretKeyStore keys;
     platform::InMemoryUserDefaults defaults;
     QNetworkAccessManager network;
     quillorna::ServiceEndpoints endpoints = localEndpoints(refusingOrigin());

@@ -2,6 +2,8 @@
 // for how it is started) and local services: the typed key is what the service gets,
 // and the keyring holds the user's stored key before, during and after every test.
 
+#include "KeyringFixture.h"
+
 #include "app/OnboardingViewModel.h"
 
 #include "pipeline/LLMService.h"
@@ -33,20 +35,14 @@ using KeyTestResult = OnboardingViewModel::KeyTestResult;
 
 const QString app = "com.murmelink.app";
 
-class OnboardingKeyStepKeyringTest : public ::testing::Test
+class OnboardingKeyStepKeyringTest : public keyring_test::KeyringTest
 {
 protected:
-    static void SetUpTestSuite() { service = std::make_unique<PrivateSecretService>(); }
-    static void TearDownTestSuite() { service.reset(); }
-
     void SetUp() override
     {
-        if (!started) {
-            ASSERT_TRUE(service->start()) << service->errorText().toStdString();
-            started = true;
-        }
-        if (!useSessionBusForThisProcess(service->busAddress())) {
-            GTEST_SKIP() << "this process already talks to another bus; run the test on its own";
+        KeyringTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
         }
         for (const char* account : {"deepgram", "elevenlabs", "llm-openai"}) {
             keys.remove(app, QString::fromLatin1(account));
@@ -57,16 +53,7 @@ protected:
     }
 
     // What another program finds in the keyring.
-    std::optional<QString> lookUp(const QString& account)
-    {
-        QProcess tool;
-        tool.setProcessEnvironment(service->environment());
-        tool.start("secret-tool", {"lookup", "service", app, "account", account});
-        if (!tool.waitForFinished(30000) || tool.exitCode() != 0) {
-            return std::nullopt;
-        }
-        return QString::fromUtf8(tool.readAllStandardOutput());
-    }
+    std::optional<QString> lookUp(const QString& account) { return KeyringTest::lookUp(app, account); }
 
     void store(const QString& account, const QString& key) { ASSERT_TRUE(keys.save(app, account, key).saved); }
 
@@ -75,9 +62,6 @@ protected:
         return QTest::qWaitFor([&] { return server.heldRequestCount() == count; }, 10000);
     }
 
-    static inline std::unique_ptr<PrivateSecretService> service;
-    static inline bool started = false;
-    platform::LibsecretKeyStore keys;
     platform::InMemoryUserDefaults defaults;
     platform::RecordingUpdaterController updater;
     platform::RecordingDesktopApplication application;
@@ -174,7 +158,7 @@ TEST_F(OnboardingKeyStepKeyringTest, FinishingWhileATestRunsKeepsTheFinishedKey)
     QCoro::Task<> test = vm.testKey();
     ASSERT_TRUE(waitUntilHeld());
 
-    vm.finish();
+    ASSERT_TRUE(vm.finish());
     EXPECT_EQ(lookUp("deepgram"), "dg-finished");
     server.release("/v1/projects");
     QCoro::waitFor(std::move(test));

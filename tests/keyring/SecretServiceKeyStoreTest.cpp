@@ -2,6 +2,8 @@
 // started by the tests. Each test runs in a process of its own under ctest, since the
 // process keeps its first bus connection.
 
+#include "KeyringFixture.h"
+
 #include "pipeline/LLMService.h"
 #include "platform/linux/LibsecretKeyStore.h"
 #include "platform/scripted/InMemoryUserDefaults.h"
@@ -24,49 +26,14 @@ using namespace testing_support;
 const QString app = "com.murmelink.app";
 const QString older = "com.murmelink.openai-api-key";
 
-class SecretServiceKeyStoreTest : public ::testing::Test
+class SecretServiceKeyStoreTest : public keyring_test::KeyringTest
 {
 protected:
-    static void SetUpTestSuite() { service = std::make_unique<PrivateSecretService>(); }
-    static void TearDownTestSuite() { service.reset(); }
-
-    void SetUp() override
-    {
-        if (!started) {
-            ASSERT_TRUE(service->start()) << service->errorText().toStdString();
-            started = true;
-        }
-        if (!useSessionBusForThisProcess(service->busAddress())) {
-            GTEST_SKIP() << "this process already talks to another bus; run the test on its own";
-        }
-    }
-
-    // secret-tool, as another program on the same desktop would use the keyring.
-    std::optional<QString> secretTool(const QStringList& arguments, const QByteArray& input = {})
-    {
-        QProcess tool;
-        tool.setProcessEnvironment(service->environment());
-        tool.start("secret-tool", arguments);
-        tool.write(input);
-        tool.closeWriteChannel();
-        if (!tool.waitForFinished(30000) || tool.exitCode() != 0) {
-            return std::nullopt;
-        }
-        return QString::fromUtf8(tool.readAllStandardOutput());
-    }
-    std::optional<QString> lookUp(const QString& itemService, const QString& account)
-    {
-        return secretTool({"lookup", "service", itemService, "account", account});
-    }
     int itemCount(const QString& itemService, const QString& account)
     {
         const auto listing = secretTool({"search", "--all", "service", itemService, "account", account});
         return listing ? int(listing->count("\nlabel = ") + listing->startsWith("label = ")) : -1;
     }
-
-    static inline std::unique_ptr<PrivateSecretService> service;
-    static inline bool started = false;
-    platform::LibsecretKeyStore keys;
 };
 
 TEST_F(SecretServiceKeyStoreTest, StoresReadsReplacesAndRemovesAKey)
