@@ -3,9 +3,11 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
+#include <QString>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -47,8 +49,10 @@ public:
         std::function<std::unique_ptr<StatusItem>()> makeStatusItem;
         // The one dictation manager, not set up yet.
         std::function<std::unique_ptr<DictationManager>()> makeDictationManager;
-        // The settings window, not shown yet.
-        std::function<std::unique_ptr<QWidget>()> makeSettingsWindow;
+        // The settings window, not shown yet; its Dictation page asks the function why the
+        // dictation shortcut could not be registered.
+        std::function<std::unique_ptr<QWidget>(std::function<std::optional<QString>()> shortcutRegistrationError)>
+            makeSettingsWindow;
         // Pastes into the application in front, or into the last other one while this
         // program is in front; true when the text could only be left on the clipboard.
         std::function<bool(const QString&)> insertTextIntoFrontmost;

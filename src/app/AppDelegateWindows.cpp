@@ -4,6 +4,7 @@
 
 #include "app/WhatsNew.h"
 #include "app/WhatsNewSheet.h"
+#include "pipeline/DictationManager.h"
 #include "platform/Clock.h"
 #include "platform/RunningApplication.h"
 #include "platform/Workspace.h"
@@ -23,7 +24,13 @@ constexpr platform::Milliseconds whatsNewDelay {300};
 void AppDelegate::openSettings()
 {
     if (!m_settingsWindow) {
-        m_settingsWindow = m_services.makeSettingsWindow();
+        // The window belongs to this delegate, which also owns the manager it asks.
+        m_settingsWindow = m_services.makeSettingsWindow([this]() -> std::optional<QString> {
+            if (!m_dictationManager) {
+                return std::nullopt;
+            }
+            return m_dictationManager->shortcutRegistrationError();
+        });
         if (!m_settingsWindow) {
             return;
         }

@@ -84,7 +84,9 @@ AppDelegate::Services desktopAppDelegateServices()
         platform::Clock::system(),
         [] { return std::make_unique<TrayIcon>(); },
         &makeDesktopDictationManager,
-        [] { return createSettingsWindow(AppSettings::shared()); },
+        [](std::function<std::optional<QString>()> shortcutRegistrationError) {
+            return createSettingsWindow(AppSettings::shared(), std::move(shortcutRegistrationError));
+        },
         [](const QString& text) { return AccessibilityService::shared().insertTextIntoFrontmost(text); },
         [](std::function<void()> onDone) {
             return std::make_unique<OnboardingWindow>(

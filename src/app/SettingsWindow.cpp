@@ -10,21 +10,23 @@
 
 namespace quillorna {
 
-SettingsPages allSettingsPages()
+SettingsPages allSettingsPages(DictationPageModel::RegistrationError shortcutRegistrationError)
 {
     SettingsPages pages;
-    addSettingsWindowPages(pages);
+    addSettingsWindowPages(pages, std::move(shortcutRegistrationError));
     addAIProfilesPages(pages);
     return pages;
 }
 
-std::unique_ptr<QWidget> createSettingsWindow(AppSettings& settings)
+std::unique_ptr<QWidget> createSettingsWindow(
+    AppSettings& settings, DictationPageModel::RegistrationError shortcutRegistrationError)
 {
     auto window = std::make_unique<QWidget>();
     window->setWindowTitle(QStringLiteral("Quillorna Settings"));
     auto* layout = new QVBoxLayout(window.get());
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new SettingsView(settings, SettingsTab::dictation, allSettingsPages(), window.get()));
+    layout->addWidget(new SettingsView(
+        settings, SettingsTab::dictation, allSettingsPages(std::move(shortcutRegistrationError)), window.get()));
     window->setMinimumSize(SettingsView::minimumContentSize);
     window->resize(750, 520);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/settings/DictationPageModel.h"
 #include "ui/settings/SettingsPages.h"
 
 #include <QWidget>
@@ -10,11 +11,13 @@ namespace quillorna {
 
 class AppSettings;
 
-// Every settings page this build has, from the parts of the program that own them.
-SettingsPages allSettingsPages();
+// Every settings page this build has, from the parts of the program that own them. The
+// Dictation page shows why the shortcut could not be registered, asking the function.
+SettingsPages allSettingsPages(DictationPageModel::RegistrationError shortcutRegistrationError = {});
 
 // The settings window: "Quillorna Settings", 750 x 520 (at least 700 x 500), showing the
 // Dictation tab, centred on the screen. Not shown yet.
-std::unique_ptr<QWidget> createSettingsWindow(AppSettings& settings);
+std::unique_ptr<QWidget> createSettingsWindow(
+    AppSettings& settings, DictationPageModel::RegistrationError shortcutRegistrationError = {});
 
 }  // namespace quillorna

@@ -64,6 +64,9 @@ public:
     virtual void registerShortcut(
         std::function<void()> onToggle, std::function<void()> onStartHold, std::function<void()> onStopHold)
         = 0;
+    // Why the shortcut the settings describe could not be registered; nothing while it
+    // is registered.
+    virtual std::optional<QString> registrationError() const { return std::nullopt; }
 };
 
 // The floating card that shows the running dictation.

@@ -39,6 +39,11 @@ DictationManager::DictationManager(Services services, Engines engines, QObject* 
 
 DictationManager::~DictationManager() = default;
 
+std::optional<QString> DictationManager::shortcutRegistrationError() const
+{
+    return m_services.shortcut.registrationError();
+}
+
 platform::Subscription DictationManager::observeIsDictating(std::function<void(const bool&)> observer)
 {
     return m_isDictating.subscribe(std::move(observer));

@@ -74,6 +74,8 @@ public:
     bool isDictating() const { return m_isDictating.value(); }
     QString currentTranscription() const { return m_currentTranscription.value(); }
     QString statusText() const { return m_statusText.value(); }
+    // Why the dictation shortcut could not be registered; nothing while it works.
+    std::optional<QString> shortcutRegistrationError() const;
     platform::Subscription observeIsDictating(std::function<void(const bool&)> observer);
     platform::Subscription observeCurrentTranscription(std::function<void(const QString&)> observer);
     platform::Subscription observeStatusText(std::function<void(const QString&)> observer);

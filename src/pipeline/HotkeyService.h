@@ -45,7 +45,7 @@ public:
     platform::Subscription observeIsRegistered(std::function<void(const bool&)> observer);
     // Why the last registration failed (for instance, another program holds the key
     // combination); nothing after a successful one.
-    std::optional<QString> registrationError() const { return m_registrationError; }
+    std::optional<QString> registrationError() const override { return m_registrationError; }
 
 private:
     void registerGlobeKey();

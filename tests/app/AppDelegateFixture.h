@@ -214,8 +214,11 @@ protected:
                 return item;
             },
             [this] { return makeManager(); },
-            [this] {
+            [this](std::function<std::optional<QString>()> shortcutRegistrationError) {
                 events << "settings window made";
+                if (makeSettingsWindow) {
+                    return makeSettingsWindow(std::move(shortcutRegistrationError));
+                }
                 auto window = std::make_unique<QWidget>();
                 window->setWindowTitle(QStringLiteral("Quillorna Settings"));
                 window->resize(750, 520);
@@ -243,7 +246,7 @@ protected:
     std::unique_ptr<quillorna::DictationManager> makeManager()
     {
         events << "dictation manager made";
-        quillorna::DictationManager::Services services {*settings, delivery, shortcut,
+        quillorna::DictationManager::Services services {*settings, delivery, *managerShortcut,
             [this] {
                 auto source = std::make_unique<testing_support::FakeProfileSource>();
                 profiles = source.get();
@@ -311,6 +314,9 @@ protected:
     std::unique_ptr<TestAppDelegate> delegate;
 
     // What launch() builds the delegate with.
+    quillorna::DictationShortcut* managerShortcut = &shortcut;
+    // Builds the settings window instead of a plain stand-in.
+    std::function<std::unique_ptr<QWidget>(std::function<std::optional<QString>()>)> makeSettingsWindow;
     bool existingUser = false;
     bool realOnboarding = false;
     // The setup window the delegate shows when realOnboarding is set.

@@ -1,11 +1,18 @@
 // The settings window the delegate opens and reuses, and the what's-new sheet on it.
 
 #include "AppDelegateFixture.h"
+#include "app/SettingsWindow.h"
 #include "app/WhatsNewSheet.h"
+#include "pipeline/HotkeyService.h"
+#include "platform/NotificationCenter.h"
+#include "platform/scripted/ScriptedGlobalKeyboard.h"
+#include "ui/settings/DictationSettingsView.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <chrono>
@@ -69,6 +76,55 @@ TEST_F(AppDelegateWindowsTest, OpeningAsksTheDesktopToBringTheWindowToTheFront)
     ASSERT_EQ(workspace.activationRequests.size(), 1);
     EXPECT_EQ(workspace.activationRequests.first().windowHandle, quint64(delegate->settingsWindow()->winId()));
     EXPECT_EQ(workspace.activationRequests.first().processIdentifier, QCoreApplication::applicationPid());
+}
+
+TEST_F(AppDelegateWindowsTest, TheDictationPageSaysWhyTheManagersShortcutCannotBeRegistered)
+{
+    const QString held = QStringLiteral("Another program already uses this key combination.");
+    platform::ScriptedGlobalKeyboard keyboard;
+    keyboard.failure = held;
+    std::unique_ptr<quillorna::HotkeyService> hotkeys;
+    // The manager holds the service: the delegate goes first, whatever the outcome.
+    const auto delegateFirst = qScopeGuard([this] { delegate.reset(); });
+    makeSettingsWindow = [this](std::function<std::optional<QString>()> shortcutRegistrationError) {
+        return quillorna::createSettingsWindow(*settings, std::move(shortcutRegistrationError));
+    };
+    launch();
+    // The manager comes on a later turn of the main loop and registers this service's
+    // shortcut, which fails; the page follows the notification the page itself posts.
+    hotkeys = std::make_unique<quillorna::HotkeyService>(
+        *settings, keyboard, platform::NotificationCenter::defaultCenter());
+    managerShortcut = hotkeys.get();
+    settle();
+    clock.advance(2s);
+    ASSERT_NE(delegate->dictationManager(), nullptr);
+    ASSERT_FALSE(hotkeys->isRegistered());
+
+    delegate->openSettings();
+    settle();
+    auto* page = delegate->settingsWindow()->findChild<quillorna::DictationSettingsView*>();
+    ASSERT_NE(page, nullptr);
+    QLabel* error = page->hotkeyErrorLabel();
+    EXPECT_FALSE(error->isHidden()) << "the failure at start-up shows as soon as the page opens";
+    EXPECT_EQ(error->text(), held);
+
+    const auto record = [&](int key, Qt::KeyboardModifiers modifiers) {
+        page->changeButton()->click();
+        settle();
+        QKeyEvent press(QEvent::KeyPress, key, modifiers);
+        QCoreApplication::sendEvent(page->shortcutChip(), &press);
+        settle();
+    };
+    keyboard.failure.reset();
+    record(Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_TRUE(hotkeys->isRegistered());
+    EXPECT_TRUE(error->isHidden());
+
+    keyboard.failure = held;
+    record(Qt::Key_J, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(settings->globalHotkey(), "⌃⌥J") << "the stored shortcut stays";
+    EXPECT_FALSE(error->isHidden());
+    EXPECT_EQ(error->text(), held);
 }
 
 struct VersionCase {

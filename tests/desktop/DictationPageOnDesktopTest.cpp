@@ -10,6 +10,7 @@
 #include "ui/settings/HotkeyRecorderView.h"
 #include "ui/settings/SettingsWindowPages.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -53,6 +54,25 @@ TEST_F(DictationPageOnDesktopTest, ThePageIsDrawnWithAndWithoutARecording)
     EXPECT_TRUE(shot.save(screenshotPath("dictation-page-top.png")));
     page.changeButton()->click();
     EXPECT_TRUE(waitFor([&] { return page.recorder() == nullptr; }));
+
+    // The lower half: below the engine page's own scroll area, the cards to the Version.
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    shot = shoot(page);
+    EXPECT_TRUE(shot.save(screenshotPath("dictation-page-bottom.png")));
+}
+
+TEST_F(DictationPageOnDesktopTest, AShortcutThatCannotBeRegisteredIsDrawnInRedUnderTheChip)
+{
+    quillorna::AppSettings settings(defaults, updater, application);
+    quillorna::DictationSettingsView page(settings, notifications, delivery, quillorna::createEngineSettingsPage,
+        [] { return QStringLiteral("Another program already uses this key combination."); });
+    page.setWindowTitle("Dictation");
+    page.resize(580, 760);
+    page.show();
+    ASSERT_TRUE(waitFor([&] { return page.windowHandle() && page.windowHandle()->isExposed(); }));
+    page.scrollArea()->ensureWidgetVisible(page.hotkeyErrorLabel(), 0, 120);
+    EXPECT_TRUE(page.hotkeyErrorLabel()->isVisible());
+    EXPECT_TRUE(shoot(page).save(screenshotPath("dictation-page-shortcut-refused.png")));
 }
 
 }  // namespace

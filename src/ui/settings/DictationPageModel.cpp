@@ -16,6 +16,11 @@ DictationPageModel::DictationPageModel(AppSettings& settings, platform::Notifica
     , m_notifications(notifications)
     , m_registrationError(std::move(registrationError))
 {
+    // A shortcut that failed before the page was opened (another program held it at
+    // start-up) says so at once.
+    if (m_registrationError) {
+        hotkeyError.assign(m_registrationError());
+    }
 }
 
 void DictationPageModel::toggleRecording()

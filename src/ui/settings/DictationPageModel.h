@@ -26,8 +26,8 @@ class DictationPageModel : public QObject
     Q_OBJECT
 
 public:
-    // Why the shortcut service could not register the current shortcut, read right after
-    // each notification (the service re-registers as the notification is posted); nothing
+    // Why the shortcut service could not register the current shortcut, read when the page
+    // is built and right after each notification (the service re-registers as the notification is posted); nothing
     // when it registered, or when the page has no service to ask.
     using RegistrationError = std::function<std::optional<QString>()>;
 

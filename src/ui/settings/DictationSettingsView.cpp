@@ -159,6 +159,8 @@ QWidget* DictationSettingsView::buildHotkeyCard()
     column->addWidget(m_recorderSlot);
 
     m_hotkeyError = caption(QString());
+    // Full red, not the faded colour of the captions around it.
+    m_hotkeyError->setForegroundRole(QPalette::WindowText);
     m_hotkeyError->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(standardColors::red().name()));
     column->addWidget(m_hotkeyError);
 

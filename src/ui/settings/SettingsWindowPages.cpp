@@ -38,10 +38,11 @@ QWidget* createEngineSettingsPage(AppSettings& settings)
             ModelManager::shared(), *parakeet});
 }
 
-void addSettingsWindowPages(SettingsPages& pages)
+void addSettingsWindowPages(SettingsPages& pages, DictationPageModel::RegistrationError shortcutRegistrationError)
 {
-    pages.setFactory(SettingsTab::dictation,
-        [](AppSettings& settings) { return makeDictationSettingsPage(settings, createEngineSettingsPage); });
+    pages.setFactory(SettingsTab::dictation, [shortcutRegistrationError](AppSettings& settings) {
+        return makeDictationSettingsPage(settings, createEngineSettingsPage, shortcutRegistrationError);
+    });
     pages.setFactory(SettingsTab::connections, [](AppSettings&) { return new ConnectionsSettingsView; });
     pages.setFactory(SettingsTab::about, makeAboutSettingsPage);
 }
