@@ -402,8 +402,21 @@ TEST_F(ElevenLabsScribeEngineTest, AKeyOfBlanksCountsAsAKey)
 {
     keys.plant(quillorna::apiKeys::appService(), quillorna::apiKeys::elevenLabsAccount(), "  ");
     ASSERT_EQ(start(), std::nullopt);
+    auto& session = connection();
+    // Sent as stored; HTTP drops the blanks around a header's value on the way.
+    ASSERT_TRUE(session.headers.contains("xi-api-key"));
+    EXPECT_EQ(session.headers.value("xi-api-key"), "");
+    // The whole session runs on it: audio out, text back, and the stop's answer, all on
+    // the one connection.
+    speak(3);
+    ASSERT_TRUE(waitUntil([&] { return session.messages.size() == 3; }));
+    session.sendText(partial("blank"));
+    ASSERT_TRUE(waitForReports(1));
     EXPECT_TRUE(engine->isTranscribing());
-    EXPECT_FALSE(connection().isDisconnected);
+    EXPECT_FALSE(session.isDisconnected);
+    answerCommitWith(committed("blank key"));
+    EXPECT_EQ(stop(), "blank key");
+    EXPECT_EQ(server.connections().size(), 1u);
 }
 
 TEST_F(ElevenLabsScribeEngineTest, WithoutAKeyTheStartFailsBeforeConnectingOrCapturing)

@@ -1,7 +1,6 @@
 #include "AudioCaptureFixture.h"
 
 #include "pipeline/AudioReconfiguration.h"
-#include "platform/SerialQueue.h"
 
 namespace {
 
@@ -342,12 +341,21 @@ TEST_F(AudioReconfigurationTest, ARestartErrorIsOnlyLoggedAndAnEngineExceptionRu
 TEST_F(AudioReconfigurationTest, EndingTheObservationStopsTheRestarts)
 {
     setUpCapture();
+    // While observed, a change is handled within moments on the set-up's own queue.
+    postChanges(1);
+    const QStringList handled = log.linesStartingWith("[Quillorna][test-reconfig]");
+    ASSERT_EQ(handled.size(), 2);
+    const int starts = engine->startCalls;
+
     observer.cancel();
     engine->postConfigurationChange();
-    platform::SerialQueue probe(QStringLiteral("probe"));
-    probe.sync([] {});
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(log.linesStartingWith("[Quillorna][test-reconfig]").isEmpty());
+    // That queue cannot be waited on from here: give a change that must not be handled far
+    // longer than the one above took.
+    EXPECT_FALSE(testing_support::runEventLoopUntil(
+        [&] { return log.linesStartingWith("[Quillorna][test-reconfig]") != handled; }, 500ms));
+    EXPECT_EQ(log.linesStartingWith("[Quillorna][test-reconfig]"), handled);
+    EXPECT_EQ(engine->startCalls, starts);
+    EXPECT_FALSE(engine->isRunning());
     EXPECT_EQ(engine->observerCount(), 0);
 }
 

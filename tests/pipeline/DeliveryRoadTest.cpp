@@ -153,12 +153,25 @@ TEST_F(DeliveryRoadTest, LanguageModelRequestCarriesInstructionLanguagesAndVocab
 
 TEST_F(DeliveryRoadTest, ALanguageModelFailureOrBlankReplyDeliversTheCleanedText)
 {
-    for (const auto& [error, reply] : std::vector<std::pair<std::optional<QString>, QString>> {
-             {QStringLiteral("The service answered 500."), QString()}, {std::nullopt, QStringLiteral(" \n ")}}) {
-        languageModel.error = error;
-        languageModel.reply = reply;
+    struct Case {
+        const char* name;
+        std::optional<QString> error;
+        QString reply;
+        QString failure;
+    };
+    const Case cases[] = {
+        {"failure", QStringLiteral("The service answered 500."), QString(),
+            QStringLiteral("The service answered 500.")},
+        {"blank reply", std::nullopt, QStringLiteral(" \n "),
+            QStringLiteral("The language model returned an empty reply.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        languageModel.error = c.error;
+        languageModel.reply = c.reply;
         delivery.inserted.clear();
         statuses.clear();
+        log.clear();
         auto profile = makeProfile("P", "en", "de");
         profile.aiPostProcessing = true;
         translator.deepLKey = QStringLiteral("k");
@@ -166,7 +179,8 @@ TEST_F(DeliveryRoadTest, ALanguageModelFailureOrBlankReplyDeliversTheCleanedText
         EXPECT_EQ(delivery.inserted, QStringList {"raw text"});
         EXPECT_TRUE(statuses.contains("AI error, delivering raw text"));
         EXPECT_TRUE(translator.deepLRequests.isEmpty()) << "no translation follows the language model";
-        EXPECT_EQ(log.linesStartingWith("[Murmelink] LLM post-processing failed: ").size() > 0, true);
+        EXPECT_EQ(log.linesStartingWith("[Murmelink] LLM post-processing failed: "),
+            QStringList {"[Murmelink] LLM post-processing failed: " + c.failure});
     }
     EXPECT_EQ(stats.totalSessions(), 2);
     EXPECT_EQ(stats.totalAIProcessed(), 0);

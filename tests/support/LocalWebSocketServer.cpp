@@ -114,7 +114,10 @@ void LocalWebSocketServer::onNewTcpConnection()
 void LocalWebSocketServer::answer(QTcpSocket* socket)
 {
     if (!m_refusal) {
-        // Whatever of the handshake already arrived is still unread in the socket.
+        // Whatever of the handshake already arrived is still unread in the socket; the
+        // note is connected first, so it peeks before the WebSocket server reads.
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { noteHandshake(socket); });
+        noteHandshake(socket);
         m_webSocketServer->handleConnection(socket);
         return;
     }
@@ -132,6 +135,25 @@ void LocalWebSocketServer::answer(QTcpSocket* socket)
     respond();
 }
 
+void LocalWebSocketServer::noteHandshake(QTcpSocket* socket)
+{
+    const QByteArray head = socket->peek(socket->bytesAvailable());
+    const qsizetype end = head.indexOf("\r\n\r\n");
+    if (end < 0) {
+        return;
+    }
+    QMap<QByteArray, QByteArray> headers;
+    const QList<QByteArray> lines = head.left(end).split('\n');
+    for (qsizetype index = 1; index < lines.size(); ++index) {
+        const qsizetype colon = lines[index].indexOf(':');
+        if (colon > 0) {
+            headers.insert(lines[index].left(colon).trimmed().toLower(), lines[index].mid(colon + 1).trimmed());
+        }
+    }
+    m_handshakeHeaders.insert(headers.value("sec-websocket-key"), headers);
+    disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
+}
+
 void LocalWebSocketServer::onNewWebSocket()
 {
     while (QWebSocket* socket = m_webSocketServer->nextPendingConnection()) {
@@ -143,6 +165,12 @@ void LocalWebSocketServer::onNewWebSocket()
         const QNetworkRequest request = socket->request();
         for (const QByteArray& name : request.rawHeaderList()) {
             accepted->headers.insert(name.toLower(), request.rawHeader(name));
+        }
+        const auto sent = m_handshakeHeaders.take(request.rawHeader("Sec-WebSocket-Key"));
+        for (auto header = sent.begin(); header != sent.end(); ++header) {
+            if (!accepted->headers.contains(header.key())) {
+                accepted->headers.insert(header.key(), header.value());
+            }
         }
         m_connections.push_back(std::move(connection));
         auto keep = [this, accepted](bool isBinary, QByteArray payload) {

@@ -35,7 +35,7 @@ public:
     };
     struct Connection {
         QUrl url;
-        // Lower-case names.
+        // Lower-case names; a header sent with an empty value is there too.
         QMap<QByteArray, QByteArray> headers;
         std::vector<Message> messages;
         QPointer<QWebSocket> socket;
@@ -81,6 +81,8 @@ private:
     void onNewTcpConnection();
     void onNewWebSocket();
     void answer(QTcpSocket* socket);
+    // Notes the handshake's headers once it arrived whole, without reading it.
+    void noteHandshake(QTcpSocket* socket);
 
     QTcpServer* m_tcpServer;
     QWebSocketServer* m_webSocketServer;
@@ -88,6 +90,9 @@ private:
     bool m_isHoldingHandshakes = false;
     std::vector<QPointer<QTcpSocket>> m_held;
     std::vector<std::unique_ptr<Connection>> m_connections;
+    // The headers of each handshake as they came, by its Sec-WebSocket-Key: the request the
+    // WebSocket server hands over drops those with an empty value.
+    QMap<QByteArray, QMap<QByteArray, QByteArray>> m_handshakeHeaders;
 };
 
 }  // namespace testing_support
