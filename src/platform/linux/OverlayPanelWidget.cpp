@@ -276,13 +276,17 @@ void OverlayPanelWidget::paintEvent(QPaintEvent* event)
             // Qt spreads each large antialiased fill over the threads of its global pool,
             // waking all of them a dozen times for this one image, unless the painting
             // thread is one of them already: drawn on one of them, it costs one wake-up.
+            // Never queued behind other work: with no thread free it is drawn right here.
             QSemaphore drawn;
-            QThreadPool::globalInstance()->start([this, &drawn] {
+            const auto draw = [this, &drawn] {
                 QPainter shapePainter(&m_cardShape);
                 paintCardShape(shapePainter);
                 shapePainter.end();
                 drawn.release();
-            });
+            };
+            if (!QThreadPool::globalInstance()->tryStart(draw)) {
+                draw();
+            }
             drawn.acquire();
             m_cardShapeDrawn = shape;
             ++m_cardDrawings;
