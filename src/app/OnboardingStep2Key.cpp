@@ -18,6 +18,10 @@ namespace quillorna {
 
 using KeyTestResult = OnboardingViewModel::KeyTestResult;
 
+namespace {
+constexpr int actionSpacing = 12;
+}
+
 OnboardingStep2Key::OnboardingStep2Key(OnboardingViewModel& vm, QWidget* parent)
     : QWidget(parent)
     , m_vm(vm)
@@ -39,7 +43,7 @@ OnboardingStep2Key::OnboardingStep2Key(OnboardingViewModel& vm, QWidget* parent)
     column->addWidget(m_field);
 
     auto* actions = new QHBoxLayout;
-    actions->setSpacing(12);
+    actions->setSpacing(actionSpacing);
     m_test = new QPushButton;
     auto* testLabel = new QHBoxLayout(m_test);
     testLabel->setContentsMargins(10, 0, 10, 0);
@@ -63,6 +67,10 @@ OnboardingStep2Key::OnboardingStep2Key(OnboardingViewModel& vm, QWidget* parent)
     m_skip->setPalette(dimmed);
     actions->addWidget(m_skip);
     column->addLayout(actions);
+    m_failureDetail = settingsLabel(QString(), settingsFont(11), nullptr);
+    setTextColor(m_failureDetail, StatusBadge::color(StatusBadge::Status::error));
+    m_failureDetail->hide();
+    column->addWidget(m_failureDetail);
     column->addStretch(1);
 
     connect(m_field, &QLineEdit::textEdited, this, [this](const QString& text) { m_vm.enteredKey.assign(text); });
@@ -124,6 +132,23 @@ void OnboardingStep2Key::refresh()
         m_badge->setStatus(StatusBadge::Status::error);
         m_badge->setLabel(result.message);
     }
+    showDetailIfCut();
+}
+
+void OnboardingStep2Key::showDetailIfCut()
+{
+    // The badge shares its row with the two buttons; what is left for it decides.
+    const KeyTestResult result = m_vm.keyTestResult.value();
+    const bool failed = result.kind == KeyTestResult::Kind::failed;
+    const int room = width() - m_test->width() - m_skip->width() - 2 * actionSpacing;
+    m_failureDetail->setText(failed ? result.message : QString());
+    m_failureDetail->setVisible(failed && m_badge->sizeHint().width() > room);
+}
+
+void OnboardingStep2Key::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    showDetailIfCut();
 }
 
 }  // namespace quillorna

@@ -35,10 +35,16 @@ public:
     QPushButton* skipButton() const { return m_skip; }
     // Shown only once a test has an outcome.
     StatusBadge* badge() const { return m_badge; }
+    // The whole failure message, shown under the row when the badge has to cut it short.
+    QLabel* failureDetail() const { return m_failureDetail; }
     QString title() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void refresh();
+    void showDetailIfCut();
 
     OnboardingViewModel& m_vm;
     bool m_isTesting = false;
@@ -47,6 +53,7 @@ private:
     QPushButton* m_test = nullptr;
     BusySpinner* m_spinner = nullptr;
     StatusBadge* m_badge = nullptr;
+    QLabel* m_failureDetail = nullptr;
     QPushButton* m_skip = nullptr;
     std::vector<platform::Subscription> m_subscriptions;
 };

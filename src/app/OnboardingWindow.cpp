@@ -162,7 +162,7 @@ void OnboardingWindow::keyPressEvent(QKeyEvent* event)
         return;
     }
     event->accept();
-    // In the key field, Return does nothing: a pasted key ends with it more often than not.
+    // In the key field Return does nothing: only Continue takes the key further.
     if (qobject_cast<QLineEdit*>(focusWidget())) {
         return;
     }

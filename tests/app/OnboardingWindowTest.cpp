@@ -235,6 +235,7 @@ TEST_F(OnboardingWindowTest, TheKeyStepTestsTheTypedKeyAndShowsTheOutcome)
     ASSERT_TRUE(QTest::qWaitFor([&] { return keyStep->badge()->isVisible(); }, 5000));
     EXPECT_EQ(keyStep->badge()->status(), StatusBadge::Status::error);
     EXPECT_EQ(keyStep->badge()->label(), QStringLiteral("No key configured"));
+    EXPECT_FALSE(keyStep->failureDetail()->isVisible()) << "a short message is not repeated";
     EXPECT_EQ(requestCount(), 0);
 
     keyStep->keyField()->clear();
@@ -281,6 +282,9 @@ TEST_F(OnboardingWindowTest, AKeyWithALineBreakInsideIsStoppedAtContinueWithTheR
     ASSERT_NE(keyStep, nullptr) << "it stays on the key step";
     EXPECT_EQ(keyStep->badge()->status(), StatusBadge::Status::error);
     EXPECT_EQ(keyStep->badge()->label(), *platform::keyRefusal(QStringLiteral("sk-one\u2028sk-two")));
+    // Too long for the badge: the whole sentence stands under it.
+    EXPECT_TRUE(keyStep->failureDetail()->isVisible());
+    EXPECT_EQ(keyStep->failureDetail()->text(), keyStep->badge()->label());
 }
 
 TEST_F(OnboardingWindowTest, WithoutAKeyringDoneShowsWhyOnTheKeyStepInsteadOfClosing)

@@ -95,6 +95,15 @@ TEST_F(OnboardingWindowOnDesktopTest, EachStepAsTheUserSeesIt)
         keyStep->testKey();
         ASSERT_TRUE(waitFor([&] { return !keyStep->isTesting(); }));
         picture(window, QStringLiteral("onboarding-2-key") + scheme);
+        if (!dark) {
+            // A long reason, as a key with a line break inside gets at Continue.
+            keyStep->keyField()->insert(QStringLiteral("\u2028second-line"));
+            vm.next();
+            QTest::qWait(50);
+            picture(window, QStringLiteral("onboarding-2-key-refused"));
+            keyStep->keyField()->clear();
+            keyStep->keyField()->insert(QStringLiteral("dg-rejected-key"));
+        }
 
         vm.next();
         ASSERT_TRUE(waitFor([&] { return qobject_cast<quillorna::OnboardingStep3Shortcut*>(window.stepView()); }));

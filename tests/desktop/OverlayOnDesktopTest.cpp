@@ -82,6 +82,18 @@ TEST_F(OverlayOnDesktopTest, CardIsOnScreenOnEveryDesktopWithoutTakingTheKeyboar
     })) << std::hex
         << onScreen.pixel(0, 0) << " vs " << own.pixel(probe);
 
+    // Words come in while the waveform moves; the frames redraw only the icon, over the
+    // card, and the screen shows the whole card with its words.
+    controller.setTranscriptionText(QStringLiteral("please send the report to the team by friday"));
+    QTest::qWait(500);
+    const QImage listening = QGuiApplication::primaryScreen()
+                                 ->grabWindow(0, widget.x(), widget.y(), widget.width(), widget.height())
+                                 .toImage();
+    listening.save(screenshotPath(QStringLiteral("overlay-listening.png")));
+    const QPoint besideTheBars = widget.iconRepaintRect().topLeft() + QPoint(2, 2);
+    EXPECT_LE(colourDistance(listening.pixel(besideTheBars), listening.pixel(probe)), 12)
+        << std::hex << listening.pixel(besideTheBars) << " vs " << listening.pixel(probe);
+
     controller.finish(QStringLiteral("Delivered"), quillorna::OverlayPhase::delivered, 0.2);
     EXPECT_TRUE(waitFor([&] { return controller.panel() == nullptr; }));
     EXPECT_TRUE(waitFor([&] { return !isViewable(window); }));

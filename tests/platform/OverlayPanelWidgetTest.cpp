@@ -108,6 +108,8 @@ TEST(OverlayPanelWidgetTest, TheWaveformRedrawsOnlyItsIconAtThirtyFramesASecondA
     ASSERT_TRUE(widget.isAnimating());
     QTest::qWait(100);
     PaintRecorder paints(widget);
+    const int cardDrawings = widget.cardDrawings();
+    ASSERT_GE(cardDrawings, 1);
 
     constexpr int watchedMilliseconds = 500;
     QTest::qWait(watchedMilliseconds);
@@ -119,6 +121,34 @@ TEST(OverlayPanelWidgetTest, TheWaveformRedrawsOnlyItsIconAtThirtyFramesASecondA
             << rect.x() << "," << rect.y() << " " << rect.width() << "x" << rect.height();
     }
     EXPECT_LT(widget.iconRepaintRect().width() * widget.iconRepaintRect().height(), 40 * 40);
+    // The frames copy the card behind the icon; none draws it again.
+    EXPECT_EQ(widget.cardDrawings(), cardDrawings);
+    // What a frame paints behind the bars is the card, as a whole repaint shows it.
+    QImage whole(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    whole.fill(Qt::transparent);
+    widget.render(&whole);
+    QImage frame(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    frame.fill(Qt::transparent);
+    widget.render(&frame, widget.iconRepaintRect().topLeft(), QRegion(widget.iconRepaintRect()));
+    const QPoint besideTheBars = widget.iconRepaintRect().topLeft() + QPoint(2, 2);
+    EXPECT_GT(qAlpha(frame.pixel(besideTheBars)), 200);
+    EXPECT_EQ(frame.pixel(besideTheBars), whole.pixel(besideTheBars));
+    EXPECT_EQ(qAlpha(frame.pixel(1, 1)), 0) << "a frame paints only the icon";
+    // New words that keep the card's size show at once without drawing its shape again;
+    // a card that grows is drawn anew.
+    OverlayContent withText = listeningCard();
+    withText.transcript = QStringLiteral("hello");
+    widget.setContent(withText);
+    const QImage before = widget.grab().toImage();
+    const int drawingsWithText = widget.cardDrawings();
+    withText.transcript = QStringLiteral("hello there");
+    widget.setContent(withText);
+    EXPECT_NE(widget.grab().toImage(), before);
+    EXPECT_EQ(widget.cardDrawings(), drawingsWithText);
+    withText.transcript = QString(200, u'w');
+    widget.setContent(withText);
+    widget.grab();
+    EXPECT_EQ(widget.cardDrawings(), drawingsWithText + 1);
 
     // Hidden, it draws nothing at all.
     widget.hide();

@@ -6,12 +6,16 @@
 #include <QEasingCurve>
 #include <QGuiApplication>
 #include <QHelpEvent>
+#include <QImage>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRandomGenerator>
 #include <QScreen>
+#include <QSemaphore>
 #include <QTextLayout>
+#include <QThreadPool>
 #include <QToolTip>
 
 #include <algorithm>
@@ -111,6 +115,7 @@ void OverlayPanelWidget::setContent(const OverlayContent& content)
     const bool iconChanged = content.icon != m_content.icon;
     m_content = content;
     m_layout.reset();
+    m_card = QImage();
     if (iconChanged) {
         updateAnimation();
     }
@@ -258,12 +263,49 @@ QRectF OverlayPanelWidget::stopButtonRect() const
     return layout().stop;
 }
 
-void OverlayPanelWidget::paintEvent(QPaintEvent*)
+void OverlayPanelWidget::paintEvent(QPaintEvent* event)
+{
+    const qreal ratio = devicePixelRatioF();
+    if (m_card.isNull() || m_card.devicePixelRatio() != ratio) {
+        const CardShape shape {layout().card, m_content.shadowColor.rgba(), m_content.background.rgba(),
+            m_content.borderColor.rgba(), m_content.foreground.rgba(), ratio};
+        if (m_cardShape.isNull() || shape != m_cardShapeDrawn) {
+            m_cardShape = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+            m_cardShape.setDevicePixelRatio(ratio);
+            m_cardShape.fill(Qt::transparent);
+            // Qt spreads each large antialiased fill over the threads of its global pool,
+            // waking all of them a dozen times for this one image, unless the painting
+            // thread is one of them already: drawn on one of them, it costs one wake-up.
+            QSemaphore drawn;
+            QThreadPool::globalInstance()->start([this, &drawn] {
+                QPainter shapePainter(&m_cardShape);
+                paintCardShape(shapePainter);
+                shapePainter.end();
+                drawn.release();
+            });
+            drawn.acquire();
+            m_cardShapeDrawn = shape;
+            ++m_cardDrawings;
+        }
+        m_card = m_cardShape.copy();
+        m_card.setDevicePixelRatio(ratio);
+        QPainter cardPainter(&m_card);
+        paintCardContent(cardPainter);
+    }
+    QPainter painter(this);
+    for (const QRect& rect : event->region()) {
+        painter.drawImage(rect, m_card, QRectF(QPointF(rect.topLeft()) * ratio, QSizeF(rect.size()) * ratio));
+    }
+    if (event->region().intersects(iconRepaintRect())) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintIcon(painter, layout().icon);
+    }
+}
+
+void OverlayPanelWidget::paintCardShape(QPainter& painter) const
 {
     const Layout& geometry = layout();
-    QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
 
     // A soft shadow: layers that grow and fade below the card.
     const QRectF shadowBase = geometry.card.translated(0, 6);
@@ -284,7 +326,21 @@ void OverlayPanelWidget::paintEvent(QPaintEvent*)
     border.addRoundedRect(geometry.card.adjusted(0.25, 0.25, -0.25, -0.25), cornerRadius, cornerRadius);
     painter.strokePath(border, QPen(m_content.borderColor, 0.5));
 
-    paintIcon(painter, geometry.icon);
+    // The stop button: a filled square in a faint circle.
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(withOpacity(m_content.foreground, 0.12));
+    painter.drawEllipse(geometry.stop);
+    const QPointF stopCentre = geometry.stop.center();
+    QPainterPath square;
+    square.addRoundedRect(QRectF(stopCentre.x() - 4, stopCentre.y() - 4, 8, 8), 1.5, 1.5);
+    painter.fillPath(square, withOpacity(m_content.foreground, 0.8));
+}
+
+void OverlayPanelWidget::paintCardContent(QPainter& painter) const
+{
+    const Layout& geometry = layout();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
 
     painter.setFont(geometry.headerFont);
     painter.setPen(m_content.headerColor);
@@ -305,15 +361,6 @@ void OverlayPanelWidget::paintEvent(QPaintEvent*)
             drawPart(*m_content.languageInfo, geometry.smallMediumFont, withOpacity(m_content.accent, 0.56));
         }
     }
-
-    // The stop button: a filled square in a faint circle.
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(withOpacity(m_content.foreground, 0.12));
-    painter.drawEllipse(geometry.stop);
-    const QPointF stopCentre = geometry.stop.center();
-    QPainterPath square;
-    square.addRoundedRect(QRectF(stopCentre.x() - 4, stopCentre.y() - 4, 8, 8), 1.5, 1.5);
-    painter.fillPath(square, withOpacity(m_content.foreground, 0.8));
 
     if (!geometry.transcriptLines.isEmpty()) {
         painter.setFont(geometry.transcriptFont);
@@ -442,6 +489,7 @@ bool OverlayPanelWidget::event(QEvent* event)
 {
     if (event->type() == QEvent::FontChange) {
         m_layout.reset();
+        m_card = QImage();
     }
     if (event->type() == QEvent::ToolTip) {
         const auto* help = static_cast<QHelpEvent*>(event);

@@ -3,6 +3,7 @@
 #include "platform/OverlayPanel.h"
 
 #include <QElapsedTimer>
+#include <QImage>
 #include <QTimer>
 #include <QWidget>
 
@@ -40,6 +41,9 @@ public:
     // What a frame of the waveform or the spinner draws anew: the icon, nothing else.
     QRect iconRepaintRect() const;
     bool isAnimating() const;
+    // How many times the card's shadow, shape and stop button were drawn: once per size and
+    // colours, neither per frame of the icon nor per new word.
+    int cardDrawings() const { return m_cardDrawings; }
 
     std::function<void()> onStop;
 
@@ -59,11 +63,29 @@ private:
     const Layout& layout() const;
     Layout computeLayout() const;
     void updateAnimation();
+    // The card in two layers that frames and new words copy from: its shadow, shape and stop
+    // button (Qt spreads the filling of such antialiased areas over several threads), and
+    // on top of them its texts. The icon is drawn over them.
+    void paintCardShape(QPainter& painter) const;
+    void paintCardContent(QPainter& painter) const;
     void paintIcon(QPainter& painter, const QRectF& frame) const;
     void paintWaveform(QPainter& painter, const QRectF& frame) const;
 
     OverlayContent m_content;
     mutable std::unique_ptr<Layout> m_layout;
+    struct CardShape {
+        QRectF rect;
+        QRgb shadow = 0;
+        QRgb background = 0;
+        QRgb border = 0;
+        QRgb stopButton = 0;
+        qreal ratio = 0;
+        bool operator==(const CardShape&) const = default;
+    };
+    QImage m_cardShape;
+    CardShape m_cardShapeDrawn;
+    QImage m_card;
+    int m_cardDrawings = 0;
     QTimer m_frameTimer;
     QElapsedTimer m_animationClock;
     // Each waveform bar swings between its resting height and its own peak at its own pace;
