@@ -78,7 +78,7 @@ QString EngineOptionRow::description(STTEngineType engine)
 {
     switch (engine) {
     case STTEngineType::appleSpeech:
-        return QStringLiteral("Built-in on-device recognition via Apple Intelligence");
+        return QStringLiteral("Built-in on-device recognition via PocketSphinx");
     case STTEngineType::whisper:
         return QStringLiteral("OpenAI Whisper running locally via whisper.cpp \u2014 offline, no API key needed");
     case STTEngineType::parakeet:

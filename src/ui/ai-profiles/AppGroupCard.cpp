@@ -70,7 +70,7 @@ AppGroupCard::AppGroupCard(AppSettings& settings, QUuid profileId, AppRuleGroup 
     m_applicationMenu->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     header->addWidget(m_applicationMenu);
     m_browse->setIcon(symbolIcon(u"folder", 14, this));
-    m_browse->setToolTip(QStringLiteral("Browse the Applications folder for any installed app"));
+    m_browse->setToolTip(QStringLiteral("Browse the installed applications for any app"));
     header->addWidget(m_browse);
     header->addStretch(1);
     m_remove->setAutoRaise(true);

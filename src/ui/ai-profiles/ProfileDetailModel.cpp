@@ -88,12 +88,11 @@ std::optional<ProfileDetailModel::TranslationPath> ProfileDetailModel::translati
     }
     if (hasDeepLKey()) {
         return TranslationPath {QStringLiteral("Translation uses DeepL (your key is configured in the AI tab). Fast, "
-                                               "high quality, works on any macOS version."),
+                                               "high quality, works on any Linux desktop."),
             PathTone::success};
     }
-    return TranslationPath {QStringLiteral("Translation uses Apple Translate (on-device, requires macOS 26). Add a "
-                                           "DeepL API key in the AI tab for higher quality translation on any macOS "
-                                           "version."),
+    return TranslationPath {QStringLiteral("Apple Translate is not available on Linux. Add a DeepL API key in the AI "
+                                           "tab to translate without AI post-processing."),
         PathTone::secondary};
 }
 

@@ -218,7 +218,8 @@ QWidget* ProfileDetailView::buildOutputBox()
     m_live->setToolTip(QStringLiteral(
         "Only applies when the OpenAI Realtime engine is active. Translation happens inside the audio stream — ~1–2s "
         "lower latency than the DeepL/Apple Translate path. When off (or using any other engine), translation uses "
-        "DeepL if a key is configured, otherwise Apple Translate. ~$0.034/min while active."));
+        "DeepL if a key is configured, otherwise Apple Translate, which Linux does not have. ~$0.034/min while "
+        "active."));
     layout->addWidget(m_live);
     connect(m_live, &QCheckBox::clicked, this, [this](bool on) { m_model.setTranslateNatively(on); });
     return box;

@@ -131,7 +131,7 @@ SupportView::SupportView(platform::UrlOpener& opener, std::function<QDate()> tod
     about->setSpacing(12);
     about->addWidget(settingsLabel(QStringLiteral("About Quillorna"), settingsFont(13, QFont::DemiBold), this));
     about->addWidget(
-        settingsLabel(QStringLiteral("Quillorna is a multilingual dictation app for macOS. Speak in any language, "
+        settingsLabel(QStringLiteral("Quillorna is a multilingual dictation app for Linux. Speak in any language, "
                                      "get clean text in any app — with real-time streaming, AI enhancement, and "
                                      "smart per-app profiles."),
             settingsFont(13), this, true));

@@ -15,9 +15,10 @@ using quillorna::STTEngineType;
 using PathTone = ProfileDetailModel::PathTone;
 
 const QString deepLText = QStringLiteral(
-    "Translation uses DeepL (your key is configured in the AI tab). Fast, high quality, works on any macOS version.");
-const QString appleText = QStringLiteral("Translation uses Apple Translate (on-device, requires macOS 26). Add a DeepL "
-                                         "API key in the AI tab for higher quality translation on any macOS version.");
+    "Translation uses DeepL (your key is configured in the AI tab). Fast, high quality, works on any Linux desktop.");
+const QString appleText = QStringLiteral(
+    "Apple Translate is not available on Linux. Add a DeepL API key in the AI tab to translate without AI "
+    "post-processing.");
 const QString aiOnlyText = QStringLiteral(
     "This language requires AI post-processing — enable it below and configure an API key in the AI tab.");
 
