@@ -112,7 +112,9 @@ void BM_ProgramWhileDictating(benchmark::State& state)
         state.counters["idle_wakeups_per_s"]
             = double(idleEnd.contextSwitches - idleStart.contextSwitches) / idleSeconds;
 
-        pulse.feed(PrivatePulseServer::microphone, speech, PrivatePulseServer::FeedPace::realTime);
+        // The program asks the sound server for 20 ms fragments, which a sound card's source
+        // honours; the test microphone passes on every write as it comes, so it writes them.
+        pulse.feed(PrivatePulseServer::microphone, speech, PrivatePulseServer::FeedPace::realTime, 20ms);
         if (!pressShortcut() || !waitFor([&] { return pulse.hasRecordingStream(); }, 30s)) {
             state.SkipWithError("the dictation did not start");
             return;

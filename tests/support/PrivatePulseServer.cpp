@@ -126,7 +126,7 @@ bool PrivatePulseServer::removeMicrophones()
     return pactl({QStringLiteral("unload-module"), QStringLiteral("module-pipe-source")});
 }
 
-void PrivatePulseServer::feed(const QString& name, QByteArray pcm, FeedPace pace)
+void PrivatePulseServer::feed(const QString& name, QByteArray pcm, FeedPace pace, std::chrono::milliseconds block)
 {
     stopFeeding();
     m_stopWriting = false;
@@ -134,7 +134,7 @@ void PrivatePulseServer::feed(const QString& name, QByteArray pcm, FeedPace pace
     const QByteArray path
         = (m_environment.value(QStringLiteral("XDG_RUNTIME_DIR")) + QLatin1Char('/') + name + QStringLiteral(".fifo"))
               .toLocal8Bit();
-    m_writer = std::thread([this, path, pace, pcm = std::move(pcm)] {
+    m_writer = std::thread([this, path, pace, block, pcm = std::move(pcm)] {
         // The server holds the FIFO open, so this open does not wait for a reader.
         const int fifo = ::open(path.constData(), O_WRONLY | O_NONBLOCK);
         const auto start = std::chrono::steady_clock::now();
@@ -145,9 +145,9 @@ void PrivatePulseServer::feed(const QString& name, QByteArray pcm, FeedPace pace
                 // 16 kHz of 2-byte samples: 32 bytes a millisecond, in whole samples.
                 const auto elapsed
                     = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-                due = std::min(pcm.size(), qsizetype(elapsed.count()) * 32);
+                due = std::min(pcm.size(), qsizetype(elapsed.count() / block.count() * block.count()) * 32);
                 if (due <= written) {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    std::this_thread::sleep_for(block);
                     continue;
                 }
             }

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -48,7 +49,10 @@ public:
     enum class FeedPace { asFastAsTaken, realTime };
     // Writes `pcm` into the microphone's FIFO on a thread of its own. The server reads the
     // FIFO only while something records, so the writer may wait; it never blocks the test.
-    void feed(const QString& name, QByteArray pcm, FeedPace pace = FeedPace::asFastAsTaken);
+    // In real time the audio comes in blocks of `block`, as a sound card delivers its
+    // fragments; the server passes each block on to the recording program as it comes.
+    void feed(const QString& name, QByteArray pcm, FeedPace pace = FeedPace::asFastAsTaken,
+        std::chrono::milliseconds block = std::chrono::milliseconds(10));
     bool isFeedDone() const { return m_feedDone; }
 
 private:
