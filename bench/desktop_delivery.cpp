@@ -2,6 +2,8 @@
 // key events with the target window already in front, and what the idle program costs.
 // Needs Xvfb, openbox and the test target window (built with the tests).
 
+#include "RunInApplication.h"
+
 #include "pipeline/AccessibilityService.h"
 #include "pipeline/DictationManager.h"
 #include "pipeline/DictationOverlayController.h"
@@ -232,17 +234,13 @@ void BM_IdleHost(benchmark::State& state)
     const qint64 pid = host.process().processId();
     // Start-up work (settings, fonts) settles first.
     QThread::sleep(2);
-    constexpr int idleSeconds = 10;
-    testing_support::ProcessSample before;
-    testing_support::ProcessSample after;
+    testing_support::IdleCost idle;
     for (auto _ : state) {
-        before = testing_support::sampleProcess(pid);
-        QThread::sleep(idleSeconds);
-        after = testing_support::sampleProcess(pid);
+        idle = testing_support::measureIdleCost(pid, std::chrono::seconds(10));
     }
-    state.counters["cpu_ms_per_s"] = (after.cpuSeconds - before.cpuSeconds) * 1000.0 / idleSeconds;
-    state.counters["wakeups_per_s"] = double(after.contextSwitches - before.contextSwitches) / idleSeconds;
-    state.counters["rss_MiB"] = after.rssKiB / 1024.0;
+    state.counters["cpu_ms_per_s"] = idle.cpuMsPerSecond;
+    state.counters["wakeups_per_s"] = idle.wakeUpsPerSecond;
+    state.counters["rss_MiB"] = idle.rssMiB;
 }
 BENCHMARK(BM_IdleHost)->Unit(benchmark::kSecond)->Iterations(1);
 
@@ -259,9 +257,5 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "No desktop session: %s\n", qPrintable(session.unavailableReason()));
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarksInApplication(argc, argv);
 }

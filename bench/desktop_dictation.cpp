@@ -4,6 +4,8 @@
 // how that compares with the recognizer's own CPU time. Needs Xvfb, openbox, PulseAudio,
 // flite and sox, and the test target window (built with the tests).
 
+#include "RunInApplication.h"
+
 #include "platform/linux/JsonFileUserDefaults.h"
 #include "support/DesktopSession.h"
 #include "support/PrivatePulseServer.h"
@@ -102,15 +104,11 @@ void BM_ProgramWhileDictating(benchmark::State& state)
     };
     // Start-up work (settings, fonts, the model) settles first.
     QThread::sleep(3);
-    constexpr int idleSeconds = 10;
 
     for (auto _ : state) {
-        const testing_support::ProcessSample idleStart = testing_support::sampleProcess(pid);
-        QThread::sleep(idleSeconds);
-        const testing_support::ProcessSample idleEnd = testing_support::sampleProcess(pid);
-        state.counters["idle_cpu_ms_per_s"] = (idleEnd.cpuSeconds - idleStart.cpuSeconds) * 1000.0 / idleSeconds;
-        state.counters["idle_wakeups_per_s"]
-            = double(idleEnd.contextSwitches - idleStart.contextSwitches) / idleSeconds;
+        const testing_support::IdleCost idle = testing_support::measureIdleCost(pid, 10s);
+        state.counters["idle_cpu_ms_per_s"] = idle.cpuMsPerSecond;
+        state.counters["idle_wakeups_per_s"] = idle.wakeUpsPerSecond;
 
         // The program asks the sound server for 20 ms fragments, which a sound card's source
         // honours; the test microphone passes on every write as it comes, so it writes them.
@@ -130,14 +128,14 @@ void BM_ProgramWhileDictating(benchmark::State& state)
         }
         const testing_support::ProcessSample spoken = testing_support::sampleProcess(pid);
         const double seconds = double(clock.nsecsElapsed()) / 1e9;
-        const double programMs = (spoken.cpuSeconds - speaking.cpuSeconds) * 1000.0 / seconds;
+        const double programMs = spoken.cpuMsPerSecondSince(speaking, seconds);
         const double recognizerMs = spoken.cpuSecondsSince(speaking, QStringLiteral("recognizer")) * 1000.0 / seconds;
         const QString mainThread = spoken.threads.count(pid) ? spoken.threads.at(pid).name : QString();
         state.counters["dictating_cpu_ms_per_s"] = programMs;
         state.counters["recognizer_cpu_ms_per_s"] = recognizerMs;
         state.counters["main_thread_cpu_ms_per_s"] = spoken.cpuSecondsSince(speaking, mainThread) * 1000.0 / seconds;
         state.counters["program_per_recognizer_cpu"] = recognizerMs > 0 ? programMs / recognizerMs : 0;
-        state.counters["dictating_wakeups_per_s"] = double(spoken.contextSwitches - speaking.contextSwitches) / seconds;
+        state.counters["dictating_wakeups_per_s"] = spoken.wakeUpsPerSecondSince(speaking, seconds);
         state.SetIterationTime(seconds);
         state.SetLabel(spoken.wakeUpsByThreadNameSince(speaking).mid(0, 5).join(QStringLiteral(", ")).toStdString());
 
@@ -161,9 +159,5 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "No desktop session: %s\n", qPrintable(session.unavailableReason()));
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarksInApplication(argc, argv);
 }

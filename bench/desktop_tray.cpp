@@ -2,6 +2,8 @@
 // until the dictation shortcut is registered and until the tray holds the icon, and what
 // the idle program costs with its icon in the tray.
 
+#include "RunInApplication.h"
+
 #include "support/DesktopSession.h"
 #include "support/ProcessSample.h"
 #include "support/ServiceProcess.h"
@@ -94,17 +96,13 @@ void BM_IdleWithTrayIcon(benchmark::State& state)
     const qint64 pid = program.process().processId();
     // Start-up work (settings, fonts, the launch-time update check) settles first.
     QThread::sleep(3);
-    constexpr int idleSeconds = 10;
-    testing_support::ProcessSample before;
-    testing_support::ProcessSample after;
+    testing_support::IdleCost idle;
     for (auto _ : state) {
-        before = testing_support::sampleProcess(pid);
-        QThread::sleep(idleSeconds);
-        after = testing_support::sampleProcess(pid);
+        idle = testing_support::measureIdleCost(pid, std::chrono::seconds(10));
     }
-    state.counters["cpu_ms_per_s"] = (after.cpuSeconds - before.cpuSeconds) * 1000.0 / idleSeconds;
-    state.counters["wakeups_per_s"] = double(after.contextSwitches - before.contextSwitches) / idleSeconds;
-    state.counters["rss_MiB"] = after.rssKiB / 1024.0;
+    state.counters["cpu_ms_per_s"] = idle.cpuMsPerSecond;
+    state.counters["wakeups_per_s"] = idle.wakeUpsPerSecond;
+    state.counters["rss_MiB"] = idle.rssMiB;
 }
 BENCHMARK(BM_IdleWithTrayIcon)->Unit(benchmark::kSecond)->Iterations(1);
 
@@ -119,9 +117,5 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "No desktop session with a tray: %s\n", qPrintable(session.unavailableReason()));
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarksInApplication(argc, argv);
 }

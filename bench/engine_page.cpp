@@ -2,6 +2,8 @@
 // page, and one refresh (as at every showing and every second of a download). The folder
 // sizes are summed on the main thread at each refresh.
 
+#include "RunInApplication.h"
+
 #include "engines/CloudEngineKey.h"
 #include "engines/ModelManager.h"
 #include "engines/ParakeetEngine.h"
@@ -148,9 +150,5 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarksInApplication(argc, argv);
 }

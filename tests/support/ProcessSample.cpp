@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace testing_support {
@@ -33,6 +34,26 @@ std::optional<ProcessSample::Thread> readStat(const QString& path)
 }
 
 }  // namespace
+
+double ProcessSample::cpuMsPerSecondSince(const ProcessSample& earlier, double seconds) const
+{
+    return (cpuSeconds - earlier.cpuSeconds) * 1000.0 / seconds;
+}
+
+double ProcessSample::wakeUpsPerSecondSince(const ProcessSample& earlier, double seconds) const
+{
+    return double(contextSwitches - earlier.contextSwitches) / seconds;
+}
+
+IdleCost measureIdleCost(qint64 pid, std::chrono::seconds interval)
+{
+    const ProcessSample before = sampleProcess(pid);
+    std::this_thread::sleep_for(interval);
+    const ProcessSample after = sampleProcess(pid);
+    const double seconds = double(interval.count());
+    return {after.cpuMsPerSecondSince(before, seconds), after.wakeUpsPerSecondSince(before, seconds),
+        after.rssKiB / 1024.0};
+}
 
 double ProcessSample::cpuSecondsSince(const ProcessSample& earlier, const QString& name) const
 {

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <chrono>
 #include <map>
 
 namespace testing_support {
@@ -24,10 +25,22 @@ struct ProcessSample {
 
     // CPU time spent since `earlier` by the threads named `name`, also those started since.
     double cpuSecondsSince(const ProcessSample& earlier, const QString& name) const;
+    // The whole process's CPU milliseconds and wake-ups a second since `earlier`, taken
+    // `seconds` before this sample.
+    double cpuMsPerSecondSince(const ProcessSample& earlier, double seconds) const;
+    double wakeUpsPerSecondSince(const ProcessSample& earlier, double seconds) const;
     // The wake-ups since `earlier` of the threads of each name, most first, as "name: count".
     QStringList wakeUpsByThreadNameSince(const ProcessSample& earlier) const;
 };
 
 ProcessSample sampleProcess(qint64 pid);
+
+// What a process costs while it waits, measured over `interval` (the caller sleeps through it).
+struct IdleCost {
+    double cpuMsPerSecond = 0;
+    double wakeUpsPerSecond = 0;
+    double rssMiB = 0;
+};
+IdleCost measureIdleCost(qint64 pid, std::chrono::seconds interval);
 
 }  // namespace testing_support
