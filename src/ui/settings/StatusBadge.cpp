@@ -2,7 +2,10 @@
 
 #include "settings/Palette.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
+
+#include <cmath>
 
 namespace quillorna {
 namespace {
@@ -13,6 +16,13 @@ constexpr int horizontalPadding = 8;
 constexpr int verticalPadding = 4;
 constexpr int labelPixelSize = 12;
 constexpr qreal capsuleOpacity = 0.12;
+
+// The whole pixels a label needs: its advance is fractional, and the painter elides a text
+// wider than the whole pixels it is given.
+int labelWidth(const QFont& font, const QString& label)
+{
+    return int(std::ceil(QFontMetricsF(font).horizontalAdvance(label)));
+}
 
 }  // namespace
 
@@ -68,17 +78,15 @@ const QColor& StatusBadge::color(Status status)
 QSize StatusBadge::sizeHint() const
 {
     const QFontMetrics metrics(font());
-    const int textWidth = m_label.isEmpty() ? 0 : dotSpacing + metrics.horizontalAdvance(m_label);
+    const int textWidth = m_label.isEmpty() ? 0 : dotSpacing + labelWidth(font(), m_label);
     const int contentHeight = qMax(dotSize, metrics.height());
     return {horizontalPadding * 2 + dotSize + textWidth, verticalPadding * 2 + contentHeight};
 }
 
 QSize StatusBadge::minimumSizeHint() const
 {
-    const QFontMetrics metrics(font());
     const QSize whole = sizeHint();
-    const int shortest
-        = horizontalPadding * 2 + dotSize + dotSpacing + metrics.horizontalAdvance(QStringLiteral("Wor\u2026"));
+    const int shortest = horizontalPadding * 2 + dotSize + dotSpacing + labelWidth(font(), QStringLiteral("Wor\u2026"));
     return {qMin(whole.width(), shortest), whole.height()};
 }
 

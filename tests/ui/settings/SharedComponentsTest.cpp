@@ -76,6 +76,35 @@ TEST(StatusBadgeTest, AnEmptyLabelLeavesOnlyThePaddedDot)
     EXPECT_EQ(labelled.accessibleName(), QStringLiteral("Ready"));
 }
 
+// A badge given its size hint draws its whole label: the same pixels as a wider badge up
+// to where the narrower one's rounded end begins, so nothing was elided.
+TEST(StatusBadgeTest, AtItsSizeHintTheWholeLabelIsDrawn)
+{
+    const auto draw = [](StatusBadge& badge) {
+        QImage image(badge.size(), QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        badge.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    };
+    for (const QString& label : {QStringLiteral("DeepL"), QStringLiteral("Apple Translate"),
+             QStringLiteral("Key works"), QStringLiteral("Deepgram returned HTTP 401")}) {
+        StatusBadge fitted(StatusBadge::Status::configured, label);
+        fitted.resize(fitted.sizeHint());
+        StatusBadge roomy(StatusBadge::Status::configured, label);
+        roomy.resize(fitted.sizeHint() + QSize(40, 0));
+        const QImage narrow = draw(fitted);
+        const QImage wide = draw(roomy);
+        const int roundedEnd = narrow.width() - narrow.height() / 2;
+        int differing = 0;
+        for (int y = 0; y < narrow.height(); ++y) {
+            for (int x = 0; x < roundedEnd; ++x) {
+                differing += narrow.pixel(x, y) != wide.pixel(x, y);
+            }
+        }
+        EXPECT_EQ(differing, 0) << qPrintable(label);
+    }
+}
+
 TEST(SectionHeaderTest, ALongSubtitleWrapsUnderASingleLineTitle)
 {
     const QString subtitle = QStringLiteral(
