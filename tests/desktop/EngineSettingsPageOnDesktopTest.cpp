@@ -13,6 +13,7 @@
 #include "platform/DesktopApplication.h"
 #include "platform/UpdaterController.h"
 #include "platform/WhisperRuntime.h"
+#include "platform/linux/QtDesktopApplication.h"
 #include "platform/scripted/FakeClock.h"
 #include "platform/scripted/InMemoryKeyStore.h"
 #include "platform/scripted/InMemoryUserDefaults.h"
@@ -132,6 +133,12 @@ TEST_F(EngineSettingsPageOnDesktopTest, ThePageIsDrawn)
     page.verticalScrollBar()->setValue(page.verticalScrollBar()->maximum());
     QTest::qWait(100);
     testing_support::saveScreenshot(page, QStringLiteral("engine-page-comparison"));
+    // The same rows in the dark scheme, switched while the page is open.
+    platform::QtDesktopApplication desktop;
+    desktop.setAppearance(platform::ColorScheme::Dark);
+    showFrom(page.whisperPicker(), QStringLiteral("engine-page-downloads-dark"));
+    showFrom(page.parakeetPicker(), QStringLiteral("engine-page-parakeet-dark"));
+    desktop.setAppearance(std::nullopt);
     gate.open();
     ASSERT_TRUE(testing_support::runEventLoopUntil([&] { return !models.downloadingModel.value(); }));
 }
