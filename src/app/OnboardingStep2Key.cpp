@@ -31,9 +31,9 @@ OnboardingStep2Key::OnboardingStep2Key(OnboardingViewModel& vm, QWidget* parent)
     column->setSpacing(16);
     m_title = settingsLabel(title(), settingsFont(18, QFont::Bold), nullptr);
     column->addWidget(m_title);
-    column->addWidget(
-        settingsLabel(QStringLiteral("Your key is stored securely in the macOS Keychain and never leaves your device."),
-            settingsFont(12), nullptr, true));
+    column->addWidget(settingsLabel(
+        QStringLiteral("Your key is stored securely in your desktop's keyring and never leaves your device."),
+        settingsFont(12), nullptr, true));
 
     m_field = new QLineEdit;
     m_field->setEchoMode(QLineEdit::Password);

@@ -61,8 +61,7 @@ DeepLKeySection::DeepLKeySection(AISettingsModel& model, QWidget* parent)
     hint->setText(linkedText(QStringLiteral("Get your free key at"), QStringLiteral("https://www.deepl.com/pro-api"),
         QStringLiteral(" — 500,000 characters/month free.")));
     layout->addWidget(hint);
-    layout->addWidget(pageLabel(QStringLiteral("Your API key is stored securely in the macOS Keychain."),
-        PageText::caption2, TextTone::tertiary, this));
+    layout->addWidget(pageLabel(KeychainProvider::storageNote(), PageText::caption2, TextTone::tertiary, this));
 
     connect(m_keyRow, &KeyEntryRow::edited, this, [this](const QString& text) { m_model.setDeepLKeyInput(text); });
     connect(m_keyRow, &KeyEntryRow::revealToggled, this, [this] { m_model.toggleShowDeepLKey(); });

@@ -6,6 +6,7 @@
 #include "ui/ai-profiles/PageControls.h"
 #include "ui/ai-profiles/PageText.h"
 #include "ui/ai-profiles/ProviderPresentation.h"
+#include "ui/settings/KeychainProvider.h"
 #include "ui/settings/Symbols.h"
 
 #include <QButtonGroup>
@@ -132,8 +133,7 @@ ApiKeySection::ApiKeySection(AISettingsModel& model, QWidget* parent)
     layout->addWidget(m_failure);
     m_hint = linkLabel(this);
     layout->addWidget(m_hint);
-    layout->addWidget(pageLabel(QStringLiteral("Your API key is stored securely in the macOS Keychain."),
-        PageText::caption2, TextTone::tertiary, this));
+    layout->addWidget(pageLabel(KeychainProvider::storageNote(), PageText::caption2, TextTone::tertiary, this));
 
     connect(m_keyRow, &KeyEntryRow::edited, this, [this](const QString& text) { m_model.setApiKeyInput(text); });
     connect(m_keyRow, &KeyEntryRow::revealToggled, this, [this] { m_model.toggleShowKey(); });

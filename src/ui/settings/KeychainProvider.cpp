@@ -279,4 +279,9 @@ QString KeychainProvider::systemTranslationUnavailableText()
     return QStringLiteral("Not available on Linux");
 }
 
+QString KeychainProvider::storageNote()
+{
+    return QStringLiteral("Your API key is stored securely in your desktop's keyring (Secret Service).");
+}
+
 }  // namespace quillorna

@@ -94,6 +94,8 @@ public:
     // What the system translation entry shows and its test reports on this desktop,
     // which has no on-device translation.
     static QString systemTranslationUnavailableText();
+    // Where a key typed into a key field is kept, for the note under the field.
+    static QString storageNote();
 
 private:
     static QCoro::Task<TestOutcome> runTest(KeychainProvider self, std::optional<QString> candidateKey);
