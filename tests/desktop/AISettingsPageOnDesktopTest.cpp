@@ -3,11 +3,13 @@
 #include "ui/ai-profiles/AISettingsFixture.h"
 #include "ui/ai-profiles/AISettingsModel.h"
 #include "ui/ai-profiles/AISettingsView.h"
+#include "ui/ai-profiles/LanguageModelSections.h"
 #include "ui/settings/SettingsView.h"
 
 #include "platform/linux/QtDesktopApplication.h"
 
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScreen>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -88,6 +90,10 @@ TEST_F(AISettingsPageOnDesktopTest, PageInTheDarkScheme)
     page()->model().saveAPIKey();
 
     const QImage shot = wholePage(*window);
+    // The refusal wraps to two lines, and the card makes room for both.
+    QLabel* refusal = page()->apiKeySection()->failureLabel();
+    ASSERT_TRUE(refusal->isVisible());
+    EXPECT_GE(refusal->height(), refusal->heightForWidth(refusal->width()));
     desktop.setAppearance(std::nullopt);
     EXPECT_TRUE(shot.save(screenshotPath("ai-language-page-dark.png")));
 }

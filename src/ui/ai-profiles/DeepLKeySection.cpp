@@ -79,8 +79,7 @@ void DeepLKeySection::refresh()
     m_keyRow->setRevealed(m_model.showDeepLKey());
     m_save->setEnabled(m_model.canSaveDeepLKey());
     m_saved->setVisible(m_model.deepLSaveStatus() == AISettingsModel::DeepLSaveStatus::saved);
-    m_failure->setVisible(m_model.deepLSaveFailure().has_value());
-    m_failure->setText(m_model.deepLSaveFailure().value_or(QString()));
+    showText(*m_failure, m_model.deepLSaveFailure());
     m_test->setBusy(m_model.isTestingDeepL());
     m_test->setEnabled(m_model.canTestDeepLKey());
     m_result->setResult(m_model.deepLTestStatus(), m_model.deepLTestSucceeded());

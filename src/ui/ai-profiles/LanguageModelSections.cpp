@@ -152,13 +152,9 @@ void ApiKeySection::refresh()
     const bool stored = m_model.hasStoredKey();
     m_saved->setVisible(stored && !m_model.keySaveFailure());
     m_remove->setVisible(stored);
-    m_failure->setVisible(m_model.keySaveFailure().has_value());
-    m_failure->setText(m_model.keySaveFailure().value_or(QString()));
+    showText(*m_failure, m_model.keySaveFailure());
     const std::optional<KeyHint> hint = providerKeyHint(provider);
-    m_hint->setVisible(hint.has_value());
-    if (hint) {
-        m_hint->setText(linkedText(hint->lead, hint->address, hint->tail));
-    }
+    showText(*m_hint, hint ? std::optional(linkedText(hint->lead, hint->address, hint->tail)) : std::nullopt);
 }
 
 ModelSection::ModelSection(AISettingsModel& model, QWidget* parent)

@@ -156,6 +156,14 @@ QLabel* failureLabel(QWidget* parent)
     return label;
 }
 
+void showText(QLabel& label, const std::optional<QString>& text)
+{
+    if (text) {
+        label.setText(*text);
+    }
+    label.setVisible(text.has_value());
+}
+
 QWidget* numberedStep(const QString& symbolName, const QString& richText, QWidget* parent)
 {
     auto* step = new QWidget(parent);

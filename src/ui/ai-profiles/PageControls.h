@@ -78,6 +78,9 @@ QWidget* savedMark(QWidget* parent);
 QPushButton* destructiveButton(const QString& text, QWidget* parent);
 // A label for a refused save: the store's sentence in red, wrapped.
 QLabel* failureLabel(QWidget* parent);
+// Shows `text` in a wrapping label, or hides the label without one. The text goes in
+// before the label is shown, so the layout makes room for all of its lines.
+void showText(QLabel& label, const std::optional<QString>& text);
 // One numbered step of a list: the symbol ("1.circle", ...) and its rich text, dimmed.
 QWidget* numberedStep(const QString& symbolName, const QString& richText, QWidget* parent);
 // A dimmed caption whose links open in the browser.
