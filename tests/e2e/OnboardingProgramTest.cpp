@@ -15,7 +15,6 @@ using testing_support::LocalHttpServer;
 using testing_support::saveScreenshot;
 
 const QString wizardTitle = QStringLiteral("Set up Quillorna");
-const QString settingsTitle = QStringLiteral("Quillorna Settings");
 
 class OnboardingProgramTest : public ProgramOnDesktopTest
 {
@@ -40,14 +39,7 @@ protected:
         return startProgram(environment);
     }
 
-    bool wizardIsVisible()
-    {
-        QString found;
-        xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                    QStringLiteral("^%1$").arg(wizardTitle)},
-            &found);
-        return !found.trimmed().isEmpty();
-    }
+    bool wizardIsVisible() { return windowIsVisible(wizardTitle); }
 
     void pressReturn()
     {
@@ -81,7 +73,7 @@ TEST_F(OnboardingProgramTest, ANewUserFinishesWithThreeReturnsAndGetsTheSettings
     sinceFinish.start();
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
 
-    ASSERT_TRUE(waitFor([&] { return activeWindowIs(settingsTitle); }))
+    ASSERT_TRUE(waitFor([&] { return activeWindowIs(settingsWindowTitle); }))
         << "active: " << session.activeWindowTitle().value_or(QStringLiteral("none")).toStdString();
     EXPECT_FALSE(wizardIsVisible());
     platform::JsonFileUserDefaults written = settingsFile();
@@ -97,7 +89,7 @@ TEST_F(OnboardingProgramTest, ANewUserFinishesWithThreeReturnsAndGetsTheSettings
     EXPECT_EQ(checkTimes.size(), 1u);
 
     // The what's-new sheet, which would have come 0.3 s after the window, did not.
-    EXPECT_TRUE(activeWindowIs(settingsTitle));
+    EXPECT_TRUE(activeWindowIs(settingsWindowTitle));
     screenshot(QStringLiteral("onboarding-program-finished"));
     EXPECT_TRUE(program.isRunning());
 }
@@ -110,10 +102,11 @@ TEST_F(OnboardingProgramTest, ClosingTheWizardLeavesTheUserNewAndTheNextStartSho
     ASSERT_TRUE(waitFor([&] { return !wizardIsVisible(); }));
     ASSERT_TRUE(programs.back()->isRunning()) << "closing the window does not quit";
 
-    // Another launch of the program now brings the settings window, not the wizard.
+    // Another launch of the program now brings the settings window, not the wizard, with
+    // this version's news on top: the user has not seen them.
     ServiceProcess& second = startProgram(false);
     EXPECT_EQ(exitCodeOf(second), std::optional<int>(0));
-    EXPECT_TRUE(waitFor([&] { return activeWindowIs(settingsTitle); }))
+    EXPECT_TRUE(waitFor([&] { return settingsWindowShowsWhatsNew(); }))
         << "active: " << session.activeWindowTitle().value_or(QStringLiteral("none")).toStdString();
     EXPECT_FALSE(wizardIsVisible());
     EXPECT_FALSE(settingsFile().boolean(QStringLiteral("hasCompletedOnboarding")));

@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -29,6 +30,9 @@ using testing_support::ServiceProcess;
 const QString registeredLine
     = QStringLiteral("[Murmelink] Hotkey registered: ⌃⇧D, mode: Toggle (press to start, press to stop)");
 const QString settingsLoadedPrefix = QStringLiteral("[Quillorna][settings] LOADED:");
+const QString settingsWindowTitle = QStringLiteral("Quillorna Settings");
+// The what's-new sheet has no title of its own: the desktop shows the program's name.
+const QString whatsNewSheetTitle = QStringLiteral("Quillorna");
 
 // The waits are long: a loaded two-core machine runs the X server, the tray, the sound
 // server and the test side by side.
@@ -132,6 +136,23 @@ protected:
     }
 
     bool activeWindowIs(const QString& title) { return session.activeWindowTitle() == title; }
+
+    // Whether a window of exactly this title is on screen.
+    bool windowIsVisible(const QString& title)
+    {
+        QString found;
+        xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                    QStringLiteral("^%1$").arg(QRegularExpression::escape(title))},
+            &found);
+        return !found.trimmed().isEmpty();
+    }
+
+    // The settings window, with this version's news in front of it: what a user who has not
+    // seen them gets, 0.3 s after the window.
+    bool settingsWindowShowsWhatsNew()
+    {
+        return windowIsVisible(settingsWindowTitle) && activeWindowIs(whatsNewSheetTitle);
+    }
 
     DesktopSession session;
     std::vector<std::unique_ptr<ServiceProcess>> programs;

@@ -9,6 +9,8 @@
 
 #include <QPixmap>
 
+#include <utility>
+
 namespace e2e_test {
 namespace {
 
@@ -36,15 +38,22 @@ protected:
         }
     }
 
-    // The tray icon once it is embedded.
+    // The tray icon once it is embedded and has come to rest: a tray that fits its width to
+    // its icons moves to its edge when one more arrives, which on a loaded machine can be
+    // well after the icon got its size.
     std::optional<QRect> waitForTrayIcon()
     {
         std::optional<QRect> icon;
-        waitFor([&] {
-            icon = session.embeddedWindowGeometry(QStringLiteral("Quillorna"));
-            return icon && icon->width() > 1;
+        std::optional<QRect> previous;
+        const bool atRest = waitFor([&] {
+            previous = std::exchange(icon, session.embeddedWindowGeometry(QStringLiteral("Quillorna")));
+            if (icon && icon->width() > 1 && icon == previous) {
+                return true;
+            }
+            QTest::qWait(250);
+            return false;
         });
-        return icon;
+        return atRest ? icon : std::nullopt;
     }
 
     QStringList visibleWindows()
@@ -73,7 +82,7 @@ protected:
         // A click that lands while the freshly embedded icon is still being set up goes
         // nowhere; a user clicks again.
         bool shown = false;
-        for (int click = 0; click < 3 && !shown; ++click) {
+        for (int click = 0; click < 5 && !shown; ++click) {
             // Without --sync: it waits for a movement that never comes when the pointer is
             // already there.
             xdotool({QStringLiteral("mousemove"), QString::number(icon.center().x()),
@@ -81,6 +90,15 @@ protected:
             shown = waitFor(menuShown, 5s);
         }
         if (!shown) {
+            QString pointer;
+            xdotool({QStringLiteral("getmouselocation"), QStringLiteral("--shell")}, &pointer);
+            const std::optional<QRect> iconNow = session.embeddedWindowGeometry(QStringLiteral("Quillorna"));
+            const auto text = [](const QRect& rect) {
+                return QStringLiteral("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+            };
+            ADD_FAILURE() << "no menu after clicks on the icon at " << text(icon).toStdString()
+                          << "; the icon is now at " << text(iconNow.value_or(QRect())).toStdString()
+                          << "; the pointer: " << pointer.simplified().toStdString();
             return std::nullopt;
         }
         QString geometry;
@@ -224,15 +242,15 @@ TEST_F(TrayProgramTest, ASecondLaunchBringsTheSettingsWindowToTheFrontAndExits)
     EXPECT_EQ(exitCodeOf(second), std::optional<int>(0));
     // It left before loading the settings.
     EXPECT_FALSE(QString::fromUtf8(second.output()).contains(settingsLoadedPrefix)) << second.output().toStdString();
-    EXPECT_TRUE(waitFor([&] { return activeWindowIs(QStringLiteral("Quillorna Settings")); }))
-        << "active: " << session.activeWindowTitle().value_or(QStringLiteral("none")).toStdString();
-
     // This version's news come on top of the window, which they keep from input.
-    QTest::qWait(1000);
+    EXPECT_TRUE(waitFor([&] { return settingsWindowShowsWhatsNew(); }))
+        << "active: " << session.activeWindowTitle().value_or(QStringLiteral("none")).toStdString();
+    QTest::qWait(300);
     QImage screen = session.grabScreen();
     EXPECT_TRUE(saveScreenshot(QPixmap::fromImage(screen), QStringLiteral("settings-window-with-whats-new")));
     ASSERT_TRUE(pressKeys(QStringLiteral("Return")));
-    QTest::qWait(800);
+    EXPECT_TRUE(waitFor([&] { return activeWindowIs(settingsWindowTitle); }));
+    QTest::qWait(300);
     screen = session.grabScreen();
     EXPECT_TRUE(saveScreenshot(QPixmap::fromImage(screen), QStringLiteral("settings-window-from-tray")));
     EXPECT_TRUE(first.isRunning());
@@ -242,7 +260,7 @@ TEST_F(TrayProgramTest, ASecondLaunchBringsTheSettingsWindowToTheFrontAndExits)
         xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(target.windowId())}));
     ServiceProcess& third = startProgram(false);
     EXPECT_EQ(exitCodeOf(third), std::optional<int>(0));
-    EXPECT_TRUE(waitFor([&] { return activeWindowIs(QStringLiteral("Quillorna Settings")); }));
+    EXPECT_TRUE(waitFor([&] { return activeWindowIs(settingsWindowTitle); }));
     // The news were acknowledged for good.
     EXPECT_EQ(settingsFile().string(QStringLiteral("lastSeenMajorVersion")), std::optional<QString>("3.15.0"));
 }
@@ -255,7 +273,7 @@ TEST_F(NoTrayProgramTest, WithoutATrayTheSettingsWindowStandsIn)
     ServiceProcess& program = startProgram();
     EXPECT_TRUE(waitForOutput(
         program, QStringLiteral("[Quillorna] No system tray: the settings window stands in for the tray menu")));
-    EXPECT_TRUE(waitFor([&] { return activeWindowIs(QStringLiteral("Quillorna Settings")); }))
+    EXPECT_TRUE(waitFor([&] { return activeWindowIs(settingsWindowTitle); }))
         << "active: " << session.activeWindowTitle().value_or(QStringLiteral("none")).toStdString();
 }
 

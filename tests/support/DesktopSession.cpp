@@ -33,6 +33,15 @@ xcb_atom_t atomNamed(xcb_connection_t* connection, const char* name)
     return atom ? atom->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
+// Mapped, with every ancestor mapped too: a window the pointer can reach.
+bool isViewable(xcb_connection_t* connection, xcb_window_t window)
+{
+    ReplyPointer<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr),
+        &std::free);
+    return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
 // The class part of a window's WM_CLASS ("Quillorna" of "quillorna\0Quillorna").
 QString windowClassOf(xcb_connection_t* connection, xcb_window_t window)
 {
@@ -264,7 +273,7 @@ std::optional<QRect> DesktopSession::embeddedWindowGeometry(const QString& windo
     }
     while (!pending.isEmpty()) {
         const xcb_window_t window = pending.takeFirst();
-        if (windowClassOf(connection.get(), window) == windowClass) {
+        if (windowClassOf(connection.get(), window) == windowClass && isViewable(connection.get(), window)) {
             ReplyPointer<xcb_get_geometry_reply_t> geometry(
                 xcb_get_geometry_reply(connection.get(), xcb_get_geometry(connection.get(), window), nullptr),
                 &std::free);

@@ -45,7 +45,7 @@ public:
     // selection; false with the reason in unavailableReason() when it did not.
     bool startTrayHost();
     // Where a window of `windowClass` that another client embedded (a tray icon) is on the
-    // screen, or nothing while there is none.
+    // screen, or nothing while there is none or it is not yet shown.
     std::optional<QRect> embeddedWindowGeometry(const QString& windowClass) const;
     // The title of the window the window manager reports as active, or nothing.
     std::optional<QString> activeWindowTitle() const;
