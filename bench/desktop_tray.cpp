@@ -23,13 +23,15 @@ using namespace std::chrono_literals;
 
 testing_support::DesktopSession* desktop = nullptr;
 
-void writeReturningUser()
+void writeReturningUser(const QString& engine = QStringLiteral("apple_speech"))
 {
     desktop->run(QStringLiteral("sh"),
         {QStringLiteral("-c"),
             QStringLiteral("mkdir -p \"$XDG_CONFIG_HOME/Quillorna\" && printf '%s' "
-                           "'{\"hasCompletedOnboarding\": true, \"lastSeenMajorVersion\": \"3.15.0\"}' "
-                           "> \"$XDG_CONFIG_HOME/Quillorna/settings.json\"")});
+                           "'{\"hasCompletedOnboarding\": true, \"lastSeenMajorVersion\": \"3.15.0\", "
+                           "\"selectedEngine\": \"%1\"}' "
+                           "> \"$XDG_CONFIG_HOME/Quillorna/settings.json\"")
+                .arg(engine)});
 }
 
 // From the launch to the shortcut's registration line, and to the icon in the tray.
@@ -80,14 +82,17 @@ void BM_LaunchToShortcutAndTrayIcon(benchmark::State& state)
 BENCHMARK(BM_LaunchToShortcutAndTrayIcon)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 // The program with its icon in the tray, waiting for the shortcut: CPU time and wake-ups
-// over ten idle seconds, and its resident memory.
+// over ten idle seconds, and its resident memory. With the built-in recognizer chosen its
+// model is loaded at start-up; with a cloud engine nothing is.
 void BM_IdleWithTrayIcon(benchmark::State& state)
 {
     if (!desktop) {
         state.SkipWithError("no desktop session with a tray");
         return;
     }
-    writeReturningUser();
+    const bool builtInRecognizer = state.range(0) != 0;
+    state.SetLabel(builtInRecognizer ? "built-in recognizer, model loaded" : "cloud engine, no model");
+    writeReturningUser(builtInRecognizer ? QStringLiteral("apple_speech") : QStringLiteral("deepgram"));
     testing_support::ServiceProcess program(QStringLiteral(QUILLORNA_APP_BINARY), {}, desktop->environment());
     if (!program.start([&] { return program.output().contains("[Murmelink] Hotkey registered"); }, 30s)) {
         state.SkipWithError("the program did not start");
@@ -104,7 +109,7 @@ void BM_IdleWithTrayIcon(benchmark::State& state)
     state.counters["wakeups_per_s"] = idle.wakeUpsPerSecond;
     state.counters["rss_MiB"] = idle.rssMiB;
 }
-BENCHMARK(BM_IdleWithTrayIcon)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_IdleWithTrayIcon)->Arg(1)->Arg(0)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
 
