@@ -83,10 +83,12 @@ protected:
         // nowhere; a user clicks again.
         bool shown = false;
         for (int click = 0; click < 5 && !shown; ++click) {
+            // Where the icon is now: the tray lays its icons out anew as they come and go.
+            const QPoint target = session.embeddedWindowGeometry(QStringLiteral("Quillorna")).value_or(icon).center();
             // Without --sync: it waits for a movement that never comes when the pointer is
             // already there.
-            xdotool({QStringLiteral("mousemove"), QString::number(icon.center().x()),
-                QString::number(icon.center().y()), QStringLiteral("click"), QStringLiteral("1")});
+            xdotool({QStringLiteral("mousemove"), QString::number(target.x()), QString::number(target.y()),
+                QStringLiteral("click"), QStringLiteral("1")});
             shown = waitFor(menuShown, 5s);
         }
         if (!shown) {

@@ -266,14 +266,23 @@ std::optional<QRect> DesktopSession::embeddedWindowGeometry(const QString& windo
         return std::nullopt;
     }
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection.get())).data->root;
-    // Breadth first below the root's own children: an embedded window is never one of them.
-    QList<xcb_window_t> pending;
+    // Breadth first below the root's own children. An embedded window sits inside a window
+    // of another program (the tray's); one of the program's own windows the window manager
+    // framed sits inside a frame that has no class, and is not what is looked for.
+    struct Candidate {
+        xcb_window_t window;
+        bool insideAnotherProgram;
+    };
+    QList<Candidate> pending;
     for (const xcb_window_t topLevel : childrenOf(connection.get(), root)) {
-        pending += childrenOf(connection.get(), topLevel);
+        for (const xcb_window_t child : childrenOf(connection.get(), topLevel)) {
+            pending.append({child, false});
+        }
     }
     while (!pending.isEmpty()) {
-        const xcb_window_t window = pending.takeFirst();
-        if (windowClassOf(connection.get(), window) == windowClass && isViewable(connection.get(), window)) {
+        const auto [window, insideAnotherProgram] = pending.takeFirst();
+        const QString classOfWindow = windowClassOf(connection.get(), window);
+        if (insideAnotherProgram && classOfWindow == windowClass && isViewable(connection.get(), window)) {
             ReplyPointer<xcb_get_geometry_reply_t> geometry(
                 xcb_get_geometry_reply(connection.get(), xcb_get_geometry(connection.get(), window), nullptr),
                 &std::free);
@@ -285,7 +294,11 @@ std::optional<QRect> DesktopSession::embeddedWindowGeometry(const QString& windo
                 return QRect(position->dst_x, position->dst_y, geometry->width, geometry->height);
             }
         }
-        pending += childrenOf(connection.get(), window);
+        const bool childrenInsideAnotherProgram
+            = insideAnotherProgram || (!classOfWindow.isEmpty() && classOfWindow != windowClass);
+        for (const xcb_window_t child : childrenOf(connection.get(), window)) {
+            pending.append({child, childrenInsideAnotherProgram});
+        }
     }
     return std::nullopt;
 }
