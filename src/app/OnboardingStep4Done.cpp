@@ -57,7 +57,8 @@ OnboardingStep4Done::OnboardingStep4Done(
 
 QString OnboardingStep4Done::readyMessage(const AppSettings& settings)
 {
-    const QString key = settings.useGlobeKey() ? QStringLiteral("Globe") : settings.globalHotkey();
+    // Linux keyboards have no Globe key: the Right Control key stands in for it.
+    const QString key = settings.useGlobeKey() ? QStringLiteral("Right Control") : settings.globalHotkey();
     return QStringLiteral("Press ") + key + QStringLiteral(" to start dictating. You can change any setting later.");
 }
 

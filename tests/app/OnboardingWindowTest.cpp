@@ -402,8 +402,8 @@ TEST_F(OnboardingWindowTest, TheReadyStepNamesTheChosenKeyAndBothButtonsFinishOn
     settleEvents();
     OnboardingStep4Done* done = step<OnboardingStep4Done>();
     ASSERT_NE(done, nullptr);
-    EXPECT_EQ(
-        done->message()->text(), QStringLiteral("Press Globe to start dictating. You can change any setting later."));
+    EXPECT_EQ(done->message()->text(),
+        QStringLiteral("Press Right Control to start dictating. You can change any setting later."));
 
     // Back writes nothing.
     ui_test::click(window.backButton());
