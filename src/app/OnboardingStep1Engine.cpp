@@ -1,5 +1,6 @@
 #include "app/OnboardingStep1Engine.h"
 
+#include "app/OnboardingStepColumn.h"
 #include "app/OnboardingViewModel.h"
 #include "pipeline/EngineChoice.h"
 #include "settings/Palette.h"
@@ -220,14 +221,8 @@ OnboardingStep1Engine::OnboardingStep1Engine(OnboardingViewModel& vm, QWidget* p
     : QWidget(parent)
     , m_vm(vm)
 {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
-    auto* title = new QLabel(QStringLiteral("Choose a transcription engine"));
-    title->setFont(settingsFont(18, QFont::Bold));
-    column->addWidget(title);
-    column->addWidget(settingsLabel(QStringLiteral("You can always change this in Settings \u2192 Dictation later."),
-        settingsFont(12), nullptr, true));
+    auto* column = makeOnboardingStepColumn(*this, onboardingStepTitle(QStringLiteral("Choose a transcription engine")),
+        QStringLiteral("You can always change this in Settings \u2192 Dictation later."));
 
     // Seven rows are more than the step's height holds: they scroll, the titles stay.
     auto* list = new QWidget;

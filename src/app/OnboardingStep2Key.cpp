@@ -1,5 +1,6 @@
 #include "app/OnboardingStep2Key.h"
 
+#include "app/OnboardingStepColumn.h"
 #include "app/OnboardingViewModel.h"
 #include "pipeline/EngineChoice.h"
 #include "ui/settings/BusySpinner.h"
@@ -26,14 +27,9 @@ OnboardingStep2Key::OnboardingStep2Key(OnboardingViewModel& vm, QWidget* parent)
     : QWidget(parent)
     , m_vm(vm)
 {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
-    m_title = settingsLabel(title(), settingsFont(18, QFont::Bold), nullptr);
-    column->addWidget(m_title);
-    column->addWidget(settingsLabel(
-        QStringLiteral("Your key is stored securely in your desktop's keyring and never leaves your device."),
-        settingsFont(12), nullptr, true));
+    m_title = onboardingStepTitle(title());
+    auto* column = makeOnboardingStepColumn(*this, m_title,
+        QStringLiteral("Your key is stored securely in your desktop's keyring and never leaves your device."));
 
     m_field = new QLineEdit;
     m_field->setEchoMode(QLineEdit::Password);

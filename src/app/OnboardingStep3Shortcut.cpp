@@ -1,5 +1,6 @@
 #include "app/OnboardingStep3Shortcut.h"
 
+#include "app/OnboardingStepColumn.h"
 #include "settings/AppSettings.h"
 #include "ui/settings/HotkeyRecorderSlot.h"
 #include "ui/settings/SettingsCard.h"
@@ -20,14 +21,8 @@ OnboardingStep3Shortcut::OnboardingStep3Shortcut(OnboardingViewModel& vm, AppSet
     , m_model(settings, notifications)
 {
     Q_UNUSED(vm)
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
-    auto* title = new QLabel(QStringLiteral("Set your dictation shortcut"));
-    title->setFont(settingsFont(18, QFont::Bold));
-    column->addWidget(title);
-    column->addWidget(settingsLabel(QStringLiteral("Press your chosen key combination to start and stop dictation."),
-        settingsFont(12), nullptr, true));
+    auto* column = makeOnboardingStepColumn(*this, onboardingStepTitle(QStringLiteral("Set your dictation shortcut")),
+        QStringLiteral("Press your chosen key combination to start and stop dictation."));
 
     auto* content = new QWidget;
     auto* card = new QVBoxLayout(content);
