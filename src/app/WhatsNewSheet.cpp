@@ -35,15 +35,6 @@ const std::array<Feature, 3> features {{
         "Translation backend is always visible. The 'Translate live' toggle only appears when relevant."},
 }};
 
-QLabel* secondaryLabel(const QString& text, int pixelSize, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setFont(settingsFont(pixelSize));
-    label->setWordWrap(true);
-    setSecondaryForeground(label);
-    return label;
-}
-
 }  // namespace
 
 WhatsNewCard::WhatsNewCard(const QString& icon, const QString& title, const QString& bodyText, QWidget* parent)
@@ -67,7 +58,7 @@ WhatsNewCard::WhatsNewCard(const QString& icon, const QString& title, const QStr
     auto* titleLabel = new QLabel(title, this);
     titleLabel->setFont(settingsFont(13, QFont::DemiBold));
     texts->addWidget(titleLabel);
-    texts->addWidget(secondaryLabel(bodyText, 12, this));
+    texts->addWidget(settingsLabel(bodyText, settingsFont(12), this, true));
     row->addLayout(texts, 1);
 }
 
@@ -100,8 +91,9 @@ WhatsNewSheet::WhatsNewSheet(QWidget* parentWindow)
     headline->setFont(settingsFont(22, QFont::Bold));
     headline->setAlignment(Qt::AlignHCenter);
     header->addWidget(headline);
-    QLabel* summary = secondaryLabel(
-        QStringLiteral("A cleaner Settings, all your keys in one place, and a theme toggle."), 13, this);
+    QLabel* summary
+        = settingsLabel(QStringLiteral("A cleaner Settings, all your keys in one place, and a theme toggle."),
+            settingsFont(13), this, true);
     summary->setAlignment(Qt::AlignHCenter);
     header->addWidget(summary);
     stack->addLayout(header);
