@@ -2,6 +2,7 @@
 // key events with the target window already in front, and what the idle program costs.
 // Needs Xvfb, openbox and the test target window (built with the tests).
 
+#include "IdleProgram.h"
 #include "RunInApplication.h"
 
 #include "pipeline/AccessibilityService.h"
@@ -27,7 +28,6 @@
 #include "support/DesktopSession.h"
 #include "support/FakeDictationCollaborators.h"
 #include "support/FakeEngines.h"
-#include "support/ProcessSample.h"
 #include "support/TargetWindow.h"
 
 #include <QApplication>
@@ -225,22 +225,7 @@ void BM_IdleHost(benchmark::State& state)
         state.SkipWithError("no desktop session");
         return;
     }
-    testing_support::ServiceProcess host(QStringLiteral(QUILLORNA_APP_BINARY), {}, desktop->environment());
-    if (!host.start(
-            [&] { return host.output().contains("[Murmelink] Hotkey registered"); }, std::chrono::seconds(30))) {
-        state.SkipWithError("the program did not start");
-        return;
-    }
-    const qint64 pid = host.process().processId();
-    // Start-up work (settings, fonts) settles first.
-    QThread::sleep(2);
-    testing_support::IdleCost idle;
-    for (auto _ : state) {
-        idle = testing_support::measureIdleCost(pid, std::chrono::seconds(10));
-    }
-    state.counters["cpu_ms_per_s"] = idle.cpuMsPerSecond;
-    state.counters["wakeups_per_s"] = idle.wakeUpsPerSecond;
-    state.counters["rss_MiB"] = idle.rssMiB;
+    measureIdleProgram(state, desktop->environment());
 }
 BENCHMARK(BM_IdleHost)->Unit(benchmark::kSecond)->Iterations(1);
 

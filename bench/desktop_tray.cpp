@@ -2,15 +2,14 @@
 // until the dictation shortcut is registered and until the tray holds the icon, and what
 // the idle program costs with its icon in the tray.
 
+#include "IdleProgram.h"
 #include "RunInApplication.h"
 
 #include "support/DesktopSession.h"
-#include "support/ProcessSample.h"
 #include "support/ServiceProcess.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QThread>
 
 #include <benchmark/benchmark.h>
 
@@ -93,21 +92,7 @@ void BM_IdleWithTrayIcon(benchmark::State& state)
     const bool builtInRecognizer = state.range(0) != 0;
     state.SetLabel(builtInRecognizer ? "built-in recognizer, model loaded" : "cloud engine, no model");
     writeReturningUser(builtInRecognizer ? QStringLiteral("apple_speech") : QStringLiteral("deepgram"));
-    testing_support::ServiceProcess program(QStringLiteral(QUILLORNA_APP_BINARY), {}, desktop->environment());
-    if (!program.start([&] { return program.output().contains("[Murmelink] Hotkey registered"); }, 30s)) {
-        state.SkipWithError("the program did not start");
-        return;
-    }
-    const qint64 pid = program.process().processId();
-    // Start-up work (settings, fonts, the launch-time update check) settles first.
-    QThread::sleep(3);
-    testing_support::IdleCost idle;
-    for (auto _ : state) {
-        idle = testing_support::measureIdleCost(pid, std::chrono::seconds(10));
-    }
-    state.counters["cpu_ms_per_s"] = idle.cpuMsPerSecond;
-    state.counters["wakeups_per_s"] = idle.wakeUpsPerSecond;
-    state.counters["rss_MiB"] = idle.rssMiB;
+    measureIdleProgram(state, desktop->environment());
 }
 BENCHMARK(BM_IdleWithTrayIcon)->Arg(1)->Arg(0)->Unit(benchmark::kSecond)->Iterations(1);
 
