@@ -45,6 +45,27 @@ protected:
         });
     }
 
+    // The matcher (made on first use) finds a profile of this name and output language.
+    void matchProfile(const QString& name, const QString& language)
+    {
+        settle();
+        delegate->dictationManager()->profileMatcher();
+        profiles->profile = quillorna::Profile {};
+        profiles->profile->name = name;
+        profiles->profile->outputLanguageCode = language;
+    }
+
+    // Opens the menu and presses `key` in it.
+    bool pressInOpenMenu(Qt::Key key, Qt::KeyboardModifiers modifiers)
+    {
+        menu().popup(QPoint(10, 10));
+        if (!QTest::qWaitForWindowExposed(&menu())) {
+            return false;
+        }
+        QTest::keyClick(&menu(), key, modifiers);
+        return true;
+    }
+
     // Runs `answer` on the alert once it is shown modally, then returns.
     void answerAlert(const std::function<void(quillorna::LastDictationAlert&)>& answer)
     {
@@ -105,12 +126,7 @@ TEST_F(AppDelegateMenuTest, StartBeforeTheManagerExistsOnlyRefreshes)
 
 TEST_F(AppDelegateMenuTest, TheManagersStateChangesRefreshTheStatusLineTitleAndIcon)
 {
-    settle();
-    // The matcher is made on first use.
-    delegate->dictationManager()->profileMatcher();
-    profiles->profile = quillorna::Profile {};
-    profiles->profile->name = QStringLiteral("Work");
-    profiles->profile->outputLanguageCode = QStringLiteral("de");
+    matchProfile(QStringLiteral("Work"), QStringLiteral("de"));
 
     ASSERT_TRUE(startDictation());
     EXPECT_EQ(menuItem(0)->text(), "Listening (Apple Speech)... | Work (DE)");
@@ -142,12 +158,7 @@ TEST_F(AppDelegateMenuTest, TheStoresChangesRefreshTheLastDictationItems)
 
 TEST_F(AppDelegateMenuTest, AnAmpersandInAProfileNameShowsAsItself)
 {
-    settle();
-    // The matcher is made on first use.
-    delegate->dictationManager()->profileMatcher();
-    profiles->profile = quillorna::Profile {};
-    profiles->profile->name = QStringLiteral("R&D");
-    profiles->profile->outputLanguageCode = QStringLiteral("en");
+    matchProfile(QStringLiteral("R&D"), QStringLiteral("en"));
     delegate->refreshMenu();
     EXPECT_EQ(menuItem(0)->iconText(), "Ready | R&D (EN)");
 }
@@ -247,27 +258,19 @@ TEST_F(AppDelegateMenuTest, KeysActWhileTheMenuIsOpen)
     settle();
     recordLastDictation(QStringLiteral("by key"));
 
-    menu().popup(QPoint(10, 10));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu()));
-    QTest::keyClick(&menu(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(pressInOpenMenu(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier));
     EXPECT_EQ(clipboard, QStringList {"by key"});
     EXPECT_FALSE(menu().isVisible());
 
-    menu().popup(QPoint(10, 10));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu()));
-    QTest::keyClick(&menu(), Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(pressInOpenMenu(Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier));
     EXPECT_EQ(pasted, QStringList {"by key"});
 
-    menu().popup(QPoint(10, 10));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu()));
-    QTest::keyClick(&menu(), Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(pressInOpenMenu(Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier));
     settle();
     EXPECT_EQ(appleSpeech->startCount, 1);
     EXPECT_TRUE(delegate->dictationManager()->isDictating());
 
-    menu().popup(QPoint(10, 10));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu()));
-    QTest::keyClick(&menu(), Qt::Key_Comma, Qt::ControlModifier);
+    ASSERT_TRUE(pressInOpenMenu(Qt::Key_Comma, Qt::ControlModifier));
     ASSERT_NE(delegate->settingsWindow(), nullptr);
     EXPECT_TRUE(delegate->settingsWindow()->isVisible());
 

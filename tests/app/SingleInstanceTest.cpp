@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -97,8 +98,26 @@ protected:
     QTemporaryDir folder;
 };
 
-TEST_F(SingleInstanceTest, TheFirstCopyListensAndALaterOneHandsOverAndIsAnswered)
+// Whether a copy that crashed earlier left its socket file where the first copy listens.
+struct FirstCopyCase {
+    const char* name;
+    bool socketLeftByACrash;
+};
+
+class FirstCopyTest : public SingleInstanceTest, public ::testing::WithParamInterface<FirstCopyCase>
 {
+};
+
+TEST_P(FirstCopyTest, TheFirstCopyListensAndEachLaterOneHandsOverAndIsAnswered)
+{
+    if (GetParam().socketLeftByACrash) {
+        {
+            RawSocket leftover(socketPath(), false);
+            ASSERT_TRUE(leftover.bound);
+        }
+        ASSERT_TRUE(QFileInfo::exists(socketPath()));
+    }
+
     FirstCopy first(socketPath());
     ASSERT_EQ(first.outcome, SingleInstance::Outcome::runHere);
 
@@ -112,21 +131,9 @@ TEST_F(SingleInstanceTest, TheFirstCopyListensAndALaterOneHandsOverAndIsAnswered
     EXPECT_EQ(first.reopens.load(), 2);
 }
 
-TEST_F(SingleInstanceTest, ASocketLeftByACrashedCopyIsTakenOver)
-{
-    {
-        RawSocket leftover(socketPath(), false);
-        ASSERT_TRUE(leftover.bound);
-    }
-    ASSERT_TRUE(QFileInfo::exists(socketPath()));
-
-    FirstCopy first(socketPath());
-    EXPECT_EQ(first.outcome, SingleInstance::Outcome::runHere);
-
-    SingleInstance second(socketPath());
-    EXPECT_EQ(second.handOverToRunningInstance(), SingleInstance::Outcome::handedOver);
-    EXPECT_EQ(first.reopens.load(), 1);
-}
+INSTANTIATE_TEST_SUITE_P(Cases, FirstCopyTest,
+    ::testing::Values(FirstCopyCase {"freshFolder", false}, FirstCopyCase {"socketLeftByACrashedCopy", true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SingleInstanceTest, ACopyThatHoldsTheSocketButDoesNotAnswerKeepsIt)
 {
