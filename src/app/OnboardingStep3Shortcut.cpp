@@ -5,9 +5,9 @@
 #include "ui/settings/HotkeyRecorderSlot.h"
 #include "ui/settings/SettingsCard.h"
 #include "ui/settings/SettingsStyle.h"
+#include "ui/settings/ShortcutRow.h"
 
 #include <QCheckBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -35,18 +35,7 @@ OnboardingStep3Shortcut::OnboardingStep3Shortcut(OnboardingViewModel& vm, AppSet
         settingsFont(11), nullptr, true);
     card->addWidget(m_globeHint);
 
-    m_shortcutRow = new QWidget;
-    auto* row = new QHBoxLayout(m_shortcutRow);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(new QLabel(QStringLiteral("Shortcut:")));
-    row->addStretch(1);
-    m_chip = new QLabel;
-    m_chip->setTextFormat(Qt::PlainText);
-    row->addWidget(m_chip);
-    m_change = new QPushButton;
-    m_change->setFlat(true);
-    m_change->setAutoDefault(false);
-    row->addWidget(m_change);
+    m_shortcutRow = new ShortcutRow;
     card->addWidget(m_shortcutRow);
 
     m_recorderSlot
@@ -58,7 +47,7 @@ OnboardingStep3Shortcut::OnboardingStep3Shortcut(OnboardingViewModel& vm, AppSet
     column->addStretch(1);
 
     connect(m_globe, &QCheckBox::toggled, this, [this](bool on) { m_model.setUseGlobeKey(on); });
-    connect(m_change, &QPushButton::clicked, this, [this] { m_model.toggleRecording(); });
+    connect(m_shortcutRow->changeButton(), &QPushButton::clicked, this, [this] { m_model.toggleRecording(); });
 
     // Observers run before a value is stored: each refresh waits for the next turn.
     const auto later = [this](const auto&) {
@@ -84,12 +73,12 @@ void OnboardingStep3Shortcut::refresh()
     }
     m_globeHint->setVisible(globe);
     m_shortcutRow->setVisible(!globe);
-    m_chip->setText(m_settings.globalHotkey());
+    m_shortcutRow->chip()->setText(m_settings.globalHotkey());
     const QColor text = palette().color(QPalette::WindowText);
     QColor fill = text;
     fill.setAlphaF(0.08f);
-    m_chip->setStyleSheet(shortcutChipStyle(text, fill));
-    m_change->setText(isRecording() ? QStringLiteral("Cancel") : QStringLiteral("Change"));
+    m_shortcutRow->chip()->setStyleSheet(shortcutChipStyle(text, fill));
+    m_shortcutRow->changeButton()->setText(isRecording() ? QStringLiteral("Cancel") : QStringLiteral("Change"));
     m_recorderSlot->setRecording(m_model.showsRecorder());
 }
 

@@ -3,6 +3,7 @@
 #include "platform/Published.h"
 #include "ui/settings/DictationPageModel.h"
 #include "ui/settings/HotkeyRecorderSlot.h"
+#include "ui/settings/ShortcutRow.h"
 
 #include <QWidget>
 
@@ -42,8 +43,8 @@ public:
     QCheckBox* globeToggle() const { return m_globe; }
     QLabel* globeHint() const { return m_globeHint; }
     QWidget* shortcutRow() const { return m_shortcutRow; }
-    QLabel* shortcutChip() const { return m_chip; }
-    QPushButton* changeButton() const { return m_change; }
+    QLabel* shortcutChip() const { return m_shortcutRow->chip(); }
+    QPushButton* changeButton() const { return m_shortcutRow->changeButton(); }
     HotkeyRecorderView* recorder() const { return m_recorderSlot->recorder(); }
 
 private:
@@ -54,9 +55,7 @@ private:
     DictationPageModel m_model;
     QCheckBox* m_globe = nullptr;
     QLabel* m_globeHint = nullptr;
-    QWidget* m_shortcutRow = nullptr;
-    QLabel* m_chip = nullptr;
-    QPushButton* m_change = nullptr;
+    ShortcutRow* m_shortcutRow = nullptr;
     HotkeyRecorderSlot* m_recorderSlot = nullptr;
     std::vector<platform::Subscription> m_subscriptions;
 };

@@ -9,6 +9,7 @@
 #include "ui/settings/HotkeyRecorderSlot.h"
 #include "ui/settings/SettingsCard.h"
 #include "ui/settings/SettingsStyle.h"
+#include "ui/settings/ShortcutRow.h"
 #include "ui/settings/StandardColors.h"
 #include "ui/settings/Symbols.h"
 
@@ -139,17 +140,10 @@ QWidget* DictationSettingsView::buildHotkeyCard()
         QStringLiteral("Press the Right Control key, which stands in for the Globe/Fn key, to control dictation."));
     column->addWidget(m_globeCaption);
 
-    m_shortcutRow = new QWidget;
-    auto* row = new QHBoxLayout(m_shortcutRow);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(new QLabel(QStringLiteral("Shortcut:")));
-    row->addStretch(1);
-    m_chip = new QLabel;
-    m_chip->setFont(settingsMonospaceFont(13));
-    row->addWidget(m_chip);
-    m_change = new QPushButton;
-    m_change->setFlat(true);
-    row->addWidget(m_change);
+    auto* shortcutRow = new ShortcutRow;
+    m_shortcutRow = shortcutRow;
+    m_chip = shortcutRow->chip();
+    m_change = shortcutRow->changeButton();
     column->addWidget(m_shortcutRow);
 
     m_recorderSlot

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+
+namespace quillorna {
+
+// "Shortcut:" with the shortcut's chip and a flat button (Change or Cancel) at the right,
+// as the Dictation page and the setup's shortcut step show it. Its owner fills both.
+class ShortcutRow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit ShortcutRow(QWidget* parent = nullptr);
+
+    QLabel* chip() const { return m_chip; }
+    QPushButton* changeButton() const { return m_change; }
+
+private:
+    QLabel* m_chip = nullptr;
+    QPushButton* m_change = nullptr;
+};
+
+}  // namespace quillorna
