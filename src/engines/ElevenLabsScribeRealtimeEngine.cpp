@@ -319,10 +319,7 @@ QCoro::Task<std::optional<QString>> ElevenLabsScribeRealtimeEngine::stopTranscri
     QPointer<ElevenLabsScribeRealtimeEngine> self(this);
     if (!m_session.isTranscribing()) {
         // Never started, or the service ended the session: what it committed is all there is.
-        if (m_text.isEmpty()) {
-            co_return std::nullopt;
-        }
-        co_return m_text.finalText();
+        co_return m_text.stopResult();
     }
     co_await m_session.finishAudio();
     if (!self) {
@@ -341,11 +338,8 @@ QCoro::Task<std::optional<QString>> ElevenLabsScribeRealtimeEngine::stopTranscri
             m_session.postResult(m_text.finalText(), true);
         }
     }
-    const QString result = m_text.finalText().trimmed();
+    const std::optional<QString> result = m_text.stopResult();
     cleanup();
-    if (result.isEmpty()) {
-        co_return std::nullopt;
-    }
     co_return result;
 }
 

@@ -210,10 +210,7 @@ QCoro::Task<std::optional<QString>> OpenAIRealtimeEngine::stopTranscription()
     if (!m_session.isTranscribing()) {
         // Never started, or the service ended the session: what it gave is all there is.
         platform::logLine(QStringLiteral("[Murmelink] OpenAI Realtime engine already stopped"));
-        if (m_text.isEmpty()) {
-            co_return std::nullopt;
-        }
-        co_return m_text.finalText();
+        co_return m_text.stopResult();
     }
     const double stopStart = m_clock.monotonicSeconds();
     platform::logLine(QStringLiteral("[Murmelink][realtime-stop] T0 stop pressed @ ")
@@ -252,12 +249,9 @@ QCoro::Task<std::optional<QString>> OpenAIRealtimeEngine::stopTranscription()
             platform::logLine(QStringLiteral("[Murmelink] Realtime trailing partial folded into final"));
         }
     }
-    const QString result = m_text.finalText().trimmed();
+    const std::optional<QString> result = m_text.stopResult();
     cleanup();
     platform::logLine(QStringLiteral("[Murmelink] OpenAI Realtime engine stopped"));
-    if (result.isEmpty()) {
-        co_return std::nullopt;
-    }
     co_return result;
 }
 

@@ -207,10 +207,7 @@ QCoro::Task<std::optional<QString>> OpenAITranslateEngine::stopTranscription()
     if (!m_session.isTranscribing()) {
         // Never started, or the service ended the session: what it gave is all there is.
         platform::logLine(QStringLiteral("[Murmelink] OpenAI Translate engine already stopped"));
-        if (m_text.isEmpty()) {
-            co_return std::nullopt;
-        }
-        co_return m_text.finalText();
+        co_return m_text.stopResult();
     }
     const double stopStart = m_clock.monotonicSeconds();
     platform::logLine(QStringLiteral("[Murmelink][translate-stop] T0 stop pressed @ ")
@@ -286,15 +283,12 @@ QCoro::Task<std::optional<QString>> OpenAITranslateEngine::stopTranscription()
                     .arg(graphemeCount(m_text.finalText())));
         }
     }
-    const QString result = m_text.finalText().trimmed();
+    const std::optional<QString> result = m_text.stopResult();
     platform::logLine(QStringLiteral("[Murmelink][translate-stop] T3 finalText.length=%1 totalStopElapsed=%2s")
-                          .arg(graphemeCount(result))
+                          .arg(graphemeCount(result.value_or(QString())))
                           .arg(QString::asprintf("%.3f", m_clock.monotonicSeconds() - stopStart)));
     cleanup();
     platform::logLine(QStringLiteral("[Murmelink] OpenAI Translate engine stopped"));
-    if (result.isEmpty()) {
-        co_return std::nullopt;
-    }
     co_return result;
 }
 
