@@ -148,7 +148,7 @@ QWidget* ProfileDetailView::buildDetectionBox()
     layout->addWidget(warning);
 
     QLabel* help = caption(box);
-    help->setText(QStringLiteral("Add multiple apps to use the same language and AI settings across iMessage, Teams, "
+    help->setText(QStringLiteral("Add multiple apps to use the same language and AI settings across Telegram, Teams, "
                                  "Slack, etc. Each app can have its own contact name to match."));
     layout->addWidget(help);
     return box;
