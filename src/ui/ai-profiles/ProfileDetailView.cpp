@@ -242,10 +242,7 @@ QWidget* ProfileDetailView::buildAIBox()
     auto* presetLayout = new QVBoxLayout(m_presetSection);
     presetLayout->setContentsMargins(0, 0, 0, 0);
     presetLayout->setSpacing(8);
-    auto* divider = new QFrame(m_presetSection);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Sunken);
-    presetLayout->addWidget(divider);
+    presetLayout->addWidget(settingsDivider(m_presetSection));
     auto* heading = new QLabel(QStringLiteral("Enhancement Preset"), m_presetSection);
     heading->setFont(settingsFont(11, QFont::Medium));
     presetLayout->addWidget(heading);

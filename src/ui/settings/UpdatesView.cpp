@@ -113,12 +113,8 @@ UpdatesView::UpdatesView(CheckForUpdatesViewModel& model, AppSettings& settings,
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(20);
 
-    auto* heading = new QVBoxLayout;
-    heading->setSpacing(4);
-    heading->addWidget(settingsLabel(QStringLiteral("Updates"), settingsFont(22, QFont::Bold), this));
-    heading->addWidget(
-        settingsLabel(QStringLiteral("Check for new versions and see what's changed."), settingsFont(13), this, true));
-    layout->addLayout(heading);
+    addPageHeading(
+        layout, QStringLiteral("Updates"), QStringLiteral("Check for new versions and see what's changed."), this);
 
     const platform::AppVersion& version = platform::AppVersion::current();
     auto* updateCard = new SettingsCard(nullptr, this);
