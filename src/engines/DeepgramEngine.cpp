@@ -200,10 +200,7 @@ QCoro::Task<std::optional<QString>> DeepgramEngine::stopTranscription()
     QPointer<DeepgramEngine> self(this);
     if (!m_session.isTranscribing()) {
         // Never started, or the service ended the session: what it gave is all there is.
-        if (m_text.isEmpty()) {
-            co_return std::nullopt;
-        }
-        co_return m_text.finalText();
+        co_return m_text.stopResult();
     }
     co_await m_session.finishAudio();
     if (!self) {
@@ -214,11 +211,8 @@ QCoro::Task<std::optional<QString>> DeepgramEngine::stopTranscription()
     if (!self) {
         co_return std::nullopt;
     }
-    const QString result = m_text.finalText().trimmed();
+    const std::optional<QString> result = m_text.stopResult();
     cleanup();
-    if (result.isEmpty()) {
-        co_return std::nullopt;
-    }
     co_return result;
 }
 

@@ -4,6 +4,7 @@
 #include "engines/LanguageHint.h"
 #include "pipeline/ApiKeyAccounts.h"
 #include "pipeline/AudioCaptureService.h"
+#include "pipeline/Graphemes.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "settings/AppSettings.h"
@@ -12,7 +13,6 @@
 #include <QJsonObject>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QTextBoundaryFinder>
 
 #include <cmath>
 #include <utility>
@@ -21,7 +21,7 @@ namespace quillorna {
 namespace {
 
 constexpr qsizetype maximumKeyterms = 50;
-constexpr int maximumKeytermCharacters = 20;
+constexpr qsizetype maximumKeytermCharacters = 20;
 
 const QStringList fatalMessageTypes {QStringLiteral("auth_error"), QStringLiteral("quota_exceeded"),
     QStringLiteral("unaccepted_terms"), QStringLiteral("rate_limited"), QStringLiteral("resource_exhausted"),
@@ -50,17 +50,6 @@ StreamingMessage audioChunk(const QByteArray& samples, bool commit)
         {QStringLiteral("audio_base_64"), QString::fromLatin1(samples.toBase64())}, {QStringLiteral("commit"), commit},
         {QStringLiteral("sample_rate"), 16000}};
     return StreamingMessage::text(QJsonDocument(chunk).toJson(QJsonDocument::Compact));
-}
-
-QString firstCharacters(const QString& text, int count)
-{
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
-    for (int taken = 0; taken < count; ++taken) {
-        if (graphemes.toNextBoundary() < 0) {
-            return text;
-        }
-    }
-    return text.left(graphemes.position());
 }
 
 QString textField(const QJsonObject& message, QLatin1StringView name)
@@ -109,7 +98,7 @@ QStringList scribeKeyterms(const QList<GlossaryEntry>& glossary)
         if (term.isEmpty()) {
             continue;
         }
-        terms.append(firstCharacters(term, maximumKeytermCharacters));
+        terms.append(firstGraphemes(term, maximumKeytermCharacters));
         if (terms.size() == maximumKeyterms) {
             break;
         }
@@ -330,10 +319,7 @@ QCoro::Task<std::optional<QString>> ElevenLabsScribeRealtimeEngine::stopTranscri
     QPointer<ElevenLabsScribeRealtimeEngine> self(this);
     if (!m_session.isTranscribing()) {
         // Never started, or the service ended the session: what it committed is all there is.
-        if (m_text.isEmpty()) {
-            co_return std::nullopt;
-        }
-        co_return m_text.finalText();
+        co_return m_text.stopResult();
     }
     co_await m_session.finishAudio();
     if (!self) {
@@ -352,11 +338,8 @@ QCoro::Task<std::optional<QString>> ElevenLabsScribeRealtimeEngine::stopTranscri
             m_session.postResult(m_text.finalText(), true);
         }
     }
-    const QString result = m_text.finalText().trimmed();
+    const std::optional<QString> result = m_text.stopResult();
     cleanup();
-    if (result.isEmpty()) {
-        co_return std::nullopt;
-    }
     co_return result;
 }
 

@@ -29,12 +29,6 @@ CloudStreamingSession::Parameters sessionParameters()
     return parameters;
 }
 
-QString stringMember(const QJsonObject& object, QLatin1StringView name)
-{
-    const QJsonValue value = object.value(name);
-    return value.isString() ? value.toString() : QString();
-}
-
 QString secondsText(double seconds)
 {
     return QString::asprintf("%.3f", seconds);
@@ -176,22 +170,19 @@ void OpenAIRealtimeEngine::handleEvent(const QString& text)
     } else if (type == u"conversation.item.input_audio_transcription.completed") {
         handleCompleted(event);
     } else if (type == u"error") {
-        const QJsonValue error = event.value(QLatin1StringView("error"));
-        const QJsonValue message = error.toObject().value(QLatin1StringView("message"));
-        platform::logLine(QStringLiteral("[Murmelink] Realtime API error: ")
-            + (error.isObject() && message.isString() ? message.toString() : QStringLiteral("Unknown error")));
+        platform::logLine(QStringLiteral("[Murmelink] Realtime API error: ") + openAIRealtime::errorMessage(event));
     }
 }
 
 void OpenAIRealtimeEngine::handleDelta(const QJsonObject& event)
 {
-    const QString itemId = stringMember(event, QLatin1StringView("item_id"));
+    const QString itemId = event.value(QLatin1StringView("item_id")).toString();
     if (m_currentItemId != itemId) {
         // The deltas of another item: its text starts afresh.
         m_currentItemId = itemId;
         m_partialTranscript.clear();
     }
-    m_partialTranscript += stringMember(event, QLatin1StringView("delta"));
+    m_partialTranscript += event.value(QLatin1StringView("delta")).toString();
     const QString partial = m_partialTranscript.trimmed();
     if (!partial.isEmpty()) {
         m_session.postResult(m_text.withPartial(partial), false);
@@ -200,7 +191,7 @@ void OpenAIRealtimeEngine::handleDelta(const QJsonObject& event)
 
 void OpenAIRealtimeEngine::handleCompleted(const QJsonObject& event)
 {
-    const QString transcript = stringMember(event, QLatin1StringView("transcript")).trimmed();
+    const QString transcript = event.value(QLatin1StringView("transcript")).toString().trimmed();
     if (!transcript.isEmpty()) {
         m_text.appendFinal(transcript);
         m_session.postResult(m_text.finalText(), true);
@@ -219,10 +210,7 @@ QCoro::Task<std::optional<QString>> OpenAIRealtimeEngine::stopTranscription()
     if (!m_session.isTranscribing()) {
         // Never started, or the service ended the session: what it gave is all there is.
         platform::logLine(QStringLiteral("[Murmelink] OpenAI Realtime engine already stopped"));
-        if (m_text.isEmpty()) {
-            co_return std::nullopt;
-        }
-        co_return m_text.finalText();
+        co_return m_text.stopResult();
     }
     const double stopStart = m_clock.monotonicSeconds();
     platform::logLine(QStringLiteral("[Murmelink][realtime-stop] T0 stop pressed @ ")
@@ -261,12 +249,9 @@ QCoro::Task<std::optional<QString>> OpenAIRealtimeEngine::stopTranscription()
             platform::logLine(QStringLiteral("[Murmelink] Realtime trailing partial folded into final"));
         }
     }
-    const QString result = m_text.finalText().trimmed();
+    const std::optional<QString> result = m_text.stopResult();
     cleanup();
     platform::logLine(QStringLiteral("[Murmelink] OpenAI Realtime engine stopped"));
-    if (result.isEmpty()) {
-        co_return std::nullopt;
-    }
     co_return result;
 }
 

@@ -84,6 +84,12 @@ StreamingMessage audioAppend(const QString& type, const QByteArray& samples)
         {{QStringLiteral("type"), type}, {QStringLiteral("audio"), QString::fromLatin1(samples.toBase64())}});
 }
 
+QString errorMessage(const QJsonObject& event)
+{
+    const QJsonValue message = event.value(QLatin1StringView("error")).toObject().value(QLatin1StringView("message"));
+    return message.isString() ? message.toString() : QStringLiteral("Unknown error");
+}
+
 QString silenceBase64()
 {
     return QString::fromLatin1(QByteArray(silenceBytes, '\0').toBase64());

@@ -69,6 +69,8 @@ Route route(const ServiceEndpoints& endpoints, const QString& key, const QString
 StreamingMessage message(const QJsonObject& object);
 // One audio append of the given message type: the samples as standard base64.
 StreamingMessage audioAppend(const QString& type, const QByteArray& samples);
+// The message of an "error" event from either service, or "Unknown error" when it has none.
+QString errorMessage(const QJsonObject& event);
 // The base64 text of 0.2 s of silence (9600 zero bytes), which the stops send.
 QString silenceBase64();
 

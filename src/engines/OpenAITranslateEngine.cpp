@@ -46,12 +46,6 @@ CloudStreamingSession::Parameters sessionParameters()
     return parameters;
 }
 
-QString stringMember(const QJsonObject& object, QLatin1StringView name)
-{
-    const QJsonValue value = object.value(name);
-    return value.isString() ? value.toString() : QString();
-}
-
 }  // namespace
 
 OpenAITranslateEngine::OpenAITranslateEngine(AudioCaptureService& capture, AppSettings& settings,
@@ -180,7 +174,7 @@ void OpenAITranslateEngine::handleEvent(const QString& text)
         // Stamped first: an empty delta still shows the translation is moving.
         m_lastServerEventAt = now;
         m_lastOutputTranscriptDeltaAt = now;
-        m_partialTranscript += stringMember(event, QLatin1StringView("delta"));
+        m_partialTranscript += event.value(QLatin1StringView("delta")).toString();
         const QString partial = m_partialTranscript.trimmed();
         if (!partial.isEmpty()) {
             m_session.postResult(m_text.withPartial(partial), false);
@@ -188,7 +182,7 @@ void OpenAITranslateEngine::handleEvent(const QString& text)
     } else if (type == u"session.output_transcript.done") {
         m_lastServerEventAt = now;
         m_lastOutputTranscriptDeltaAt = now;
-        const QString transcript = stringMember(event, QLatin1StringView("transcript")).trimmed();
+        const QString transcript = event.value(QLatin1StringView("transcript")).toString().trimmed();
         if (!transcript.isEmpty()) {
             m_text.appendFinal(transcript);
             m_session.postResult(m_text.finalText(), true);
@@ -203,10 +197,7 @@ void OpenAITranslateEngine::handleEvent(const QString& text)
         m_lastServerEventAt = now;
         m_lastInputTranscriptEventAt = now;
     } else if (type == u"error") {
-        const QJsonValue error = event.value(QLatin1StringView("error"));
-        const QJsonValue message = error.toObject().value(QLatin1StringView("message"));
-        platform::logLine(QStringLiteral("[Murmelink] Translate API error: ")
-            + (error.isObject() && message.isString() ? message.toString() : QStringLiteral("Unknown error")));
+        platform::logLine(QStringLiteral("[Murmelink] Translate API error: ") + openAIRealtime::errorMessage(event));
     }
 }
 
@@ -216,10 +207,7 @@ QCoro::Task<std::optional<QString>> OpenAITranslateEngine::stopTranscription()
     if (!m_session.isTranscribing()) {
         // Never started, or the service ended the session: what it gave is all there is.
         platform::logLine(QStringLiteral("[Murmelink] OpenAI Translate engine already stopped"));
-        if (m_text.isEmpty()) {
-            co_return std::nullopt;
-        }
-        co_return m_text.finalText();
+        co_return m_text.stopResult();
     }
     const double stopStart = m_clock.monotonicSeconds();
     platform::logLine(QStringLiteral("[Murmelink][translate-stop] T0 stop pressed @ ")
@@ -295,15 +283,12 @@ QCoro::Task<std::optional<QString>> OpenAITranslateEngine::stopTranscription()
                     .arg(graphemeCount(m_text.finalText())));
         }
     }
-    const QString result = m_text.finalText().trimmed();
+    const std::optional<QString> result = m_text.stopResult();
     platform::logLine(QStringLiteral("[Murmelink][translate-stop] T3 finalText.length=%1 totalStopElapsed=%2s")
-                          .arg(graphemeCount(result))
+                          .arg(graphemeCount(result.value_or(QString())))
                           .arg(QString::asprintf("%.3f", m_clock.monotonicSeconds() - stopStart)));
     cleanup();
     platform::logLine(QStringLiteral("[Murmelink] OpenAI Translate engine stopped"));
-    if (result.isEmpty()) {
-        co_return std::nullopt;
-    }
     co_return result;
 }
 

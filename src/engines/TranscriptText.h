@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace quillorna {
 
 // The text of a streaming dictation: the final segments the service committed, and what the
@@ -10,7 +12,6 @@ class TranscriptText
 {
 public:
     const QString& finalText() const { return m_final; }
-    bool isEmpty() const { return m_final.isEmpty(); }
 
     // Appends a segment, joined to the earlier ones by one space.
     void appendFinal(const QString& segment) { m_final = withPartial(segment); }
@@ -19,6 +20,16 @@ public:
     QString withPartial(const QString& partial) const
     {
         return m_final.isEmpty() ? partial : m_final + QLatin1Char(' ') + partial;
+    }
+
+    // What a stop returns: the final text trimmed, or nothing when it is empty.
+    std::optional<QString> stopResult() const
+    {
+        QString text = m_final.trimmed();
+        if (text.isEmpty()) {
+            return std::nullopt;
+        }
+        return text;
     }
 
     void clear() { m_final.clear(); }

@@ -19,23 +19,19 @@ namespace {
 
 using quillorna::STTEngineType;
 using testing_support::CloudServiceFixture;
+using testing_support::jsonText;
 using testing_support::LocalWebSocketServer;
-
-QString compact(const QJsonObject& object)
-{
-    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
-}
 
 QString deepgramResults(const QString& transcript, bool isFinal)
 {
     const QJsonObject alternative {{"transcript", transcript}};
-    return compact({{"type", "Results"}, {"channel", QJsonObject {{"alternatives", QJsonArray {alternative}}}},
+    return jsonText({{"type", "Results"}, {"channel", QJsonObject {{"alternatives", QJsonArray {alternative}}}},
         {"is_final", isFinal}, {"speech_final", isFinal}});
 }
 
 QString scribeMessage(const QString& type, const QString& text)
 {
-    return compact({{"message_type", type}, {"text", text}});
+    return jsonText({{"message_type", type}, {"text", text}});
 }
 
 // The OpenAI services: the transcription hears "hello" in the first audio and "hello world"
@@ -49,10 +45,10 @@ void answerOpenAI(LocalWebSocketServer::Connection& session, const QJsonObject& 
     const bool isFirstAudio = isAudio && session.messages.size() == 2;
     if (!isTranslation) {
         if (type == "input_audio_buffer.commit") {
-            session.sendText(compact({{"type", "conversation.item.input_audio_transcription.completed"},
+            session.sendText(jsonText({{"type", "conversation.item.input_audio_transcription.completed"},
                 {"item_id", "i1"}, {"transcript", "hello world"}}));
         } else if (isFirstAudio) {
-            session.sendText(compact({{"type", "conversation.item.input_audio_transcription.delta"}, {"item_id", "i1"},
+            session.sendText(jsonText({{"type", "conversation.item.input_audio_transcription.delta"}, {"item_id", "i1"},
                 {"delta", "hello"}}));
         }
         return;
@@ -60,9 +56,9 @@ void answerOpenAI(LocalWebSocketServer::Connection& session, const QJsonObject& 
     const bool isSilence
         = isAudio && QByteArray::fromBase64(message.value("audio").toString().toLatin1()) == QByteArray(9600, '\0');
     if (isSilence) {
-        session.sendText(compact({{"type", "session.output_transcript.done"}, {"transcript", "hello world"}}));
+        session.sendText(jsonText({{"type", "session.output_transcript.done"}, {"transcript", "hello world"}}));
     } else if (isFirstAudio) {
-        session.sendText(compact({{"type", "session.output_transcript.delta"}, {"delta", "hello"}}));
+        session.sendText(jsonText({{"type", "session.output_transcript.delta"}, {"delta", "hello"}}));
     }
 }
 

@@ -5,7 +5,34 @@
 #include "pipeline/ServiceEndpoints.h"
 #include "support/LocalWebSocketServer.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cstdint>
+#include <numeric>
+
 namespace testing_support {
+
+// A JSON object as one compact text message, the form in which the services send theirs.
+inline QString jsonText(const QJsonObject& object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+// The JSON object of a message an engine sent as text; a binary message fails the test.
+inline QJsonObject parsed(const LocalWebSocketServer::Message& message)
+{
+    EXPECT_FALSE(message.isBinary);
+    return QJsonDocument::fromJson(message.payload).object();
+}
+
+// The mean of 16-bit samples: scripted audio is a steady level, so this follows it.
+inline double meanSample(const QByteArray& samples)
+{
+    const auto* values = reinterpret_cast<const std::int16_t*>(samples.constData());
+    const qsizetype count = samples.size() / 2;
+    return std::accumulate(values, values + count, 0.0) / double(count);
+}
 
 // Scripted 48 kHz stereo audio and a local WebSocket server in place of the cloud services.
 class CloudServiceFixture : public ScriptedAudioFixture

@@ -7,15 +7,15 @@
 #include <QJsonObject>
 #include <QUrlQuery>
 
-#include <numeric>
-
 namespace {
 
 using namespace std::chrono_literals;
 using quillorna::DeepgramEngine;
 using quillorna::DeepgramModel;
 using testing_support::CloudEngineFixture;
+using testing_support::jsonText;
 using testing_support::LocalWebSocketServer;
+using testing_support::meanSample;
 
 const QString closeStream = QStringLiteral("{\"type\":\"CloseStream\"}");
 
@@ -28,19 +28,10 @@ QJsonObject resultsObject(const QString& transcript, bool isFinal, bool speechFi
 
 QString results(const QString& transcript, bool isFinal = false, bool speechFinal = false)
 {
-    return QString::fromUtf8(
-        QJsonDocument(resultsObject(transcript, isFinal, speechFinal)).toJson(QJsonDocument::Compact));
+    return jsonText(resultsObject(transcript, isFinal, speechFinal));
 }
 
 const QString utteranceEnd = QStringLiteral("{\"type\":\"UtteranceEnd\",\"last_word_end\":2.1}");
-
-// The mean of the 16-bit samples of a frame: scripted audio is a steady level.
-double meanSample(const QByteArray& frame)
-{
-    const auto* samples = reinterpret_cast<const std::int16_t*>(frame.constData());
-    const qsizetype count = frame.size() / 2;
-    return std::accumulate(samples, samples + count, 0.0) / double(count);
-}
 
 class DeepgramEngineTest : public CloudEngineFixture<DeepgramEngine>
 {

@@ -13,12 +13,13 @@ using quillorna::ElevenLabsScribeModel;
 using quillorna::ElevenLabsScribeRealtimeEngine;
 using quillorna::GlossaryEntry;
 using testing_support::CloudEngineFixture;
+using testing_support::jsonText;
 using testing_support::LocalWebSocketServer;
+using testing_support::parsed;
 
 QString message(const QString& type, const QString& field, const QString& value)
 {
-    return QString::fromUtf8(
-        QJsonDocument(QJsonObject {{"message_type", type}, {field, value}}).toJson(QJsonDocument::Compact));
+    return jsonText({{"message_type", type}, {field, value}});
 }
 
 QString partial(const QString& text)
@@ -31,14 +32,9 @@ QString committed(const QString& text, const QString& type = "committed_transcri
     return message(type, "text", text);
 }
 
-QJsonObject json(const LocalWebSocketServer::Message& received)
-{
-    return QJsonDocument::fromJson(received.payload).object();
-}
-
 bool isFinalCommit(const LocalWebSocketServer::Message& received)
 {
-    return !received.isBinary && json(received).value("commit").toBool();
+    return !received.isBinary && parsed(received).value("commit").toBool();
 }
 
 GlossaryEntry entry(const QString& canonical, QStringList aliases = {})
@@ -139,7 +135,7 @@ TEST_F(ElevenLabsScribeEngineTest, TheMicrophoneStreamsAsBase64ChunksWithTheKeyA
     qsizetype total = 0;
     for (const auto& received : session.messages) {
         ASSERT_FALSE(received.isBinary);
-        const QJsonObject chunk = json(received);
+        const QJsonObject chunk = parsed(received);
         EXPECT_EQ(chunk.value("message_type").toString(), "input_audio_chunk");
         EXPECT_EQ(chunk.value("commit"), QJsonValue(false));
         EXPECT_EQ(chunk.value("sample_rate"), QJsonValue(16000));
@@ -225,7 +221,7 @@ TEST_F(ElevenLabsScribeEngineTest, TheStopSendsTheLastAudioThenCommitsAndEndsOnT
         // Every buffer captured before the stop went out before the commit.
         ASSERT_EQ(session.messages.size(), 4u);
         EXPECT_TRUE(isFinalCommit(session.messages.back()));
-        EXPECT_EQ(json(session.messages.back()),
+        EXPECT_EQ(parsed(session.messages.back()),
             (QJsonObject {{"message_type", "input_audio_chunk"}, {"audio_base_64", ""}, {"commit", true},
                 {"sample_rate", 16000}}));
         ASSERT_TRUE(waitUntil([&] { return session.isDisconnected; }));

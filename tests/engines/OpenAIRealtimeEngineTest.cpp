@@ -6,36 +6,27 @@
 #include <QJsonObject>
 #include <QUrlQuery>
 
-#include <numeric>
-
 namespace {
 
 using namespace std::chrono_literals;
 using quillorna::OpenAIRealtimeEngine;
 using quillorna::OpenAIRealtimeModel;
 using testing_support::CloudEngineFixture;
+using testing_support::jsonText;
 using testing_support::LocalWebSocketServer;
+using testing_support::meanSample;
+using testing_support::parsed;
 namespace apiKeys = quillorna::apiKeys;
-
-QJsonObject parsed(const LocalWebSocketServer::Message& message)
-{
-    EXPECT_FALSE(message.isBinary);
-    return QJsonDocument::fromJson(message.payload).object();
-}
-
-QString event(const QJsonObject& object)
-{
-    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
-}
 
 QString delta(const QString& itemId, const QString& text)
 {
-    return event({{"type", "conversation.item.input_audio_transcription.delta"}, {"item_id", itemId}, {"delta", text}});
+    return jsonText(
+        {{"type", "conversation.item.input_audio_transcription.delta"}, {"item_id", itemId}, {"delta", text}});
 }
 
 QString completed(const QString& transcript)
 {
-    return event({{"type", "conversation.item.input_audio_transcription.completed"}, {"item_id", "item-1"},
+    return jsonText({{"type", "conversation.item.input_audio_transcription.completed"}, {"item_id", "item-1"},
         {"transcript", transcript}});
 }
 
@@ -43,13 +34,6 @@ QString completed(const QString& transcript)
 QByteArray appendedAudio(const QJsonObject& append)
 {
     return QByteArray::fromBase64(append.value("audio").toString().toLatin1());
-}
-
-double meanSample(const QByteArray& samples)
-{
-    const auto* values = reinterpret_cast<const std::int16_t*>(samples.constData());
-    const qsizetype count = samples.size() / 2;
-    return std::accumulate(values, values + count, 0.0) / double(count);
 }
 
 class OpenAIRealtimeEngineTest : public CloudEngineFixture<OpenAIRealtimeEngine>
@@ -239,23 +223,23 @@ TEST_F(OpenAIRealtimeEngineTest, EventsBecomeTheTextSoFar)
              QStringLiteral("not json"),
              QStringLiteral("[1, 2]"),
              QStringLiteral("{\"type\": 5}"),
-             event({{"type", "session.created"}}),
-             event({{"type", "transcription_session.updated"}}),
-             event({{"type", "rate_limits.updated"}}),
+             jsonText({{"type", "session.created"}}),
+             jsonText({{"type", "transcription_session.updated"}}),
+             jsonText({{"type", "rate_limits.updated"}}),
              delta("a", "Hel"),
              delta("a", "lo"),
              // A new item starts its text afresh.
              delta("b", "Good"),
-             event({{"type", "input_audio_buffer.speech_started"}}),
+             jsonText({{"type", "input_audio_buffer.speech_started"}}),
              delta("b", "  "),
              completed("  Hello world  "),
              completed(""),
-             event({{"type", "conversation.item.input_audio_transcription.completed"}}),
+             jsonText({{"type", "conversation.item.input_audio_transcription.completed"}}),
              // No item id counts as the empty one.
-             event({{"type", "conversation.item.input_audio_transcription.delta"}, {"delta", "two"}}),
-             event({{"type", "error"}, {"error", QJsonObject {{"message", "Invalid audio"}}}}),
-             event({{"type", "error"}, {"error", "flat"}}),
-             event({{"type", "input_audio_buffer.speech_stopped"}}),
+             jsonText({{"type", "conversation.item.input_audio_transcription.delta"}, {"delta", "two"}}),
+             jsonText({{"type", "error"}, {"error", QJsonObject {{"message", "Invalid audio"}}}}),
+             jsonText({{"type", "error"}, {"error", "flat"}}),
+             jsonText({{"type", "input_audio_buffer.speech_stopped"}}),
          }) {
         session.sendText(text);
     }
@@ -465,7 +449,7 @@ TEST_F(OpenAIRealtimeEngineTest, AnEndpointThatMakesNoURLFailsTheStartBeforeAnyt
 {
     OpenAIRealtimeEngine unconfigured(capture, settings, keys, clock, quillorna::ServiceEndpoints {});
     auto outcome = std::make_shared<Outcome>();
-    watchStart(unconfigured.startTranscription(QLocale(QLocale::English), [](const QString&, bool) { }), outcome);
+    watchStart(unconfigured.startTranscription(QLocale(QLocale::English), [](const QString&, bool) {}), outcome);
     ASSERT_TRUE(waitUntil([&] { return outcome->finished; }));
     EXPECT_EQ(outcome->failure, "Invalid Realtime API URL.");
     EXPECT_FALSE(unconfigured.isTranscribing());

@@ -12,32 +12,24 @@ namespace {
 using namespace std::chrono_literals;
 using quillorna::OpenAITranslateEngine;
 using testing_support::CloudEngineFixture;
+using testing_support::jsonText;
 using testing_support::LocalWebSocketServer;
+using testing_support::parsed;
 namespace apiKeys = quillorna::apiKeys;
 
 const QString appendType = QStringLiteral("session.input_audio_buffer.append");
 
-QJsonObject parsed(const LocalWebSocketServer::Message& message)
-{
-    return QJsonDocument::fromJson(message.payload).object();
-}
-
-QString event(const QJsonObject& object)
-{
-    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
-}
-
 QString outputDelta(const QString& text)
 {
-    return event({{"type", "session.output_transcript.delta"}, {"delta", text}});
+    return jsonText({{"type", "session.output_transcript.delta"}, {"delta", text}});
 }
 
 QString outputDone(const QString& transcript)
 {
-    return event({{"type", "session.output_transcript.done"}, {"transcript", transcript}});
+    return jsonText({{"type", "session.output_transcript.done"}, {"transcript", transcript}});
 }
 
-const QString inputDelta = event({{"type", "session.input_transcript.delta"}, {"delta", "hola"}});
+const QString inputDelta = jsonText({{"type", "session.input_transcript.delta"}, {"delta", "hola"}});
 
 bool isSilence(const LocalWebSocketServer::Message& message)
 {
@@ -70,7 +62,7 @@ protected:
         for (const QString& text : texts) {
             session.sendText(text);
         }
-        session.sendText(event({{"type", "error"}, {"error", QJsonObject {{"message", marker}}}}));
+        session.sendText(jsonText({{"type", "error"}, {"error", QJsonObject {{"message", marker}}}}));
         ASSERT_TRUE(waitUntil([&] { return log.contains("[Murmelink] Translate API error: " + marker); }));
     }
 
@@ -188,10 +180,10 @@ TEST_F(OpenAITranslateEngineTest, TranslatedTranscriptEventsBecomeTheTextSoFar)
         {
             QStringLiteral("not json"),
             QStringLiteral("{\"type\": null}"),
-            event({{"type", "session.created"}}),
-            event({{"type", "session.updated"}}),
+            jsonText({{"type", "session.created"}}),
+            jsonText({{"type", "session.updated"}}),
             inputDelta,
-            event({{"type", "session.output_audio.delta"}, {"delta", "AAAA"}}),
+            jsonText({{"type", "session.output_audio.delta"}, {"delta", "AAAA"}}),
             outputDelta("Good "),
             outputDelta("morning"),
             outputDone(" Good morning. "),
@@ -199,11 +191,11 @@ TEST_F(OpenAITranslateEngineTest, TranslatedTranscriptEventsBecomeTheTextSoFar)
             outputDelta("  "),
             // A done without text reports nothing but clears the partial.
             outputDelta("lost"),
-            event({{"type", "session.output_transcript.done"}}),
+            jsonText({{"type", "session.output_transcript.done"}}),
             outputDelta(" How"),
             // A delta that is no text adds nothing; the text so far is reported again.
-            event({{"type", "session.output_transcript.delta"}, {"delta", 7}}),
-            event({{"type", "error"}, {"error", "flat"}}),
+            jsonText({{"type", "session.output_transcript.delta"}, {"delta", 7}}),
+            jsonText({{"type", "error"}, {"error", "flat"}}),
         });
     ASSERT_TRUE(waitForReports(6));
     EXPECT_EQ(reported,
@@ -227,7 +219,7 @@ TEST_F(OpenAITranslateEngineTest, WithoutEventsAfterTheStopItEndsAtThreeSecondsW
     // Audio events and errors after the stop do not count as the service speaking.
     const auto text = runStop([&](int tick) {
         if (tick == 10) {
-            deliver(session, {event({{"type", "session.output_audio.delta"}, {"delta", "AAAA"}})});
+            deliver(session, {jsonText({{"type", "session.output_audio.delta"}, {"delta", "AAAA"}})});
         }
     });
     EXPECT_EQ(text, "Hola is hello. And the rest");
