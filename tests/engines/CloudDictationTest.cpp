@@ -103,7 +103,7 @@ protected:
     static void answer(LocalWebSocketServer::Connection& session, const LocalWebSocketServer::Message& message)
     {
         if (session.url.path().startsWith("/v1/realtime")) {
-            answerOpenAI(session, QJsonDocument::fromJson(message.payload).object());
+            answerOpenAI(session, testing_support::parsed(message));
             return;
         }
         const bool isDeepgram = session.url.path() == "/v1/listen";

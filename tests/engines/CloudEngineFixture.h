@@ -139,6 +139,24 @@ protected:
         return outcome->text;
     }
 
+    // Starts on a microphone that fails every attempt: the start fails with the microphone's
+    // reason, the socket it had opened closes normally, and nothing is left listening.
+    void failTheCaptureStartAfterConnecting()
+    {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            hardware.queueStarts({platform::ScriptedStart::failing("No audio input device is available.")});
+        }
+        const auto started = launchStart();
+        auto& session = connection();
+        ASSERT_TRUE(driveClockUntil([&] { return started->finished; }));
+        EXPECT_EQ(started->failure, "No audio input device is available.");
+        ASSERT_TRUE(waitUntil([&] { return session.isDisconnected; }));
+        EXPECT_EQ(session.closeCode, 1000);
+        EXPECT_FALSE(engine->isTranscribing());
+        EXPECT_FALSE(audio()->hasTap());
+        EXPECT_EQ(audio()->observerCount(), 0);
+    }
+
     bool waitForReports(size_t count)
     {
         return waitUntil([&] { return reported.size() >= count; });

@@ -416,15 +416,7 @@ TEST_F(OpenAIRealtimeEngineTest, AFailedStartLeavesNothingRunning)
     };
     {
         SCOPED_TRACE("capture start");
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            hardware.queueStarts({platform::ScriptedStart::failing("No audio input device is available.")});
-        }
-        const auto started = launchStart();
-        auto& session = connection();
-        ASSERT_TRUE(driveClockUntil([&] { return started->finished; }));
-        EXPECT_EQ(started->failure, "No audio input device is available.");
-        ASSERT_TRUE(waitUntil([&] { return session.isDisconnected; }));
-        EXPECT_EQ(session.closeCode, 1000);
+        ASSERT_NO_FATAL_FAILURE(failTheCaptureStartAfterConnecting());
         expectNothingRunning();
     }
     {

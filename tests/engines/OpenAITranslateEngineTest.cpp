@@ -384,18 +384,7 @@ TEST_F(OpenAITranslateEngineTest, ALostConnectionEndsTheDictationButNotTheStopWa
 
 TEST_F(OpenAITranslateEngineTest, AFailedCaptureStartClosesTheSocket)
 {
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        hardware.queueStarts({platform::ScriptedStart::failing("No audio input device is available.")});
-    }
-    const auto started = launchStart();
-    auto& session = connection();
-    ASSERT_TRUE(driveClockUntil([&] { return started->finished; }));
-    EXPECT_EQ(started->failure, "No audio input device is available.");
-    ASSERT_TRUE(waitUntil([&] { return session.isDisconnected; }));
-    EXPECT_EQ(session.closeCode, 1000);
-    EXPECT_FALSE(engine->isTranscribing());
-    EXPECT_FALSE(audio()->hasTap());
-    EXPECT_EQ(audio()->observerCount(), 0);
+    ASSERT_NO_FATAL_FAILURE(failTheCaptureStartAfterConnecting());
     EXPECT_EQ(stop(), std::nullopt);
 }
 
