@@ -21,14 +21,22 @@ namespace platform {
 // The desktop services live as long as the process and are never destroyed: their X11
 // connection closes with the application object, before static destructors would run.
 
+namespace {
+
+// The X11 implementation of a service when Qt runs on xcb, otherwise its stand-in.
+template <typename Service, typename OnX11, typename Otherwise> Service* makeForSession()
+{
+    if (auto* connection = x11::X11Connection::instance()) {
+        return new OnX11(*connection);
+    }
+    return new Otherwise;
+}
+
+}  // namespace
+
 Workspace& Workspace::shared()
 {
-    static Workspace* const workspace = []() -> Workspace* {
-        if (auto* connection = x11::X11Connection::instance()) {
-            return new x11::X11Workspace(*connection);
-        }
-        return new DetachedWorkspace;
-    }();
+    static Workspace* const workspace = makeForSession<Workspace, x11::X11Workspace, DetachedWorkspace>();
     return *workspace;
 }
 
@@ -40,34 +48,22 @@ Clipboard& Clipboard::shared()
 
 KeySynthesizer& KeySynthesizer::shared()
 {
-    static KeySynthesizer* const synthesizer = []() -> KeySynthesizer* {
-        if (auto* connection = x11::X11Connection::instance()) {
-            return new x11::XTestKeySynthesizer(*connection);
-        }
-        return new UnavailableKeySynthesizer;
-    }();
+    static KeySynthesizer* const synthesizer
+        = makeForSession<KeySynthesizer, x11::XTestKeySynthesizer, UnavailableKeySynthesizer>();
     return *synthesizer;
 }
 
 GlobalKeyboard& GlobalKeyboard::shared()
 {
-    static GlobalKeyboard* const keyboard = []() -> GlobalKeyboard* {
-        if (auto* connection = x11::X11Connection::instance()) {
-            return new x11::X11GlobalKeyboard(*connection);
-        }
-        return new UnavailableGlobalKeyboard;
-    }();
+    static GlobalKeyboard* const keyboard
+        = makeForSession<GlobalKeyboard, x11::X11GlobalKeyboard, UnavailableGlobalKeyboard>();
     return *keyboard;
 }
 
 KeyboardCapture& KeyboardCapture::shared()
 {
-    static KeyboardCapture* const capture = []() -> KeyboardCapture* {
-        if (auto* connection = x11::X11Connection::instance()) {
-            return new x11::X11KeyboardCapture(*connection);
-        }
-        return new UnavailableKeyboardCapture;
-    }();
+    static KeyboardCapture* const capture
+        = makeForSession<KeyboardCapture, x11::X11KeyboardCapture, UnavailableKeyboardCapture>();
     return *capture;
 }
 

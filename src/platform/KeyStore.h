@@ -27,7 +27,8 @@ struct KeyLookup {
 
 // Where API keys live: the desktop's keyring, one secret per service and account. Keys are
 // never written anywhere else, so a store that cannot reach a keyring stores nothing.
-// The operations are synchronous and meant for the main thread.
+// The operations are synchronous: a keyring may take long to answer, or wait for the user
+// to unlock it, so what a window waits for is read off the main thread.
 class KeyStore
 {
 public:
@@ -35,12 +36,12 @@ public:
 
     // The key stored for the account of the service, or nothing when there is none or the
     // keyring cannot be read.
-    virtual std::optional<QString> read(const QString& service, const QString& account) const = 0;
-    // Like read(), and tells "no keyring answered" apart from "no key stored".
-    virtual KeyLookup lookup(const QString& service, const QString& account) const
+    std::optional<QString> read(const QString& service, const QString& account) const
     {
-        return {read(service, account), false};
+        return lookup(service, account).key;
     }
+    // Like read(), and tells "no keyring answered" apart from "no key stored".
+    virtual KeyLookup lookup(const QString& service, const QString& account) const = 0;
 
     // Stores the key, trimmed of white space and line breaks, in place of the account's
     // key before. A key that is empty after trimming or holds a control character (a

@@ -4,6 +4,7 @@
 #include "support/DesktopSession.h"
 #include "support/LogCapture.h"
 #include "support/QtPrinters.h"
+#include "support/Screenshots.h"
 #include "support/TargetWindow.h"
 
 #include <QDir>
@@ -90,8 +91,7 @@ protected:
     // Where the pictures of the windows go, for a person to look at.
     static QString screenshotPath(const QString& name)
     {
-        const QString folder
-            = qEnvironmentVariable("QUILLORNA_SOURCE_DIR", QDir::currentPath()) + QStringLiteral("/build/screenshots");
+        const QString folder = screenshotFolder();
         QDir().mkpath(folder);
         return folder + QLatin1Char('/') + name;
     }

@@ -198,30 +198,25 @@ bool DesktopSession::startServer(int display)
 
 bool DesktopSession::canConnect() const
 {
-    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(
-        xcb_connect(m_display.toLocal8Bit().constData(), nullptr), &xcb_disconnect);
+    const Connection connection = connectTo(m_display);
     return connection && !xcb_connection_has_error(connection.get());
 }
 
 bool DesktopSession::windowManagerAnnouncedItself() const
 {
     // A compliant window manager announces itself on the root window.
-    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(
-        xcb_connect(m_display.toLocal8Bit().constData(), nullptr), &xcb_disconnect);
+    const Connection connection = connectTo(m_display);
     if (!connection || xcb_connection_has_error(connection.get())) {
         return false;
     }
-    const char name[] = "_NET_SUPPORTING_WM_CHECK";
-    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
-        xcb_intern_atom_reply(connection.get(), xcb_intern_atom(connection.get(), 1, std::strlen(name), name), nullptr),
-        &std::free);
-    if (!atom || atom->atom == XCB_ATOM_NONE) {
+    const xcb_atom_t atom = atomNamed(connection.get(), "_NET_SUPPORTING_WM_CHECK");
+    if (atom == XCB_ATOM_NONE) {
         return false;
     }
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection.get())).data->root;
-    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> property(
+    ReplyPointer<xcb_get_property_reply_t> property(
         xcb_get_property_reply(
-            connection.get(), xcb_get_property(connection.get(), 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr),
+            connection.get(), xcb_get_property(connection.get(), 0, root, atom, XCB_ATOM_WINDOW, 0, 1), nullptr),
         &std::free);
     return property && xcb_get_property_value_length(property.get()) == 4;
 }

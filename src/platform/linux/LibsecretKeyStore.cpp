@@ -56,11 +56,6 @@ bool sessionBusExists()
 
 }  // namespace
 
-std::optional<QString> LibsecretKeyStore::read(const QString& service, const QString& account) const
-{
-    return lookup(service, account).key;
-}
-
 KeyLookup LibsecretKeyStore::lookup(const QString& service, const QString& account) const
 {
     if (!sessionBusExists()) {

@@ -13,7 +13,6 @@ namespace platform {
 class LibsecretKeyStore : public KeyStore
 {
 public:
-    std::optional<QString> read(const QString& service, const QString& account) const override;
     KeyLookup lookup(const QString& service, const QString& account) const override;
     void remove(const QString& service, const QString& account) override;
 

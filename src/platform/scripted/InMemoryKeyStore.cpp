@@ -5,26 +5,21 @@
 
 namespace platform {
 
-std::optional<QString> InMemoryKeyStore::read(const QString& service, const QString& account) const
+KeyLookup InMemoryKeyStore::lookup(const QString& service, const QString& account) const
 {
     ++reads;
     if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread()) {
         ++mainThreadReads;
     }
     if (!keyringRunning) {
-        return std::nullopt;
+        return {std::nullopt, true};
     }
     const std::lock_guard guard(m_lock);
     const auto found = m_items.find({service, account});
     if (found == m_items.end()) {
-        return std::nullopt;
+        return {};
     }
-    return found->second;
-}
-
-KeyLookup InMemoryKeyStore::lookup(const QString& service, const QString& account) const
-{
-    return {read(service, account), !keyringRunning};
+    return {found->second, false};
 }
 
 void InMemoryKeyStore::remove(const QString& service, const QString& account)

@@ -14,7 +14,6 @@ namespace platform {
 class InMemoryKeyStore : public KeyStore
 {
 public:
-    std::optional<QString> read(const QString& service, const QString& account) const override;
     KeyLookup lookup(const QString& service, const QString& account) const override;
     void remove(const QString& service, const QString& account) override;
 
