@@ -67,6 +67,18 @@ protected:
         return target;
     }
 
+    using ClientConnection = std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)>;
+    // A connection of its own to the desktop, as another program has one; empty when the
+    // server refused it.
+    ClientConnection connectAnotherClient() const
+    {
+        ClientConnection other(xcb_connect(session->display().toLocal8Bit().constData(), nullptr), &xcb_disconnect);
+        if (xcb_connection_has_error(other.get())) {
+            other.reset();
+        }
+        return other;
+    }
+
     bool xdotool(const QStringList& arguments) const { return session->run(QStringLiteral("xdotool"), arguments); }
 
     // Runs the event loop until the condition holds or the (generous) timeout passes.

@@ -27,8 +27,11 @@ protected:
     // Whether another client could take the keyboard now.
     xcb_grab_status_t otherClientGrabStatus()
     {
-        std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> other(
-            xcb_connect(session->display().toLocal8Bit().constData(), nullptr), &xcb_disconnect);
+        const ClientConnection other = connectAnotherClient();
+        if (!other) {
+            ADD_FAILURE() << "the X server refused another client";
+            return XCB_GRAB_STATUS_FROZEN;
+        }
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(other.get())).data->root;
         std::unique_ptr<xcb_grab_keyboard_reply_t, decltype(&std::free)> reply(
             xcb_grab_keyboard_reply(other.get(),
@@ -85,7 +88,7 @@ TEST_F(HotkeyRecorderOnDesktopTest, RecordsOurOwnAndOtherCombinationsWithoutFiri
     ASSERT_TRUE(waitFor([&] { return recorded.size() == 2; }));
     ASSERT_TRUE(xdotool({"key", "shift+1"}));
     ASSERT_TRUE(waitFor([&] { return recorded.size() == 3; }));
-    EXPECT_EQ(recorded, (QStringList {"2 4608 ⌃⇧D", "12 256 ⌘Q", "18 512 ⇧1"}));
+    EXPECT_EQ(recorded, (QStringList {"2 4608 ⌃⇧D", "12 256 ❖Q", "18 512 ⇧1"}));
     EXPECT_EQ(toggles, 0) << "our own shortcut did not start a dictation";
     EXPECT_EQ(quits, 0);
 

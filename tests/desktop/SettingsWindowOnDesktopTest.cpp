@@ -18,6 +18,7 @@
 
 #include "platform/DesktopApplication.h"
 #include "platform/UpdaterController.h"
+#include "platform/linux/QtDesktopApplication.h"
 #include "platform/scripted/InMemoryUserDefaults.h"
 
 #include <QNetworkAccessManager>
@@ -57,16 +58,23 @@ TEST_F(SettingsWindowOnDesktopTest, EveryTabShowsItsPageInTheDetailPane)
     auto* view = window->findChild<quillorna::SettingsView*>();
     ASSERT_NE(view, nullptr);
 
-    for (const quillorna::SettingsTab tab : quillorna::allCases<quillorna::SettingsTab>()) {
-        view->selectTab(tab);
-        QWidget* page = view->currentPage();
-        ASSERT_NE(page, nullptr);
-        const QImage shot = shoot(*window);
-        EXPECT_EQ(page->geometry(), view->detailPane()->rect()) << quillorna::rawValue(tab).toStdString();
-        QString name = quillorna::rawValue(tab).toLower();
-        name.replace(QStringLiteral(" & "), QStringLiteral("-"));
-        EXPECT_TRUE(shot.save(screenshotPath(QStringLiteral("settings-tab-%1.png").arg(name))));
+    // Each page in the light scheme, then in the dark one.
+    platform::QtDesktopApplication desktop;
+    for (const bool dark : {false, true}) {
+        desktop.setAppearance(dark ? std::optional(platform::ColorScheme::Dark) : std::nullopt);
+        for (const quillorna::SettingsTab tab : quillorna::allCases<quillorna::SettingsTab>()) {
+            view->selectTab(tab);
+            QWidget* page = view->currentPage();
+            ASSERT_NE(page, nullptr);
+            const QImage shot = shoot(*window);
+            EXPECT_EQ(page->geometry(), view->detailPane()->rect()) << quillorna::rawValue(tab).toStdString();
+            QString name = quillorna::rawValue(tab).toLower();
+            name.replace(QStringLiteral(" & "), QStringLiteral("-"));
+            const QString scheme = dark ? QStringLiteral("-dark") : QString();
+            EXPECT_TRUE(shot.save(screenshotPath(QStringLiteral("settings-tab-%1%2.png").arg(name, scheme))));
+        }
     }
+    desktop.setAppearance(std::nullopt);
 }
 
 // The Connections page with keys in every state: stored, missing, refused by a test.

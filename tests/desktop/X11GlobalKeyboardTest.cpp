@@ -110,9 +110,8 @@ TEST_F(X11GlobalKeyboardTest, GrabStillFiresWithNumLockOn)
 TEST_F(X11GlobalKeyboardTest, CombinationAlreadyGrabbedByAnotherProgramIsRefused)
 {
     // Another client on the same server holds Control+Shift+D.
-    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> other(
-        xcb_connect(session->display().toLocal8Bit().constData(), nullptr), &xcb_disconnect);
-    ASSERT_FALSE(xcb_connection_has_error(other.get()));
+    ClientConnection other = connectAnotherClient();
+    ASSERT_TRUE(other);
     const auto keycode = platform::x11::KeyboardMapping(*connection).keycodeFor(XK_d);
     ASSERT_TRUE(keycode);
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(other.get())).data->root;

@@ -148,7 +148,7 @@ QWidget* ProfileDetailView::buildDetectionBox()
     layout->addWidget(warning);
 
     QLabel* help = caption(box);
-    help->setText(QStringLiteral("Add multiple apps to use the same language and AI settings across iMessage, Teams, "
+    help->setText(QStringLiteral("Add multiple apps to use the same language and AI settings across Telegram, Teams, "
                                  "Slack, etc. Each app can have its own contact name to match."));
     layout->addWidget(help);
     return box;
@@ -242,10 +242,7 @@ QWidget* ProfileDetailView::buildAIBox()
     auto* presetLayout = new QVBoxLayout(m_presetSection);
     presetLayout->setContentsMargins(0, 0, 0, 0);
     presetLayout->setSpacing(8);
-    auto* divider = new QFrame(m_presetSection);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Sunken);
-    presetLayout->addWidget(divider);
+    presetLayout->addWidget(settingsDivider(m_presetSection));
     auto* heading = new QLabel(QStringLiteral("Enhancement Preset"), m_presetSection);
     heading->setFont(settingsFont(11, QFont::Medium));
     presetLayout->addWidget(heading);

@@ -122,10 +122,7 @@ ProfileSettingsView::ProfileSettingsView(AppSettings& settings, const TextTransl
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setFrameShape(QFrame::NoFrame);
     listLayout->addWidget(m_list, 1);
-    auto* divider = new QFrame(listPane);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Sunken);
-    listLayout->addWidget(divider);
+    listLayout->addWidget(settingsDivider(listPane));
     auto* bar = new QWidget(listPane);
     auto* barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(8, 8, 8, 8);

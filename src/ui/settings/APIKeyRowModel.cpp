@@ -32,7 +32,7 @@ QString APIKeyRowModel::statusLine() const
 {
     switch (m_provider.entry()) {
     case Entry::appleTranslate:
-        return QStringLiteral("Built-in on macOS 26+");
+        return QStringLiteral("Linux has no on-device translation");
     case Entry::ollama:
         return QStringLiteral("Running locally");
     default:

@@ -47,15 +47,8 @@ ConnectionsSettingsView::ConnectionsSettingsView(const KeyServices& services, QW
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(20);
 
-    auto* header = new QVBoxLayout;
-    header->setSpacing(4);
-    auto* title = new QLabel(QStringLiteral("Connections"), page);
-    title->setFont(settingsFont(22, QFont::Bold));
-    auto* subtitle = new QLabel(QStringLiteral("Every API key and provider in one place."), page);
-    setSecondaryForeground(subtitle);
-    header->addWidget(title);
-    header->addWidget(subtitle);
-    column->addLayout(header);
+    addPageHeading(
+        column, QStringLiteral("Connections"), QStringLiteral("Every API key and provider in one place."), page);
 
     const Section sections[] = {
         {QStringLiteral("Speech Engines"), QStringLiteral("Cloud engines that transcribe your audio."),

@@ -44,14 +44,6 @@ QLabel* caption(const QString& text)
     return label;
 }
 
-QFrame* divider()
-{
-    auto* line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    return line;
-}
-
 // A card whose content is a column with the given spacing.
 std::pair<SettingsCard*, QVBoxLayout*> card(int spacing)
 {
@@ -84,15 +76,8 @@ DictationSettingsView::DictationSettingsView(AppSettings& settings, platform::No
     stack->setContentsMargins(24, 24, 24, 24);
     stack->setSpacing(16);
 
-    auto* header = new QVBoxLayout;
-    header->setSpacing(4);
-    auto* title = new QLabel(QStringLiteral("Dictation"));
-    title->setFont(settingsFont(22, QFont::Bold));
-    auto* subtitle = new QLabel(QStringLiteral("Microphone, engine, shortcut, clipboard, and appearance."));
-    setSecondaryForeground(subtitle);
-    header->addWidget(title);
-    header->addWidget(subtitle);
-    stack->addLayout(header);
+    addPageHeading(stack, QStringLiteral("Dictation"),
+        QStringLiteral("Microphone, engine, shortcut, clipboard, and appearance."), column);
 
     // The engine settings page stands here once it exists.
     if (enginePage) {
@@ -164,7 +149,7 @@ QWidget* DictationSettingsView::buildHotkeyCard()
     m_hotkeyError->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(standardColors::red().name()));
     column->addWidget(m_hotkeyError);
 
-    column->addWidget(divider());
+    column->addWidget(settingsDivider());
     auto* modeRow = new QHBoxLayout;
     modeRow->addWidget(new QLabel(QStringLiteral("Dictation mode")));
     modeRow->addStretch(1);
@@ -201,7 +186,7 @@ QWidget* DictationSettingsView::buildClipboardCard()
     auto* delay = new QVBoxLayout(m_delayControls);
     delay->setContentsMargins(0, 0, 0, 0);
     delay->setSpacing(4);
-    delay->addWidget(divider());
+    delay->addWidget(settingsDivider());
     auto* labelRow = new QHBoxLayout;
     labelRow->addWidget(new QLabel(QStringLiteral("Paste delay:")));
     labelRow->addStretch(1);
@@ -249,7 +234,7 @@ QWidget* DictationSettingsView::buildAppearanceCard()
     column->addLayout(themeRow);
     column->addWidget(caption(QStringLiteral(
         "System follows your desktop's appearance setting. Light or Dark overrides it for Quillorna only.")));
-    column->addWidget(divider());
+    column->addWidget(settingsDivider());
     m_dock = new QCheckBox(QStringLiteral("Show in task bar"));
     column->addWidget(m_dock);
     column->addWidget(caption(QStringLiteral("When enabled, Quillorna appears in the task bar. When disabled, "

@@ -103,7 +103,9 @@ ModelChoice modelChoice(ParakeetRealtimeChunkSize chunkSize)
 const QList<EngineComparisonRow>& engineComparison()
 {
     static const QList<EngineComparisonRow> rows {
-        {QStringLiteral("Apple Speech"), QStringLiteral("Built-in, ~20 languages. No download."),
+        {QStringLiteral("Apple Speech"),
+            QStringLiteral("Built-in and offline (PocketSphinx). English, unless models for other languages are "
+                           "installed. No download."),
             QStringLiteral("apple.logo")},
         {QStringLiteral("OpenAI Whisper"),
             QStringLiteral("99+ languages. Can translate to English. Multiple model sizes."),

@@ -33,7 +33,7 @@ constexpr std::array<std::pair<std::uint32_t, const char*>, 4> modifierGlyphs {{
     {platform::keycodes::controlModifier, "⌃"},
     {platform::keycodes::optionModifier, "⌥"},
     {platform::keycodes::shiftModifier, "⇧"},
-    {platform::keycodes::commandModifier, "⌘"},
+    {platform::keycodes::commandModifier, "❖"},
 }};
 
 // Without a modifier, every key up to Escape (letters, digits, punctuation, Return, Tab,

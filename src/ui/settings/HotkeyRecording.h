@@ -22,7 +22,7 @@ struct RecorderKeyPress {
 struct RecordedShortcut {
     std::uint32_t keyCode = 0;
     std::uint32_t modifiers = 0;
-    // Modifier glyphs in the order ⌃⌥⇧⌘ (Control, Alt, Shift, Super), then the key's name.
+    // Modifier glyphs in the order ⌃⌥⇧❖ (Control, Alt, Shift, Super), then the key's name.
     QString display;
 };
 

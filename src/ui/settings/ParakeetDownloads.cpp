@@ -9,8 +9,6 @@
 
 #include <QPointer>
 
-#include <exception>
-
 namespace quillorna {
 namespace {
 
@@ -128,10 +126,8 @@ QCoro::Task<> ParakeetDownloads::download(std::unique_ptr<Engine> engine, Varian
         // The variant goes to the engine, never to the settings: the user's choice and the
         // dictation's loaded model stay as they are.
         co_await engine->loadModel(variant);
-    } catch (const platform::LocalizedError& error) {
-        failure = error.localizedDescription();
-    } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
+    } catch (...) {
+        failure = platform::describeException(std::current_exception());
     }
     // The model was only loaded to be downloaded: what the load stored on disk stays.
     engine.reset();

@@ -64,10 +64,7 @@ PrivacySettingsView::PrivacySettingsView(
     toggleRow->addWidget(m_retain, 0, Qt::AlignTop);
     layout->addLayout(toggleRow);
 
-    auto* divider = new QFrame;
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Sunken);
-    m_divider = divider;
+    m_divider = settingsDivider();
     layout->addWidget(m_divider);
 
     m_storedRow = new QWidget;

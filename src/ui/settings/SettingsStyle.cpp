@@ -2,7 +2,9 @@
 
 #include <QColor>
 #include <QFontDatabase>
+#include <QFrame>
 #include <QLabel>
+#include <QVBoxLayout>
 #include <QWidget>
 
 namespace quillorna {
@@ -47,6 +49,25 @@ void setTextColor(QLabel* label, const QColor& color)
     colors.setColor(QPalette::WindowText, color);
     label->setPalette(colors);
     label->setForegroundRole(QPalette::WindowText);
+}
+
+QFrame* settingsDivider(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+QLabel* addPageHeading(QVBoxLayout* page, const QString& title, const QString& subtitle, QWidget* parent)
+{
+    auto* heading = new QVBoxLayout;
+    heading->setSpacing(4);
+    heading->addWidget(settingsLabel(title, settingsFont(22, QFont::Bold), parent));
+    QLabel* line = settingsLabel(subtitle, settingsFont(13), parent, true);
+    heading->addWidget(line);
+    page->addLayout(heading);
+    return line;
 }
 
 QString shortcutChipStyle(const QColor& text, const QColor& background)

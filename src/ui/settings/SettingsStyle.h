@@ -3,8 +3,10 @@
 #include <QFont>
 
 class QColor;
+class QFrame;
 class QLabel;
 class QString;
+class QVBoxLayout;
 class QWidget;
 
 namespace quillorna {
@@ -20,6 +22,12 @@ void setSecondaryForeground(QWidget* widget);
 QLabel* settingsLabel(const QString& text, const QFont& font, QWidget* parent, bool secondary = false);
 // Draws the label's text in `color`.
 void setTextColor(QLabel* label, const QColor& color);
+
+// The thin horizontal line between the rows of a card.
+QFrame* settingsDivider(QWidget* parent = nullptr);
+
+// Adds a page's heading to `page`: the large title over a dimmed line, which is returned.
+QLabel* addPageHeading(QVBoxLayout* page, const QString& title, const QString& subtitle, QWidget* parent);
 
 // The style sheet of the rounded chip that shows a shortcut.
 QString shortcutChipStyle(const QColor& text, const QColor& background);

@@ -92,12 +92,7 @@ StatsSettingsView::StatsSettingsView(DictationStats& stats, QWidget* parent)
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(20);
 
-    auto* heading = new QVBoxLayout;
-    heading->setSpacing(4);
-    heading->addWidget(settingsLabel(QStringLiteral("Your Dictation Stats"), settingsFont(22, QFont::Bold), this));
-    m_subtitle = settingsLabel(QString(), settingsFont(13), this, true);
-    heading->addWidget(m_subtitle);
-    layout->addLayout(heading);
+    m_subtitle = addPageHeading(layout, QStringLiteral("Your Dictation Stats"), QString(), this);
 
     auto* timeSaved = new SettingsCard(nullptr, this);
     m_timeSavedCard = timeSaved;

@@ -14,17 +14,6 @@
 #include <QVBoxLayout>
 
 namespace quillorna {
-namespace {
-
-QFrame* divider(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    return line;
-}
-
-}  // namespace
 
 SupportLink::SupportLink(const QString& icon, const QColor& iconColor, const QString& title, const QString& subtitle,
     const QString& url, platform::UrlOpener& opener, QWidget* parent)
@@ -93,12 +82,8 @@ SupportView::SupportView(platform::UrlOpener& opener, std::function<QDate()> tod
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(20);
 
-    auto* heading = new QVBoxLayout;
-    heading->setSpacing(4);
-    heading->addWidget(settingsLabel(QStringLiteral("Support & Info"), settingsFont(22, QFont::Bold), this));
-    heading->addWidget(
-        settingsLabel(QStringLiteral("Get help, read our policies, or get in touch."), settingsFont(13), this, true));
-    layout->addLayout(heading);
+    addPageHeading(layout, QStringLiteral("Support & Info"),
+        QStringLiteral("Get help, read our policies, or get in touch."), this);
 
     auto* linksCard = new SettingsCard(nullptr, this);
     QVBoxLayout* links = linksCard->contentLayout();
@@ -120,7 +105,7 @@ SupportView::SupportView(platform::UrlOpener& opener, std::function<QDate()> tod
     };
     for (SupportLink* row : rows) {
         if (row != rows.first()) {
-            links->addWidget(divider(this));
+            links->addWidget(settingsDivider(this));
         }
         links->addWidget(row);
     }
@@ -135,7 +120,7 @@ SupportView::SupportView(platform::UrlOpener& opener, std::function<QDate()> tod
                                      "get clean text in any app — with real-time streaming, AI enhancement, and "
                                      "smart per-app profiles."),
             settingsFont(13), this, true));
-    about->addWidget(divider(this));
+    about->addWidget(settingsDivider(this));
     auto* versionRow = new QHBoxLayout;
     versionRow->addWidget(settingsLabel(QStringLiteral("Version"), settingsFont(13), this, true));
     versionRow->addStretch(1);
@@ -144,7 +129,7 @@ SupportView::SupportView(platform::UrlOpener& opener, std::function<QDate()> tod
     m_version->setWordWrap(false);
     versionRow->addWidget(m_version);
     about->addLayout(versionRow);
-    about->addWidget(divider(this));
+    about->addWidget(settingsDivider(this));
     auto* credit = new QVBoxLayout;
     credit->setSpacing(4);
     m_credit = settingsLabel(creditLine(today()), settingsFont(13), this, true);

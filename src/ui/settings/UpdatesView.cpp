@@ -23,7 +23,8 @@ const QColor accentFrom = QColor::fromRgbF(0.42f, 0.36f, 0.91f);
 const QColor accentTo = QColor::fromRgbF(0.29f, 0.10f, 0.54f);
 const QColor accentLight = QColor::fromRgbF(0.64f, 0.61f, 0.99f);
 
-// The version drawn in the accent gradient, leading to trailing edge.
+// The version drawn in the accent gradient, leading to trailing edge; on a dark background
+// the gradient runs from the light accent, as its dark end would barely show there.
 class GradientLabel : public QWidget
 {
 public:
@@ -41,9 +42,10 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
+        const bool dark = palette().color(QPalette::Window).lightness() < 128;
         QLinearGradient gradient(rect().topLeft(), rect().topRight());
-        gradient.setColorAt(0, accentFrom);
-        gradient.setColorAt(1, accentTo);
+        gradient.setColorAt(0, dark ? accentLight : accentFrom);
+        gradient.setColorAt(1, dark ? accentFrom : accentTo);
         painter.setPen(QPen(QBrush(gradient), 1));
         painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, m_text);
     }
@@ -113,12 +115,8 @@ UpdatesView::UpdatesView(CheckForUpdatesViewModel& model, AppSettings& settings,
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(20);
 
-    auto* heading = new QVBoxLayout;
-    heading->setSpacing(4);
-    heading->addWidget(settingsLabel(QStringLiteral("Updates"), settingsFont(22, QFont::Bold), this));
-    heading->addWidget(
-        settingsLabel(QStringLiteral("Check for new versions and see what's changed."), settingsFont(13), this, true));
-    layout->addLayout(heading);
+    addPageHeading(
+        layout, QStringLiteral("Updates"), QStringLiteral("Check for new versions and see what's changed."), this);
 
     const platform::AppVersion& version = platform::AppVersion::current();
     auto* updateCard = new SettingsCard(nullptr, this);

@@ -6,8 +6,6 @@
 
 #include <QPointer>
 
-#include <exception>
-
 namespace quillorna {
 
 WhisperDownloads::WhisperDownloads(ModelManager& manager)
@@ -40,11 +38,6 @@ QString WhisperDownloads::readyText(WhisperModelSize size) const
     return readyLabelText(m_manager.modelSizeText(size));
 }
 
-QString WhisperDownloads::elapsedLine() const
-{
-    return elapsedLabelText(m_manager.downloadElapsed.value());
-}
-
 bool WhisperDownloads::canStartDownload() const
 {
     return !m_manager.downloadingModel.value().has_value();
@@ -72,10 +65,8 @@ QCoro::Task<> WhisperDownloads::download(WhisperModelSize size)
     std::optional<QString> failure;
     try {
         co_await m_manager.downloadModel(size);
-    } catch (const platform::LocalizedError& error) {
-        failure = error.localizedDescription();
-    } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
+    } catch (...) {
+        failure = platform::describeException(std::current_exception());
     }
     if (self && failure) {
         setError(size, failure);

@@ -30,8 +30,6 @@ public:
     RowState state(WhisperModelSize size) const;
     // "Ready (734 MB)", or "Ready" when the folder is gone; the folder is measured on every call.
     QString readyText(WhisperModelSize size) const;
-    // "Elapsed: 1m 2s" for the running download.
-    QString elapsedLine() const;
     // False while any on-device download runs.
     bool canStartDownload() const;
     // Why the last download or delete of the size failed, cleared by the next attempt.

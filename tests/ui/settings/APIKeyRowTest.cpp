@@ -67,7 +67,8 @@ TEST_F(APIKeyRowTest, ShowsOneOfThreeKeyStates)
 
     const std::vector<std::tuple<Entry, QString, StatusBadge::Status, QString>> keyless {
         {Entry::ollama, "Running locally", StatusBadge::Status::configured, "Ready"},
-        {Entry::appleTranslate, "Built-in on macOS 26+", StatusBadge::Status::missing, "Not available on Linux"},
+        {Entry::appleTranslate, "Linux has no on-device translation", StatusBadge::Status::missing,
+            "Not available on Linux"},
     };
     for (const auto& [entry, line, status, label] : keyless) {
         const auto row = shownRow(entry);

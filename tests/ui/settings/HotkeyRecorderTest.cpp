@@ -45,12 +45,12 @@ TEST(HotkeyRecordingTest, EachPressIsAcceptedRefusedOrIgnored)
     const Case cases[] = {
         {"Control+Shift+D", XK_d, control | shift, Kind::accept, 2, 0x1200, "⌃⇧D"},
         {"all four modifiers and Space", XK_space, control | alt | shift | super, Kind::accept, 49, 0x1B00,
-            "⌃⌥⇧⌘Space"},
+            "⌃⌥⇧❖Space"},
         {"F5 alone", XK_F5, 0, Kind::accept, 96, 0, "F5"},
         {"locks and AltGr never count", XK_F5, capsLock | numLock | altGr, Kind::accept, 96, 0, "F5"},
         {"Shift+1 is the 1 key, not !", XK_1, shift, Kind::accept, 18, 0x0200, "⇧1"},
         {"Shift+A", XK_a, shift, Kind::accept, 0, 0x0200, "⇧A"},
-        {"Super+Q", XK_q, super, Kind::accept, 12, 0x0100, "⌘Q"},
+        {"Super+Q", XK_q, super, Kind::accept, 12, 0x0100, "❖Q"},
         {"Control+comma", XK_comma, control, Kind::accept, 43, 0x1000, "⌃,"},
         {"Home alone", XK_Home, 0, Kind::accept, 115, 0, "Home"},
         {"Left arrow alone", XK_Left, 0, Kind::accept, 123, 0, "←"},
@@ -171,7 +171,7 @@ TEST_F(HotkeyRecorderViewTest, WhileShownEveryKeyOfTheProgramGoesToItAndNothingE
     press(&other, Qt::Key_A, Qt::NoModifier);
     press(&other, Qt::Key_Shift, Qt::ShiftModifier);
     press(&other, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(recorded, (QStringList {"12 256 ⌘Q", "2 4608 ⌃⇧D"}));
+    EXPECT_EQ(recorded, (QStringList {"12 256 ❖Q", "2 4608 ⌃⇧D"}));
     EXPECT_EQ(quits, 0);
     EXPECT_TRUE(log.contains(typingKeyLine));
 
