@@ -373,7 +373,7 @@ TEST_F(OpenAIRealtimeEngineTest, ALostConnectionTurnsTheMicrophoneOffAndTheStopR
         EXPECT_FALSE(audio()->hasTap());
         EXPECT_EQ(audio()->observerCount(), 0);
 
-        // The stop needs no wait and sends nothing: the final text so far, untrimmed.
+        // The stop needs no wait and sends nothing: the final text so far.
         const double stopBegan = fakeSeconds();
         EXPECT_EQ(stop(), "heard so far");
         EXPECT_EQ(fakeSeconds(), stopBegan);

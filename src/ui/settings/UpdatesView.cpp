@@ -10,6 +10,7 @@
 #include "ui/settings/Symbols.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -23,8 +24,15 @@ const QColor accentFrom = QColor::fromRgbF(0.42f, 0.36f, 0.91f);
 const QColor accentTo = QColor::fromRgbF(0.29f, 0.10f, 0.54f);
 const QColor accentLight = QColor::fromRgbF(0.64f, 0.61f, 0.99f);
 
+// The dark end of the accent barely shows on a dark background, the light one on a light
+// background.
+bool onDarkBackground(const QWidget& widget)
+{
+    return widget.palette().color(QPalette::Window).lightness() < 128;
+}
+
 // The version drawn in the accent gradient, leading to trailing edge; on a dark background
-// the gradient runs from the light accent, as its dark end would barely show there.
+// the gradient runs from the light accent.
 class GradientLabel : public QWidget
 {
 public:
@@ -42,7 +50,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        const bool dark = palette().color(QPalette::Window).lightness() < 128;
+        const bool dark = onDarkBackground(*this);
         QLinearGradient gradient(rect().topLeft(), rect().topRight());
         gradient.setColorAt(0, dark ? accentLight : accentFrom);
         gradient.setColorAt(1, dark ? accentFrom : accentTo);
@@ -75,12 +83,9 @@ ReleaseCard::ReleaseCard(const Release& release, bool isLatest, QWidget* parent)
     header->addWidget(new GradientLabel(u'v' + release.version, settingsFont(16, QFont::Bold), this));
     header->addWidget(settingsLabel(release.date, settingsFont(11), this, true));
     if (isLatest) {
-        auto* latest = new QLabel(QStringLiteral("Latest"), this);
-        latest->setFont(settingsFont(10, QFont::Medium));
-        latest->setStyleSheet(QStringLiteral("QLabel { color: %1; background: rgba(107, 92, 232, 0.15); "
-                                             "border-radius: 8px; padding: 2px 8px; }")
-                                  .arg(accentLight.name()));
-        header->addWidget(latest);
+        m_latest = new QLabel(QStringLiteral("Latest"), this);
+        m_latest->setFont(settingsFont(10, QFont::Medium));
+        header->addWidget(m_latest);
     }
     header->addStretch(1);
     layout->addLayout(header);
@@ -93,12 +98,34 @@ ReleaseCard::ReleaseCard(const Release& release, bool isLatest, QWidget* parent)
         plus->setFont(settingsFont(13, QFont::DemiBold));
         plus->setFixedWidth(12);
         plus->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        plus->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(accentLight.name()));
+        m_plusMarks.append(plus);
         row->addWidget(plus, 0, Qt::AlignTop);
         row->addWidget(settingsLabel(change, settingsFont(12), this, true), 1);
         changes->addLayout(row);
     }
     layout->addLayout(changes);
+    tintAccents();
+}
+
+void ReleaseCard::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        tintAccents();
+    }
+}
+
+void ReleaseCard::tintAccents()
+{
+    const QString accent = (onDarkBackground(*this) ? accentLight : accentFrom).name();
+    if (m_latest) {
+        m_latest->setStyleSheet(QStringLiteral("QLabel { color: %1; background: rgba(107, 92, 232, 0.15); "
+                                               "border-radius: 8px; padding: 2px 8px; }")
+                                    .arg(accent));
+    }
+    for (QLabel* plus : m_plusMarks) {
+        plus->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(accent));
+    }
 }
 
 UpdatesView::UpdatesView(CheckForUpdatesViewModel& model, AppSettings& settings, platform::UpdaterController& updater,

@@ -44,8 +44,16 @@ public:
     ReleaseCard(const Release& release, bool isLatest, QWidget* parent = nullptr);
     bool isLatest() const { return m_isLatest; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    // Tints the "Latest" tag and the plus marks with the accent that reads on the background.
+    void tintAccents();
+
     bool m_isLatest;
+    QLabel* m_latest = nullptr;
+    QList<QLabel*> m_plusMarks;
 };
 
 // The Updates panel: version and build, "Check for Updates" with the last check and the
