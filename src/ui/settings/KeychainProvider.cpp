@@ -252,7 +252,7 @@ QCoro::Task<KeychainProvider::TestOutcome> KeychainProvider::runTest(
     }
     if (entry == Entry::appleTranslate) {
         if (services.translation.isSystemTranslationAvailable()) {
-            co_return TestOutcome::success(QStringLiteral("Built-in (macOS 26+)"));
+            co_return TestOutcome::success(QStringLiteral("Built-in"));
         }
         co_return TestOutcome::failure(systemTranslationUnavailableText());
     }
