@@ -90,7 +90,7 @@ TEST_F(DictationPageTest, RecordingControlShiftDWritesInOrderEndsTheRecordingAnd
     EXPECT_EQ(posts, 1);
     EXPECT_FALSE(page->model().isRecordingHotkey.value());
     EXPECT_EQ(page->recorder(), nullptr);
-    EXPECT_EQ(page->shortcutChip()->text(), "⌃⇧D");
+    EXPECT_EQ(page->shortcutChip()->text(), "Ctrl+Shift+D") << "shown the Linux way, stored as before";
     EXPECT_EQ(page->changeButton()->text(), "Change");
 }
 
