@@ -149,7 +149,7 @@ QWidget* ProfileDetailView::buildDetectionBox()
     layout->addWidget(warning);
 
     QLabel* help = caption(box);
-    help->setText(QStringLiteral("Add multiple apps to use the same language and AI settings across Telegram, Teams, "
+    help->setText(QStringLiteral("Add multiple apps to use the same language and AI settings across Telegram, Discord, "
                                  "Slack, etc. Each app can have its own contact name to match."));
     layout->addWidget(help);
     return box;

@@ -342,7 +342,9 @@ void EngineSettingsView::refresh()
     for (const auto& [engine, label] : m_badges) {
         const bool active = m_model.isActive(engine);
         label->setText(EngineSettingsModel::badgeText(engine, active));
-        const QColor tint = active ? standardColors::green() : palette().color(QPalette::PlaceholderText);
+        const QColor activeTint
+            = transcriptionUnavailableReason(engine) ? standardColors::orange() : standardColors::green();
+        const QColor tint = active ? activeTint : palette().color(QPalette::PlaceholderText);
         label->setStyleSheet(QStringLiteral("QLabel { color: %1; background: rgba(%2, %3, %4, %5); border-radius: 7px; "
                                             "padding: 1px 6px; font-weight: %6; }")
                                  .arg(tint.name())
