@@ -2,17 +2,25 @@
 
 #include "app/AppDelegate.h"
 
+#include "app/SettingsTroubleNotice.h"
+#include "app/StatusItem.h"
+#include "app/StatusMenu.h"
 #include "app/WhatsNew.h"
 #include "app/WhatsNewSheet.h"
 #include "pipeline/DictationManager.h"
 #include "platform/Clock.h"
 #include "platform/RunningApplication.h"
+#include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
 #include "settings/AppSettings.h"
 
 #include <QCoreApplication>
+#include <QMenuBar>
+#include <QVBoxLayout>
+
 #include <QPointer>
 #include <QWidget>
+#include <algorithm>
 
 namespace quillorna {
 namespace {
@@ -34,8 +42,12 @@ void AppDelegate::openSettings()
         if (!m_settingsWindow) {
             return;
         }
+        if (m_statusItem && !m_statusItem->isTrayAvailable()) {
+            giveStandInTheMenu(*m_settingsWindow);
+        }
     }
     bringToFront(*m_settingsWindow);
+    raiseSettingsTroubleNotices();
 
     // Scheduled at most once until it is dismissed: a second opening within the delay
     // must not stack a second sheet over the first.
@@ -76,6 +88,53 @@ void AppDelegate::dismissWhatsNew(QWidget* parentWindow)
     }
     m_whatsNewWindow = nullptr;
     m_whatsNewPending = false;
+}
+
+void AppDelegate::giveStandInTheMenu(QWidget& window)
+{
+    if (!m_statusMenu) {
+        return;
+    }
+    // The tray menu itself, in a menu bar: its status line, its items and their keys.
+    auto* menuBar = new QMenuBar(&window);
+    menuBar->setObjectName(QStringLiteral("standInMenuBar"));
+    menuBar->addMenu(m_statusMenu.get());
+    QLayout* layout = window.layout();
+    if (!layout) {
+        layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    layout->setMenuBar(menuBar);
+}
+
+void AppDelegate::reportSettingsTrouble(const platform::StorageTrouble& trouble)
+{
+    const int kind = static_cast<int>(trouble.kind);
+    if (std::find(m_reportedTroubleKinds.begin(), m_reportedTroubleKinds.end(), kind) != m_reportedTroubleKinds.end()) {
+        return;
+    }
+    m_reportedTroubleKinds.push_back(kind);
+    auto notice = std::make_unique<SettingsTroubleNotice>(trouble);
+    bringToFront(*notice);
+    m_settingsTroubleNotices.push_back(std::move(notice));
+}
+
+std::vector<QWidget*> AppDelegate::settingsTroubleNotices() const
+{
+    std::vector<QWidget*> notices;
+    for (const auto& notice : m_settingsTroubleNotices) {
+        notices.push_back(notice.get());
+    }
+    return notices;
+}
+
+void AppDelegate::raiseSettingsTroubleNotices()
+{
+    for (const auto& notice : m_settingsTroubleNotices) {
+        if (notice->isVisible()) {
+            bringToFront(*notice);
+        }
+    }
 }
 
 WhatsNewSheet* AppDelegate::whatsNewWindow() const

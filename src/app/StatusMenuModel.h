@@ -19,6 +19,9 @@ struct StatusMenuInput {
     QString profileOutputLanguageCode;
     // Whether the last-dictation store holds a non-empty text.
     bool lastDictationAvailable = false;
+    // What became of the menu's own last action (a paste that found no window), shown in
+    // place of the status until the dictation state next changes.
+    std::optional<QString> notice;
 };
 
 struct StatusMenuState {
@@ -37,7 +40,7 @@ inline const QString dictating = QStringLiteral("waveform.badge.mic");
 }  // namespace statusSymbols
 
 // "Ready" without a manager; the manager's status with " | <profile> (<OUTPUT>)" when a
-// profile applies; "Stop Dictation" only while a dictation runs.
+// profile applies; a notice instead of either; "Stop Dictation" only while a dictation runs.
 StatusMenuState describeStatusMenu(const StatusMenuInput& input);
 
 }  // namespace quillorna

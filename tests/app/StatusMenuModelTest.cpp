@@ -41,6 +41,12 @@ StatusMenuInput noManager(bool available)
     return input;
 }
 
+StatusMenuInput withNotice(StatusMenuInput input)
+{
+    input.notice = QStringLiteral("No window to paste into");
+    return input;
+}
+
 class StatusMenuModelTest : public ::testing::TestWithParam<MenuCase>
 {
 };
@@ -71,7 +77,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, StatusMenuModelTest,
         MenuCase {"dictating", managerInput("Listening (Apple Speech)...", true, "Work", "de"),
             {"Listening (Apple Speech)... | Work (DE)", "Stop Dictation", true, "waveform.badge.mic"}},
         MenuCase {"profileNameWithPlaceholders", managerInput("Ready", false, "%1 and %2", "en"),
-            {"Ready | %1 and %2 (EN)", "Start Dictation", true, "waveform"}}),
+            {"Ready | %1 and %2 (EN)", "Start Dictation", true, "waveform"}},
+        MenuCase {"noticeInPlaceOfTheStatus", withNotice(managerInput("Ready", false, "Work", "de")),
+            {"No window to paste into", "Start Dictation", true, "waveform"}},
+        MenuCase {"noticeBeforeTheManager", withNotice(noManager(true)),
+            {"No window to paste into", "Start Dictation", true, "waveform"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -241,6 +241,11 @@ void JsonFileUserDefaults::moveUnreadableFileAside(const QString& reason)
             "[Quillorna][settings] Settings file %1 could not be read (%2); %3, starting with empty settings")
             .arg(m_filePath, reason,
                 moved ? QStringLiteral("moved aside to ") + asidePath : QStringLiteral("it could not be moved aside")));
+    if (moved) {
+        reportTrouble({StorageTrouble::Kind::setAside, asidePath, reason});
+    } else {
+        reportTrouble({StorageTrouble::Kind::unreadable, m_filePath, reason});
+    }
 }
 
 void JsonFileUserDefaults::writeFile()
@@ -256,16 +261,27 @@ void JsonFileUserDefaults::writeFile()
     QSaveFile file(m_filePath);
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly)) {
-        logLine(QStringLiteral("[Quillorna][settings] Could not write %1: %2").arg(m_filePath, file.errorString()));
+        writeFailed(file.errorString());
         return;
     }
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     file.write(QJsonDocument(root).toJson(QJsonDocument::Indented));
     if (!file.commit()) {
-        logLine(QStringLiteral("[Quillorna][settings] Could not write %1: %2").arg(m_filePath, file.errorString()));
+        writeFailed(file.errorString());
         return;
     }
+    m_lastWriteFailed = false;
     ++m_fileWrites;
+}
+
+void JsonFileUserDefaults::writeFailed(const QString& reason)
+{
+    logLine(QStringLiteral("[Quillorna][settings] Could not write %1: %2").arg(m_filePath, reason));
+    // Every later change fails the same way; the user hears of it once.
+    if (!m_lastWriteFailed) {
+        m_lastWriteFailed = true;
+        reportTrouble({StorageTrouble::Kind::cannotWrite, QFileInfo(m_filePath).absolutePath(), reason});
+    }
 }
 
 }  // namespace platform
