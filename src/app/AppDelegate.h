@@ -92,9 +92,10 @@ public:
     void openSettings();
     void showWhatsNew();
     void dismissWhatsNew(QWidget* parentWindow);
-    // Tells the user, in a window of its own and once per kind in this process, that the
-    // settings file was set aside or that changes cannot be saved.
+    // Tells the user, in a window of its own over the window in front and once per kind in
+    // this process, that the settings file was set aside or that changes cannot be saved.
     void reportSettingsTrouble(const platform::StorageTrouble& trouble);
+    // The notices not closed yet.
     std::vector<QWidget*> settingsTroubleNotices() const;
 
     // Onboarding.
@@ -123,8 +124,8 @@ private:
     // the update check and Quit stay within reach.
     void giveStandInTheMenu(QWidget& window);
     void bringToFront(QWidget& window);
-    // Notices still open stay in front of a window shown after them.
-    void raiseSettingsTroubleNotices();
+    // Notices still open come to the front over `window` and stay above it.
+    void raiseSettingsTroubleNotices(QWidget& window);
     void skipOnboardingForEarlierUser();
     void presentOnboardingWindow();
 
@@ -141,7 +142,8 @@ private:
     QPointer<WhatsNewSheet> m_whatsNewWindow;
     // Shown in the menu's status line until the dictation state next changes.
     std::optional<QString> m_menuNotice;
-    std::vector<std::unique_ptr<QWidget>> m_settingsTroubleNotices;
+    // Each deletes itself once closed.
+    std::vector<QPointer<QWidget>> m_settingsTroubleNotices;
     std::vector<int> m_reportedTroubleKinds;
     bool m_didRunLaunchUpdateCheck = false;
     // From the moment a sheet is scheduled until it is dismissed, so that two openings

@@ -47,7 +47,7 @@ void AppDelegate::openSettings()
         }
     }
     bringToFront(*m_settingsWindow);
-    raiseSettingsTroubleNotices();
+    raiseSettingsTroubleNotices(*m_settingsWindow);
 
     // Scheduled at most once until it is dismissed: a second opening within the delay
     // must not stack a second sheet over the first.
@@ -114,26 +114,40 @@ void AppDelegate::reportSettingsTrouble(const platform::StorageTrouble& trouble)
         return;
     }
     m_reportedTroubleKinds.push_back(kind);
-    auto notice = std::make_unique<SettingsTroubleNotice>(trouble);
-    bringToFront(*notice);
-    m_settingsTroubleNotices.push_back(std::move(notice));
+    auto* notice = new SettingsTroubleNotice(trouble);
+    notice->setAttribute(Qt::WA_DeleteOnClose);
+    m_settingsTroubleNotices.push_back(notice);
+    QWidget* inFront = m_onboardingWindow && m_onboardingWindow->isVisible() ? m_onboardingWindow.get()
+        : m_settingsWindow && m_settingsWindow->isVisible()                  ? m_settingsWindow.get()
+                                                                             : nullptr;
+    if (inFront) {
+        raiseSettingsTroubleNotices(*inFront);
+    } else {
+        bringToFront(*notice);
+    }
 }
 
 std::vector<QWidget*> AppDelegate::settingsTroubleNotices() const
 {
     std::vector<QWidget*> notices;
-    for (const auto& notice : m_settingsTroubleNotices) {
-        notices.push_back(notice.get());
+    for (const QPointer<QWidget>& notice : m_settingsTroubleNotices) {
+        if (notice) {
+            notices.push_back(notice.data());
+        }
     }
     return notices;
 }
 
-void AppDelegate::raiseSettingsTroubleNotices()
+void AppDelegate::raiseSettingsTroubleNotices(QWidget& window)
 {
-    for (const auto& notice : m_settingsTroubleNotices) {
-        if (notice->isVisible()) {
-            bringToFront(*notice);
+    for (const QPointer<QWidget>& notice : m_settingsTroubleNotices) {
+        if (!notice || notice->parentWidget() == &window) {
+            continue;
         }
+        // A window manager keeps a dialog above the window it belongs to; shown on its own
+        // it may end up behind a window that maps after it.
+        notice->setParent(&window, notice->windowFlags());
+        bringToFront(*notice);
     }
 }
 

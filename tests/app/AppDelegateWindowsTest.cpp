@@ -324,6 +324,7 @@ TEST_F(AppDelegateWindowsTest, SettingsTroubleIsToldOnceInAWindowWithThePath)
     }
     settle();
     ASSERT_EQ(delegate->settingsTroubleNotices().size(), 2u);
+    EXPECT_EQ(delegate->settingsTroubleNotices()[0], setAside);
     auto* cannotWrite = qobject_cast<QMessageBox*>(delegate->settingsTroubleNotices()[1]);
     ASSERT_NE(cannotWrite, nullptr);
     EXPECT_TRUE(cannotWrite->isVisible());
@@ -331,10 +332,18 @@ TEST_F(AppDelegateWindowsTest, SettingsTroubleIsToldOnceInAWindowWithThePath)
     EXPECT_TRUE(cannotWrite->informativeText().contains(folder)) << cannotWrite->informativeText().toStdString();
     EXPECT_TRUE(cannotWrite->text().contains("Permission denied"));
 
-    // Closed, a notice stays closed; the settings window does not bring it back.
-    cannotWrite->close();
+    // Opened now, the settings window has them above it; closed, a notice is gone.
     delegate->openSettings();
-    EXPECT_FALSE(cannotWrite->isVisible());
+    EXPECT_EQ(setAside->parentWidget(), delegate->settingsWindow());
+    EXPECT_EQ(cannotWrite->parentWidget(), delegate->settingsWindow());
+    EXPECT_TRUE(setAside->isVisible());
+    EXPECT_TRUE(cannotWrite->isVisible());
+    QPointer<QWidget> closed = cannotWrite;
+    cannotWrite->close();
+    settle();
+    EXPECT_EQ(closed, nullptr);
+    EXPECT_EQ(delegate->settingsTroubleNotices().size(), 1u);
+    delegate->openSettings();
     EXPECT_TRUE(setAside->isVisible());
 }
 

@@ -332,27 +332,25 @@ TEST_F(NoTrayProgramTest, TheStandInComesBackAtTheNextStartAndQuitsTheProgramFro
 
     // Its menu bar holds the tray menu: opened with a click on its title, at the window's
     // top left corner.
-    QString geometry;
-    ASSERT_TRUE(
-        xdotool({QStringLiteral("getactivewindow"), QStringLiteral("getwindowgeometry"), QStringLiteral("--shell")},
-            &geometry));
-    QPoint corner;
-    for (const QString& line : geometry.split(QLatin1Char('\n'))) {
-        if (line.startsWith(QLatin1String("X="))) {
-            corner.setX(line.section(QLatin1Char('='), 1).toInt());
-        } else if (line.startsWith(QLatin1String("Y="))) {
-            corner.setY(line.section(QLatin1Char('='), 1).toInt());
-        }
-    }
-    const QString activeBefore = session.activeWindowTitle().value_or(QString());
-    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(corner.x() + 30),
-        QString::number(corner.y() + 10), QStringLiteral("click"), QStringLiteral("1")}));
-    QTest::qWait(700);
+    QString window;
+    ASSERT_TRUE(xdotool({QStringLiteral("getactivewindow")}, &window));
+    const auto visibleWindows = [&] {
+        QString found;
+        xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--classname"),
+                    QStringLiteral("quillorna")},
+            &found);
+        return found.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size();
+    };
+    const qsizetype windowsBefore = visibleWindows();
+    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window.trimmed(),
+        QStringLiteral("30"), QStringLiteral("10"), QStringLiteral("click"), QStringLiteral("1")}));
+    EXPECT_TRUE(waitFor([&] { return visibleWindows() > windowsBefore; })) << "no menu opened";
+    QTest::qWait(500);
     EXPECT_TRUE(
         saveScreenshot(QPixmap::fromImage(session.grabScreen()), QStringLiteral("settings-window-without-tray-menu")));
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
-    QTest::qWait(300);
-    ASSERT_TRUE(waitFor([&] { return activeWindowIs(settingsWindowTitle); })) << activeBefore.toStdString();
+    ASSERT_TRUE(waitFor([&] { return visibleWindows() == windowsBefore; }));
+    ASSERT_TRUE(waitFor([&] { return activeWindowIs(settingsWindowTitle); }));
 
     // Its Quit, by its key, as in the tray menu.
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")}));

@@ -235,14 +235,15 @@ TEST_F(JsonFileUserDefaultsTest, AFolderThatCannotBeWrittenIsReportedOnceWithThe
     JsonFileUserDefaults defaults(path());
     std::vector<platform::StorageTrouble> troubles;
     defaults.setTroubleHandler([&](const platform::StorageTrouble& trouble) { troubles.push_back(trouble); });
-    EXPECT_TRUE(troubles.empty());
+    // Known before anything is written: the setup may be the first change.
+    EXPECT_EQ(troubles.size(), 1u);
 
     for (int i = 0; i < 3; ++i) {
         defaults.setInteger("counter", i);
         defaults.synchronize();
     }
 
-    EXPECT_EQ(log.linesStartingWith("[Quillorna][settings] Could not write").size(), 3);
+    EXPECT_EQ(log.linesStartingWith("[Quillorna][settings] Could not write").size(), 4);
     ASSERT_EQ(troubles.size(), 1u);
     EXPECT_EQ(troubles[0].kind, platform::StorageTrouble::Kind::cannotWrite);
     EXPECT_EQ(troubles[0].path, folder.filePath("Quillorna"));

@@ -14,7 +14,11 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+
+#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -99,6 +103,23 @@ std::optional<DefaultsValue> fromJson(const QJsonValue& json)
     }
 }
 
+// Why no file could be made in `folder`, or made with it (the folder and the ones above it
+// that are missing); nothing when it can.
+std::optional<QString> whyFolderCannotBeWritten(const QString& folder)
+{
+    QString existing = folder;
+    while (!QFileInfo::exists(existing) && QFileInfo(existing).absolutePath() != existing) {
+        existing = QFileInfo(existing).absolutePath();
+    }
+    if (!QFileInfo(existing).isDir()) {
+        return QStringLiteral("%1 is not a folder").arg(existing);
+    }
+    if (::access(QFile::encodeName(existing).constData(), W_OK | X_OK) != 0) {
+        return QStringLiteral("%1: %2").arg(existing, QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 JsonFileUserDefaults::JsonFileUserDefaults(QString filePath)
@@ -109,6 +130,13 @@ JsonFileUserDefaults::JsonFileUserDefaults(QString filePath)
         m_turnEnd->moveToThread(application->thread());
     }
     load();
+    // Known at once, not only at the first change, which may be the end of the setup.
+    const QString folder = QFileInfo(m_filePath).absolutePath();
+    if (const std::optional<QString> reason = whyFolderCannotBeWritten(folder)) {
+        m_lastWriteFailed = true;
+        logLine(QStringLiteral("[Quillorna][settings] Could not write %1: %2").arg(m_filePath, *reason));
+        reportTrouble({StorageTrouble::Kind::cannotWrite, folder, *reason});
+    }
 }
 
 JsonFileUserDefaults::~JsonFileUserDefaults()
