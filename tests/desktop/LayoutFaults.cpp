@@ -94,9 +94,15 @@ std::optional<QString> textDoesNotFit(const QWidget* widget)
     return std::nullopt;
 }
 
-// Drawn disabled and then, for a moment, enabled: the two pictures differ somewhere.
+// Its text colour when disabled is not the enabled one, and drawn disabled and then, for a
+// moment, enabled, the two pictures differ.
 bool looksDisabled(QAbstractButton* button)
 {
+    const QPalette& colours = button->palette();
+    const QPalette::ColorRole text = button->foregroundRole();
+    if (colours.color(QPalette::Disabled, text) == colours.color(QPalette::Active, text)) {
+        return false;
+    }
     const QImage disabled = button->grab().toImage();
     button->setEnabled(true);
     const QImage enabled = button->grab().toImage();
