@@ -84,8 +84,7 @@ void SupportLink::keyPressEvent(QKeyEvent* event)
 
 QString supportVersionLine(const platform::AppVersion& version)
 {
-    return u'v' + version.shortVersion.value_or(QStringLiteral("?")) + QStringLiteral(" (Build ")
-        + version.buildNumber.value_or(QStringLiteral("?")) + u')';
+    return u'v' + version.withBuildNumber();
 }
 
 QString creditLine(const QDate& today)
