@@ -23,6 +23,9 @@ constexpr auto activationPollInterval = 25ms;
 // the pasted text, and how often it looks.
 constexpr auto untakenPasteGrace = 2s;
 constexpr auto handOverPollInterval = 25ms;
+// How long the paste waits for the earlier clipboard to be read, when its owner is still
+// sending it as the dictation ends.
+constexpr auto clipboardReadWait = 5s;
 
 bool isSameApplication(const platform::RunningApplication& a, const platform::RunningApplication& b)
 {
@@ -150,7 +153,23 @@ void AccessibilityService::rememberClipboard()
         || (m_rememberedClipboard && changeCount == m_rememberedClipboard->changeCount)) {
         return;
     }
-    m_rememberedClipboard = RememberedClipboard {changeCount, clipboard.contents()};
+    // Read away from this thread: the program that owns a large image takes long to send it,
+    // and this thread shows the overlay and hears the stop shortcut meanwhile.
+    if (m_rememberedClipboard) {
+        m_rememberedClipboard->reading->cancel();
+    }
+    m_rememberedClipboard = RememberedClipboard {changeCount, clipboard.startReadingContents()};
+}
+
+std::optional<platform::ClipboardContents> AccessibilityService::readForRestore(platform::ClipboardReading& reading)
+{
+    std::optional<platform::ClipboardContents> contents = reading.waitForContents(clipboardReadWait);
+    if (!contents) {
+        reading.cancel();
+        platform::logLine(QStringLiteral(
+            "[Quillorna][clipboard] The clipboard's earlier contents did not arrive in time; they are not put back"));
+    }
+    return contents;
 }
 
 bool AccessibilityService::pasteWithCommandV(const QString& text)
@@ -160,14 +179,17 @@ bool AccessibilityService::pasteWithCommandV(const QString& text)
     // While an earlier paste's restore is still pending and the clipboard holds that
     // dictation, what the user had before is the thing to bring back, not our dictation.
     // Otherwise what was noted during the dictation, unless the clipboard changed since.
-    platform::ClipboardContents previous;
+    std::optional<platform::ClipboardContents> previous;
     const quint64 changeCount = clipboard.changeCount();
     if (m_pendingRestore && changeCount == m_pendingRestore->expectedChangeCount) {
         previous = m_pendingRestore->original;
     } else if (m_rememberedClipboard && changeCount == m_rememberedClipboard->changeCount) {
-        previous = std::move(m_rememberedClipboard->contents);
+        previous = readForRestore(*m_rememberedClipboard->reading);
     } else if (restores) {
-        previous = clipboard.contents();
+        previous = readForRestore(*clipboard.startReadingContents());
+    }
+    if (m_rememberedClipboard) {
+        m_rememberedClipboard->reading->cancel();
     }
     m_rememberedClipboard.reset();
     if (m_pendingRestore) {
@@ -187,12 +209,12 @@ bool AccessibilityService::pasteWithCommandV(const QString& text)
     platform::logLine(QStringLiteral("[Murmelink][paste] posting Cmd+V (text len=%1)").arg(graphemeCount(text)));
     m_desktop.keys.postPasteShortcut();
 
-    if (!restores) {
+    if (!restores || !previous) {
         return false;
     }
     const auto delay
         = std::chrono::milliseconds(std::llround(std::max(0.0, m_settings.clipboardRestoreDelay()) * 1000));
-    PendingRestore pending {expectedChangeCount, handOversBeforePaste, previous, {}};
+    PendingRestore pending {expectedChangeCount, handOversBeforePaste, std::move(*previous), {}};
     pending.work = m_clock.schedule(delay, this, [this] { restoreOncePasted(untakenPasteGrace); });
     m_pendingRestore = std::move(pending);
     return false;

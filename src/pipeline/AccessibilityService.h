@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace platform {
@@ -65,6 +66,9 @@ public:
 private:
     void handleActivation(const platform::RunningApplication& application);
     bool waitUntilFrontmost(const platform::RunningApplication& target, double& elapsedSeconds);
+    // What the clipboard holds for a later restore, read away from this thread and waited
+    // for; nothing when the program that owns it did not send it in time.
+    std::optional<platform::ClipboardContents> readForRestore(platform::ClipboardReading& reading);
     // Runs the pending restore once the pasted text was taken, or once `graceLeft` is over.
     void restoreOncePasted(std::chrono::milliseconds graceLeft);
 
@@ -82,10 +86,10 @@ private:
     BlockingWait m_wait;
     std::optional<platform::RunningApplication> m_lastTargetApp;
     std::optional<PendingRestore> m_pendingRestore;
-    // What the clipboard held at its change count when it was last noted.
+    // The reading of what the clipboard held at its change count when it was last noted.
     struct RememberedClipboard {
         quint64 changeCount = 0;
-        platform::ClipboardContents contents;
+        std::shared_ptr<platform::ClipboardReading> reading;
     };
     std::optional<RememberedClipboard> m_rememberedClipboard;
 };

@@ -253,35 +253,55 @@ TEST_F(AccessibilityServiceTest, EveryFormatOfThePreviousClipboardIsRestored)
     }
 }
 
-// Reading every format of another program's large image takes long; it is done while the
-// user dictates, not between the final text and the paste.
-TEST_F(AccessibilityServiceTest, TheClipboardNotedDuringTheDictationIsNotReadOnThePaste)
+// Reading every format of another program's large image takes long; it is started while
+// the user dictates, away from the calling thread, and not again between the final text
+// and the paste.
+TEST_F(AccessibilityServiceTest, TheClipboardNotedDuringTheDictationIsReadAwayFromTheCallingThread)
 {
     struct Case {
         const char* name;
         bool copiedAfterTheLook;
-        int readsOnThePaste;
+        int readingsOnThePaste;
     };
     const ClipboardContents image {{{QStringLiteral("image/png"), QByteArray("\x89PNG fake image", 15)}}};
     const ClipboardContents copiedLater = ScriptedClipboard::textContents(QStringLiteral("copied while dictating"));
     for (const Case& c : {Case {"unchanged since the look", false, 0}, Case {"changed since the look", true, 1}}) {
         SCOPED_TRACE(c.name);
         clipboard.copyFromAnotherProgram(image);
+        const int readsBefore = clipboard.contentReads;
         service().rememberClipboard();
-        // A second look at an unchanged clipboard reads nothing.
-        const int readsAfterTheLook = clipboard.contentReads;
+        EXPECT_EQ(clipboard.contentReads, readsBefore) << "nothing is read on the calling thread";
+        // A second look at an unchanged clipboard starts no other reading.
+        const int readingsAfterTheLook = clipboard.readingsStarted;
         service().rememberClipboard();
-        EXPECT_EQ(clipboard.contentReads, readsAfterTheLook);
+        EXPECT_EQ(clipboard.readingsStarted, readingsAfterTheLook);
         if (c.copiedAfterTheLook) {
             clipboard.copyFromAnotherProgram(copiedLater);
         }
 
         service().insertText(QStringLiteral("hello"), std::nullopt);
-        EXPECT_EQ(clipboard.contentReads - readsAfterTheLook, c.readsOnThePaste);
+        EXPECT_EQ(clipboard.readingsStarted - readingsAfterTheLook, c.readingsOnThePaste);
+        EXPECT_EQ(clipboard.contentReads, readsBefore);
 
         clock.advance(2s);
         EXPECT_EQ(clipboardNow(), c.copiedAfterTheLook ? copiedLater : image);
     }
+}
+
+// Better the dictation left on the clipboard than the user's image replaced by nothing.
+TEST_F(AccessibilityServiceTest, AnOwnerThatNeverSendsItsDataLeavesTheDictationOnTheClipboard)
+{
+    clipboard.copyFromAnotherProgram(ScriptedClipboard::textContents(QStringLiteral("before")));
+    clipboard.ownerAnswers = false;
+    service().rememberClipboard();
+
+    EXPECT_FALSE(service().insertText(QStringLiteral("hello"), std::nullopt));
+    EXPECT_EQ(clipboardAtPaste, QStringList {QStringLiteral("hello")});
+    clock.advance(5s);
+
+    EXPECT_EQ(clipboard.text(), QStringLiteral("hello"));
+    EXPECT_TRUE(log.contains(QStringLiteral(
+        "[Quillorna][clipboard] The clipboard's earlier contents did not arrive in time; they are not put back")));
 }
 
 TEST_F(AccessibilityServiceTest, NothingIsReadWhenTheDictationStaysOnTheClipboard)
@@ -294,6 +314,7 @@ TEST_F(AccessibilityServiceTest, NothingIsReadWhenTheDictationStaysOnTheClipboar
     service().insertText(QStringLiteral("hello"), std::nullopt);
 
     EXPECT_EQ(clipboard.contentReads, reads);
+    EXPECT_EQ(clipboard.readingsStarted, 0);
 }
 
 TEST_F(AccessibilityServiceTest, OverlappingPastesRestoreTheUsersClipboardNotTheFirstDictation)

@@ -13,6 +13,13 @@ public:
         ++contentReads;
         return m_contents;
     }
+    // What the clipboard holds now, handed over when waited for; or never, while the test
+    // plays an owner that does not answer.
+    std::shared_ptr<ClipboardReading> startReadingContents() override
+    {
+        ++readingsStarted;
+        return std::make_shared<Reading>(m_contents, ownerAnswers);
+    }
     void setContents(const ClipboardContents& contents) override
     {
         m_contents = contents;
@@ -38,10 +45,32 @@ public:
         return ClipboardContents {{{QStringLiteral("text/plain"), text.toUtf8()}}};
     }
 
-    // How often every format was read (as for a restore).
+    // How often every format was read (as for a restore) on the calling thread, and how
+    // many readings away from it were started.
     mutable int contentReads = 0;
+    int readingsStarted = 0;
+    bool ownerAnswers = true;
 
 private:
+    class Reading : public ClipboardReading
+    {
+    public:
+        Reading(ClipboardContents contents, bool answers)
+            : m_contents(std::move(contents))
+            , m_answers(answers)
+        {
+        }
+        std::optional<ClipboardContents> waitForContents(std::chrono::milliseconds) override
+        {
+            return m_answers ? std::optional(m_contents) : std::nullopt;
+        }
+        void cancel() override { }
+
+    private:
+        ClipboardContents m_contents;
+        bool m_answers;
+    };
+
     ClipboardContents m_contents;
     quint64 m_changeCount = 0;
     quint64 m_handOverCount = 0;
