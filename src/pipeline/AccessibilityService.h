@@ -66,17 +66,16 @@ public:
 private:
     void handleActivation(const platform::RunningApplication& application);
     bool waitUntilFrontmost(const platform::RunningApplication& target, double& elapsedSeconds);
-    // What the clipboard holds for a later restore, read away from this thread and waited
-    // for; nothing when the program that owns it did not send it in time.
-    std::optional<platform::ClipboardContents> readForRestore(platform::ClipboardReading& reading);
-    // Runs the pending restore once the pasted text was taken, or once `graceLeft` is over.
-    void restoreOncePasted(std::chrono::milliseconds graceLeft);
+    // Runs the pending restore once the pasted text was taken, or once `graceLeft` is over,
+    // and once what the user had has arrived, or `arrivalLeft` is over.
+    void restoreOncePasted(std::chrono::milliseconds graceLeft, std::chrono::milliseconds arrivalLeft);
 
-    // A restore that has not run yet, with what the user had before our first paste.
+    // A restore that has not run yet, with the reading of what the user had before our
+    // first paste.
     struct PendingRestore {
         quint64 expectedChangeCount = 0;
         quint64 handOversBeforePaste = 0;
-        platform::ClipboardContents original;
+        std::shared_ptr<platform::ClipboardReading> original;
         platform::ScheduledWork work;
     };
 

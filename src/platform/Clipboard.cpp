@@ -11,6 +11,7 @@ public:
     {
     }
     std::optional<ClipboardContents> waitForContents(std::chrono::milliseconds) override { return m_contents; }
+    void stopAsking(std::chrono::milliseconds) override { }
     void cancel() override { }
 
 private:

@@ -28,6 +28,12 @@ public:
     virtual ~ClipboardReading() = default;
     // What was read, once the reading is over; nothing when it is not over within `limit`.
     virtual std::optional<ClipboardContents> waitForContents(std::chrono::milliseconds limit) = 0;
+    // Asks the owner for no format beyond those asked for already (the first is always
+    // asked for), waiting at most `limit` until that first question has gone out. Called
+    // before this program takes the clipboard over: questions after that would come to this
+    // program; those already asked still arrive whole, but the reading may end with fewer
+    // formats (the other forms of a large image the owner is slow to encode).
+    virtual void stopAsking(std::chrono::milliseconds limit) = 0;
     // Nothing more is wanted from it.
     virtual void cancel() = 0;
 };

@@ -78,6 +78,35 @@ TEST_F(QtClipboardOnDesktopTest, AnotherProgramsFormatsAreReadWholeWithoutThisTh
     }
 }
 
+// The owner of an image sends each of its formats as another encoding of it, which takes
+// long for a large one. A reading told to stop asking before this program takes the
+// clipboard over still gets the format it asked for first, whole, and asks for no other
+// (a question after the take-over would come to this program).
+TEST_F(QtClipboardOnDesktopTest, AReadingToldToStopAskingGetsItsFirstFormatWholeAfterTheTakeOver)
+{
+    auto target = startTarget(QStringLiteral("QuillornaEditor"), QStringLiteral("Notes"));
+    ASSERT_TRUE(target);
+    platform::QtClipboard clipboard;
+    const quint64 changes = clipboard.changeCount();
+    ASSERT_TRUE(
+        target->request(QStringLiteral("copy-image 1500 1500"), QStringLiteral("COPIED"), std::chrono::seconds(30)));
+    ASSERT_TRUE(waitFor([&] { return clipboard.changeCount() != changes; }));
+
+    const auto reading = clipboard.startReadingContents();
+    reading->stopAsking(std::chrono::seconds(5));
+    clipboard.setText(QStringLiteral("dictated"));
+    std::optional<platform::ClipboardContents> read;
+    EXPECT_TRUE(waitFor([&] { return (read = reading->waitForContents(std::chrono::milliseconds(0))).has_value(); },
+        std::chrono::seconds(30)));
+
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->formats.size(), 1);
+    EXPECT_EQ(read->formats.first().first, QStringLiteral("image/png"));
+    QBuffer buffer;
+    buffer.setData(read->formats.first().second);
+    EXPECT_EQ(QImageReader(&buffer, "png").read().size(), QSize(1500, 1500));
+}
+
 // What this program put there can only be answered by this thread, which is waiting: it
 // is read at once instead.
 TEST_F(QtClipboardOnDesktopTest, OurOwnDataIsReadWithoutAskingTheServer)

@@ -288,20 +288,37 @@ TEST_F(AccessibilityServiceTest, TheClipboardNotedDuringTheDictationIsReadAwayFr
     }
 }
 
-// Better the dictation left on the clipboard than the user's image replaced by nothing.
-TEST_F(AccessibilityServiceTest, AnOwnerThatNeverSendsItsDataLeavesTheDictationOnTheClipboard)
+// The owner of a large image takes long to send it: the paste does not wait for it, the
+// restore does (for a while), and better the dictation left on the clipboard than the
+// user's clipboard replaced by nothing.
+TEST_F(AccessibilityServiceTest, APasteDoesNotWaitForTheEarlierClipboardTheRestoreDoes)
 {
-    clipboard.copyFromAnotherProgram(ScriptedClipboard::textContents(QStringLiteral("before")));
-    clipboard.ownerAnswers = false;
-    service().rememberClipboard();
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds ownerSendsAfter;
+        bool restored;
+    };
+    const ClipboardContents image {{{QStringLiteral("image/png"), QByteArray("\x89PNG fake image", 15)}}};
+    for (const Case& c : {Case {"sent while the restore waits", 5s, true}, Case {"never sent", 60s, false}}) {
+        SCOPED_TRACE(c.name);
+        clipboardAtPaste.clear();
+        log.clear();
+        clipboard.copyFromAnotherProgram(image);
+        clipboard.ownerSends(false);
+        service().rememberClipboard();
 
-    EXPECT_FALSE(service().insertText(QStringLiteral("hello"), std::nullopt));
-    EXPECT_EQ(clipboardAtPaste, QStringList {QStringLiteral("hello")});
-    clock.advance(5s);
+        EXPECT_FALSE(service().insertText(QStringLiteral("hello"), std::nullopt));
+        EXPECT_EQ(clipboardAtPaste, QStringList {QStringLiteral("hello")}) << "pasted without waiting";
+        clock.advance(c.ownerSendsAfter);
+        EXPECT_EQ(clipboard.text(), QStringLiteral("hello"));
+        clipboard.ownerSends(true);
+        clock.advance(100ms);
 
-    EXPECT_EQ(clipboard.text(), QStringLiteral("hello"));
-    EXPECT_TRUE(log.contains(QStringLiteral(
-        "[Quillorna][clipboard] The clipboard's earlier contents did not arrive in time; they are not put back")));
+        EXPECT_EQ(clipboardNow(), c.restored ? image : ScriptedClipboard::textContents(QStringLiteral("hello")));
+        EXPECT_EQ(log.contains(QStringLiteral("[Quillorna][clipboard] The clipboard's earlier contents did not "
+                                              "arrive in time; they are not put back")),
+            !c.restored);
+    }
 }
 
 TEST_F(AccessibilityServiceTest, NothingIsReadWhenTheDictationStaysOnTheClipboard)

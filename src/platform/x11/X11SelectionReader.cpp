@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -100,13 +101,39 @@ public:
         return names;
     }
 
-    // The owner's answer for one target through `property`, or nothing when it refuses,
-    // does not answer in time or sends more than `byteBudget`.
-    std::optional<QByteArray> convert(
+    // Learns the server's time, for questions the next owner can tell apart from its own:
+    // an owner turns down a question older than its ownership.
+    bool learnServerTime(xcb_atom_t property)
+    {
+        xcb_change_property(m_connection, XCB_PROP_MODE_APPEND, m_window, property, XCB_ATOM_STRING, 8, 0, nullptr);
+        xcb_flush(m_connection);
+        Reply<xcb_generic_event_t> change(waitFor([&](xcb_generic_event_t* event) {
+            return (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY
+                && reinterpret_cast<xcb_property_notify_event_t*>(event)->window == m_window;
+        }),
+            &std::free);
+        if (!change) {
+            return false;
+        }
+        m_time = reinterpret_cast<xcb_property_notify_event_t*>(change.get())->time;
+        xcb_delete_property(m_connection, m_window, property);
+        return true;
+    }
+
+    // Asks the owner for one target through `property`; once this returns, the server has
+    // passed the question on to the owner.
+    void ask(xcb_atom_t selection, xcb_atom_t target, xcb_atom_t property)
+    {
+        xcb_convert_selection(m_connection, m_window, selection, target, property, m_time);
+        Reply<xcb_get_input_focus_reply_t> roundTrip(
+            xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr), &std::free);
+    }
+
+    // The owner's answer to ask(), or nothing when it refuses, does not answer in time or
+    // sends more than `byteBudget`.
+    std::optional<QByteArray> receive(
         xcb_atom_t selection, xcb_atom_t target, xcb_atom_t property, xcb_atom_t incr, std::int64_t byteBudget)
     {
-        xcb_convert_selection(m_connection, m_window, selection, target, property, XCB_CURRENT_TIME);
-        xcb_flush(m_connection);
         Reply<xcb_generic_event_t> notify(waitFor([&](xcb_generic_event_t* event) {
             if ((event->response_type & 0x7f) != XCB_SELECTION_NOTIFY) {
                 return false;
@@ -199,6 +226,7 @@ private:
     SelectionReadLimits m_limits;
     xcb_connection_t* m_connection = nullptr;
     xcb_window_t m_window = XCB_NONE;
+    xcb_timestamp_t m_time = XCB_CURRENT_TIME;
     bool m_open = false;
 };
 
@@ -211,11 +239,15 @@ public:
         : m_shared(std::make_shared<Shared>())
     {
         std::thread([shared = m_shared, displayName, limits] {
-            ClipboardContents contents = readClipboardSelection(displayName, shared->cancelled, limits);
+            ClipboardContents contents = readClipboardSelection(displayName, shared->control, limits, [shared] {
+                const std::lock_guard lock(shared->mutex);
+                shared->asked = true;
+                shared->changed.notify_all();
+            });
             const std::lock_guard lock(shared->mutex);
             shared->contents = std::move(contents);
             shared->done = true;
-            shared->finished.notify_all();
+            shared->changed.notify_all();
         }).detach();
     }
     ~ThreadedSelectionReading() override { cancel(); }
@@ -223,18 +255,25 @@ public:
     std::optional<ClipboardContents> waitForContents(std::chrono::milliseconds limit) override
     {
         std::unique_lock lock(m_shared->mutex);
-        if (!m_shared->finished.wait_for(lock, limit, [this] { return m_shared->done; })) {
+        if (!m_shared->changed.wait_for(lock, limit, [this] { return m_shared->done; })) {
             return std::nullopt;
         }
         return m_shared->contents;
     }
-    void cancel() override { m_shared->cancelled = true; }
+    void stopAsking(std::chrono::milliseconds limit) override
+    {
+        m_shared->control.stopAsking = true;
+        std::unique_lock lock(m_shared->mutex);
+        m_shared->changed.wait_for(lock, limit, [this] { return m_shared->asked || m_shared->done; });
+    }
+    void cancel() override { m_shared->control.cancelled = true; }
 
 private:
     struct Shared {
-        std::atomic<bool> cancelled {false};
+        SelectionReadControl control;
         std::mutex mutex;
-        std::condition_variable finished;
+        std::condition_variable changed;
+        bool asked = false;
         bool done = false;
         ClipboardContents contents;
     };
@@ -249,78 +288,101 @@ std::shared_ptr<ClipboardReading> startClipboardSelectionReading(
     return std::make_shared<ThreadedSelectionReading>(displayName, limits);
 }
 
-ClipboardContents readClipboardSelection(
-    const QByteArray& displayName, const std::atomic<bool>& cancelled, const SelectionReadLimits& limits)
+ClipboardContents readClipboardSelection(const QByteArray& displayName, const SelectionReadControl& control,
+    const SelectionReadLimits& limits, const std::function<void()>& firstFormatAsked)
 {
-    SelectionConnection connection(displayName, cancelled, limits);
-    if (!connection.isOpen()) {
-        return {};
-    }
-    std::vector<QByteArray> names {"CLIPBOARD", "TARGETS", "INCR", "UTF8_STRING", "STRING"};
-    for (int i = 0; i < maximumFormats + 1; ++i) {
-        names.push_back("_QUILLORNA_CLIPBOARD_READ_" + QByteArray::number(i));
-    }
-    const std::vector<xcb_atom_t> atoms = connection.atoms(names);
-    const xcb_atom_t clipboard = atoms[0];
-    const xcb_atom_t targetsAtom = atoms[1];
-    const xcb_atom_t incr = atoms[2];
-    const xcb_atom_t utf8String = atoms[3];
-    const xcb_atom_t latin1String = atoms[4];
-    const auto propertyFor = [&](int index) { return atoms[5 + index]; };
-
-    const std::optional<QByteArray> targetList
-        = connection.convert(clipboard, targetsAtom, propertyFor(0), incr, limits.maximumBytes);
-    if (!targetList || cancelled) {
-        return {};
-    }
-    std::vector<xcb_atom_t> targets(std::size_t(targetList->size()) / sizeof(xcb_atom_t));
-    std::memcpy(targets.data(), targetList->constData(), targets.size() * sizeof(xcb_atom_t));
-    const std::vector<QByteArray> targetNames = connection.atomNames(targets);
-
-    // The owner's text once, as "text/plain" in UTF-8 the way Qt names it, from the best
-    // target offered: UTF8_STRING, then a literal text/plain, then Latin-1 STRING.
-    const auto offers
-        = [&](xcb_atom_t atom) { return std::find(targets.begin(), targets.end(), atom) != targets.end(); };
-    const auto plainText = std::find(targetNames.begin(), targetNames.end(), QByteArray("text/plain"));
-    xcb_atom_t textTarget = XCB_ATOM_NONE;
-    if (offers(utf8String)) {
-        textTarget = utf8String;
-    } else if (plainText != targetNames.end()) {
-        textTarget = targets[std::size_t(plainText - targetNames.begin())];
-    } else if (offers(latin1String)) {
-        textTarget = latin1String;
-    }
-
-    ClipboardContents contents;
-    std::int64_t budget = limits.maximumBytes;
-    bool textTaken = false;
-    int index = 0;
-    for (std::size_t i = 0; i < targets.size() && index < maximumFormats && !cancelled; ++i) {
-        const bool isText = targets[i] == textTarget
-            || (targetNames[i] == "text/plain" || targets[i] == utf8String || targets[i] == latin1String);
-        if (isText && (textTaken || textTarget == XCB_ATOM_NONE)) {
-            continue;
+    // Told once, however the reading goes.
+    bool told = false;
+    const auto tell = [&] {
+        if (!told && firstFormatAsked) {
+            told = true;
+            firstFormatAsked();
         }
-        if (!isText && !isDataFormat(targetNames[i])) {
-            continue;
+    };
+    ClipboardContents contents = [&]() -> ClipboardContents {
+        SelectionConnection connection(displayName, control.cancelled, limits);
+        if (!connection.isOpen()) {
+            return {};
         }
-        const xcb_atom_t target = isText ? textTarget : targets[i];
-        std::optional<QByteArray> data = connection.convert(clipboard, target, propertyFor(++index), incr, budget);
-        if (!data) {
-            continue;
+        std::vector<QByteArray> names {"CLIPBOARD", "TARGETS", "INCR", "UTF8_STRING", "STRING"};
+        for (int i = 0; i < maximumFormats + 1; ++i) {
+            names.push_back("_QUILLORNA_CLIPBOARD_READ_" + QByteArray::number(i));
         }
-        if (isText) {
-            textTaken = true;
-            if (target == latin1String) {
-                data = QString::fromLatin1(*data).toUtf8();
+        const std::vector<xcb_atom_t> atoms = connection.atoms(names);
+        const xcb_atom_t clipboard = atoms[0];
+        const xcb_atom_t targetsAtom = atoms[1];
+        const xcb_atom_t incr = atoms[2];
+        const xcb_atom_t utf8String = atoms[3];
+        const xcb_atom_t latin1String = atoms[4];
+        const auto propertyFor = [&](int index) { return atoms[5 + index]; };
+
+        if (!connection.learnServerTime(propertyFor(0))) {
+            return {};
+        }
+        connection.ask(clipboard, targetsAtom, propertyFor(0));
+        const std::optional<QByteArray> targetList
+            = connection.receive(clipboard, targetsAtom, propertyFor(0), incr, limits.maximumBytes);
+        if (!targetList || control.cancelled) {
+            return {};
+        }
+        std::vector<xcb_atom_t> targets(std::size_t(targetList->size()) / sizeof(xcb_atom_t));
+        std::memcpy(targets.data(), targetList->constData(), targets.size() * sizeof(xcb_atom_t));
+        const std::vector<QByteArray> targetNames = connection.atomNames(targets);
+
+        // The owner's text once, as "text/plain" in UTF-8 the way Qt names it, from the best
+        // target offered: UTF8_STRING, then a literal text/plain, then Latin-1 STRING.
+        const auto offers
+            = [&](xcb_atom_t atom) { return std::find(targets.begin(), targets.end(), atom) != targets.end(); };
+        const auto plainText = std::find(targetNames.begin(), targetNames.end(), QByteArray("text/plain"));
+        xcb_atom_t textTarget = XCB_ATOM_NONE;
+        if (offers(utf8String)) {
+            textTarget = utf8String;
+        } else if (plainText != targetNames.end()) {
+            textTarget = targets[std::size_t(plainText - targetNames.begin())];
+        } else if (offers(latin1String)) {
+            textTarget = latin1String;
+        }
+
+        ClipboardContents read;
+        std::int64_t budget = limits.maximumBytes;
+        bool textTaken = false;
+        int index = 0;
+        for (std::size_t i = 0; i < targets.size() && index < maximumFormats && !control.cancelled; ++i) {
+            const bool isText = targets[i] == textTarget
+                || (targetNames[i] == "text/plain" || targets[i] == utf8String || targets[i] == latin1String);
+            if (isText && (textTaken || textTarget == XCB_ATOM_NONE)) {
+                continue;
             }
-            contents.formats.append({QStringLiteral("text/plain"), *data});
-        } else {
-            contents.formats.append({QString::fromLatin1(targetNames[i]), *data});
+            if (!isText && !isDataFormat(targetNames[i])) {
+                continue;
+            }
+            // Once told to stop asking, only the first format is still asked for.
+            if (control.stopAsking && told) {
+                break;
+            }
+            const xcb_atom_t target = isText ? textTarget : targets[i];
+            const xcb_atom_t property = propertyFor(++index);
+            connection.ask(clipboard, target, property);
+            tell();
+            std::optional<QByteArray> data = connection.receive(clipboard, target, property, incr, budget);
+            if (!data) {
+                continue;
+            }
+            if (isText) {
+                textTaken = true;
+                if (target == latin1String) {
+                    data = QString::fromLatin1(*data).toUtf8();
+                }
+                read.formats.append({QStringLiteral("text/plain"), *data});
+            } else {
+                read.formats.append({QString::fromLatin1(targetNames[i]), *data});
+            }
+            budget -= data->size();
         }
-        budget -= data->size();
-    }
-    if (cancelled) {
+        return read;
+    }();
+    tell();
+    if (control.cancelled) {
         return {};
     }
     return contents;

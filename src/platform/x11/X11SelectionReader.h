@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace platform::x11 {
@@ -18,15 +19,27 @@ namespace platform::x11 {
 // as they are); the selection's own bookkeeping targets and pixmaps are left out.
 struct SelectionReadLimits {
     // All formats together; those that would pass it are left out.
-    std::int64_t maximumBytes = 256 * 1024 * 1024;
+    std::int64_t maximumBytes = 64 * 1024 * 1024;
     // For one answer of the owner (a format, or a piece of a format sent in pieces).
     std::chrono::milliseconds answerTimeout {3000};
 };
 
-// Empty contents when nothing owns the clipboard, the display cannot be reached or
-// `cancelled` is set. Formats the owner does not answer in time are left out.
-ClipboardContents readClipboardSelection(
-    const QByteArray& displayName, const std::atomic<bool>& cancelled, const SelectionReadLimits& limits = {});
+// What the thread that asked may tell a reading under way.
+struct SelectionReadControl {
+    // Nothing more is wanted: the reading ends with empty contents.
+    std::atomic<bool> cancelled {false};
+    // No format beyond those already asked for is asked for, except a first one: the
+    // asking thread is about to take the clipboard over, and later questions would reach
+    // it. Formats already asked for still arrive, from the owner the questions went to.
+    std::atomic<bool> stopAsking {false};
+};
+
+// Empty contents when nothing owns the clipboard, the display cannot be reached or the
+// reading was cancelled. Formats the owner does not answer in time are left out.
+// `firstFormatAsked` is called once the server has passed on the question for the first
+// format (or once there will be none).
+ClipboardContents readClipboardSelection(const QByteArray& displayName, const SelectionReadControl& control,
+    const SelectionReadLimits& limits = {}, const std::function<void()>& firstFormatAsked = {});
 
 // The same on a thread of its own, started at once.
 std::shared_ptr<ClipboardReading> startClipboardSelectionReading(
