@@ -1,3 +1,4 @@
+#include "platform/MainThread.h"
 #include "platform/linux/JsonFileUserDefaults.h"
 #include "platform/scripted/InMemoryUserDefaults.h"
 #include "support/LogCapture.h"
@@ -131,6 +132,24 @@ TEST_F(JsonFileUserDefaultsTest, WritesOfOneTurnReachTheFileTogether)
     EXPECT_EQ(fileJson().value("engine"), "deepgram");
     QCoreApplication::processEvents();
     EXPECT_EQ(defaults.fileWrites(), 2) << "and nothing is left to write at the end of the turn";
+}
+
+// A dictation's outcome is written by the turn that delivers it and by work that turn
+// posts to the main thread (the last dictation's text and status): one file write.
+TEST_F(JsonFileUserDefaultsTest, WorkATurnPostsToTheMainThreadIsSavedInTheSameWrite)
+{
+    JsonFileUserDefaults defaults(path());
+    QObject receiver;
+    platform::postToMain(&receiver, [&] { defaults.setString("text", "hello"); });
+    defaults.setInteger("sessions", 1);
+    platform::postToMain(&receiver, [&] { defaults.setString("status", "delivered"); });
+
+    for (int round = 0; round < 5; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(defaults.fileWrites(), 1);
+    EXPECT_EQ(fileJson(), QJsonObject({{"sessions", 1}, {"status", "delivered"}, {"text", "hello"}}));
 }
 
 TEST_F(JsonFileUserDefaultsTest, WhatIsPendingIsWrittenWhenTheStoreGoes)

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -17,6 +18,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include <unistd.h>
 
@@ -26,6 +28,37 @@ namespace {
 constexpr auto dataTextKey = "data";
 constexpr auto dataBase64Key = "base64";
 constexpr int maxAsideAttempts = 1000;
+
+// Receives the store's "write what is pending" event on the application's thread. The
+// event goes with the lowest priority, behind every ordinary event already posted and
+// those posted before it is handled: work a turn hands on to later turns of the event
+// loop (a unit of work posted to the main thread) is saved with the turn's own writes.
+class TurnEnd : public QObject
+{
+public:
+    explicit TurnEnd(std::function<void()> write)
+        : m_write(std::move(write))
+    {
+    }
+
+    static QEvent::Type eventType()
+    {
+        static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return type;
+    }
+
+    bool event(QEvent* event) override
+    {
+        if (event->type() != eventType()) {
+            return QObject::event(event);
+        }
+        m_write();
+        return true;
+    }
+
+private:
+    std::function<void()> m_write;
+};
 
 QString kindName(const QJsonValue& value)
 {
@@ -124,7 +157,7 @@ std::optional<QString> whyFolderCannotBeWritten(const QString& folder)
 
 JsonFileUserDefaults::JsonFileUserDefaults(QString filePath)
     : m_filePath(std::move(filePath))
-    , m_turnEnd(std::make_unique<QObject>())
+    , m_turnEnd(std::make_unique<TurnEnd>([this] { writePending(); }))
 {
     if (const auto* application = QCoreApplication::instance()) {
         m_turnEnd->moveToThread(application->thread());
@@ -202,8 +235,7 @@ void JsonFileUserDefaults::markChanged()
         return;
     }
     m_pending = true;
-    QMetaObject::invokeMethod(
-        m_turnEnd.get(), [this] { writePending(); }, Qt::QueuedConnection);
+    QCoreApplication::postEvent(m_turnEnd.get(), new QEvent(TurnEnd::eventType()), Qt::LowEventPriority);
 }
 
 void JsonFileUserDefaults::writePending()
