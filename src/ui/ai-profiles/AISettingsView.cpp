@@ -93,6 +93,7 @@ AISettingsView::AISettingsView(
 
     connect(m_model, &AISettingsModel::changed, this, &AISettingsView::refresh);
     m_model->loadStoredKeys();
+    m_model->refreshInstalledModels();
     refresh();
 }
 
