@@ -95,6 +95,7 @@ AISettingsView::AISettingsView(
 
     connect(m_model, &AISettingsModel::changed, this, &AISettingsView::refresh);
     m_model->loadStoredKeys();
+    m_model->refreshInstalledModels();
     refresh();
 }
 
