@@ -26,6 +26,7 @@ public:
         }
         return std::nullopt;
     }
+    void setSelectionText(const QString& text) override { selectionText = text; }
     quint64 changeCount() const override { return m_changeCount; }
     quint64 handOverCount() const override { return m_handOverCount; }
 
@@ -40,6 +41,8 @@ public:
 
     // How often every format was read (as for a restore).
     mutable int contentReads = 0;
+    // What was last offered as the primary selection.
+    std::optional<QString> selectionText;
 
 private:
     ClipboardContents m_contents;

@@ -1,6 +1,7 @@
 #include "ui/settings/DictationPageModel.h"
 
 #include "pipeline/HotkeyChangedNotification.h"
+#include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "settings/AppSettings.h"
 
@@ -10,26 +11,59 @@
 namespace quillorna {
 
 DictationPageModel::DictationPageModel(AppSettings& settings, platform::NotificationCenter& notifications,
-    RegistrationError registrationError, QObject* parent)
+    ShortcutRegistration registration, QObject* parent)
     : QObject(parent)
     , m_settings(settings)
     , m_notifications(notifications)
-    , m_registrationError(std::move(registrationError))
+    , m_registration(std::move(registration))
 {
     // A shortcut that failed before the page was opened (another program held it at
     // start-up) says so at once.
-    if (m_registrationError) {
-        hotkeyError.assign(m_registrationError());
+    if (m_registration.error) {
+        hotkeyError.assign(m_registration.error());
     }
 }
 
 void DictationPageModel::toggleRecording()
 {
+    refusedKey.assign(std::nullopt);
     isRecordingHotkey.assign(!isRecordingHotkey.value());
+}
+
+void DictationPageModel::cancelRecording()
+{
+    refusedKey.assign(std::nullopt);
+    isRecordingHotkey.assign(false);
+}
+
+void DictationPageModel::refuseKey(const QString& sentence)
+{
+    refusedKey.assign(sentence);
+}
+
+std::optional<QString> DictationPageModel::shortcutNote() const
+{
+    if (isRecordingHotkey.value() && refusedKey.value()) {
+        return refusedKey.value();
+    }
+    return hotkeyError.value();
 }
 
 void DictationPageModel::recordHotkey(std::uint32_t keyCode, std::uint32_t modifiers, const QString& display)
 {
+    refusedKey.assign(std::nullopt);
+    // Tried before anything is stored: storing a shortcut that cannot be had would leave
+    // the user with none, now and at the next start.
+    if (m_registration.attempt) {
+        if (const std::optional<QString> refused = m_registration.attempt(keyCode, modifiers)) {
+            const QString kept = m_settings.globalHotkey();
+            platform::logLine(QStringLiteral("[Quillorna] Shortcut %1 not taken (%2); keeping %3")
+                                  .arg(display, *refused, kept));
+            isRecordingHotkey.assign(false);
+            hotkeyError.assign(*refused + QStringLiteral(" %1 is still your shortcut.").arg(kept));
+            return;
+        }
+    }
     m_settings.setGlobalHotkey(display);
     m_settings.setHotkeyKeyCode(keyCode);
     m_settings.setHotkeyModifiers(modifiers);
@@ -63,9 +97,7 @@ bool DictationPageModel::showsRecorder() const
 void DictationPageModel::postHotkeyChanged()
 {
     m_notifications.post(hotkeyChangedNotificationName);
-    if (m_registrationError) {
-        hotkeyError.assign(m_registrationError());
-    }
+    hotkeyError.assign(m_registration.error ? m_registration.error() : std::nullopt);
 }
 
 int DictationPageModel::delaySteps(double seconds)

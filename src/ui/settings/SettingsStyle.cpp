@@ -1,5 +1,7 @@
 #include "ui/settings/SettingsStyle.h"
 
+#include "ui/settings/StandardColors.h"
+
 #include <QColor>
 #include <QFontDatabase>
 #include <QFrame>
@@ -49,6 +51,18 @@ void setTextColor(QLabel* label, const QColor& color)
     colors.setColor(QPalette::WindowText, color);
     label->setPalette(colors);
     label->setForegroundRole(QPalette::WindowText);
+}
+
+QLabel* settingsErrorCaption()
+{
+    auto* label = new QLabel;
+    label->setFont(settingsFont(11));
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    label->setForegroundRole(QPalette::WindowText);
+    // A style sheet, not the palette: it holds when the theme changes the palette.
+    label->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(standardColors::red().name()));
+    return label;
 }
 
 QFrame* settingsDivider(QWidget* parent)

@@ -23,6 +23,9 @@ QLabel* settingsLabel(const QString& text, const QFont& font, QWidget* parent, b
 // Draws the label's text in `color`.
 void setTextColor(QLabel* label, const QColor& color);
 
+// A wrapping caption in full red, for a setting that did not take effect.
+QLabel* settingsErrorCaption();
+
 // The thin horizontal line between the rows of a card.
 QFrame* settingsDivider(QWidget* parent = nullptr);
 
