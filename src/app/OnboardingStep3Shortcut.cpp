@@ -38,6 +38,9 @@ OnboardingStep3Shortcut::OnboardingStep3Shortcut(OnboardingViewModel& vm, AppSet
 
     m_shortcutRow = new ShortcutRow;
     card->addWidget(m_shortcutRow);
+    // Right under the chip, above the place of the recorder, which draws nothing.
+    m_shortcutError = settingsErrorCaption();
+    card->addWidget(m_shortcutError);
 
     m_recorderSlot
         = new HotkeyRecorderSlot([this](std::uint32_t keyCode, std::uint32_t modifiers,
@@ -46,8 +49,6 @@ OnboardingStep3Shortcut::OnboardingStep3Shortcut(OnboardingViewModel& vm, AppSet
     m_recorderSlot->setOnRefuse([this](const QString& sentence) { m_model.refuseKey(sentence); });
     m_recorderSlot->setOnCancel([this] { m_model.cancelRecording(); });
     card->addWidget(m_recorderSlot);
-    m_shortcutError = settingsErrorCaption();
-    card->addWidget(m_shortcutError);
     column->addWidget(new SettingsCard(content));
     column->addStretch(1);
 

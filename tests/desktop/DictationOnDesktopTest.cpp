@@ -306,18 +306,22 @@ TEST_P(TerminalDictationTest, TheDictationReachesTheProgramInTheTerminalExactly)
     dictateWithShortcut(text);
 
     ASSERT_TRUE(waitFor([&] { return lastDictation.lastDeliveryStatus() == quillorna::DeliveryStatus::delivered; }));
-    EXPECT_TRUE(log.contains(QStringLiteral("[Quillorna][paste] keys: %1 (window class %2)")
-                                 .arg(QString::fromUtf8(c.keys), windowClass)))
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("[Quillorna][paste] keys: %1 (window class %2)").arg(QString::fromUtf8(c.keys), windowClass)))
         << log.lines().join(u'\n').toStdString();
     // The restore waits for the terminal to take the text: once the clipboard is back, the
-    // text is on its way to `cat`. Return ends the line, Control+D the input.
+    // text is on its way to `cat`, which writes it when Return ends the line.
     EXPECT_TRUE(waitFor([&] { return clipboard.text() == QStringLiteral("what the user had copied"); }))
         << clipboard.text().value_or(QStringLiteral("<none>")).toStdString();
-    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return"), QStringLiteral("ctrl+d")}));
-    ASSERT_TRUE(waitFor([&] { return terminal.state() == QProcess::NotRunning; }));
-    QFile typed(file);
-    ASSERT_TRUE(typed.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(typed.readAll()), text + QLatin1Char('\n'));
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    const auto typed = [&] {
+        QFile written(file);
+        return written.open(QIODevice::ReadOnly) ? QString::fromUtf8(written.readAll()) : QString();
+    };
+    EXPECT_TRUE(waitFor([&] { return typed() == text + QLatin1Char('\n'); })) << typed().toStdString();
+    // Control+D ends the input, and the terminal closes.
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+d")}));
+    EXPECT_TRUE(waitFor([&] { return terminal.state() == QProcess::NotRunning; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, TerminalDictationTest,
@@ -325,8 +329,8 @@ INSTANTIATE_TEST_SUITE_P(Terminals, TerminalDictationTest,
         // xterm pastes only the primary selection from the keyboard.
         TerminalCase {"xterm", "XTerm", "Shift+Insert",
             [](const QString& command) {
-                return QStringList {QStringLiteral("xterm"), QStringLiteral("-e"), QStringLiteral("sh"),
-                    QStringLiteral("-c"), command};
+                return QStringList {
+                    QStringLiteral("xterm"), QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"), command};
             }},
         // Built on VTE, like GNOME Terminal and xfce4-terminal.
         TerminalCase {"sakura", "Sakura", "Ctrl+Shift+V", [](const QString& command) {

@@ -67,6 +67,29 @@ TEST_F(DictationPageOnDesktopTest, ThePageIsDrawnWithAndWithoutARecording)
     scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
     shot = shoot(page);
     EXPECT_TRUE(shot.save(screenshotPath("dictation-page-bottom.png")));
+
+    // A key that cannot be a shortcut by itself says so under the chip; Escape then ends
+    // the recording and writes nothing.
+    page.changeButton()->click();
+    ASSERT_TRUE(waitFor([&] { return page.recorder() && page.recorder()->holdsKeyboard(); }));
+    scroll->ensureWidgetVisible(page.changeButton(), 0, 80);
+    ASSERT_TRUE(xdotool({"key", "space"}));
+    ASSERT_TRUE(waitFor([&] { return page.hotkeyErrorLabel()->isVisible(); }));
+    EXPECT_EQ(page.hotkeyErrorLabel()->text(), "Add Ctrl, Alt, Shift or Super to this key, or use a key such as F5.");
+    EXPECT_GE(
+        page.hotkeyErrorLabel()->height(), page.hotkeyErrorLabel()->heightForWidth(page.hotkeyErrorLabel()->width()))
+        << "the sentence is drawn in full";
+    const int chipBottom = page.shortcutChip()->mapTo(&page, QPoint(0, page.shortcutChip()->height())).y();
+    const int sentenceTop = page.hotkeyErrorLabel()->mapTo(&page, QPoint(0, 0)).y();
+    EXPECT_GE(sentenceTop, chipBottom);
+    EXPECT_LT(sentenceTop - chipBottom, 24) << "right under the chip";
+    shot = shoot(page);
+    EXPECT_TRUE(shot.save(screenshotPath("dictation-page-key-refused.png")));
+    ASSERT_TRUE(xdotool({"key", "Escape"}));
+    EXPECT_TRUE(waitFor([&] { return page.recorder() == nullptr; }));
+    EXPECT_FALSE(page.hotkeyErrorLabel()->isVisible());
+    EXPECT_EQ(page.shortcutChip()->text(), "⌃⇧D");
+    EXPECT_FALSE(defaults.contains("globalHotkey"));
 }
 
 TEST_F(DictationPageOnDesktopTest, ARecordedShortcutAnotherProgramHoldsKeepsTheOneThatWorksAndIsDrawnInRed)

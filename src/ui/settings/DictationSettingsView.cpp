@@ -132,6 +132,11 @@ QWidget* DictationSettingsView::buildHotkeyCard()
     m_change = shortcutRow->changeButton();
     column->addWidget(m_shortcutRow);
 
+    // Right under the chip, above the place of the recorder, which draws nothing.
+    // Full red, not the faded colour of the captions around it.
+    m_hotkeyError = settingsErrorCaption();
+    column->addWidget(m_hotkeyError);
+
     m_recorderSlot
         = new HotkeyRecorderSlot([this](std::uint32_t keyCode, std::uint32_t modifiers,
                                      const QString& display) { m_model.recordHotkey(keyCode, modifiers, display); },
@@ -139,10 +144,6 @@ QWidget* DictationSettingsView::buildHotkeyCard()
     m_recorderSlot->setOnRefuse([this](const QString& sentence) { m_model.refuseKey(sentence); });
     m_recorderSlot->setOnCancel([this] { m_model.cancelRecording(); });
     column->addWidget(m_recorderSlot);
-
-    // Full red, not the faded colour of the captions around it.
-    m_hotkeyError = settingsErrorCaption();
-    column->addWidget(m_hotkeyError);
 
     column->addWidget(settingsDivider());
     auto* modeRow = new QHBoxLayout;
