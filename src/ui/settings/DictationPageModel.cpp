@@ -27,6 +27,8 @@ DictationPageModel::DictationPageModel(AppSettings& settings, platform::Notifica
 void DictationPageModel::toggleRecording()
 {
     refusedKey.assign(std::nullopt);
+    // Why the last recorded shortcut was refused belongs to that recording.
+    hotkeyError.assign(m_registration.error ? m_registration.error() : std::nullopt);
     isRecordingHotkey.assign(!isRecordingHotkey.value());
 }
 

@@ -265,6 +265,7 @@ TEST_F(DictationPageTest, AShortcutThatCannotBeRegisteredKeepsTheOneThatWorksAnd
 
     page->changeButton()->click();
     settle();
+    EXPECT_TRUE(page->hotkeyErrorLabel()->isHidden()) << "the refusal belonged to the last recording";
     press(page->shortcutChip(), Qt::Key_F6, Qt::NoModifier);
     settle();
     EXPECT_EQ(settings->globalHotkey(), "F6");
