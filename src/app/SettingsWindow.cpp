@@ -18,8 +18,7 @@ SettingsPages allSettingsPages(ShortcutRegistration shortcutRegistration)
     return pages;
 }
 
-std::unique_ptr<QWidget> createSettingsWindow(
-    AppSettings& settings, ShortcutRegistration shortcutRegistration)
+std::unique_ptr<QWidget> createSettingsWindow(AppSettings& settings, ShortcutRegistration shortcutRegistration)
 {
     auto window = std::make_unique<QWidget>();
     window->setWindowTitle(QStringLiteral("Quillorna Settings"));

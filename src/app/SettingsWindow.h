@@ -18,7 +18,6 @@ SettingsPages allSettingsPages(ShortcutRegistration shortcutRegistration = {});
 
 // The settings window: "Quillorna Settings", 750 x 520 (at least 700 x 500), showing the
 // Dictation tab, centred on the screen. Not shown yet.
-std::unique_ptr<QWidget> createSettingsWindow(
-    AppSettings& settings, ShortcutRegistration shortcutRegistration = {});
+std::unique_ptr<QWidget> createSettingsWindow(AppSettings& settings, ShortcutRegistration shortcutRegistration = {});
 
 }  // namespace quillorna

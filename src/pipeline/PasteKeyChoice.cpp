@@ -61,8 +61,7 @@ constexpr std::array shiftInsertTerminals {
     QLatin1StringView("xterm"),
 };
 
-template <std::size_t size>
-bool holds(const std::array<QLatin1StringView, size>& classes, const QString& windowClass)
+template <std::size_t size> bool holds(const std::array<QLatin1StringView, size>& classes, const QString& windowClass)
 {
     return std::any_of(classes.begin(), classes.end(),
         [&](QLatin1StringView known) { return windowClass.compare(known, Qt::CaseInsensitive) == 0; });

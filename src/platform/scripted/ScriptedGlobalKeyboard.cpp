@@ -7,8 +7,7 @@ ScriptedGlobalKeyboard::ScriptedGlobalKeyboard()
 {
 }
 
-std::optional<QString> ScriptedGlobalKeyboard::combinationFailure(
-    std::uint32_t keyCode, std::uint32_t modifiers) const
+std::optional<QString> ScriptedGlobalKeyboard::combinationFailure(std::uint32_t keyCode, std::uint32_t modifiers) const
 {
     if (failure) {
         return failure;

@@ -59,8 +59,8 @@ void DictationPageModel::recordHotkey(std::uint32_t keyCode, std::uint32_t modif
     if (m_registration.attempt) {
         if (const std::optional<QString> refused = m_registration.attempt(keyCode, modifiers)) {
             const QString kept = m_settings.globalHotkey();
-            platform::logLine(QStringLiteral("[Quillorna] Shortcut %1 not taken (%2); keeping %3")
-                                  .arg(display, *refused, kept));
+            platform::logLine(
+                QStringLiteral("[Quillorna] Shortcut %1 not taken (%2); keeping %3").arg(display, *refused, kept));
             isRecordingHotkey.assign(false);
             hotkeyError.assign(*refused + QStringLiteral(" %1 is still your shortcut.").arg(kept));
             return;

@@ -32,8 +32,8 @@ public:
     using EnginePageFactory = std::function<QWidget*(AppSettings& settings)>;
 
     DictationSettingsView(AppSettings& settings, platform::NotificationCenter& notifications,
-        TextDelivery& accessibility, EnginePageFactory enginePage = {},
-        ShortcutRegistration shortcutRegistration = {}, QWidget* parent = nullptr);
+        TextDelivery& accessibility, EnginePageFactory enginePage = {}, ShortcutRegistration shortcutRegistration = {},
+        QWidget* parent = nullptr);
     ~DictationSettingsView() override;
 
     DictationPageModel& model() { return m_model; }

@@ -160,9 +160,10 @@ bool HotkeyRecorderView::eventFilter(QObject* watched, QEvent* event)
     // The keyboard of the whole desktop is no longer held once the user turned to another
     // window, or closed this one.
     if (watched == window() && (type == QEvent::WindowDeactivate || type == QEvent::Close)) {
-        cancel(type == QEvent::Close ? QStringLiteral("[Quillorna] Shortcut recorder: window closed; recording cancelled")
-                                     : QStringLiteral("[Quillorna] Shortcut recorder: window lost the focus; recording "
-                                                      "cancelled"));
+        cancel(type == QEvent::Close
+                ? QStringLiteral("[Quillorna] Shortcut recorder: window closed; recording cancelled")
+                : QStringLiteral("[Quillorna] Shortcut recorder: window lost the focus; recording "
+                                 "cancelled"));
         return false;
     }
     if (type == QEvent::ShortcutOverride || type == QEvent::KeyRelease) {
