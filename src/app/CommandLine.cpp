@@ -97,12 +97,7 @@ QString usageText()
 
 QString versionText()
 {
-    const platform::AppVersion& version = platform::AppVersion::current();
-    QString text = QStringLiteral("Quillorna ") + version.shortVersion.value_or(QStringLiteral("?"));
-    if (version.buildNumber) {
-        text += QStringLiteral(" (Build %1)").arg(*version.buildNumber);
-    }
-    return text;
+    return QStringLiteral("Quillorna ") + platform::AppVersion::current().withBuildNumber();
 }
 
 std::optional<int> answerCommandLine(int argc, char** argv)
