@@ -126,7 +126,7 @@ TEST_F(AppDelegateWindowsTest, TheDictationPageSaysWhyTheManagersShortcutCannotB
     EXPECT_EQ(settings->globalHotkey(), "⌃⌥K");
     EXPECT_TRUE(hotkeys->isRegistered());
     EXPECT_FALSE(error->isHidden());
-    EXPECT_EQ(error->text(), held + " ⌃⌥K is still your shortcut.");
+    EXPECT_EQ(error->text(), held + " Ctrl+Alt+K is still your shortcut.");
 }
 
 struct VersionCase {

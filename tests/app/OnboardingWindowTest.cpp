@@ -447,10 +447,10 @@ TEST_F(OnboardingWindowTest, AShortcutAnotherProgramHoldsIsNotStoredAndTheOneTha
     EXPECT_EQ(settings.hotkeyKeyCode(), 2u);
     EXPECT_EQ(settings.hotkeyModifiers(), 0x1200u);
     EXPECT_EQ(hotkeyPosts, 0);
-    EXPECT_EQ(shortcut->shortcutChip()->text(), QStringLiteral("⌃⇧D"));
+    EXPECT_EQ(shortcut->shortcutChip()->text(), QStringLiteral("Ctrl+Shift+D"));
     EXPECT_FALSE(shortcut->shortcutError()->isHidden());
     EXPECT_EQ(shortcut->shortcutError()->text(),
-        QStringLiteral("Another program already uses this key combination. ⌃⇧D is still your shortcut."));
+        QStringLiteral("Another program already uses this key combination. Ctrl+Shift+D is still your shortcut."));
     globalKeys.press(2);
     globalKeys.release(2);
     EXPECT_EQ(toggles, 1) << "the old shortcut still starts a dictation";

@@ -88,7 +88,7 @@ TEST_F(DictationPageOnDesktopTest, ThePageIsDrawnWithAndWithoutARecording)
     ASSERT_TRUE(xdotool({"key", "Escape"}));
     EXPECT_TRUE(waitFor([&] { return page.recorder() == nullptr; }));
     EXPECT_FALSE(page.hotkeyErrorLabel()->isVisible());
-    EXPECT_EQ(page.shortcutChip()->text(), "⌃⇧D");
+    EXPECT_EQ(page.shortcutChip()->text(), "Ctrl+Shift+D");
     EXPECT_FALSE(defaults.contains("globalHotkey"));
 }
 
@@ -131,7 +131,7 @@ TEST_F(DictationPageOnDesktopTest, ARecordedShortcutAnotherProgramHoldsKeepsTheO
     EXPECT_EQ(settings.hotkeyModifiers(), 0x1200u);
     ASSERT_TRUE(waitFor([&] { return page.hotkeyErrorLabel()->isVisible(); }));
     EXPECT_EQ(page.hotkeyErrorLabel()->text(),
-        "Another program already uses this key combination. ⌃⇧D is still your shortcut.");
+        "Another program already uses this key combination. Ctrl+Shift+D is still your shortcut.");
     page.scrollArea()->ensureWidgetVisible(page.hotkeyErrorLabel(), 0, 120);
     const QImage shot = shoot(page);
     EXPECT_TRUE(shot.save(screenshotPath("dictation-page-shortcut-refused.png")));

@@ -4,6 +4,7 @@
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "settings/AppSettings.h"
+#include "ui/settings/ShortcutText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -58,9 +59,9 @@ void DictationPageModel::recordHotkey(std::uint32_t keyCode, std::uint32_t modif
     // the user with none, now and at the next start.
     if (m_registration.attempt) {
         if (const std::optional<QString> refused = m_registration.attempt(keyCode, modifiers)) {
-            const QString kept = m_settings.globalHotkey();
-            platform::logLine(
-                QStringLiteral("[Quillorna] Shortcut %1 not taken (%2); keeping %3").arg(display, *refused, kept));
+            const QString kept = shortcutText(m_settings.hotkeyKeyCode(), m_settings.hotkeyModifiers());
+            platform::logLine(QStringLiteral("[Quillorna] Shortcut %1 not taken (%2); keeping %3")
+                                  .arg(shortcutText(keyCode, modifiers), *refused, kept));
             isRecordingHotkey.assign(false);
             hotkeyError.assign(*refused + QStringLiteral(" %1 is still your shortcut.").arg(kept));
             return;

@@ -114,7 +114,7 @@ TEST_F(DictationPageTest, ARefusedKeySaysSoUnderTheChipAndEscapeCancelsWithoutWr
     settle();
     EXPECT_FALSE(page->model().isRecordingHotkey.value());
     EXPECT_EQ(page->recorder(), nullptr);
-    EXPECT_EQ(page->shortcutChip()->text(), "⌃⇧D");
+    EXPECT_EQ(page->shortcutChip()->text(), "Ctrl+Shift+D");
     EXPECT_EQ(page->changeButton()->text(), "Change");
     EXPECT_TRUE(page->hotkeyErrorLabel()->isHidden()) << "the refusal belonged to the recording";
     EXPECT_EQ(posts, 0);
@@ -254,7 +254,7 @@ TEST_F(DictationPageTest, GrantAccessAsksEveryTimeAndTheRowChangesOnlyWhenThePag
 
 TEST_F(DictationPageTest, AShortcutThatCannotBeRegisteredKeepsTheOneThatWorksAndSaysWhyInRed)
 {
-    // ⌃⇧D works; another program holds ⌃⌥K.
+    // Ctrl+Shift+D works; another program holds Ctrl+Alt+K.
     platform::ScriptedGlobalKeyboard keyboard;
     keyboard.heldElsewhere = {{40, 0x1800}};
     HotkeyService service(*settings, keyboard, notifications);
@@ -274,10 +274,10 @@ TEST_F(DictationPageTest, AShortcutThatCannotBeRegisteredKeepsTheOneThatWorksAnd
     EXPECT_EQ(settings->hotkeyModifiers(), 0x1200u);
     EXPECT_EQ(posts, 0);
     EXPECT_EQ(page->recorder(), nullptr) << "the recording is over";
-    EXPECT_EQ(page->shortcutChip()->text(), "⌃⇧D");
+    EXPECT_EQ(page->shortcutChip()->text(), "Ctrl+Shift+D");
     EXPECT_FALSE(page->hotkeyErrorLabel()->isHidden());
     EXPECT_EQ(page->hotkeyErrorLabel()->text(),
-        "Another program already uses this key combination. ⌃⇧D is still your shortcut.");
+        "Another program already uses this key combination. Ctrl+Shift+D is still your shortcut.");
     // The old shortcut still starts a dictation.
     EXPECT_TRUE(service.isRegistered());
     keyboard.press(2);
