@@ -1,5 +1,7 @@
 // Delivery on a private X11 desktop: the time from a dictation's final text to the paste
-// key events with the target window already in front, and what the idle program costs.
+// key events with the target window already in front, the longest stall of the main
+// thread over a whole dictation with another program's large image on the clipboard
+// against the same dictation with text there, and what the idle program costs.
 // Needs Xvfb, openbox and the test target window (built with the tests).
 
 #include "IdleProgram.h"
@@ -17,8 +19,8 @@
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UpdaterController.h"
+#include "platform/linux/JsonFileUserDefaults.h"
 #include "platform/linux/QtClipboard.h"
-#include "platform/scripted/InMemoryUserDefaults.h"
 #include "platform/scripted/ScriptedGlobalKeyboard.h"
 #include "platform/scripted/ScriptedTrustPrompt.h"
 #include "platform/x11/X11Connection.h"
@@ -32,11 +34,16 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <vector>
 
 namespace {
 
@@ -66,9 +73,46 @@ private:
     platform::KeySynthesizer& m_keys;
 };
 
+// How late the main thread's event loop comes back to a timer that asks for it every
+// millisecond: the longest gap between two of its turns is the longest stall.
+class EventLoopLateness
+{
+public:
+    EventLoopLateness()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            m_longest = std::max(m_longest, now - m_last);
+            m_last = now;
+        });
+    }
+    void start()
+    {
+        m_longest = 0;
+        m_clock.start();
+        m_last = 0;
+        m_timer.start();
+    }
+    // The longest gap since start(), in seconds.
+    double stop()
+    {
+        m_timer.stop();
+        return std::max(m_longest, m_clock.nsecsElapsed() - m_last) / 1e9;
+    }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
 // The delivery half of the program, on the real desktop, with the target in front.
 struct DeliveryRig {
-    platform::InMemoryUserDefaults defaults;
+    QTemporaryDir settingsFolder;
+    platform::JsonFileUserDefaults defaults {settingsFolder.filePath(QStringLiteral("settings.json"))};
     platform::RecordingUpdaterController updater;
     platform::RecordingDesktopApplication application;
     quillorna::AppSettings settings {defaults, updater, application};
@@ -121,6 +165,25 @@ struct DeliveryRig {
     }
 };
 
+// Puts another program's data on the clipboard and waits until this process has seen
+// the change: `megabytes` of an image of noise (as PNG, about three bytes a pixel), or
+// a short text for 0.
+bool copyInAnotherProgram(testing_support::TargetWindow& target, platform::Clipboard& clipboard, qint64 megabytes)
+{
+    const quint64 changes = clipboard.changeCount();
+    const int imageSide = int(std::sqrt(double(megabytes) * 1e6 / 3));
+    const bool copied = megabytes > 0
+        ? target
+              .request(
+                  QStringLiteral("copy-image %1 %1").arg(imageSide), QStringLiteral("COPIED"), std::chrono::seconds(60))
+              .has_value()
+        : target.request(QStringLiteral("copy-text before"), QStringLiteral("COPIED")).has_value();
+    while (copied && clipboard.changeCount() == changes) {
+        QCoreApplication::processEvents();
+    }
+    return copied;
+}
+
 // From the engine's final text to the paste key events sent to the X server: the stop,
 // clean-up, delivery into the frozen target (already in front), clipboard and XTest.
 void BM_FinalTextToPasteKeyEvents(benchmark::State& state)
@@ -138,24 +201,13 @@ void BM_FinalTextToPasteKeyEvents(benchmark::State& state)
     rig.settings.setKeepInClipboard(false);
     rig.settings.setClipboardRestoreDelay(0.1);
     // The argument: MB of an image of noise another program holds on the clipboard while
-    // the user dictates (0: a short text). As PNG, about three bytes a pixel.
-    const int imageSide = int(std::sqrt(double(state.range(0)) * 1e6 / 3));
+    // the user dictates (0: a short text).
     const auto silence = platform::setLogSink([](const QString&) {});
     for (auto _ : state) {
         state.PauseTiming();
-        const quint64 changes = rig.clipboard.changeCount();
-        const bool copied = state.range(0) > 0
-            ? target
-                  .request(QStringLiteral("copy-image %1 %1").arg(imageSide), QStringLiteral("COPIED"),
-                      std::chrono::seconds(60))
-                  .has_value()
-            : target.request(QStringLiteral("copy-text before"), QStringLiteral("COPIED")).has_value();
-        if (!copied) {
+        if (!copyInAnotherProgram(target, rig.clipboard, state.range(0))) {
             state.SkipWithError("the other program did not copy");
             break;
-        }
-        while (rig.clipboard.changeCount() == changes) {
-            QCoreApplication::processEvents();
         }
         state.ResumeTiming();
         rig.speech->stopResult = QStringLiteral("The quick brown fox jumps over the lazy dog.");
@@ -185,6 +237,86 @@ void BM_FinalTextToPasteKeyEvents(benchmark::State& state)
     platform::setLogSink(silence);
 }
 BENCHMARK(BM_FinalTextToPasteKeyEvents)->Arg(0)->Arg(30)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(5);
+
+// Longest main-thread stall of each clipboard kind, for the comparison at the end.
+std::map<qint64, std::vector<double>> stallsByMegabytes;
+
+// A whole dictation as the user lives it, from the shortcut through two seconds of
+// speech, the paste and the clipboard coming back to "Ready": the longest time the main
+// thread's event loop stood still (the overlay and the stop shortcut wait that long), and
+// how often the settings file was written. The argument as above: MB of another program's
+// image on the clipboard, 0 for a short text.
+void BM_WholeDictationLongestMainThreadStall(benchmark::State& state)
+{
+    if (!desktop) {
+        state.SkipWithError("no desktop session");
+        return;
+    }
+    testing_support::TargetWindow target(*desktop, QStringLiteral("QuillornaBenchTarget"), QStringLiteral("Notes"));
+    if (!target.start()) {
+        state.SkipWithError("target window did not start");
+        return;
+    }
+    DeliveryRig rig;
+    rig.settings.setKeepInClipboard(false);
+    rig.settings.setClipboardRestoreDelay(0.1);
+    rig.defaults.synchronize();
+    EventLoopLateness lateness;
+    const auto silence = platform::setLogSink([](const QString&) {});
+    std::vector<double> stalls;
+    int writes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!copyInAnotherProgram(target, rig.clipboard, state.range(0))) {
+            state.SkipWithError("the other program did not copy");
+            break;
+        }
+        state.ResumeTiming();
+        const int writesBefore = rig.defaults.fileWrites();
+        lateness.start();
+        rig.speech->stopResult = QStringLiteral("The quick brown fox jumps over the lazy dog.");
+        rig.manager->startDictation();
+        QElapsedTimer speaking;
+        speaking.start();
+        while (speaking.elapsed() < 2000) {
+            QCoreApplication::processEvents();
+        }
+        rig.keys.postedAt = -1;
+        rig.manager->stopDictation();
+        while (rig.keys.postedAt < 0) {
+            QCoreApplication::processEvents();
+        }
+        const quint64 pasted = rig.clipboard.changeCount();
+        while (rig.clipboard.changeCount() == pasted || rig.manager->statusText() != QStringLiteral("Ready")) {
+            QCoreApplication::processEvents();
+        }
+        QCoreApplication::processEvents();
+        const double stall = lateness.stop();
+        writes += rig.defaults.fileWrites() - writesBefore;
+        stalls.push_back(stall * 1e3);
+        state.SetIterationTime(stall);
+    }
+    platform::setLogSink(silence);
+    if (stalls.empty()) {
+        return;
+    }
+    state.counters["settings_writes_per_dictation"] = double(writes) / double(stalls.size());
+    state.counters["worst_stall_ms"] = *std::max_element(stalls.begin(), stalls.end());
+    stallsByMegabytes[state.range(0)] = stalls;
+}
+BENCHMARK(BM_WholeDictationLongestMainThreadStall)
+    ->Arg(0)
+    ->Arg(30)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
 
 // The whole way into the other program's text field, including its request for the
 // clipboard's text and its own key handling.
@@ -242,5 +374,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "No desktop session: %s\n", qPrintable(session.unavailableReason()));
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    return runBenchmarksInApplication(argc, argv);
+    const int result = runBenchmarksInApplication(argc, argv);
+    if (stallsByMegabytes.count(0) && stallsByMegabytes.count(30)) {
+        const double text = median(stallsByMegabytes[0]);
+        const double image = median(stallsByMegabytes[30]);
+        std::printf("Longest main-thread stall over a dictation, median: %.1f ms with a 30 MB image on the clipboard, "
+                    "%.1f ms with text: %.2fx (target <= 1.2x)\n",
+            image, text, image / text);
+    }
+    return result;
 }

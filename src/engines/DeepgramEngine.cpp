@@ -13,6 +13,8 @@
 #include <QNetworkRequest>
 #include <QPointer>
 
+#include <utility>
+
 namespace quillorna {
 namespace {
 
@@ -186,11 +188,13 @@ void DeepgramEngine::handleResults(const QJsonObject& message)
     const bool isSpeechFinal = isTrue(message, QLatin1StringView("speech_final"));
     if (isSpeechFinal || isTrue(message, QLatin1StringView("is_final"))) {
         m_text.appendFinal(segment);
+        m_lastInterim.clear();
         m_session.postResult(m_text.finalText(), true);
         if (isSpeechFinal && !m_session.isCapturing()) {
             m_session.markCompletion();
         }
     } else {
+        m_lastInterim = segment;
         m_session.postResult(m_text.withPartial(segment), false);
     }
 }
@@ -199,7 +203,9 @@ QCoro::Task<std::optional<QString>> DeepgramEngine::stopTranscription()
 {
     QPointer<DeepgramEngine> self(this);
     if (!m_session.isTranscribing()) {
-        // Never started, or the service ended the session: what it gave is all there is.
+        // Never started, or the service ended the session: what it gave is all there is,
+        // with the interim text it had not finalized, which the user was shown.
+        m_text.foldPartial(std::exchange(m_lastInterim, QString()));
         co_return m_text.stopResult();
     }
     co_await m_session.finishAudio();
@@ -220,6 +226,7 @@ void DeepgramEngine::cleanup()
 {
     m_session.tearDown();
     m_text.clear();
+    m_lastInterim.clear();
 }
 
 QCoro::Task<> DeepgramEngine::restartCapture()

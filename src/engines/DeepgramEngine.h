@@ -97,6 +97,8 @@ private:
     platform::KeyStore& m_keys;
     ServiceEndpoints m_endpoints;
     TranscriptText m_text;
+    // The interim text of the segment under way, shown but not yet finalized.
+    QString m_lastInterim;
     CloudStreamingSession m_session;
 };
 

@@ -294,7 +294,8 @@ void ElevenLabsScribeRealtimeEngine::handleMessage(const QString& text)
             return;
         }
         platform::logLine(QStringLiteral("[Murmelink] Scribe FATAL error (%1): %2").arg(type, description));
-        m_session.markCompletion();
+        // Ends a stop's wait too, as no answer: the last partial can no longer be committed,
+        // so the stop folds it in.
         m_session.endByService(QStringLiteral("ElevenLabs Scribe ended the session (%1): %2").arg(type, description));
     }
 }
@@ -318,7 +319,9 @@ QCoro::Task<std::optional<QString>> ElevenLabsScribeRealtimeEngine::stopTranscri
 {
     QPointer<ElevenLabsScribeRealtimeEngine> self(this);
     if (!m_session.isTranscribing()) {
-        // Never started, or the service ended the session: what it committed is all there is.
+        // Never started, or the service ended the session: what it committed is all there is,
+        // with the last partial, which the user was shown.
+        m_text.foldPartial(std::exchange(m_lastPartial, QString()));
         co_return m_text.stopResult();
     }
     co_await m_session.finishAudio();
@@ -332,9 +335,7 @@ QCoro::Task<std::optional<QString>> ElevenLabsScribeRealtimeEngine::stopTranscri
     }
     if (!m_session.isCompletionPending()) {
         // No final answer: the text last shown is the best there is.
-        const QString partial = m_lastPartial.trimmed();
-        if (!partial.isEmpty()) {
-            m_text.appendFinal(partial);
+        if (m_text.foldPartial(m_lastPartial)) {
             m_session.postResult(m_text.finalText(), true);
         }
     }

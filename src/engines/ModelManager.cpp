@@ -100,9 +100,13 @@ QCoro::Task<> ModelManager::downloadModel(WhisperModelSize size)
 std::optional<QString> ModelManager::deleteModel(WhisperModelSize size)
 {
     const QString folder = modelFolder(size);
-    const std::optional<QString> failure = m_removeFolder(folder);
-    // A model whose files stay is still there: forgetting it would offer a download over it.
-    if (failure && QFileInfo(folder).exists()) {
+    // Nothing there is nothing to remove: the size is simply forgotten.
+    const QFileInfo found(folder);
+    const std::optional<QString> failure
+        = found.exists() || found.isSymLink() ? m_removeFolder(folder) : std::optional<QString>();
+    // What a refused delete left is tested as a download is: a model that is still whole
+    // stays listed, anything less is no model to use.
+    if (failure && platform::WhisperRuntime::isCompleteModelFolder(folder)) {
         platform::logLine(
             QStringLiteral("[Murmelink] Failed to delete model: ") + rawValue(size) + QStringLiteral(": ") + *failure);
         return failure;
@@ -110,6 +114,12 @@ std::optional<QString> ModelManager::deleteModel(WhisperModelSize size)
     QSet<QString> models = downloadedModels.value();
     models.remove(rawValue(size));
     downloadedModels.assign(std::move(models));
+    // Also what stays beside it, when the folder itself is gone, is worth saying.
+    if (failure) {
+        platform::logLine(
+            QStringLiteral("[Murmelink] Failed to delete model: ") + rawValue(size) + QStringLiteral(": ") + *failure);
+        return failure;
+    }
     platform::logLine(QStringLiteral("[Murmelink] Deleted model: ") + rawValue(size));
     return std::nullopt;
 }

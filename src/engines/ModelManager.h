@@ -60,8 +60,8 @@ public:
     // Returns once the model is on disk and usable; throws the runtime's error unchanged.
     QCoro::Task<> downloadModel(WhisperModelSize size);
 
-    // Removes the model's folder and forgets the size. When the folder cannot be removed and
-    // is still there, the size stays listed and the reason is returned.
+    // Removes the model's folder and forgets the size. When the folder cannot be removed, the
+    // reason is returned, and the size stays listed only while its folder is still complete.
     std::optional<QString> deleteModel(WhisperModelSize size);
 
     // The model folder's size on disk ("734 MB", "1.5 GB"), or none without a folder.

@@ -11,6 +11,8 @@
 #include <QJsonObject>
 #include <QPointer>
 
+#include <utility>
+
 namespace quillorna {
 namespace {
 
@@ -208,8 +210,10 @@ QCoro::Task<std::optional<QString>> OpenAIRealtimeEngine::stopTranscription()
 {
     QPointer<OpenAIRealtimeEngine> self(this);
     if (!m_session.isTranscribing()) {
-        // Never started, or the service ended the session: what it gave is all there is.
+        // Never started, or the service ended the session: what it gave is all there is,
+        // with the utterance it had not completed, which the user was shown.
         platform::logLine(QStringLiteral("[Murmelink] OpenAI Realtime engine already stopped"));
+        m_text.foldPartial(std::exchange(m_partialTranscript, QString()));
         co_return m_text.stopResult();
     }
     const double stopStart = m_clock.monotonicSeconds();
@@ -242,9 +246,7 @@ QCoro::Task<std::optional<QString>> OpenAIRealtimeEngine::stopTranscription()
     } else {
         platform::logLine(QStringLiteral("[Murmelink][realtime-stop] T2 timed out (+") + elapsed
             + QStringLiteral("s) — folding partial if any"));
-        const QString partial = m_partialTranscript.trimmed();
-        if (!partial.isEmpty()) {
-            m_text.appendFinal(partial);
+        if (m_text.foldPartial(m_partialTranscript)) {
             m_session.postResult(m_text.finalText(), true);
             platform::logLine(QStringLiteral("[Murmelink] Realtime trailing partial folded into final"));
         }

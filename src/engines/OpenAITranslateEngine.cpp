@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace quillorna {
 namespace {
@@ -205,8 +206,10 @@ QCoro::Task<std::optional<QString>> OpenAITranslateEngine::stopTranscription()
 {
     QPointer<OpenAITranslateEngine> self(this);
     if (!m_session.isTranscribing()) {
-        // Never started, or the service ended the session: what it gave is all there is.
+        // Never started, or the service ended the session: what it gave is all there is,
+        // with the utterance it had not completed, which the user was shown.
         platform::logLine(QStringLiteral("[Murmelink] OpenAI Translate engine already stopped"));
+        m_text.foldPartial(std::exchange(m_partialTranscript, QString()));
         co_return m_text.stopResult();
     }
     const double stopStart = m_clock.monotonicSeconds();

@@ -212,17 +212,17 @@ std::optional<QString> ParakeetEngine::modelSizeText(ParakeetModelVersion versio
     return ModelManager::sizeText(ModelManager::folderBytes(folder, ModelManager::HiddenFiles::skipped));
 }
 
-bool ParakeetEngine::deleteModel(ParakeetModelVersion version, platform::ParakeetRuntime& runtime)
+std::optional<QString> ParakeetEngine::deleteModel(ParakeetModelVersion version, platform::ParakeetRuntime& runtime)
 {
     const QString folder = runtime.tdtModelFolder(runtimeVersion(version));
-    if (const auto failure = removeModelFolder(folder)) {
+    if (auto failure = removeModelFolder(folder)) {
         platform::logLine(QStringLiteral("[Murmelink] Failed to delete Parakeet ") + rawValue(version)
             + QStringLiteral(": ") + *failure);
-        return false;
+        return failure;
     }
     platform::logLine(
         QStringLiteral("[Murmelink] Deleted Parakeet ") + rawValue(version) + QStringLiteral(" from ") + folder);
-    return true;
+    return std::nullopt;
 }
 
 }  // namespace quillorna

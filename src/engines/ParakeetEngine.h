@@ -68,9 +68,9 @@ public:
     // The folder's size without hidden files ("640 MB", "1.2 GB"), or none without a folder.
     static std::optional<QString> modelSizeText(
         ParakeetModelVersion version, platform::ParakeetRuntime& runtime = platform::ParakeetRuntime::shared());
-    // Removes the version's folder and logs the outcome; false (with its log line) when it
-    // fails, also when there was no folder.
-    static bool deleteModel(
+    // Removes the version's folder and logs the outcome; why it failed (with its log line),
+    // also when there was no folder, or none.
+    static std::optional<QString> deleteModel(
         ParakeetModelVersion version, platform::ParakeetRuntime& runtime = platform::ParakeetRuntime::shared());
 
 private:

@@ -280,19 +280,20 @@ std::optional<QString> ParakeetRealtimeEngine::modelSizeText(
     return ModelManager::sizeText(ModelManager::folderBytes(folder));
 }
 
-bool ParakeetRealtimeEngine::deleteModel(ParakeetRealtimeChunkSize chunkSize, platform::ParakeetRuntime& runtime)
+std::optional<QString> ParakeetRealtimeEngine::deleteModel(
+    ParakeetRealtimeChunkSize chunkSize, platform::ParakeetRuntime& runtime)
 {
     const QString folder = runtime.streamingModelFolder(runtimeChunk(chunkSize));
     const QFileInfo info(folder);
     if (!info.exists() && !info.isSymLink()) {
-        return true;
+        return std::nullopt;
     }
-    if (const auto failure = removeModelFolder(folder)) {
+    if (auto failure = removeModelFolder(folder)) {
         platform::logLine(QStringLiteral("[Murmelink] Failed deleting Parakeet Live ") + rawValue(chunkSize)
             + QStringLiteral(": ") + *failure);
-        return false;
+        return failure;
     }
-    return true;
+    return std::nullopt;
 }
 
 }  // namespace quillorna

@@ -78,8 +78,8 @@ public:
     // The folder's size ("120 MB"), or none without a folder.
     static std::optional<QString> modelSizeText(
         ParakeetRealtimeChunkSize chunkSize, platform::ParakeetRuntime& runtime = platform::ParakeetRuntime::shared());
-    // Removes the folder; true also when there was none. A failure is logged and gives false.
-    static bool deleteModel(
+    // Removes the folder, a success also when there was none; why it failed (logged), or none.
+    static std::optional<QString> deleteModel(
         ParakeetRealtimeChunkSize chunkSize, platform::ParakeetRuntime& runtime = platform::ParakeetRuntime::shared());
 
 private:

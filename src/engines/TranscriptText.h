@@ -22,6 +22,18 @@ public:
         return m_final.isEmpty() ? partial : m_final + QLatin1Char(' ') + partial;
     }
 
+    // Folds the utterance still under way into the final text as its last segment, when the
+    // service can no longer complete it; false when nothing was under way.
+    bool foldPartial(const QString& partial)
+    {
+        const QString segment = partial.trimmed();
+        if (segment.isEmpty()) {
+            return false;
+        }
+        appendFinal(segment);
+        return true;
+    }
+
     // What a stop returns: the final text trimmed, or nothing when it is empty.
     std::optional<QString> stopResult() const
     {

@@ -24,6 +24,11 @@ constexpr auto activationPollInterval = 25ms;
 // the pasted text, and how often it looks.
 constexpr auto untakenPasteGrace = 2s;
 constexpr auto handOverPollInterval = 25ms;
+// How long the paste waits for the question for the earlier clipboard's first format to go
+// out (its owner has long answered which formats it has), and how long the restore waits
+// for the formats asked for to arrive.
+constexpr auto firstQuestionWait = 1s;
+constexpr auto clipboardArrivalWait = 10s;
 
 bool isSameApplication(const platform::RunningApplication& a, const platform::RunningApplication& b)
 {
@@ -151,7 +156,12 @@ void AccessibilityService::rememberClipboard()
         || (m_rememberedClipboard && changeCount == m_rememberedClipboard->changeCount)) {
         return;
     }
-    m_rememberedClipboard = RememberedClipboard {changeCount, clipboard.contents()};
+    // Read away from this thread: the program that owns a large image takes long to send it,
+    // and this thread shows the overlay and hears the stop shortcut meanwhile.
+    if (m_rememberedClipboard) {
+        m_rememberedClipboard->reading->cancel();
+    }
+    m_rememberedClipboard = RememberedClipboard {changeCount, clipboard.startReadingContents()};
 }
 
 bool AccessibilityService::pasteWithCommandV(const QString& text)
@@ -161,16 +171,24 @@ bool AccessibilityService::pasteWithCommandV(const QString& text)
     // While an earlier paste's restore is still pending and the clipboard holds that
     // dictation, what the user had before is the thing to bring back, not our dictation.
     // Otherwise what was noted during the dictation, unless the clipboard changed since.
-    platform::ClipboardContents previous;
+    std::shared_ptr<platform::ClipboardReading> previous;
     const quint64 changeCount = clipboard.changeCount();
     if (m_pendingRestore && changeCount == m_pendingRestore->expectedChangeCount) {
         previous = m_pendingRestore->original;
     } else if (m_rememberedClipboard && changeCount == m_rememberedClipboard->changeCount) {
-        previous = std::move(m_rememberedClipboard->contents);
+        previous = m_rememberedClipboard->reading;
     } else if (restores) {
-        previous = clipboard.contents();
+        previous = clipboard.startReadingContents();
+    }
+    if (m_rememberedClipboard && m_rememberedClipboard->reading != previous) {
+        m_rememberedClipboard->reading->cancel();
     }
     m_rememberedClipboard.reset();
+    // The paste does not wait for the owner of a large image to send it: what was asked for
+    // before we take the clipboard arrives meanwhile, and the restore waits for it.
+    if (previous && restores) {
+        previous->stopAsking(firstQuestionWait);
+    }
     if (m_pendingRestore) {
         m_pendingRestore->work.cancel();
         m_pendingRestore.reset();
@@ -203,13 +221,14 @@ bool AccessibilityService::pasteWithCommandV(const QString& text)
     }
     const auto delay
         = std::chrono::milliseconds(std::llround(std::max(0.0, m_settings.clipboardRestoreDelay()) * 1000));
-    PendingRestore pending {expectedChangeCount, handOversBeforePaste, previous, {}};
-    pending.work = m_clock.schedule(delay, this, [this] { restoreOncePasted(untakenPasteGrace); });
+    PendingRestore pending {expectedChangeCount, handOversBeforePaste, std::move(previous), {}};
+    pending.work
+        = m_clock.schedule(delay, this, [this] { restoreOncePasted(untakenPasteGrace, clipboardArrivalWait); });
     m_pendingRestore = std::move(pending);
     return false;
 }
 
-void AccessibilityService::restoreOncePasted(std::chrono::milliseconds graceLeft)
+void AccessibilityService::restoreOncePasted(std::chrono::milliseconds graceLeft, std::chrono::milliseconds arrivalLeft)
 {
     if (!m_pendingRestore) {
         return;
@@ -219,15 +238,25 @@ void AccessibilityService::restoreOncePasted(std::chrono::milliseconds graceLeft
     const platform::Clipboard& clipboard = m_desktop.clipboard;
     const bool waitingForThePaste = clipboard.handOverCount() == m_pendingRestore->handOversBeforePaste
         && clipboard.changeCount() == m_pendingRestore->expectedChangeCount;
-    if (waitingForThePaste && graceLeft > 0ms) {
-        const auto step = std::min(graceLeft, std::chrono::milliseconds(handOverPollInterval));
-        m_pendingRestore->work
-            = m_clock.schedule(step, this, [this, left = graceLeft - step] { restoreOncePasted(left); });
+    // The owner of a large image may still be sending it.
+    const std::optional<platform::ClipboardContents> original
+        = m_pendingRestore->original->waitForContents(std::chrono::milliseconds(0));
+    if ((waitingForThePaste && graceLeft > 0ms) || (!original && arrivalLeft > 0ms)) {
+        const auto step = std::chrono::milliseconds(handOverPollInterval);
+        m_pendingRestore->work = m_clock.schedule(step, this, [this, graceLeft, arrivalLeft, step] {
+            restoreOncePasted(std::max(graceLeft - step, 0ms), std::max(arrivalLeft - step, 0ms));
+        });
         return;
     }
     const PendingRestore due = std::move(*m_pendingRestore);
     m_pendingRestore.reset();
-    restoreClipboard(due.expectedChangeCount, due.original);
+    if (!original) {
+        due.original->cancel();
+        platform::logLine(QStringLiteral(
+            "[Quillorna][clipboard] The clipboard's earlier contents did not arrive in time; they are not put back"));
+        return;
+    }
+    restoreClipboard(due.expectedChangeCount, *original);
 }
 
 void AccessibilityService::restoreClipboard(quint64 expectedChangeCount, const platform::ClipboardContents& previous)
@@ -239,11 +268,16 @@ void AccessibilityService::restoreClipboard(quint64 expectedChangeCount, const p
     m_desktop.clipboard.setContents(previous);
 }
 
-bool AccessibilityService::insertTextIntoFrontmost(const QString& text)
+std::optional<bool> AccessibilityService::insertTextIntoFrontmost(const QString& text)
 {
     if (const auto frontmost = m_desktop.workspace.frontmostApplication();
         frontmost && !m_desktop.workspace.isOwnApplication(*frontmost)) {
         m_lastTargetApp = frontmost;
+    }
+    if (!m_lastTargetApp) {
+        // The paste keys would go to whatever has the focus, and nobody would know where.
+        platform::logLine(QStringLiteral("[Quillorna] No window to paste the last dictation into"));
+        return std::nullopt;
     }
     return insertText(text, m_lastTargetApp);
 }

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace platform {
@@ -54,8 +55,9 @@ public:
     void promptForTrust() override;
 
     // Pastes into the application in front, or into the last other one while this program
-    // is in front. Same result as insertText.
-    bool insertTextIntoFrontmost(const QString& text);
+    // (or nothing) is in front. Same result as insertText; nothing, with no key pressed and
+    // the clipboard untouched, when there is no window to paste into at all.
+    std::optional<bool> insertTextIntoFrontmost(const QString& text);
     // The paste itself: clipboard, key press, scheduled restore. True when the text was
     // left on the clipboard because no key press could be made.
     bool pasteWithCommandV(const QString& text);
@@ -65,14 +67,16 @@ public:
 private:
     void handleActivation(const platform::RunningApplication& application);
     bool waitUntilFrontmost(const platform::RunningApplication& target, double& elapsedSeconds);
-    // Runs the pending restore once the pasted text was taken, or once `graceLeft` is over.
-    void restoreOncePasted(std::chrono::milliseconds graceLeft);
+    // Runs the pending restore once the pasted text was taken, or once `graceLeft` is over,
+    // and once what the user had has arrived, or `arrivalLeft` is over.
+    void restoreOncePasted(std::chrono::milliseconds graceLeft, std::chrono::milliseconds arrivalLeft);
 
-    // A restore that has not run yet, with what the user had before our first paste.
+    // A restore that has not run yet, with the reading of what the user had before our
+    // first paste.
     struct PendingRestore {
         quint64 expectedChangeCount = 0;
         quint64 handOversBeforePaste = 0;
-        platform::ClipboardContents original;
+        std::shared_ptr<platform::ClipboardReading> original;
         platform::ScheduledWork work;
     };
 
@@ -82,10 +86,10 @@ private:
     BlockingWait m_wait;
     std::optional<platform::RunningApplication> m_lastTargetApp;
     std::optional<PendingRestore> m_pendingRestore;
-    // What the clipboard held at its change count when it was last noted.
+    // The reading of what the clipboard held at its change count when it was last noted.
     struct RememberedClipboard {
         quint64 changeCount = 0;
-        platform::ClipboardContents contents;
+        std::shared_ptr<platform::ClipboardReading> reading;
     };
     std::optional<RememberedClipboard> m_rememberedClipboard;
 };

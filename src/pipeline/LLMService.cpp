@@ -238,4 +238,9 @@ QString LLMService::readReply(const HttpReply& reply) const
     return trimmed;
 }
 
+QCoro::Task<OllamaStatus> LLMService::probeOllama() const
+{
+    return quillorna::probeOllama(m_network, m_endpoints.ollama);
+}
+
 }  // namespace quillorna

@@ -4,6 +4,7 @@
 #include "pipeline/DictationCollaborators.h"
 #include "pipeline/LLMProvider.h"
 #include "pipeline/LLMRequest.h"
+#include "pipeline/OllamaProbe.h"
 #include "pipeline/ServiceEndpoints.h"
 #include "platform/KeyStore.h"
 #include "platform/Published.h"
@@ -72,6 +73,9 @@ public:
     // as process() does, and LLMError::unusableKey ("No key configured", or why the key
     // cannot be sent) without any request when a provider that needs a key has none.
     QCoro::Task<QString> testKey(Provider provider, QString model, std::optional<QString> key);
+
+    // Asks the Ollama service on this machine whether it runs and which models it has.
+    QCoro::Task<OllamaStatus> probeOllama() const;
 
     // True while a request of process() is under way.
     bool isProcessing() const { return m_isProcessing.value(); }

@@ -1,6 +1,29 @@
 #include "platform/Clipboard.h"
 
 namespace platform {
+namespace {
+
+class FinishedReading : public ClipboardReading
+{
+public:
+    explicit FinishedReading(ClipboardContents contents)
+        : m_contents(std::move(contents))
+    {
+    }
+    std::optional<ClipboardContents> waitForContents(std::chrono::milliseconds) override { return m_contents; }
+    void stopAsking(std::chrono::milliseconds) override { }
+    void cancel() override { }
+
+private:
+    ClipboardContents m_contents;
+};
+
+}  // namespace
+
+std::shared_ptr<ClipboardReading> Clipboard::startReadingContents()
+{
+    return std::make_shared<FinishedReading>(contents());
+}
 
 std::optional<QByteArray> ClipboardContents::data(const QString& format) const
 {

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -18,6 +20,24 @@ struct ClipboardContents {
     bool operator==(const ClipboardContents&) const = default;
 };
 
+// A reading of every format of the clipboard that goes on away from the thread that
+// started it, for as long as its handle lives.
+class ClipboardReading
+{
+public:
+    virtual ~ClipboardReading() = default;
+    // What was read, once the reading is over; nothing when it is not over within `limit`.
+    virtual std::optional<ClipboardContents> waitForContents(std::chrono::milliseconds limit) = 0;
+    // Asks the owner for no format beyond those asked for already (the first is always
+    // asked for), waiting at most `limit` until that first question has gone out. Called
+    // before this program takes the clipboard over: questions after that would come to this
+    // program; those already asked still arrive whole, but the reading may end with fewer
+    // formats (the other forms of a large image the owner is slow to encode).
+    virtual void stopAsking(std::chrono::milliseconds limit) = 0;
+    // Nothing more is wanted from it.
+    virtual void cancel() = 0;
+};
+
 // The desktop's clipboard with a change counter of our own: it moves on with every write,
 // ours or another program's, so that a later restore can tell whether someone else wrote
 // in between.
@@ -27,6 +47,10 @@ public:
     virtual ~Clipboard() = default;
 
     virtual ClipboardContents contents() const = 0;
+    // Starts reading every format without making this thread wait for the program that
+    // owns them (one holding a large image takes long to send it). Unless overridden, it
+    // reads at once.
+    virtual std::shared_ptr<ClipboardReading> startReadingContents();
     // Puts every format back; empty contents clear the clipboard.
     virtual void setContents(const ClipboardContents& contents) = 0;
     virtual void setText(const QString& text) = 0;

@@ -8,6 +8,8 @@
 
 #include "platform/linux/QtDesktopApplication.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
@@ -75,6 +77,31 @@ TEST_F(AISettingsPageOnDesktopTest, PageWithOpenAIAndWithOllama)
     page()->model().testConnection();
     ASSERT_TRUE(waitFor([&] { return !page()->model().isTesting(); }));
     EXPECT_TRUE(wholePage(*window).save(screenshotPath("ai-language-page-ollama.png")));
+}
+
+TEST_F(AISettingsPageOnDesktopTest, TheOllamaPickerOffersTheInstalledModelsFirst)
+{
+    LocalHttpServer ollama;
+    ollama.listen();
+    ollama.serve("/api/tags", {.body = R"({"models": [{"name": "mistral-nemo:latest"}, {"name": "phi4:14b"}]})"});
+    local.ollama = ollama.baseUrl();
+    quillorna::LLMService withOllama {defaults, keys, network, local};
+    withOllama.setProvider(LLMProvider::ollama);
+    quillorna::AISettingsView page(withOllama, translation, settings);
+    page.resize(600, 700);
+    page.show();
+    QComboBox* picker = page.modelSection()->picker();
+    ASSERT_TRUE(
+        waitFor([&] { return picker->count() > 2 && picker->itemData(0).toString() == "mistral-nemo:latest"; }));
+    EXPECT_EQ(picker->itemText(0), "mistral-nemo:latest — installed on this computer");
+    EXPECT_EQ(picker->itemText(1), "phi4:14b — installed on this computer");
+    EXPECT_EQ(picker->itemData(2).toString(), quillorna::modelCatalogue(LLMProvider::ollama).first().id);
+    picker->showPopup();
+    QCoreApplication::processEvents();
+    QWidget* popup = picker->view()->window();
+    ASSERT_TRUE(waitFor([&] { return popup->isVisible(); }));
+    EXPECT_TRUE(shoot(*popup).save(screenshotPath("ai-language-ollama-models.png")));
+    picker->hidePopup();
 }
 
 TEST_F(AISettingsPageOnDesktopTest, PageInTheDarkScheme)

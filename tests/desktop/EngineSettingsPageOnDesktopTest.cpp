@@ -77,6 +77,12 @@ TEST_F(EngineSettingsPageOnDesktopTest, ThePageIsDrawn)
         QFile weights(folder + QStringLiteral("/weights.bin"));
         ASSERT_TRUE(weights.open(QIODevice::WriteOnly) && weights.resize(bytes));
     }
+    // A folder that is not a whole model: it offers Download and Delete.
+    const QString partial
+        = models.modelFolder(quillorna::WhisperModelSize::small) + QStringLiteral("/AudioEncoder.mlmodelc");
+    QDir().mkpath(partial);
+    QFile part(partial + QStringLiteral("/weights.bin"));
+    ASSERT_TRUE(part.open(QIODevice::WriteOnly) && part.resize(40'000'000));
     models.refreshDownloadedModels();
     // Parakeet: v3 and Live 160 ms on disk, a v2 download that failed.
     for (const QString& part : {parakeet.tdtModelFolder(platform::ParakeetTdtVersion::v3) + "/Encoder.mlmodelc",

@@ -2,6 +2,9 @@
 
 #include "platform/linux/QtClipboard.h"
 
+#include <QBuffer>
+#include <QImageReader>
+
 namespace {
 
 using testing_support::DesktopTest;
@@ -27,6 +30,94 @@ TEST_F(QtClipboardOnDesktopTest, AnotherProgramTakingOurTextCountsAsAHandOverAnd
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+v")}));
     EXPECT_TRUE(target->waitForFieldText(QStringLiteral("dictated")));
     EXPECT_GT(clipboard.handOverCount(), before);
+}
+
+// Another program's formats come from a worker thread over a connection of its own: this
+// thread only waits, without turning its event loop, and gets every one of them whole,
+// including an image too large for one property (sent in pieces).
+TEST_F(QtClipboardOnDesktopTest, AnotherProgramsFormatsAreReadWholeWithoutThisThreadsEventLoop)
+{
+    struct Case {
+        const char* name;
+        QString copy;
+        QString format;
+        QSize imageSize;
+        QByteArray text;
+    };
+    const Case cases[] = {
+        {"text", QStringLiteral("copy-text what the user had copied"), QStringLiteral("text/plain"), {},
+            "what the user had copied"},
+        {"small image", QStringLiteral("copy-image"), QStringLiteral("image/png"), {4, 3}, {}},
+        {"image sent in pieces", QStringLiteral("copy-image 700 700"), QStringLiteral("image/png"), {700, 700}, {}},
+    };
+    auto target = startTarget(QStringLiteral("QuillornaEditor"), QStringLiteral("Notes"));
+    ASSERT_TRUE(target);
+    platform::QtClipboard clipboard;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const quint64 changes = clipboard.changeCount();
+        ASSERT_TRUE(target->request(c.copy, QStringLiteral("COPIED"), std::chrono::seconds(30)));
+        ASSERT_TRUE(waitFor([&] { return clipboard.changeCount() != changes; }));
+
+        const auto reading = clipboard.startReadingContents();
+        const std::optional<platform::ClipboardContents> read = reading->waitForContents(std::chrono::seconds(20));
+        ASSERT_TRUE(read);
+        const std::optional<QByteArray> data = read->data(c.format);
+        ASSERT_TRUE(data) << read->formats.size();
+        if (c.imageSize.isValid()) {
+            QBuffer buffer;
+            buffer.setData(*data);
+            EXPECT_EQ(QImageReader(&buffer, "png").read().size(), c.imageSize);
+            EXPECT_FALSE(read->data(QStringLiteral("image/bmp")).value_or(QByteArray()).isEmpty());
+        } else {
+            EXPECT_EQ(*data, c.text);
+        }
+        for (const auto& [format, bytes] : read->formats) {
+            EXPECT_TRUE(format.contains(u'/')) << format.toStdString() << " is no data format";
+        }
+    }
+}
+
+// The owner of an image sends each of its formats as another encoding of it, which takes
+// long for a large one. A reading told to stop asking before this program takes the
+// clipboard over still gets the format it asked for first, whole, and asks for no other
+// (a question after the take-over would come to this program).
+TEST_F(QtClipboardOnDesktopTest, AReadingToldToStopAskingGetsItsFirstFormatWholeAfterTheTakeOver)
+{
+    auto target = startTarget(QStringLiteral("QuillornaEditor"), QStringLiteral("Notes"));
+    ASSERT_TRUE(target);
+    platform::QtClipboard clipboard;
+    const quint64 changes = clipboard.changeCount();
+    ASSERT_TRUE(
+        target->request(QStringLiteral("copy-image 1500 1500"), QStringLiteral("COPIED"), std::chrono::seconds(30)));
+    ASSERT_TRUE(waitFor([&] { return clipboard.changeCount() != changes; }));
+
+    const auto reading = clipboard.startReadingContents();
+    reading->stopAsking(std::chrono::seconds(5));
+    clipboard.setText(QStringLiteral("dictated"));
+    std::optional<platform::ClipboardContents> read;
+    EXPECT_TRUE(waitFor([&] { return (read = reading->waitForContents(std::chrono::milliseconds(0))).has_value(); },
+        std::chrono::seconds(30)));
+
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->formats.size(), 1);
+    EXPECT_EQ(read->formats.first().first, QStringLiteral("image/png"));
+    QBuffer buffer;
+    buffer.setData(read->formats.first().second);
+    EXPECT_EQ(QImageReader(&buffer, "png").read().size(), QSize(1500, 1500));
+}
+
+// What this program put there can only be answered by this thread, which is waiting: it
+// is read at once instead.
+TEST_F(QtClipboardOnDesktopTest, OurOwnDataIsReadWithoutAskingTheServer)
+{
+    platform::QtClipboard clipboard;
+    clipboard.setText(QStringLiteral("ours"));
+
+    const auto read = clipboard.startReadingContents()->waitForContents(std::chrono::milliseconds(0));
+
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->data(QStringLiteral("text/plain")), QByteArray("ours"));
 }
 
 }  // namespace

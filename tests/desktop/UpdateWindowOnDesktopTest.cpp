@@ -1,5 +1,6 @@
 #include "DesktopFixture.h"
 
+#include "platform/UrlOpener.h"
 #include "platform/linux/UpdateWindow.h"
 
 #include <QDialog>
@@ -24,7 +25,18 @@ protected:
         return texts;
     }
 
-    platform::UpdateWindow window;
+    static QPushButton* buttonNamed(QDialog& dialog, const QString& text)
+    {
+        for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+            if (button->text() == text) {
+                return button;
+            }
+        }
+        return nullptr;
+    }
+
+    platform::RecordingUrlOpener opener;
+    platform::UpdateWindow window {&opener};
 };
 
 TEST_F(UpdateWindowOnDesktopTest, AnAvailableUpdateShowsItsNotesAndClosingItSaysSo)
@@ -55,6 +67,60 @@ TEST_F(UpdateWindowOnDesktopTest, AnAvailableUpdateShowsItsNotesAndClosingItSays
     }
     EXPECT_EQ(closes, 1);
     EXPECT_TRUE(waitFor([&] { return window.currentDialog() == nullptr; })) << "the dialog is deleted once closed";
+}
+
+TEST_F(UpdateWindowOnDesktopTest, OnlyLinksTheFeedMayNameAreShownAndOpened)
+{
+    struct Case {
+        QString link;
+        QUrl feed;
+        bool opens;
+    };
+    const QUrl httpsFeed("https://quillorna.app/updates/appcast.xml");
+    const QUrl loopbackFeed("http://127.0.0.1:8123/appcast.xml");
+    const Case cases[] = {
+        {"https://quillorna.app/download/3.2.0", httpsFeed, true},
+        {"http://127.0.0.1:8123/download/3.2.0", loopbackFeed, true},
+        {"http://quillorna.app/download/3.2.0", httpsFeed, false},
+        {"file:///usr/bin/xterm", httpsFeed, false},
+        {"/usr/bin/xterm", httpsFeed, false},
+        {"javascript:alert(1)", httpsFeed, false},
+        {"smb://server/share/setup.exe", httpsFeed, false},
+        {"", httpsFeed, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link.toStdString());
+        opener.opened.clear();
+        const QUrl link(c.link);
+        const platform::AppcastItem update {.title = "Quillorna 3.2.0",
+            .version = "3.2.0",
+            .releaseNotesLink = link,
+            .downloadLink = link,
+            .description = "<p>See <a href=\"" + c.link.toHtmlEscaped() + "\">the notes</a>.</p>",
+            .feedUrl = c.feed};
+        window.showUpdateAvailable(update, "3.1.4", nullptr);
+        QDialog* dialog = window.currentDialog();
+        ASSERT_NE(dialog, nullptr);
+
+        auto* notesLink = dialog->findChild<QLabel*>("releaseNotesLink");
+        EXPECT_EQ(notesLink != nullptr, c.opens) << "a refused link is not shown";
+        if (notesLink) {
+            emit notesLink->linkActivated(link.toString(QUrl::FullyEncoded));
+        }
+        auto* notes = dialog->findChild<QTextBrowser*>("releaseNotes");
+        ASSERT_NE(notes, nullptr);
+        EXPECT_FALSE(notes->openExternalLinks());
+        EXPECT_FALSE(notes->openLinks());
+        emit notes->anchorClicked(link);
+
+        QPushButton* download = buttonNamed(*dialog, "Open Download Page");
+        ASSERT_NE(download, nullptr);
+        EXPECT_EQ(download->isEnabled(), c.opens);
+        // Even a press that reached a disabled button opens nothing refused.
+        emit download->clicked();
+        const QList<QUrl> expected = c.opens ? QList<QUrl> {link, link, link} : QList<QUrl> {};
+        EXPECT_EQ(opener.opened, expected);
+    }
 }
 
 TEST_F(UpdateWindowOnDesktopTest, UpToDateAndFailureEachReplaceTheWindowShownBefore)

@@ -247,6 +247,80 @@ TEST_F(CloudDictationTest, AServiceThatEndsTheSessionShowsWhyAndTheStopDeliversW
     EXPECT_EQ(delivery.inserted, QStringList {"heard so far"});
 }
 
+TEST_F(CloudDictationTest, ADroppedConnectionStillDeliversThePartialTheUserWasShown)
+{
+    // How each service says a final text and the text of an utterance still under way.
+    struct Service {
+        const char* name;
+        STTEngineType type;
+        bool translates;
+        std::function<QString(const QString&)> final;
+        std::function<QString(const QString&)> partial;
+    };
+    const Service services[] = {
+        {"Deepgram", STTEngineType::deepgram, false, [](const QString& text) { return deepgramResults(text, true); },
+            [](const QString& text) { return deepgramResults(text, false); }},
+        {"ElevenLabs Scribe", STTEngineType::elevenLabsScribe, false,
+            [](const QString& text) { return scribeMessage("committed_transcript", text); },
+            [](const QString& text) { return scribeMessage("partial_transcript", text); }},
+        {"OpenAI Realtime", STTEngineType::openAIRealtime, false,
+            [](const QString& text) {
+                return jsonText({{"type", "conversation.item.input_audio_transcription.completed"}, {"item_id", "i1"},
+                    {"transcript", text}});
+            },
+            [](const QString& text) {
+                return jsonText({{"type", "conversation.item.input_audio_transcription.delta"}, {"item_id", "i2"},
+                    {"delta", text}});
+            }},
+        {"OpenAI translation", STTEngineType::openAIRealtime, true,
+            [](const QString& text) {
+                return jsonText({{"type", "session.output_transcript.done"}, {"transcript", text}});
+            },
+            [](const QString& text) {
+                return jsonText({{"type", "session.output_transcript.delta"}, {"delta", text}});
+            }},
+    };
+    struct Case {
+        QStringList finals;
+        QString partial;
+        QString delivered;
+    };
+    const Case cases[] = {
+        {{"First sentence."}, "second part", "First sentence. second part"},
+        {{"Good morning.", "Nice day."}, "How are", "Good morning. Nice day. How are"},
+        {{}, "only this", "only this"},
+    };
+    server.onMessage = nullptr;
+    for (const Service& service : services) {
+        settings.setSelectedEngine(service.type);
+        if (service.translates) {
+            quillorna::Profile profile;
+            profile.name = QStringLiteral("Spanish to English");
+            profile.inputLanguageCode = QStringLiteral("es");
+            profile.outputLanguageCode = QStringLiteral("en");
+            profile.translateNatively = true;
+            activeProfile = profile;
+        }
+        for (const Case& testCase : cases) {
+            SCOPED_TRACE(QStringLiteral("%1: %2").arg(service.name, testCase.delivered).toStdString());
+            startDictation();
+            ASSERT_TRUE(manager->isDictating()) << manager->statusText().toStdString();
+            auto& session = connection();
+            for (const QString& text : testCase.finals) {
+                session.sendText(service.final(text));
+            }
+            session.sendText(service.partial(testCase.partial));
+            ASSERT_TRUE(waitUntil([&] { return manager->currentTranscription() == testCase.delivered; }))
+                << manager->currentTranscription().toStdString();
+            session.abort();
+            ASSERT_TRUE(waitUntil([&] { return manager->statusText().startsWith("Error: "); }));
+            stopDictation();
+            ASSERT_FALSE(delivery.inserted.isEmpty());
+            EXPECT_EQ(delivery.inserted.last(), testCase.delivered);
+        }
+    }
+}
+
 TEST_F(CloudDictationTest, ARefusedKeyEndsTheDictationWithTheReason)
 {
     server.refuseHandshakes(401, "Unauthorized");

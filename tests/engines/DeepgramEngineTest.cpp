@@ -315,9 +315,10 @@ TEST_F(DeepgramEngineTest, WhenTheServiceEndsTheSessionTheMicrophoneStopsAtOnceA
         EXPECT_FALSE(audio()->hasTap());
         EXPECT_EQ(audio()->observerCount(), 0);
 
-        // The stop needs no wait and no message: the final text so far is the text.
+        // The stop needs no wait and no message: the final text so far and the interim text
+        // the user was shown.
         const double stopBegan = fakeSeconds();
-        EXPECT_EQ(stop(), "heard so far");
+        EXPECT_EQ(stop(), "heard so far unfinished");
         EXPECT_EQ(fakeSeconds(), stopBegan);
         EXPECT_TRUE(session.texts().empty());
     }

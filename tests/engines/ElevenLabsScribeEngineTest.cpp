@@ -285,17 +285,17 @@ TEST_F(ElevenLabsScribeEngineTest, AFatalMessageEndsTheSessionAtOnceAndKeepsTheC
     ASSERT_TRUE(waitUntil([&] { return session.isDisconnected; }));
 
     const double stopBegan = fakeSeconds();
-    EXPECT_EQ(stop(), "kept");
+    EXPECT_EQ(stop(), "kept not committed");
     EXPECT_EQ(fakeSeconds(), stopBegan);
     EXPECT_TRUE(std::none_of(session.messages.begin(), session.messages.end(), isFinalCommit));
 }
 
-TEST_F(ElevenLabsScribeEngineTest, AFatalMessageDuringTheStopEndsTheWaitWithoutThePartial)
+TEST_F(ElevenLabsScribeEngineTest, AFatalMessageDuringTheStopEndsTheWaitAndKeepsThePartial)
 {
     ASSERT_EQ(start(), std::nullopt);
     auto& session = connection();
     session.sendText(committed("kept"));
-    session.sendText(partial("dropped"));
+    session.sendText(partial("shown"));
     ASSERT_TRUE(waitForReports(2));
     server.onMessage = [](LocalWebSocketServer::Connection& current, const LocalWebSocketServer::Message& received) {
         if (isFinalCommit(received)) {
@@ -303,7 +303,7 @@ TEST_F(ElevenLabsScribeEngineTest, AFatalMessageDuringTheStopEndsTheWaitWithoutT
             current.sendText(QStringLiteral("{\"message_type\":\"session_time_limit_exceeded\"}"));
         }
     };
-    EXPECT_EQ(stop(), "kept");
+    EXPECT_EQ(stop(), "kept shown");
     EXPECT_EQ(fakeSeconds(), 0);
     EXPECT_TRUE(
         log.contains("[Murmelink] Scribe FATAL error (session_time_limit_exceeded): session_time_limit_exceeded"));
@@ -311,18 +311,19 @@ TEST_F(ElevenLabsScribeEngineTest, AFatalMessageDuringTheStopEndsTheWaitWithoutT
     EXPECT_TRUE(endReasons.isEmpty());
 }
 
-TEST_F(ElevenLabsScribeEngineTest, ALostConnectionEndsTheSessionAndTheStopReturnsTheCommittedText)
+TEST_F(ElevenLabsScribeEngineTest, ALostConnectionEndsTheSessionAndTheStopReturnsTheTextShown)
 {
     ASSERT_EQ(start(), std::nullopt);
     auto& session = connection();
     session.sendText(committed("kept"));
-    ASSERT_TRUE(waitForReports(1));
+    session.sendText(partial("and shown"));
+    ASSERT_TRUE(waitForReports(2));
     session.abort();
     ASSERT_TRUE(waitUntil([&] { return !endReasons.isEmpty(); }));
     EXPECT_TRUE(endReasons.first().startsWith("ElevenLabs Scribe lost the connection ("))
         << endReasons.first().toStdString();
     EXPECT_FALSE(audio()->isRunning());
-    EXPECT_EQ(stop(), "kept");
+    EXPECT_EQ(stop(), "kept and shown");
 }
 
 TEST_F(ElevenLabsScribeEngineTest, AnInputWithoutRateOrChannelsFailsTheStartWithTheNumbersRead)

@@ -373,9 +373,10 @@ TEST_F(OpenAIRealtimeEngineTest, ALostConnectionTurnsTheMicrophoneOffAndTheStopR
         EXPECT_FALSE(audio()->hasTap());
         EXPECT_EQ(audio()->observerCount(), 0);
 
-        // The stop needs no wait and sends nothing: the final text so far.
+        // The stop needs no wait and sends nothing: the final text so far, with the partial
+        // the user was shown.
         const double stopBegan = fakeSeconds();
-        EXPECT_EQ(stop(), "heard so far");
+        EXPECT_EQ(stop(), "heard so far unfinished");
         EXPECT_EQ(fakeSeconds(), stopBegan);
         EXPECT_TRUE(log.contains("[Murmelink] OpenAI Realtime engine already stopped"));
         EXPECT_LE(session.messages.size(), 1u);

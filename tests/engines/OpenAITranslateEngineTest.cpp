@@ -350,7 +350,7 @@ TEST_F(OpenAITranslateEngineTest, ALostConnectionEndsTheDictationButNotTheStopWa
         EXPECT_FALSE(engine->isTranscribing());
         EXPECT_FALSE(audio()->isRunning());
         EXPECT_EQ(audio()->observerCount(), 0);
-        EXPECT_EQ(stop(), "Kept.");
+        EXPECT_EQ(stop(), "Kept. lost");
         EXPECT_TRUE(log.contains("[Murmelink] OpenAI Translate engine already stopped"));
     }
     {

@@ -332,9 +332,9 @@ TEST_F(ParakeetModelFolderTest, SizeTextsSkipHiddenFilesAndDeletesSayWhatHappene
     EXPECT_FALSE(ParakeetEngine::isModelDownloaded(ParakeetModelVersion::v2, *runtime))
         << "a folder without the encoder is not a model";
 
-    EXPECT_TRUE(ParakeetEngine::deleteModel(ParakeetModelVersion::v3, *runtime));
+    EXPECT_EQ(ParakeetEngine::deleteModel(ParakeetModelVersion::v3, *runtime), std::nullopt);
     EXPECT_FALSE(QFileInfo::exists(v3));
-    EXPECT_FALSE(ParakeetEngine::deleteModel(ParakeetModelVersion::v3, *runtime)) << "nothing left to delete";
+    EXPECT_NE(ParakeetEngine::deleteModel(ParakeetModelVersion::v3, *runtime), std::nullopt) << "nothing left to delete";
     EXPECT_EQ(log.linesStartingWith("[Murmelink]"),
         (QStringList {"[Murmelink] Deleted Parakeet v3 from " + v3,
             "[Murmelink] Failed to delete Parakeet v3: The folder " + v3 + " does not exist."}));

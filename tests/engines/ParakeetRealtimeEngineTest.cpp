@@ -295,11 +295,11 @@ TEST_F(ParakeetLiveModelFolderTest, ADownloadFillsTheNestedFolderAndACutOneLeave
                   .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
         QStringList {"160ms"});
 
-    EXPECT_TRUE(ParakeetRealtimeEngine::deleteModel(ParakeetRealtimeChunkSize::ms160, *runtime));
+    EXPECT_EQ(ParakeetRealtimeEngine::deleteModel(ParakeetRealtimeChunkSize::ms160, *runtime), std::nullopt);
     EXPECT_FALSE(QFileInfo::exists(runtime->modelsFolder() + "/" + name));
-    EXPECT_TRUE(ParakeetRealtimeEngine::deleteModel(ParakeetRealtimeChunkSize::ms160, *runtime))
+    EXPECT_EQ(ParakeetRealtimeEngine::deleteModel(ParakeetRealtimeChunkSize::ms160, *runtime), std::nullopt)
         << "nothing to delete is no failure";
-    EXPECT_TRUE(ParakeetRealtimeEngine::deleteModel(ParakeetRealtimeChunkSize::ms320, *runtime));
+    EXPECT_EQ(ParakeetRealtimeEngine::deleteModel(ParakeetRealtimeChunkSize::ms320, *runtime), std::nullopt);
     EXPECT_EQ(log.linesStartingWith("[Murmelink] Failed"), QStringList {});
 }
 

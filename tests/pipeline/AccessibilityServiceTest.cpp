@@ -254,34 +254,71 @@ TEST_F(AccessibilityServiceTest, EveryFormatOfThePreviousClipboardIsRestored)
     }
 }
 
-// Reading every format of another program's large image takes long; it is done while the
-// user dictates, not between the final text and the paste.
-TEST_F(AccessibilityServiceTest, TheClipboardNotedDuringTheDictationIsNotReadOnThePaste)
+// Reading every format of another program's large image takes long; it is started while
+// the user dictates, away from the calling thread, and not again between the final text
+// and the paste.
+TEST_F(AccessibilityServiceTest, TheClipboardNotedDuringTheDictationIsReadAwayFromTheCallingThread)
 {
     struct Case {
         const char* name;
         bool copiedAfterTheLook;
-        int readsOnThePaste;
+        int readingsOnThePaste;
     };
     const ClipboardContents image {{{QStringLiteral("image/png"), QByteArray("\x89PNG fake image", 15)}}};
     const ClipboardContents copiedLater = ScriptedClipboard::textContents(QStringLiteral("copied while dictating"));
     for (const Case& c : {Case {"unchanged since the look", false, 0}, Case {"changed since the look", true, 1}}) {
         SCOPED_TRACE(c.name);
         clipboard.copyFromAnotherProgram(image);
+        const int readsBefore = clipboard.contentReads;
         service().rememberClipboard();
-        // A second look at an unchanged clipboard reads nothing.
-        const int readsAfterTheLook = clipboard.contentReads;
+        EXPECT_EQ(clipboard.contentReads, readsBefore) << "nothing is read on the calling thread";
+        // A second look at an unchanged clipboard starts no other reading.
+        const int readingsAfterTheLook = clipboard.readingsStarted;
         service().rememberClipboard();
-        EXPECT_EQ(clipboard.contentReads, readsAfterTheLook);
+        EXPECT_EQ(clipboard.readingsStarted, readingsAfterTheLook);
         if (c.copiedAfterTheLook) {
             clipboard.copyFromAnotherProgram(copiedLater);
         }
 
         service().insertText(QStringLiteral("hello"), std::nullopt);
-        EXPECT_EQ(clipboard.contentReads - readsAfterTheLook, c.readsOnThePaste);
+        EXPECT_EQ(clipboard.readingsStarted - readingsAfterTheLook, c.readingsOnThePaste);
+        EXPECT_EQ(clipboard.contentReads, readsBefore);
 
         clock.advance(2s);
         EXPECT_EQ(clipboardNow(), c.copiedAfterTheLook ? copiedLater : image);
+    }
+}
+
+// The owner of a large image takes long to send it: the paste does not wait for it, the
+// restore does (for a while), and better the dictation left on the clipboard than the
+// user's clipboard replaced by nothing.
+TEST_F(AccessibilityServiceTest, APasteDoesNotWaitForTheEarlierClipboardTheRestoreDoes)
+{
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds ownerSendsAfter;
+        bool restored;
+    };
+    const ClipboardContents image {{{QStringLiteral("image/png"), QByteArray("\x89PNG fake image", 15)}}};
+    for (const Case& c : {Case {"sent while the restore waits", 5s, true}, Case {"never sent", 60s, false}}) {
+        SCOPED_TRACE(c.name);
+        clipboardAtPaste.clear();
+        log.clear();
+        clipboard.copyFromAnotherProgram(image);
+        clipboard.ownerSends(false);
+        service().rememberClipboard();
+
+        EXPECT_FALSE(service().insertText(QStringLiteral("hello"), std::nullopt));
+        EXPECT_EQ(clipboardAtPaste, QStringList {QStringLiteral("hello")}) << "pasted without waiting";
+        clock.advance(c.ownerSendsAfter);
+        EXPECT_EQ(clipboard.text(), QStringLiteral("hello"));
+        clipboard.ownerSends(true);
+        clock.advance(100ms);
+
+        EXPECT_EQ(clipboardNow(), c.restored ? image : ScriptedClipboard::textContents(QStringLiteral("hello")));
+        EXPECT_EQ(log.contains(QStringLiteral("[Quillorna][clipboard] The clipboard's earlier contents did not "
+                                              "arrive in time; they are not put back")),
+            !c.restored);
     }
 }
 
@@ -295,6 +332,7 @@ TEST_F(AccessibilityServiceTest, NothingIsReadWhenTheDictationStaysOnTheClipboar
     service().insertText(QStringLiteral("hello"), std::nullopt);
 
     EXPECT_EQ(clipboard.contentReads, reads);
+    EXPECT_EQ(clipboard.readingsStarted, 0);
 }
 
 TEST_F(AccessibilityServiceTest, OverlappingPastesRestoreTheUsersClipboardNotTheFirstDictation)
@@ -409,10 +447,29 @@ TEST_F(AccessibilityServiceTest, PastingIntoFrontmostWhileOwnWindowIsInFrontGoes
     service();
     workspace.bringToFront(ourselves);
 
-    EXPECT_FALSE(service().insertTextIntoFrontmost(QStringLiteral("again")));
+    EXPECT_EQ(service().insertTextIntoFrontmost(QStringLiteral("again")), std::optional<bool>(false));
 
     EXPECT_EQ(workspace.activationRequests, QList<RunningApplication> {editor});
     EXPECT_EQ(keys.pastes, 1);
+}
+
+TEST_F(AccessibilityServiceTest, PastingIntoFrontmostWithNoWindowAnywhereDoesNothing)
+{
+    for (const std::optional<RunningApplication>& inFront :
+        {std::optional<RunningApplication>(), std::optional(ourselves)}) {
+        SCOPED_TRACE(inFront ? "this program in front" : "nothing in front");
+        workspace.setFrontmost(inFront);
+        quillorna::AccessibilityService fresh(
+            quillorna::AccessibilityService::Desktop {workspace, clipboard, keys, trustPrompt}, settings, clock,
+            [this](std::chrono::milliseconds step) { clock.advance(step); });
+        const quint64 clipboardChanges = clipboard.changeCount();
+
+        EXPECT_EQ(fresh.insertTextIntoFrontmost(QStringLiteral("again")), std::nullopt);
+
+        EXPECT_EQ(keys.pastes, 0);
+        EXPECT_TRUE(workspace.activationRequests.isEmpty());
+        EXPECT_EQ(clipboard.changeCount(), clipboardChanges);
+    }
 }
 
 TEST_F(AccessibilityServiceTest, PastingIntoFrontmostTakesTheApplicationInFront)

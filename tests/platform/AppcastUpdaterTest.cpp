@@ -1,11 +1,14 @@
 #include "platform/updates/AppcastUpdater.h"
+#include "platform/updates/UpdateLinks.h"
 
 #include "platform/scripted/FakeClock.h"
 #include "platform/scripted/InMemoryUserDefaults.h"
 #include "support/EventLoopWait.h"
 #include "support/LocalHttpServer.h"
+#include "support/ProcessSample.h"
 #include "support/RecordingUpdateWindow.h"
 
+#include <QCoreApplication>
 #include <QTcpServer>
 
 #include <gtest/gtest.h>
@@ -63,6 +66,7 @@ TEST_F(AppcastUpdaterTest, AUserCheckShowsTheNewestStableReleaseAndRecordsTheChe
     EXPECT_EQ(window.shown, QStringList {"update 3.2.0"});
     EXPECT_EQ(window.lastUpdate->downloadLink, QUrl("http://127.0.0.1/download/3.2.0"));
     EXPECT_EQ(window.lastUpdate->releaseNotesLink, QUrl("http://127.0.0.1/notes/3.2.0"));
+    EXPECT_EQ(window.lastUpdate->feedUrl, server.baseUrl().resolved(QUrl("/appcast.xml")));
     EXPECT_EQ(updater->lastUpdateCheckDate(), clock.now());
     EXPECT_TRUE(updater->canCheckForUpdates());
     ASSERT_EQ(server.requests().size(), 1u);
@@ -212,6 +216,112 @@ TEST_F(AppcastUpdaterTest, AutomaticChecksRunOnceADayWhileSwitchedOn)
     QCoreApplication::processEvents();
     EXPECT_EQ(server.requests().size(), 2u);
     EXPECT_EQ(clock.pendingWorkCount(), 0);
+}
+
+TEST_F(AppcastUpdaterTest, AFeedTooLargeOrTooSlowEndsTheCheckWithItsReasonAndCheckingIsPossibleAgain)
+{
+    using Stream = LocalHttpServer::Stream;
+    struct Case {
+        const char* name;
+        LocalHttpServer::Response feed;
+        QString reason;
+        // How far the check's fake clock is moved once the feed has begun to arrive.
+        std::chrono::seconds wait {0};
+    };
+    const Case cases[] = {
+        {"50 MB sent without a length", {.stream = Stream {QByteArray(64 * 1024, ' '), 50'000'000}},
+            "failed The update feed is too large."},
+        {"a length past the limit announced", {.body = QByteArray(AppcastUpdater::maximumFeedBytes + 1, ' ')},
+            "failed The update feed is too large."},
+        {"a byte every two seconds", {.stream = Stream {QByteArray(" "), -1, std::chrono::milliseconds(2000)}},
+            "failed The update server did not send the update feed within 60 seconds.", AppcastUpdater::checkDeadline},
+    };
+    const qint64 pid = QCoreApplication::applicationPid();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.shown.clear();
+        server.serve("/endless.xml", c.feed);
+        const auto updater = makeUpdater("/endless.xml");
+        const long rssBefore = testing_support::sampleProcess(pid).rssKiB;
+        const qint64 streamedBefore = server.streamedBytes();
+        updater->checkForUpdates();
+        ASSERT_TRUE(testing_support::runEventLoopUntil(
+            [&] { return !window.shown.isEmpty() || server.streamedBytes() > streamedBefore; }));
+        clock.advance(c.wait);
+        ASSERT_TRUE(waitForWindow());
+        EXPECT_EQ(window.shown, QStringList {c.reason});
+        EXPECT_LT(server.streamedBytes() - streamedBefore, 16'000'000) << "the transfer was cut off";
+        EXPECT_LT(testing_support::sampleProcess(pid).rssKiB - rssBefore, 12 * 1024) << "KiB of memory taken";
+        EXPECT_TRUE(updater->canCheckForUpdates());
+        EXPECT_FALSE(updater->lastUpdateCheckDate().has_value());
+        EXPECT_EQ(clock.pendingWorkCount(), 0) << "no deadline is left behind";
+
+        // Checking is possible again, and works.
+        server.serve("/endless.xml", {.body = releasesFeed});
+        window.close();
+        updater->checkForUpdates();
+        ASSERT_TRUE(waitForWindow(2));
+        EXPECT_EQ(window.shown.back(), "update 3.2.0");
+        window.close();
+        updater->resetLastUpdateCheckDate();
+    }
+}
+
+TEST_F(AppcastUpdaterTest, AFeedAddressThatIsNotHttpsIsRefusedWithoutARequest)
+{
+    const QUrl refused[] = {
+        QUrl("file:///tmp/appcast.xml"),
+        QUrl("http://updates.example.com/appcast.xml"),
+        QUrl("ftp://127.0.0.1/appcast.xml"),
+        QUrl("/tmp/appcast.xml"),
+        QUrl(),
+    };
+    for (const QUrl& feed : refused) {
+        SCOPED_TRACE(feed.toString().toStdString());
+        window.shown.clear();
+        AppcastUpdater updater({feed, "3.0.0", "6.1"}, defaults, clock, window);
+        updater.checkForUpdates();
+        ASSERT_EQ(window.shown.size(), 1);
+        EXPECT_EQ(window.shown.front(),
+            "failed The update feed address " + feed.toDisplayString()
+                + " is not allowed: it must start with https://.");
+        EXPECT_TRUE(updater.canCheckForUpdates());
+        window.close();
+    }
+    EXPECT_TRUE(server.requests().empty());
+
+    EXPECT_TRUE(isAcceptableFeedUrl(QUrl("https://quillorna.app/updates/appcast.xml")));
+    EXPECT_TRUE(isAcceptableFeedUrl(QUrl("http://127.0.0.1:8123/appcast.xml")));
+    EXPECT_TRUE(isAcceptableFeedUrl(QUrl("http://[::1]:8123/appcast.xml")));
+    EXPECT_TRUE(isAcceptableFeedUrl(QUrl("http://localhost/appcast.xml")));
+    EXPECT_FALSE(isAcceptableFeedUrl(QUrl("http://127.0.0.1.example.com/appcast.xml")));
+}
+
+TEST(UpdateLinks, OnlyHttpsLinksOpenAndHttpOnlyFromAFeedOnThisComputer)
+{
+    const QUrl httpsFeed("https://quillorna.app/updates/appcast.xml");
+    const QUrl loopbackFeed("http://127.0.0.1:8123/appcast.xml");
+    struct Case {
+        const char* link;
+        bool fromHttpsFeed;
+        bool fromLoopbackFeed;
+    };
+    const Case cases[] = {
+        {"https://quillorna.app/download", true, true},
+        {"http://127.0.0.1:8123/download", false, true},
+        {"http://quillorna.app/download", false, true},
+        {"file:///usr/bin/xterm", false, false},
+        {"/usr/bin/xterm", false, false},
+        {"javascript:alert(1)", false, false},
+        {"smb://server/share/setup.exe", false, false},
+        {"https:///no-host", false, false},
+        {"", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        EXPECT_EQ(isOpenableUpdateLink(QUrl(c.link), httpsFeed), c.fromHttpsFeed);
+        EXPECT_EQ(isOpenableUpdateLink(QUrl(c.link), loopbackFeed), c.fromLoopbackFeed);
+    }
 }
 
 TEST_F(AppcastUpdaterTest, TheFeedAddressComesFromTheEnvironmentWhenSet)

@@ -1,3 +1,4 @@
+#include "platform/MainThread.h"
 #include "platform/linux/JsonFileUserDefaults.h"
 #include "platform/scripted/InMemoryUserDefaults.h"
 #include "support/LogCapture.h"
@@ -133,6 +134,24 @@ TEST_F(JsonFileUserDefaultsTest, WritesOfOneTurnReachTheFileTogether)
     EXPECT_EQ(defaults.fileWrites(), 2) << "and nothing is left to write at the end of the turn";
 }
 
+// A dictation's outcome is written by the turn that delivers it and by work that turn
+// posts to the main thread (the last dictation's text and status): one file write.
+TEST_F(JsonFileUserDefaultsTest, WorkATurnPostsToTheMainThreadIsSavedInTheSameWrite)
+{
+    JsonFileUserDefaults defaults(path());
+    QObject receiver;
+    platform::postToMain(&receiver, [&] { defaults.setString("text", "hello"); });
+    defaults.setInteger("sessions", 1);
+    platform::postToMain(&receiver, [&] { defaults.setString("status", "delivered"); });
+
+    for (int round = 0; round < 5; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(defaults.fileWrites(), 1);
+    EXPECT_EQ(fileJson(), QJsonObject({{"sessions", 1}, {"status", "delivered"}, {"text", "hello"}}));
+}
+
 TEST_F(JsonFileUserDefaultsTest, WhatIsPendingIsWrittenWhenTheStoreGoes)
 {
     {
@@ -205,6 +224,62 @@ TEST_F(JsonFileUserDefaultsTest, UnreadableFilesInOneSecondAreEachKept)
     }
     std::sort(kept.begin(), kept.end());
     EXPECT_EQ(kept, damaged);
+}
+
+// The user used to hear of neither: a file set aside started setup as for a new user, and
+// changes in a folder that cannot be written were lost at the next start, with only a log
+// line each.
+TEST_F(JsonFileUserDefaultsTest, AFileSetAsideIsReportedWithWhereItWasKept)
+{
+    writeFile("{\"selectedEngine\": \"whis");
+    JsonFileUserDefaults defaults(path());
+    std::vector<platform::StorageTrouble> troubles;
+    defaults.setTroubleHandler([&](const platform::StorageTrouble& trouble) { troubles.push_back(trouble); });
+
+    ASSERT_EQ(troubles.size(), 1u);
+    EXPECT_EQ(troubles[0].kind, platform::StorageTrouble::Kind::setAside);
+    ASSERT_EQ(asideFiles().size(), 1);
+    EXPECT_EQ(troubles[0].path, folder.filePath("Quillorna/" + asideFiles().first()));
+    EXPECT_FALSE(troubles[0].reason.isEmpty());
+}
+
+TEST_F(JsonFileUserDefaultsTest, AFolderThatCannotBeWrittenIsReportedOnceWithTheFolder)
+{
+    // What stands where the folder should be is a file: nothing can be written below it,
+    // whoever runs the test.
+    QFile blocker(folder.filePath("Quillorna"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    testing_support::LogCapture log;
+    JsonFileUserDefaults defaults(path());
+    std::vector<platform::StorageTrouble> troubles;
+    defaults.setTroubleHandler([&](const platform::StorageTrouble& trouble) { troubles.push_back(trouble); });
+    // Known before anything is written: the setup may be the first change.
+    EXPECT_EQ(troubles.size(), 1u);
+
+    for (int i = 0; i < 3; ++i) {
+        defaults.setInteger("counter", i);
+        defaults.synchronize();
+    }
+
+    EXPECT_EQ(log.linesStartingWith("[Quillorna][settings] Could not write").size(), 4);
+    ASSERT_EQ(troubles.size(), 1u);
+    EXPECT_EQ(troubles[0].kind, platform::StorageTrouble::Kind::cannotWrite);
+    EXPECT_EQ(troubles[0].path, folder.filePath("Quillorna"));
+    EXPECT_FALSE(troubles[0].reason.isEmpty());
+
+    // Mended and broken again, it is reported again.
+    blocker.remove();
+    defaults.setInteger("counter", 3);
+    defaults.synchronize();
+    EXPECT_EQ(JsonFileUserDefaults(path()).integer("counter"), 3);
+    QFile::remove(path());
+    QDir(folder.path()).rmdir("Quillorna");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    defaults.setInteger("counter", 4);
+    defaults.synchronize();
+    EXPECT_EQ(troubles.size(), 2u);
 }
 
 TEST(UserDefaultsReads, MissingKeysAndOtherKindsReadAsEmptyValues)

@@ -20,18 +20,36 @@ const QString modelName = QStringLiteral("openai_whisper-base");
 
 TEST(ModelHubListing, AcceptsOnlyFilesInsideTheModelFolder)
 {
+    const QByteArray sha256(64, 'a');
+    const QByteArray sha1(40, 'b');
     const QByteArray good = R"([
         {"type": "directory", "path": "openai_whisper-base/MelSpectrogram.mlmodelc", "size": 0},
-        {"type": "file", "path": "openai_whisper-base/MelSpectrogram.mlmodelc/weights/weight.bin", "size": 40000},
-        {"type": "file", "path": "openai_whisper-base/config.json"}
+        {"type": "file", "path": "openai_whisper-base/MelSpectrogram.mlmodelc/weights/weight.bin", "size": 40000,
+         "oid": ")"
+        + sha1 + R"(", "lfs": {"oid": ")" + sha256.toUpper() + R"(", "size": 40000}},
+        {"type": "file", "path": "openai_whisper-base/config.json", "size": 0, "oid": ")"
+        + sha1 + R"("},
+        {"type": "file", "path": "openai_whisper-base/huge.bin", "size": 9007199254740992},
+        {"type": "file", "path": "openai_whisper-base/pointer.bin", "size": 7, "oid": ")"
+        + sha1 + R"(",
+         "lfs": {"oid": "not hex"}}
     ])";
     const auto parsed = platform::parseModelHubListing(good, modelName);
     ASSERT_TRUE(std::holds_alternative<std::vector<platform::ModelHubFile>>(parsed));
     const auto& files = std::get<std::vector<platform::ModelHubFile>>(parsed);
-    ASSERT_EQ(files.size(), 2u);
+    ASSERT_EQ(files.size(), 4u);
     EXPECT_EQ(files[0].path, "openai_whisper-base/MelSpectrogram.mlmodelc/weights/weight.bin");
     EXPECT_EQ(files[0].size, 40000);
-    EXPECT_EQ(files[1].size, std::nullopt);
+    ASSERT_TRUE(files[0].digest);
+    EXPECT_EQ(files[0].digest->kind, platform::ModelHubDigest::Kind::sha256);
+    EXPECT_EQ(files[0].digest->hex, sha256);
+    EXPECT_EQ(files[1].size, 0);
+    ASSERT_TRUE(files[1].digest);
+    EXPECT_EQ(files[1].digest->kind, platform::ModelHubDigest::Kind::gitBlobSha1);
+    EXPECT_EQ(files[2].size, platform::maximumModelHubBytes);
+    EXPECT_FALSE(files[2].digest);
+    // The oid of a large-file entry is that of its pointer, never the file's.
+    EXPECT_FALSE(files[3].digest);
 
     struct Case {
         const char* why;
@@ -45,6 +63,12 @@ TEST(ModelHubListing, AcceptsOnlyFilesInsideTheModelFolder)
         {"empty part", R"([{"type": "file", "path": "openai_whisper-base//x"}])"},
         {"dot part", R"([{"type": "file", "path": "openai_whisper-base/./x"}])"},
         {"backslash", R"([{"type": "file", "path": "openai_whisper-base/a\\..\\..\\x"}])"},
+        {"no size", R"([{"type": "file", "path": "openai_whisper-base/config.json"}])"},
+        {"size as text", R"([{"type": "file", "path": "openai_whisper-base/x", "size": "12"}])"},
+        {"negative size", R"([{"type": "file", "path": "openai_whisper-base/x", "size": -1}])"},
+        {"fractional size", R"([{"type": "file", "path": "openai_whisper-base/x", "size": 1.5}])"},
+        {"size past 2^53", R"([{"type": "file", "path": "openai_whisper-base/x", "size": 9007199254740994}])"},
+        {"size past any integer", R"([{"type": "file", "path": "openai_whisper-base/x", "size": 1e30}])"},
         {"not JSON", "<html>rate limited</html>"},
         {"not a list", R"({"error": "Repository not found"})"},
     };
@@ -180,6 +204,8 @@ TEST_F(ModelHubRuntimeTest, ABrokenDownloadLeavesNoFolderThatLooksComplete)
     };
     const QString encoder = FakeModelHub::filePath(modelName, "AudioEncoder.mlmodelc/weights/weight.bin");
     const QString decoder = FakeModelHub::filePath(modelName, "TextDecoder.mlmodelc/weights/weight.bin");
+    const QString config = FakeModelHub::filePath(modelName, "config.json");
+    const qsizetype configSize = FakeModelHub::smallModel().back().content.size();
     const Case cases[] = {
         {"connection closed in the middle of a file",
             [&](FakeModelHub&, testing_support::LocalHttpServer& http) {
@@ -198,6 +224,29 @@ TEST_F(ModelHubRuntimeTest, ABrokenDownloadLeavesNoFolderThatLooksComplete)
             },
             "The model hub answered the download of openai_whisper-base/TextDecoder.mlmodelc/weights/weight.bin "
             "with HTTP 404."},
+        {"weights of the listed size whose bytes differ from the listed SHA-256",
+            [&](FakeModelHub&, testing_support::LocalHttpServer& http) {
+                QByteArray damaged = FakeModelHub::patterned(120'000);
+                damaged[60'000] = static_cast<char>(damaged[60'000] ^ 1);
+                http.serve(decoder, {200, damaged, {}, std::nullopt});
+            },
+            "The download of openai_whisper-base arrived damaged: "
+            "openai_whisper-base/TextDecoder.mlmodelc/weights/weight.bin does not match the model hub's checksum."},
+        {"a small file of the listed size that is not the one listed",
+            [&](FakeModelHub&, testing_support::LocalHttpServer& http) {
+                http.serve(config, {200, QByteArray(configSize, 'x'), {}, std::nullopt});
+            },
+            "The download of openai_whisper-base arrived damaged: openai_whisper-base/config.json does not match "
+            "the model hub's checksum."},
+        {"a body that never ends",
+            [&](FakeModelHub&, testing_support::LocalHttpServer& http) {
+                testing_support::LocalHttpServer::Response endless;
+                endless.stream = testing_support::LocalHttpServer::Stream {QByteArray(64 * 1024, 'z')};
+                http.serve(config, endless);
+            },
+            QStringLiteral("The model hub sent more of openai_whisper-base/config.json than the %1 bytes it listed; "
+                           "the download of openai_whisper-base was stopped.")
+                .arg(configSize)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -217,6 +266,8 @@ TEST_F(ModelHubRuntimeTest, ABrokenDownloadLeavesNoFolderThatLooksComplete)
         EXPECT_FALSE(outcome.recognizer);
         ASSERT_TRUE(outcome.error);
         EXPECT_TRUE(outcome.error->startsWith(c.errorStart)) << outcome.error->toStdString();
+        // A body past its listed size is cut off as it arrives, not once the disk is full.
+        EXPECT_LT(http.streamedBytes(), 4'000'000);
         EXPECT_FALSE(platform::WhisperRuntime::isCompleteModelFolder(caseRuntime.modelFolder(modelName)));
         EXPECT_EQ(
             QDir(caseRuntime.repositoryFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
@@ -230,8 +281,9 @@ TEST_F(ModelHubRuntimeTest, HubAnswersThatAreNotAModelFailWithoutDownloadingAFil
     struct Case {
         const char* why;
         testing_support::LocalHttpServer::Response listing;
-        QString error;
+        QString errorStart;
     };
+    const QByteArray weights = "openai_whisper-base/MelSpectrogram.mlmodelc/weights/weight.bin";
     const Case cases[] = {
         {"unknown model", {404, "Repository not found", {}, std::nullopt},
             "The model hub has no model named openai_whisper-base."},
@@ -247,6 +299,23 @@ TEST_F(ModelHubRuntimeTest, HubAnswersThatAreNotAModelFailWithoutDownloadingAFil
             {200, R"([{"type": "file", "path": "openai_whisper-base/../../../.bashrc", "size": 3}])", {}, std::nullopt},
             "The model hub listed a file outside the folder openai_whisper-base "
             "(\"openai_whisper-base/../../../.bashrc\"); nothing was downloaded."},
+        {"a file without a size", {200, R"([{"type": "file", "path": ")" + weights + R"("}])", {}, std::nullopt},
+            "The model hub's list of files for openai_whisper-base gives no valid size for "
+            "\"openai_whisper-base/MelSpectrogram.mlmodelc/weights/weight.bin\"; nothing was downloaded."},
+        {"a size past any integer",
+            {200, R"([{"type": "file", "path": ")" + weights + R"(", "size": 1e30}])", {}, std::nullopt},
+            "The model hub's list of files for openai_whisper-base gives no valid size for "
+            "\"openai_whisper-base/MelSpectrogram.mlmodelc/weights/weight.bin\"; nothing was downloaded."},
+        {"sizes that add up past any model",
+            {200, R"([{"type": "file", "path": ")" + weights + R"(", "size": 9007199254740992},
+                    {"type": "file", "path": "openai_whisper-base/b.bin", "size": 9007199254740992}])",
+                {}, std::nullopt},
+            "The model hub's list of files for openai_whisper-base adds up to more bytes than any model has; "
+            "nothing was downloaded."},
+        {"more than the disk has free",
+            {200, R"([{"type": "file", "path": ")" + weights + R"(", "size": 9007199254740992}])", {}, std::nullopt},
+            "There is not enough free space on the disk for the model openai_whisper-base: it needs 9007199254.7 MB, "
+            "and "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -255,7 +324,8 @@ TEST_F(ModelHubRuntimeTest, HubAnswersThatAreNotAModelFailWithoutDownloadingAFil
 
         const RecognizerOutcome outcome = makeRecognizer(modelName);
 
-        EXPECT_EQ(outcome.error, c.error);
+        ASSERT_TRUE(outcome.error);
+        EXPECT_TRUE(outcome.error->startsWith(c.errorStart)) << outcome.error->toStdString();
         EXPECT_EQ(server.requests().size(), requestsBefore + 1) << "only the listing was asked for";
         EXPECT_FALSE(QFileInfo::exists(runtime->modelFolder(modelName)));
     }

@@ -2,6 +2,7 @@
 
 #include "support/LocalHttpServer.h"
 
+#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -91,7 +92,25 @@ public:
         }
     }
 
-    // The listing as the hub gives it: folders and files, with the files' sizes.
+    // A file's entry as the hub gives it: its size and its digest, the SHA-256 of large-file
+    // storage for the weights, the git blob's SHA-1 for the small files.
+    static QJsonObject fileEntry(const QString& path, const QByteArray& content)
+    {
+        QJsonObject entry {{"type", "file"}, {"path", path}, {"size", content.size()}};
+        if (content.size() >= 100'000) {
+            entry.insert("oid", QString(40, QLatin1Char('0')));
+            entry.insert("lfs",
+                QJsonObject {
+                    {"oid", QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex())},
+                    {"size", content.size()}});
+        } else {
+            const QByteArray blob = "blob " + QByteArray::number(content.size()) + '\0' + content;
+            entry.insert("oid", QString::fromLatin1(QCryptographicHash::hash(blob, QCryptographicHash::Sha1).toHex()));
+        }
+        return entry;
+    }
+
+    // The listing as the hub gives it: folders and files, with the files' sizes and digests.
     static QByteArray listingJson(const QString& modelName, const std::vector<File>& files)
     {
         QJsonArray entries;
@@ -105,7 +124,7 @@ public:
                     entries.append(QJsonObject {{"type", "directory"}, {"path", path.left(slash)}, {"size", 0}});
                 }
             }
-            entries.append(QJsonObject {{"type", "file"}, {"path", path}, {"size", file.content.size()}});
+            entries.append(fileEntry(path, file.content));
         }
         return QJsonDocument(entries).toJson(QJsonDocument::Compact);
     }

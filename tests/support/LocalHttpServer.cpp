@@ -2,6 +2,10 @@
 
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
+
+#include <algorithm>
+#include <memory>
 
 namespace testing_support {
 namespace {
@@ -151,15 +155,47 @@ void LocalHttpServer::respond(QTcpSocket* socket, const QString& target)
         return;
     }
     QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
-    head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    if (!response.stream) {
+        head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    }
     head += "Connection: close\r\n";
     for (const auto& [name, value] : response.headers) {
         head += name + ": " + value + "\r\n";
     }
     head += "\r\n";
     socket->write(head);
+    if (response.stream) {
+        startStream(socket, *response.stream);
+        return;
+    }
     socket->write(response.cutAfterBytes ? response.body.left(*response.cutAfterBytes) : response.body);
     socket->disconnectFromHost();
+}
+
+void LocalHttpServer::startStream(QTcpSocket* socket, const Stream& stream)
+{
+    // Owned by the socket: a client that hangs up ends the stream.
+    auto* timer = new QTimer(socket);
+    timer->setInterval(stream.interval);
+    auto sent = std::make_shared<qint64>(0);
+    connect(timer, &QTimer::timeout, socket, [this, socket, timer, stream, sent] {
+        // Only as fast as the client takes it.
+        if (socket->bytesToWrite() > 4 * stream.chunk.size()) {
+            return;
+        }
+        QByteArray chunk = stream.chunk;
+        if (stream.totalBytes >= 0) {
+            chunk.truncate(std::min<qint64>(chunk.size(), stream.totalBytes - *sent));
+        }
+        socket->write(chunk);
+        *sent += chunk.size();
+        m_streamedBytes += chunk.size();
+        if (stream.totalBytes >= 0 && *sent >= stream.totalBytes) {
+            timer->stop();
+            socket->disconnectFromHost();
+        }
+    });
+    timer->start();
 }
 
 }  // namespace testing_support

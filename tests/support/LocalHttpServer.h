@@ -8,6 +8,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <chrono>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -21,12 +22,21 @@ namespace testing_support {
 // over HTTP. It answers each request from a table of canned responses, by path and query
 // when such an entry exists, else by path alone, one request per connection, and can hold a response until the test
 // releases it, cut a body short to act out a broken transfer, close the connection
-// without any answer, or answer with something that is not HTTP.
+// without any answer, answer with something that is not HTTP, or stream a body of any
+// length at any pace.
 class LocalHttpServer : public QObject
 {
     Q_OBJECT
 
 public:
+    // A body sent as it goes, without a length: `chunk` every `interval` (as fast as the
+    // client reads when zero) until `totalBytes` went out, then the connection closes;
+    // endless when `totalBytes` is negative.
+    struct Stream {
+        QByteArray chunk;
+        qint64 totalBytes = -1;
+        std::chrono::milliseconds interval {0};
+    };
     struct Response {
         int status = 200;
         QByteArray body;
@@ -37,6 +47,8 @@ public:
         bool closeWithoutAnswer = false;
         // Send these bytes, which are no HTTP answer, instead of one; then close.
         std::optional<QByteArray> notHttp;
+        // Instead of `body`.
+        std::optional<Stream> stream;
     };
     struct Request {
         QByteArray method;
@@ -63,6 +75,8 @@ public:
     void hold(const QString& path);
     void release(const QString& path);
     int heldRequestCount() const { return static_cast<int>(m_held.size()); }
+    // Bytes of streamed bodies sent so far.
+    qint64 streamedBytes() const { return m_streamedBytes; }
 
     const std::vector<Request>& requests() const { return m_requests; }
     QStringList requestedPaths() const;
@@ -74,6 +88,7 @@ private:
     void onNewConnection();
     void onReadyRead(QTcpSocket* socket);
     void respond(QTcpSocket* socket, const QString& target);
+    void startStream(QTcpSocket* socket, const Stream& stream);
 
     QTcpServer* m_server;
     QMap<QString, Response> m_responses;
@@ -82,6 +97,7 @@ private:
     std::vector<std::pair<QPointer<QTcpSocket>, QString>> m_held;
     QMap<QTcpSocket*, QByteArray> m_buffers;
     std::vector<Request> m_requests;
+    qint64 m_streamedBytes = 0;
 };
 
 }  // namespace testing_support

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -14,7 +15,12 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <functional>
+
+#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -22,6 +28,37 @@ namespace {
 constexpr auto dataTextKey = "data";
 constexpr auto dataBase64Key = "base64";
 constexpr int maxAsideAttempts = 1000;
+
+// Receives the store's "write what is pending" event on the application's thread. The
+// event goes with the lowest priority, behind every ordinary event already posted and
+// those posted before it is handled: work a turn hands on to later turns of the event
+// loop (a unit of work posted to the main thread) is saved with the turn's own writes.
+class TurnEnd : public QObject
+{
+public:
+    explicit TurnEnd(std::function<void()> write)
+        : m_write(std::move(write))
+    {
+    }
+
+    static QEvent::Type eventType()
+    {
+        static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return type;
+    }
+
+    bool event(QEvent* event) override
+    {
+        if (event->type() != eventType()) {
+            return QObject::event(event);
+        }
+        m_write();
+        return true;
+    }
+
+private:
+    std::function<void()> m_write;
+};
 
 QString kindName(const QJsonValue& value)
 {
@@ -99,16 +136,40 @@ std::optional<DefaultsValue> fromJson(const QJsonValue& json)
     }
 }
 
+// Why no file could be made in `folder`, or made with it (the folder and the ones above it
+// that are missing); nothing when it can.
+std::optional<QString> whyFolderCannotBeWritten(const QString& folder)
+{
+    QString existing = folder;
+    while (!QFileInfo::exists(existing) && QFileInfo(existing).absolutePath() != existing) {
+        existing = QFileInfo(existing).absolutePath();
+    }
+    if (!QFileInfo(existing).isDir()) {
+        return QStringLiteral("%1 is not a folder").arg(existing);
+    }
+    if (::access(QFile::encodeName(existing).constData(), W_OK | X_OK) != 0) {
+        return QStringLiteral("%1: %2").arg(existing, QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 JsonFileUserDefaults::JsonFileUserDefaults(QString filePath)
     : m_filePath(std::move(filePath))
-    , m_turnEnd(std::make_unique<QObject>())
+    , m_turnEnd(std::make_unique<TurnEnd>([this] { writePending(); }))
 {
     if (const auto* application = QCoreApplication::instance()) {
         m_turnEnd->moveToThread(application->thread());
     }
     load();
+    // Known at once, not only at the first change, which may be the end of the setup.
+    const QString folder = QFileInfo(m_filePath).absolutePath();
+    if (const std::optional<QString> reason = whyFolderCannotBeWritten(folder)) {
+        m_lastWriteFailed = true;
+        logLine(QStringLiteral("[Quillorna][settings] Could not write %1: %2").arg(m_filePath, *reason));
+        reportTrouble({StorageTrouble::Kind::cannotWrite, folder, *reason});
+    }
 }
 
 JsonFileUserDefaults::~JsonFileUserDefaults()
@@ -174,8 +235,7 @@ void JsonFileUserDefaults::markChanged()
         return;
     }
     m_pending = true;
-    QMetaObject::invokeMethod(
-        m_turnEnd.get(), [this] { writePending(); }, Qt::QueuedConnection);
+    QCoreApplication::postEvent(m_turnEnd.get(), new QEvent(TurnEnd::eventType()), Qt::LowEventPriority);
 }
 
 void JsonFileUserDefaults::writePending()
@@ -241,6 +301,11 @@ void JsonFileUserDefaults::moveUnreadableFileAside(const QString& reason)
             "[Quillorna][settings] Settings file %1 could not be read (%2); %3, starting with empty settings")
             .arg(m_filePath, reason,
                 moved ? QStringLiteral("moved aside to ") + asidePath : QStringLiteral("it could not be moved aside")));
+    if (moved) {
+        reportTrouble({StorageTrouble::Kind::setAside, asidePath, reason});
+    } else {
+        reportTrouble({StorageTrouble::Kind::unreadable, m_filePath, reason});
+    }
 }
 
 void JsonFileUserDefaults::writeFile()
@@ -256,16 +321,27 @@ void JsonFileUserDefaults::writeFile()
     QSaveFile file(m_filePath);
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly)) {
-        logLine(QStringLiteral("[Quillorna][settings] Could not write %1: %2").arg(m_filePath, file.errorString()));
+        writeFailed(file.errorString());
         return;
     }
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     file.write(QJsonDocument(root).toJson(QJsonDocument::Indented));
     if (!file.commit()) {
-        logLine(QStringLiteral("[Quillorna][settings] Could not write %1: %2").arg(m_filePath, file.errorString()));
+        writeFailed(file.errorString());
         return;
     }
+    m_lastWriteFailed = false;
     ++m_fileWrites;
+}
+
+void JsonFileUserDefaults::writeFailed(const QString& reason)
+{
+    logLine(QStringLiteral("[Quillorna][settings] Could not write %1: %2").arg(m_filePath, reason));
+    // Every later change fails the same way; the user hears of it once.
+    if (!m_lastWriteFailed) {
+        m_lastWriteFailed = true;
+        reportTrouble({StorageTrouble::Kind::cannotWrite, QFileInfo(m_filePath).absolutePath(), reason});
+    }
 }
 
 }  // namespace platform

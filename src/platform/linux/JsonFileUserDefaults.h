@@ -17,11 +17,13 @@ namespace platform {
 // array, other data as {"data": "<UTF-8 text>"} or {"base64": "..."}.
 //
 // Writes made within one turn of the event loop reach the file together, as one atomic
-// replace (temporary file, then rename) at the end of that turn; synchronize() writes
-// them at once. A crash never leaves the file half written, and one unit of work is never
-// half saved. A value of a kind the store cannot read (null, an object of another shape)
+// replace (temporary file, then rename) once the ordinary events posted meanwhile have been
+// handled too: what a unit of work hands on to later turns is saved with it (a dictation's
+// outcome is one write, not one per piece). synchronize() writes at once. A crash never leaves the file half written,
+// and one unit of work is never half saved. A value of a kind the store cannot read (null, an object of another shape)
 // stays in the file as it was until its key is assigned or removed. A file that cannot
-// be read at all is moved aside under a name of its own and the store starts empty.
+// be read at all is moved aside under a name of its own and the store starts empty. Both
+// that and a write that fails (the first after one that did not) are reported as trouble.
 class JsonFileUserDefaults : public UserDefaults
 {
 public:
@@ -48,6 +50,7 @@ private:
     void markChanged();
     void writePending();
     void writeFile();
+    void writeFailed(const QString& reason);
 
     QString m_filePath;
     mutable std::mutex m_mutex;
@@ -56,6 +59,7 @@ private:
     std::map<QString, QJsonValue> m_unreadable;
     bool m_pending = false;
     int m_fileWrites = 0;
+    bool m_lastWriteFailed = false;
     // Lives on the application's thread; pending writes are posted to it.
     std::unique_ptr<QObject> m_turnEnd;
 };

@@ -1,8 +1,13 @@
 #include "platform/linux/QtClipboard.h"
 
+#include "platform/x11/X11Connection.h"
+#include "platform/x11/X11SelectionReader.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+
+#include <X11/Xlib.h>
 
 namespace platform {
 namespace {
@@ -86,6 +91,16 @@ ClipboardContents QtClipboard::contents() const
         contents.formats.append({format, data->data(format)});
     }
     return contents;
+}
+
+std::shared_ptr<ClipboardReading> QtClipboard::startReadingContents()
+{
+    // Our own data lives in this process: only this thread could answer for it.
+    auto* x11 = x11::X11Connection::instance();
+    if (!x11 || !x11->display() || QGuiApplication::clipboard()->ownsClipboard()) {
+        return Clipboard::startReadingContents();
+    }
+    return x11::startClipboardSelectionReading(QByteArray(DisplayString(x11->display())));
 }
 
 void QtClipboard::write(QMimeData* data)

@@ -20,6 +20,9 @@ public:
     explicit QtClipboard(QObject* parent = nullptr);
 
     ClipboardContents contents() const override;
+    // Another program's formats are read on a worker thread over an X connection of its
+    // own; our own data, or any off X11, is read at once.
+    std::shared_ptr<ClipboardReading> startReadingContents() override;
     void setContents(const ClipboardContents& contents) override;
     void setText(const QString& text) override;
     std::optional<QString> text() const override;

@@ -1,7 +1,9 @@
 #include "platform/linux/UpdateWindow.h"
 
+#include "platform/UrlOpener.h"
+#include "platform/updates/UpdateLinks.h"
+
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -76,6 +78,11 @@ void addCloseButton(DialogParts& parts, const QString& text)
 
 }  // namespace
 
+UpdateWindow::UpdateWindow(UrlOpener* opener)
+    : m_opener(opener ? *opener : UrlOpener::shared())
+{
+}
+
 UpdateWindow::~UpdateWindow()
 {
     delete m_dialog;
@@ -119,31 +126,42 @@ void UpdateWindow::showUpdateAvailable(
         QStringLiteral("You have version %1. Download the new version from its page and install it as you "
                        "installed this one.")
             .arg(currentVersion));
+    const QUrl feed = update.feedUrl;
+    UrlOpener& opener = m_opener;
+    // Every link the window offers goes through here; what the feed may not name is dropped.
+    const auto follow = [feed, &opener](const QUrl& link) {
+        if (isOpenableUpdateLink(link, feed)) {
+            opener.open(link);
+        }
+    };
     if (!update.description.isEmpty()) {
         auto* notes = new QTextBrowser;
         notes->setObjectName(QStringLiteral("releaseNotes"));
-        notes->setOpenExternalLinks(true);
+        notes->setOpenLinks(false);
+        notes->setOpenExternalLinks(false);
+        QObject::connect(notes, &QTextBrowser::anchorClicked, notes, follow);
         notes->setHtml(update.description);
         notes->setMinimumHeight(140);
         parts.content->addWidget(notes);
     }
-    if (update.releaseNotesLink.isValid() && !update.releaseNotesLink.isEmpty()) {
+    if (isOpenableUpdateLink(update.releaseNotesLink, feed)) {
         auto* link = new QLabel(QStringLiteral("<a href=\"%1\">Read the full release notes</a>")
                                     .arg(update.releaseNotesLink.toString(QUrl::FullyEncoded).toHtmlEscaped()));
         link->setObjectName(QStringLiteral("releaseNotesLink"));
-        link->setOpenExternalLinks(true);
+        link->setOpenExternalLinks(false);
+        QObject::connect(link, &QLabel::linkActivated, link, [follow](const QString& text) { follow(QUrl(text)); });
         parts.content->addWidget(link);
     }
     parts.buttons->addButton(QStringLiteral("Later"), QDialogButtonBox::RejectRole);
     QPushButton* download
         = parts.buttons->addButton(QStringLiteral("Open Download Page"), QDialogButtonBox::AcceptRole);
     download->setDefault(true);
-    download->setEnabled(update.downloadLink.isValid() && !update.downloadLink.isEmpty());
+    download->setEnabled(isOpenableUpdateLink(update.downloadLink, feed));
     QDialog* dialog = parts.dialog;
     const QUrl downloadLink = update.downloadLink;
     QObject::connect(parts.buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    QObject::connect(parts.buttons, &QDialogButtonBox::accepted, dialog, [dialog, downloadLink] {
-        QDesktopServices::openUrl(downloadLink);
+    QObject::connect(parts.buttons, &QDialogButtonBox::accepted, dialog, [dialog, downloadLink, follow] {
+        follow(downloadLink);
         dialog->accept();
     });
     present(dialog, std::move(closed));

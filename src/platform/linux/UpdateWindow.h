@@ -7,11 +7,16 @@
 
 namespace platform {
 
+class UrlOpener;
+
 // The updater's window: a small dialog with the outcome of a check and, for an update,
-// its release notes and a button that opens the download page in the browser.
+// its release notes and a button that opens the download page in the browser. Only links
+// that isOpenableUpdateLink accepts are shown and opened.
 class UpdateWindow : public UpdateUserInterface
 {
 public:
+    // `opener` opens the links the user follows (the desktop's unless a test says otherwise).
+    explicit UpdateWindow(UrlOpener* opener = nullptr);
     ~UpdateWindow() override;
 
     void showUpToDate(const QString& currentVersion, std::function<void()> closed) override;
@@ -25,6 +30,7 @@ public:
 private:
     void present(QDialog* dialog, std::function<void()> closed);
 
+    UrlOpener& m_opener;
     QPointer<QDialog> m_dialog;
 };
 

@@ -3,18 +3,26 @@
 #include "platform/LocalizedError.h"
 #include "platform/Log.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QScopeGuard>
 #include <QSet>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 
 #include <qcoro/qcoronetworkreply.h>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -57,6 +65,65 @@ QString megabytes(qint64 bytes)
     return QString::number(static_cast<double>(bytes) / 1'000'000.0, 'f', 1);
 }
 
+// Free space where `folder` lies, or nothing when the system does not say.
+std::optional<qint64> freeBytes(const QString& folder)
+{
+    const QStorageInfo storage(folder);
+    if (!storage.isValid() || storage.bytesAvailable() < 0) {
+        return std::nullopt;
+    }
+    return storage.bytesAvailable();
+}
+
+// Why a write into `folder` failed. A full disk shows as a short write without an error
+// of its own, or as the error for a resource running out.
+QString writeFailure(const QFile& output, const QString& folder)
+{
+    if (output.error() != QFileDevice::NoError && output.error() != QFileDevice::ResourceError) {
+        return output.errorString();
+    }
+    const auto free = freeBytes(folder);
+    return free ? QStringLiteral("the disk is full (%1 MB free in %2)").arg(megabytes(*free), folder)
+                : QStringLiteral("the disk is full");
+}
+
+// Writes what the system still holds of a file or folder to the disk; the error text, or
+// nothing.
+std::optional<QString> syncToDisk(int descriptor)
+{
+    if (::fsync(descriptor) != 0) {
+        return QString::fromLocal8Bit(std::strerror(errno));
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> syncFolder(const QString& folder)
+{
+    const int descriptor = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) {
+        return QString::fromLocal8Bit(std::strerror(errno));
+    }
+    const auto failure = syncToDisk(descriptor);
+    ::close(descriptor);
+    return failure;
+}
+
+// `root` and every folder below it, so that the names of the files in them are on disk.
+std::optional<QString> syncFolderTree(const QString& root)
+{
+    QStringList folders {root};
+    QDirIterator below(root, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (below.hasNext()) {
+        folders.append(below.next());
+    }
+    for (const QString& folder : folders) {
+        if (const auto failure = syncFolder(folder)) {
+            return failure;
+        }
+    }
+    return std::nullopt;
+}
+
 using ReplyPointer = std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)>;
 ReplyPointer owned(QNetworkReply* reply)
 {
@@ -93,8 +160,9 @@ void ModelFolderDownload::addArrived(qint64 bytes)
     if (!m_progress) {
         return;
     }
-    const double fraction
-        = m_totalBytes > 0 ? std::min(1.0, static_cast<double>(m_arrivedBytes) / static_cast<double>(m_totalBytes)) : 0.0;
+    const double fraction = m_totalBytes > 0
+        ? std::min(1.0, static_cast<double>(m_arrivedBytes) / static_cast<double>(m_totalBytes))
+        : 0.0;
     const int percent = static_cast<int>(fraction * 100.0);
     if (percent > m_reportedPercent) {
         m_reportedPercent = percent;
@@ -121,8 +189,24 @@ QCoro::Task<> ModelFolderDownload::run(
         }
     }
 
+    m_totalBytes = 0;
+    for (const ModelHubFile& file : files) {
+        // Each size is at most maximumModelHubBytes, so the sum cannot overflow before this.
+        m_totalBytes += file.size;
+        if (m_totalBytes > maximumModelHubBytes) {
+            throw LocalizedError(QStringLiteral("The model hub's list of files for %1 adds up to more bytes than any "
+                                                "model has; nothing was downloaded.")
+                                     .arg(modelName));
+        }
+    }
+
     if (!QDir().mkpath(repositoryFolder)) {
         throw LocalizedError(QStringLiteral("Could not create the model folder %1.").arg(repositoryFolder));
+    }
+    if (const auto free = freeBytes(repositoryFolder); free && *free < m_totalBytes) {
+        throw LocalizedError(QStringLiteral("There is not enough free space on the disk for the model %1: it needs %2 "
+                                            "MB, and %3 has %4 MB free.")
+                                 .arg(modelName, megabytes(m_totalBytes), repositoryFolder, megabytes(*free)));
     }
     removeAbandonedStagingFolders(modelName, repositoryFolder);
     QTemporaryDir staging(repositoryFolder + QLatin1Char('/') + stagingPrefix(modelName) + QStringLiteral("XXXXXX"));
@@ -134,10 +218,6 @@ QCoro::Task<> ModelFolderDownload::run(
     activeStagingFolders().insert(stagingPath);
     const auto forgetStaging = qScopeGuard([stagingPath] { activeStagingFolders().remove(stagingPath); });
 
-    m_totalBytes = 0;
-    for (const ModelHubFile& file : files) {
-        m_totalBytes += file.size.value_or(0);
-    }
     logInfo(QStringLiteral("Fetching %1 from %2: %3 files, %4 MB")
                 .arg(modelName, m_hub.baseUrl.toDisplayString(QUrl::RemoveUserInfo))
                 .arg(files.size())
@@ -165,9 +245,18 @@ QCoro::Task<> ModelFolderDownload::run(
     } else if (existing.exists() || existing.isSymLink()) {
         QFile::remove(target);
     }
+    // Every file was written to disk as it completed; the folders that name them follow
+    // before the rename, so that a folder under its final name never holds a file that a
+    // power loss cut short or lost.
+    if (const auto failure = syncFolderTree(staging.path())) {
+        throw LocalizedError(QStringLiteral("Could not write the model %1 to disk: %2.").arg(modelName, *failure));
+    }
     if (!QDir().mkpath(QFileInfo(target).path())
         || !QDir().rename(staging.path() + QLatin1Char('/') + modelName, target)) {
         throw LocalizedError(QStringLiteral("Could not move the downloaded model %1 into %2.").arg(modelName, target));
+    }
+    if (const auto failure = syncFolder(QFileInfo(target).path())) {
+        throw LocalizedError(QStringLiteral("Could not write the model %1 to disk: %2.").arg(modelName, *failure));
     }
     logInfo(QStringLiteral("%1 is complete in %2").arg(modelName, target));
     finished();
@@ -221,18 +310,41 @@ QCoro::Task<> ModelFolderDownload::fetchFile(const ModelHubFile& file, QString d
     }
 
     auto reply = owned(m_network.get(hubRequest(m_hub.fileUrl(file.path))));
+    const QString folder = QFileInfo(destination).path();
     QString writeError;
-    // Large files go to disk as they arrive instead of piling up in memory.
+    bool isOverSize = false;
+    qint64 written = 0;
+    QCryptographicHash hash(file.digest && file.digest->kind == ModelHubDigest::Kind::sha256
+            ? QCryptographicHash::Sha256
+            : QCryptographicHash::Sha1);
+    if (file.digest && file.digest->kind == ModelHubDigest::Kind::gitBlobSha1) {
+        hash.addData(QByteArrayLiteral("blob ") + QByteArray::number(file.size) + '\0');
+    }
+    // Not from inside its own signal: the download ends on a later turn.
+    const auto abortTransfer
+        = [&] { QMetaObject::invokeMethod(reply.get(), &QNetworkReply::abort, Qt::QueuedConnection); };
+    // Large files go to disk as they arrive instead of piling up in memory, and no more of
+    // a file than the hub listed is ever written.
     const auto drain = [&] {
-        if (!writeError.isEmpty()) {
+        if (!writeError.isEmpty() || isOverSize) {
             return;
         }
         const QByteArray chunk = reply->readAll();
+        if (httpStatus(*reply) != 200) {
+            // An error page is no part of the file; its status says what went wrong.
+            return;
+        }
+        if (chunk.size() > file.size - written) {
+            isOverSize = true;
+            abortTransfer();
+            return;
+        }
         addArrived(chunk.size());
+        hash.addData(chunk);
+        written += chunk.size();
         if (output.write(chunk) != chunk.size()) {
-            writeError = output.errorString();
-            // Not from inside its own signal: the download ends on a later turn.
-            QMetaObject::invokeMethod(reply.get(), &QNetworkReply::abort, Qt::QueuedConnection);
+            writeError = writeFailure(output, folder);
+            abortTransfer();
         }
     };
     const auto connection = QObject::connect(reply.get(), &QNetworkReply::readyRead, drain);
@@ -246,6 +358,13 @@ QCoro::Task<> ModelFolderDownload::fetchFile(const ModelHubFile& file, QString d
     if (!writeError.isEmpty()) {
         throw LocalizedError(QStringLiteral("Could not write the model %1 to disk: %2.").arg(modelName, writeError));
     }
+    if (isOverSize) {
+        throw LocalizedError(QStringLiteral("The model hub sent more of %1 than the %2 bytes it listed; the download "
+                                            "of %3 was stopped.")
+                                 .arg(file.path)
+                                 .arg(file.size)
+                                 .arg(modelName));
+    }
     if (status >= 400 || (reply->error() == QNetworkReply::NoError && status != 200)) {
         throw LocalizedError(
             QStringLiteral("The model hub answered the download of %1 with HTTP %2.").arg(file.path).arg(status));
@@ -256,14 +375,22 @@ QCoro::Task<> ModelFolderDownload::fetchFile(const ModelHubFile& file, QString d
     }
     if (!output.flush()) {
         throw LocalizedError(
-            QStringLiteral("Could not write the model %1 to disk: %2.").arg(modelName, output.errorString()));
+            QStringLiteral("Could not write the model %1 to disk: %2.").arg(modelName, writeFailure(output, folder)));
     }
-    if (file.size && output.size() != *file.size) {
+    if (written != file.size) {
         throw LocalizedError(
             QStringLiteral("The download of %1 stopped before every file arrived (%2: %3 of %4 bytes).")
                 .arg(modelName, file.path)
-                .arg(output.size())
-                .arg(*file.size));
+                .arg(written)
+                .arg(file.size));
+    }
+    if (file.digest && hash.result().toHex() != file.digest->hex) {
+        throw LocalizedError(QStringLiteral("The download of %1 arrived damaged: %2 does not match the model hub's "
+                                            "checksum.")
+                                 .arg(modelName, file.path));
+    }
+    if (const auto failure = syncToDisk(output.handle())) {
+        throw LocalizedError(QStringLiteral("Could not write the model %1 to disk: %2.").arg(modelName, *failure));
     }
     output.close();
 }

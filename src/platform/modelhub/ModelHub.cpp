@@ -32,6 +32,45 @@ bool isSafeRelativePath(const QString& path)
         [](const QString& part) { return part.isEmpty() || part == u"." || part == u".."; });
 }
 
+// A size as the hub gives it: a whole number of bytes within what the program can count.
+std::optional<qint64> validSize(const QJsonValue& value)
+{
+    // A fraction, or a number beyond what a 64-bit integer holds, converts to the default.
+    const qint64 size = value.toInteger(-1);
+    if (size < 0 || size > maximumModelHubBytes) {
+        return std::nullopt;
+    }
+    return size;
+}
+
+// A digest in lower-case hex of `length` characters, or nothing.
+std::optional<QByteArray> hexDigest(const QJsonValue& value, qsizetype length)
+{
+    const QByteArray hex = value.toString().toLatin1().toLower();
+    const bool isHex
+        = std::all_of(hex.begin(), hex.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+    if (hex.size() != length || !isHex) {
+        return std::nullopt;
+    }
+    return hex;
+}
+
+std::optional<ModelHubDigest> listedDigest(const QJsonObject& entry)
+{
+    const QJsonValue lfs = entry.value(QStringLiteral("lfs"));
+    if (lfs.isObject()) {
+        // The entry's own oid is that of the pointer file, not of these bytes.
+        if (const auto hex = hexDigest(lfs.toObject().value(QStringLiteral("oid")), 64)) {
+            return ModelHubDigest {ModelHubDigest::Kind::sha256, *hex};
+        }
+        return std::nullopt;
+    }
+    if (const auto hex = hexDigest(entry.value(QStringLiteral("oid")), 40)) {
+        return ModelHubDigest {ModelHubDigest::Kind::gitBlobSha1, *hex};
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 QString ModelHubLocation::whisperRepository()
@@ -94,12 +133,13 @@ std::variant<std::vector<ModelHubFile>, QString> parseModelHubListing(const QByt
             return QStringLiteral("The model hub listed a file outside the folder %1 (\"%2\"); nothing was downloaded.")
                 .arg(folder, path);
         }
-        ModelHubFile file {path, std::nullopt};
-        const QJsonValue size = object.value(QStringLiteral("size"));
-        if (size.isDouble() && size.toDouble() >= 0) {
-            file.size = static_cast<qint64>(size.toDouble());
+        const std::optional<qint64> size = validSize(object.value(QStringLiteral("size")));
+        if (!size) {
+            return QStringLiteral("The model hub's list of files for %1 gives no valid size for \"%2\"; nothing was "
+                                  "downloaded.")
+                .arg(folder, path);
         }
-        files.push_back(std::move(file));
+        files.push_back(ModelHubFile {path, *size, listedDigest(object)});
     }
     return files;
 }

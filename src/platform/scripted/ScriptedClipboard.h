@@ -2,6 +2,8 @@
 
 #include "platform/Clipboard.h"
 
+#include <memory>
+
 namespace platform {
 
 // An in-memory clipboard; a test can play another program that copies something.
@@ -13,6 +15,14 @@ public:
         ++contentReads;
         return m_contents;
     }
+    // What the clipboard holds now, handed over once the owner has sent it: at once,
+    // unless the test plays a slow owner (ownerSends(false)) and lets it send later.
+    std::shared_ptr<ClipboardReading> startReadingContents() override
+    {
+        ++readingsStarted;
+        return std::make_shared<Reading>(m_contents, m_ownerHasSent);
+    }
+    void ownerSends(bool sent) { *m_ownerHasSent = sent; }
     void setContents(const ClipboardContents& contents) override
     {
         m_contents = contents;
@@ -39,15 +49,38 @@ public:
         return ClipboardContents {{{QStringLiteral("text/plain"), text.toUtf8()}}};
     }
 
-    // How often every format was read (as for a restore).
+    // How often every format was read (as for a restore) on the calling thread, and how
+    // many readings away from it were started.
     mutable int contentReads = 0;
+    int readingsStarted = 0;
     // What was last offered as the primary selection.
     std::optional<QString> selectionText;
 
 private:
+    class Reading : public ClipboardReading
+    {
+    public:
+        Reading(ClipboardContents contents, std::shared_ptr<bool> sent)
+            : m_contents(std::move(contents))
+            , m_sent(std::move(sent))
+        {
+        }
+        std::optional<ClipboardContents> waitForContents(std::chrono::milliseconds) override
+        {
+            return *m_sent ? std::optional(m_contents) : std::nullopt;
+        }
+        void stopAsking(std::chrono::milliseconds) override { }
+        void cancel() override { }
+
+    private:
+        ClipboardContents m_contents;
+        std::shared_ptr<bool> m_sent;
+    };
+
     ClipboardContents m_contents;
     quint64 m_changeCount = 0;
     quint64 m_handOverCount = 0;
+    std::shared_ptr<bool> m_ownerHasSent = std::make_shared<bool>(true);
 };
 
 }  // namespace platform

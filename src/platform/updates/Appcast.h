@@ -29,6 +29,9 @@ struct AppcastItem {
     QUrl downloadLink;
     std::optional<QString> channel;
     QString description;
+    // The address of the feed the item was read from; it decides which of the item's links
+    // may be opened (isOpenableUpdateLink). Set by the updater, not by the feed.
+    QUrl feedUrl;
 };
 
 inline const QString appcastNamespace = QStringLiteral("https://quillorna.app/xmlns/appcast");

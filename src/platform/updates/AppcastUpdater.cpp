@@ -1,7 +1,9 @@
 #include "platform/updates/AppcastUpdater.h"
 
+#include "platform/BackgroundWork.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
+#include "platform/updates/UpdateLinks.h"
 #include "platform/updates/UpdateUserInterface.h"
 
 #include <QNetworkAccessManager>
@@ -96,6 +98,13 @@ void AppcastUpdater::startCheck(bool userInitiated)
         return;
     }
     m_canCheck.assign(false);
+    if (!isAcceptableFeedUrl(m_configuration.feedUrl)) {
+        logUpdates(QStringLiteral("Refused feed address %1").arg(m_configuration.feedUrl.toDisplayString()));
+        endCheck(QStringLiteral("The update feed address %1 is not allowed: it must start with https://.")
+                     .arg(m_configuration.feedUrl.toDisplayString()),
+            userInitiated);
+        return;
+    }
     if (!m_network) {
         m_network = std::make_unique<QNetworkAccessManager>();
     }
@@ -106,25 +115,87 @@ void AppcastUpdater::startCheck(bool userInitiated)
     logUpdates(QStringLiteral("Checking %1 (%2)")
                    .arg(m_configuration.feedUrl.toDisplayString(),
                        userInitiated ? QStringLiteral("user") : QStringLiteral("background")));
+    m_feed.clear();
+    m_abortReason.reset();
     QNetworkReply* reply = m_network->get(request);
+    // Read as it arrives, so that a feed too large is given up before it is all in memory.
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > maximumFeedBytes) {
+            abortCheck(reply, QStringLiteral("The update feed is too large."));
+        }
+    });
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] { readFeed(reply); });
     connect(reply, &QNetworkReply::finished, this, [this, reply, userInitiated] { finishCheck(reply, userInitiated); });
+    // A server that keeps sending a byte now and then never trips the transfer timeout.
+    const QPointer<QNetworkReply> running(reply);
+    m_deadline = m_clock.schedule(checkDeadline, this, [this, running] {
+        if (running) {
+            abortCheck(running,
+                QStringLiteral("The update server did not send the update feed within %1 seconds.")
+                    .arg(checkDeadline.count()));
+        }
+    });
+}
+
+void AppcastUpdater::readFeed(QNetworkReply* reply)
+{
+    if (m_abortReason) {
+        return;
+    }
+    m_feed += reply->read(maximumFeedBytes + 1 - m_feed.size());
+    if (m_feed.size() > maximumFeedBytes) {
+        abortCheck(reply, QStringLiteral("The update feed is too large."));
+    }
+}
+
+void AppcastUpdater::abortCheck(QNetworkReply* reply, const QString& reason)
+{
+    if (m_abortReason || reply->isFinished()) {
+        return;
+    }
+    m_abortReason = reason;
+    m_feed.clear();
+    // Not from inside the reply's own signal: it finishes on a later turn.
+    QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
 }
 
 void AppcastUpdater::finishCheck(QNetworkReply* reply, bool userInitiated)
 {
     reply->deleteLater();
+    m_deadline.cancel();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    std::variant<std::vector<AppcastItem>, QString> outcome;
-    if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299)) {
-        outcome = QStringLiteral("The update server answered with HTTP status %1.").arg(status.toInt());
+    if (m_abortReason) {
+        endCheck(*std::exchange(m_abortReason, std::nullopt), userInitiated);
+    } else if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299)) {
+        endCheck(QStringLiteral("The update server answered with HTTP status %1.").arg(status.toInt()), userInitiated);
     } else if (reply->error() != QNetworkReply::NoError) {
-        outcome = QStringLiteral("The update server could not be reached: %1.").arg(reply->errorString());
+        endCheck(
+            QStringLiteral("The update server could not be reached: %1.").arg(reply->errorString()), userInitiated);
     } else {
-        outcome = parseAppcast(reply->readAll());
-        if (std::holds_alternative<std::vector<AppcastItem>>(outcome)) {
-            m_defaults.setDate(lastCheckKey, m_clock.now());
+        readFeed(reply);
+        if (m_abortReason) {
+            endCheck(*std::exchange(m_abortReason, std::nullopt), userInitiated);
+            return;
         }
+        // Parsed on a pool thread: the windows stay responsive however the feed is made.
+        startBackgroundWork<Outcome>(
+            this, [feed = std::exchange(m_feed, QByteArray())] { return parseAppcast(feed); },
+            [this, userInitiated](Outcome outcome) {
+                if (auto* items = std::get_if<std::vector<AppcastItem>>(&outcome)) {
+                    m_defaults.setDate(lastCheckKey, m_clock.now());
+                    for (AppcastItem& item : *items) {
+                        item.feedUrl = m_configuration.feedUrl;
+                    }
+                }
+                endCheck(std::move(outcome), userInitiated);
+            });
     }
+}
+
+void AppcastUpdater::endCheck(Outcome outcome, bool userInitiated)
+{
+    m_feed.clear();
     m_canCheck.assign(true);
     present(outcome, userInitiated);
 }

@@ -8,7 +8,9 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <chrono>
 #include <memory>
+#include <optional>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -18,8 +20,10 @@ namespace platform {
 class UpdateUserInterface;
 class UserDefaults;
 
-// Checks the update feed over HTTP(S). One check at a time; the outcome of a user check
-// is always shown, a background check shows only an update it found.
+// Checks the update feed over HTTPS (HTTP only on the loopback address). One check at a
+// time, within a total deadline; the feed is read as it arrives, given up once larger than
+// any feed can be, and parsed off the main thread. The outcome of a user check is always
+// shown, a background check shows only an update it found.
 class AppcastUpdater : public QObject, public UpdaterController
 {
     Q_OBJECT
@@ -45,7 +49,12 @@ public:
     void setAutomaticallyChecksForUpdates(bool enabled) override;
     bool automaticallyChecksForUpdates() const override { return m_automatic; }
 
-    // The feed of the released program; QUILLORNA_APPCAST_URL replaces it.
+    // The largest feed read, and how long a whole check may take.
+    static constexpr qint64 maximumFeedBytes = 4 * 1024 * 1024;
+    static constexpr std::chrono::seconds checkDeadline {60};
+
+    // The feed of the released program; QUILLORNA_APPCAST_URL replaces it (a check refuses
+    // an address that isAcceptableFeedUrl refuses, and says so).
     static QUrl standardFeedUrl();
     // The running program's check: the standard feed, the version this build reports and
     // the kernel's version.
@@ -54,8 +63,12 @@ public:
     static const QString lastCheckKey;
 
 private:
+    using Outcome = std::variant<std::vector<AppcastItem>, QString>;
     void startCheck(bool userInitiated);
+    void readFeed(QNetworkReply* reply);
+    void abortCheck(QNetworkReply* reply, const QString& reason);
     void finishCheck(QNetworkReply* reply, bool userInitiated);
+    void endCheck(Outcome outcome, bool userInitiated);
     void present(const std::variant<std::vector<AppcastItem>, QString>& outcome, bool userInitiated);
     void scheduleAutomaticCheck();
 
@@ -67,6 +80,10 @@ private:
     Published<bool> m_canCheck {true};
     bool m_automatic = false;
     ScheduledWork m_automaticCheck;
+    // The running check: what arrived of the feed, its deadline, why it was given up.
+    QByteArray m_feed;
+    ScheduledWork m_deadline;
+    std::optional<QString> m_abortReason;
 };
 
 }  // namespace platform

@@ -93,15 +93,44 @@ QString AISettingsModel::currentModel() const
     return m_llmService.currentModel();
 }
 
-const QList<LLMModel>& AISettingsModel::models() const
+QList<LLMModel> AISettingsModel::models() const
 {
-    return modelCatalogue(currentProvider());
+    const QList<LLMModel>& catalogue = modelCatalogue(currentProvider());
+    if (currentProvider() != LLMProvider::ollama || m_installedOllamaModels.isEmpty()) {
+        return catalogue;
+    }
+    QList<LLMModel> list;
+    for (const QString& name : m_installedOllamaModels) {
+        list.append(LLMModel {name, name, QStringLiteral("installed on this computer")});
+    }
+    for (const LLMModel& model : catalogue) {
+        if (!m_installedOllamaModels.contains(model.id)) {
+            list.append(model);
+        }
+    }
+    return list;
+}
+
+void AISettingsModel::refreshInstalledModels()
+{
+    if (currentProvider() != LLMProvider::ollama || m_isAskingOllama) {
+        return;
+    }
+    m_isAskingOllama = true;
+    // The answer comes on its own; when the page is gone by then, nothing is written.
+    QCoro::connect(m_llmService.probeOllama(), this, [this](const OllamaStatus& status) {
+        m_isAskingOllama = false;
+        if (status.installedModels != m_installedOllamaModels) {
+            m_installedOllamaModels = status.installedModels;
+            emit changed();
+        }
+    });
 }
 
 std::optional<int> AISettingsModel::currentModelRow() const
 {
     const QString model = currentModel();
-    const QList<LLMModel>& list = models();
+    const QList<LLMModel> list = models();
     for (int row = 0; row < list.size(); ++row) {
         if (list[row].id == model) {
             return row;
@@ -117,6 +146,7 @@ void AISettingsModel::selectProvider(LLMProvider provider)
     m_showKey = false;
     m_testResult.reset();
     m_keySaveFailure.reset();
+    refreshInstalledModels();
     emit changed();
 }
 

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -33,8 +34,12 @@ public:
     // --- Provider and model
     LLMProvider currentProvider() const;
     QString currentModel() const;
-    // The current provider's models, in order.
-    const QList<LLMModel>& models() const;
+    // The current provider's models, in order; for Ollama, first the models the service on
+    // this machine has installed (marked so), then the usual ones.
+    QList<LLMModel> models() const;
+    // Asks the Ollama service again which models it has installed; the page does it when
+    // Ollama is chosen and each time it is shown.
+    void refreshInstalledModels();
     // The row of the current model among models(); nothing when the stored model is
     // not one of them.
     std::optional<int> currentModelRow() const;
@@ -122,6 +127,10 @@ private:
     // The wait as its subscription announced it: observers hear a value before the
     // settings object holds it.
     double m_stopWaitSeconds = 0;
+
+    // What the Ollama service last said it has installed.
+    QStringList m_installedOllamaModels;
+    bool m_isAskingOllama = false;
 
     QString m_apiKeyInput;
     bool m_showKey = false;

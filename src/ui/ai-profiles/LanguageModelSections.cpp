@@ -175,13 +175,13 @@ ModelSection::ModelSection(AISettingsModel& model, QWidget* parent)
 void ModelSection::refresh()
 {
     const QSignalBlocker quiet(m_picker);
-    const int provider = static_cast<int>(m_model.currentProvider());
-    if (provider != m_listedProvider) {
+    const QList<LLMModel> models = m_model.models();
+    if (models != m_listed) {
         m_picker->clear();
-        for (const LLMModel& entry : m_model.models()) {
+        for (const LLMModel& entry : models) {
             m_picker->addItem(entry.name + QStringLiteral(" — ") + entry.detail, entry.id);
         }
-        m_listedProvider = provider;
+        m_listed = models;
     }
     m_picker->setCurrentIndex(m_model.currentModelRow().value_or(-1));
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "pipeline/LLMProvider.h"
+
+#include <QList>
 #include <QWidget>
 
 class QButtonGroup;
@@ -82,8 +85,8 @@ public:
 private:
     AISettingsModel& m_model;
     QComboBox* m_picker;
-    // The provider whose models the picker lists; filled again only when it changes.
-    int m_listedProvider = -1;
+    // The models the picker lists; it is filled again only when they change.
+    QList<LLMModel> m_listed;
 };
 
 // "Test Connection": the test button and the result line.

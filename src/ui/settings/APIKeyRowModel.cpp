@@ -34,7 +34,10 @@ QString APIKeyRowModel::statusLine() const
     case Entry::appleTranslate:
         return QStringLiteral("Linux has no on-device translation");
     case Entry::ollama:
-        return QStringLiteral("Running locally");
+        if (!m_serviceAnswer) {
+            return QStringLiteral("Checking\u2026");
+        }
+        return m_serviceAnswer->isRunning ? QStringLiteral("Running locally") : m_serviceAnswer->reason;
     default:
         break;
     }
@@ -45,7 +48,11 @@ std::optional<APIKeyRowModel::Badge> APIKeyRowModel::fixedBadge() const
 {
     switch (m_provider.entry()) {
     case Entry::ollama:
-        return Badge {StatusBadge::Status::configured, QStringLiteral("Ready")};
+        if (!m_serviceAnswer) {
+            return Badge {StatusBadge::Status::unknown, QStringLiteral("Checking")};
+        }
+        return m_serviceAnswer->isRunning ? Badge {StatusBadge::Status::configured, QStringLiteral("Ready")}
+                                          : Badge {StatusBadge::Status::error, QStringLiteral("Not running")};
     case Entry::appleTranslate:
         // This desktop has no on-device translation to be ready.
         return Badge {StatusBadge::Status::missing, KeychainProvider::systemTranslationUnavailableText()};
@@ -77,6 +84,15 @@ void APIKeyRowModel::refresh()
 {
     m_maskedKey = m_provider.maskedKey();
     ++m_refreshTrigger;
+    if (m_provider.entry() == Entry::ollama && !m_isAskingService) {
+        m_isAskingService = true;
+        // The answer comes on its own; when this row is gone by then, nothing is written.
+        QCoro::connect(m_provider.probeOllama(), this, [this](const OllamaStatus& answer) {
+            m_serviceAnswer = answer;
+            m_isAskingService = false;
+            emit changed();
+        });
+    }
     emit changed();
 }
 

@@ -25,11 +25,11 @@ public:
     const KeychainProvider& provider() const { return m_provider; }
     QString name() const;
     KeyState keyState() const;
-    // The line under the name: the masked key, "— not configured —", or the fixed line of
-    // an entry without a key.
+    // The line under the name: the masked key, "— not configured —", the fixed line of the
+    // system translation, or what the Ollama service on this machine answered.
     QString statusLine() const;
     bool statusLineIsMaskedKey() const { return keyState() == KeyState::keyPresent; }
-    // The badge of an entry without a key, in place of buttons.
+    // The badge of an entry without a key, in place of buttons; Ollama's follows its answer.
     struct Badge {
         StatusBadge::Status status;
         QString label;
@@ -53,7 +53,8 @@ public:
     QString editorTitle() const;
     QString keyHint() const { return m_provider.keyHint(); }
 
-    // Reads the masked key again; the row does it each time it is shown.
+    // Reads the masked key again, and asks Ollama again whether it runs; the row does it
+    // each time it is shown.
     void refresh();
     void addKey();
     void test();
@@ -81,6 +82,9 @@ private:
     std::optional<QString> m_maskedKey;
     int m_refreshTrigger = 0;
     std::optional<QString> m_saveError;
+    // The last answer of the Ollama service, and whether a question is under way.
+    std::optional<OllamaStatus> m_serviceAnswer;
+    bool m_isAskingService = false;
 };
 
 }  // namespace quillorna

@@ -9,8 +9,6 @@
 #include "pipeline/TranslationService.h"
 #include "platform/LocalizedError.h"
 
-#include <QSysInfo>
-
 namespace quillorna {
 namespace {
 
@@ -21,6 +19,14 @@ constexpr qsizetype maskedPrefixLength = 4;
 constexpr qsizetype longKeyLength = 8;
 constexpr qsizetype maskedTailLength = 12;
 constexpr QChar bullet(0x2022);
+
+QString ollamaRunningText(const OllamaStatus& status)
+{
+    const qsizetype count = status.installedModels.size();
+    return QStringLiteral("Running locally, %1 installed %2")
+        .arg(count)
+        .arg(count == 1 ? QStringLiteral("model") : QStringLiteral("models"));
+}
 
 std::optional<LLMProvider> languageModelProvider(Entry entry)
 {
@@ -248,8 +254,11 @@ QCoro::Task<KeychainProvider::TestOutcome> KeychainProvider::runTest(
     const KeyServices& services = *self.m_services;
     const Entry entry = self.m_entry;
     if (entry == Entry::ollama) {
-        co_return TestOutcome::success(
-            QStringLiteral("Ollama auto-detected at ") + QSysInfo::machineHostName() + QStringLiteral(":11434"));
+        const OllamaStatus status = co_await services.languageModels.probeOllama();
+        if (!status.isRunning) {
+            co_return TestOutcome::failure(status.failure);
+        }
+        co_return TestOutcome::success(ollamaRunningText(status));
     }
     if (entry == Entry::appleTranslate) {
         if (services.translation.isSystemTranslationAvailable()) {
@@ -273,6 +282,11 @@ QCoro::Task<KeychainProvider::TestOutcome> KeychainProvider::runTest(
     const QString valuePrefix = deepgram ? QStringLiteral("Token ") : QString();
     const KeyCheckAnswer answer = co_await checkKey(services.network, url, header, valuePrefix, key);
     co_return outcomeOfCheck(answer, deepgram ? QStringLiteral("Deepgram") : QStringLiteral("ElevenLabs"));
+}
+
+QCoro::Task<OllamaStatus> KeychainProvider::probeOllama() const
+{
+    return m_services->languageModels.probeOllama();
 }
 
 QString KeychainProvider::systemTranslationUnavailableText()

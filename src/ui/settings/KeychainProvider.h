@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pipeline/OllamaProbe.h"
 #include "pipeline/ServiceEndpoints.h"
 #include "platform/KeyStore.h"
 #include "settings/RawValueEnum.h"
@@ -86,8 +87,12 @@ public:
     // refuses leaves the old key in place, and the result says why.
     platform::KeySaveResult saveKey(const std::optional<QString>& key) const;
     // Tests the stored key, or the candidate when one is given (which is not stored),
-    // against the entry's service. Never throws.
+    // against the entry's service; for Ollama, whether the service on this machine answers.
+    // Never throws.
     QCoro::Task<TestOutcome> testKey(std::optional<QString> candidateKey = std::nullopt) const;
+
+    // Asks the Ollama service on this machine whether it runs; what the Ollama row shows.
+    QCoro::Task<OllamaStatus> probeOllama() const;
 
     friend bool operator==(const KeychainProvider& a, const KeychainProvider& b) { return a.m_entry == b.m_entry; }
 

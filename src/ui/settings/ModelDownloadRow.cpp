@@ -37,6 +37,13 @@ ModelDownloadRow::ModelDownloadRow(const QString& label, const QString& descript
     line->addLayout(texts, 1);
     line->addWidget(buildReady(), 0, Qt::AlignVCenter);
     line->addWidget(buildProgress(), 0, Qt::AlignVCenter);
+    // After the ready text, or before the Download of a folder that is not the whole model,
+    // so that every Download button stays at the row's end.
+    m_parts.deleteButton = new QPushButton(this);
+    m_parts.deleteButton->setFlat(true);
+    m_parts.deleteButton->setIcon(QIcon(symbolPixmap(u"trash", 13, standardColors::red(), devicePixelRatioF())));
+    m_parts.deleteButton->setToolTip(QStringLiteral("Delete"));
+    line->addWidget(m_parts.deleteButton, 0, Qt::AlignVCenter);
 
     m_parts.download = new QPushButton(QStringLiteral("Download"), this);
     m_parts.download->setDefault(true);
@@ -64,11 +71,6 @@ QWidget* ModelDownloadRow::buildReady()
     ready->addWidget(check);
     m_parts.readyText = caption(QString(), m_parts.ready);
     ready->addWidget(m_parts.readyText);
-    m_parts.deleteButton = new QPushButton(m_parts.ready);
-    m_parts.deleteButton->setFlat(true);
-    m_parts.deleteButton->setIcon(QIcon(symbolPixmap(u"trash", 13, standardColors::red(), devicePixelRatioF())));
-    m_parts.deleteButton->setToolTip(QStringLiteral("Delete"));
-    ready->addWidget(m_parts.deleteButton);
     return m_parts.ready;
 }
 
@@ -97,7 +99,9 @@ void ModelDownloadRow::setLook(const Look& look)
     m_parts.ready->setVisible(ready);
     m_parts.progress->setVisible(downloading);
     m_parts.spinner->setSpinning(downloading);
-    m_parts.download->setVisible(look.state == DownloadRowState::notDownloaded);
+    const bool damaged = look.state == DownloadRowState::damaged;
+    m_parts.download->setVisible(look.state == DownloadRowState::notDownloaded || damaged);
+    m_parts.deleteButton->setVisible(ready || damaged);
     m_parts.download->setEnabled(look.canDownload);
     if (ready) {
         m_parts.readyText->setText(look.readyText);

@@ -8,8 +8,9 @@
 namespace quillorna {
 
 // What a download row of an on-device model shows, decided afresh at every redraw in this
-// order: the model is on disk; the running download is this model's; neither.
-enum class DownloadRowState { ready, downloading, notDownloaded };
+// order: the model is on disk; the running download is this model's; a folder of the model
+// is on disk that is not the whole model (it can be downloaded again or deleted); neither.
+enum class DownloadRowState { ready, downloading, damaged, notDownloaded };
 
 // "Ready (734 MB)", or "Ready" when the model's folder could not be measured.
 QString readyLabelText(const std::optional<QString>& sizeText);

@@ -7,6 +7,7 @@
 #include "platform/Log.h"
 #include "settings/RawValueEnum.h"
 
+#include <QFileInfo>
 #include <QPointer>
 
 namespace quillorna {
@@ -52,22 +53,32 @@ bool ParakeetDownloads::isDownloaded(ParakeetRealtimeChunkSize chunkSize) const
     return ParakeetRealtimeEngine::isModelDownloaded(chunkSize, m_engines.runtime);
 }
 
-DownloadRowState ParakeetDownloads::state(ParakeetModelVersion version) const
+namespace {
+
+DownloadRowState rowState(bool isDownloaded, bool isDownloading, const QString& folder)
 {
-    if (isDownloaded(version)) {
+    if (isDownloaded) {
         return DownloadRowState::ready;
     }
-    return m_manager.downloadingModel.value() == marker(version) ? DownloadRowState::downloading
-                                                                 : DownloadRowState::notDownloaded;
+    if (isDownloading) {
+        return DownloadRowState::downloading;
+    }
+    const QFileInfo info(folder);
+    return info.exists() || info.isSymLink() ? DownloadRowState::damaged : DownloadRowState::notDownloaded;
+}
+
+}  // namespace
+
+DownloadRowState ParakeetDownloads::state(ParakeetModelVersion version) const
+{
+    return rowState(isDownloaded(version), m_manager.downloadingModel.value() == marker(version),
+        m_engines.runtime.tdtModelFolder(ParakeetEngine::runtimeVersion(version)));
 }
 
 DownloadRowState ParakeetDownloads::state(ParakeetRealtimeChunkSize chunkSize) const
 {
-    if (isDownloaded(chunkSize)) {
-        return DownloadRowState::ready;
-    }
-    return m_manager.downloadingModel.value() == marker(chunkSize) ? DownloadRowState::downloading
-                                                                   : DownloadRowState::notDownloaded;
+    return rowState(isDownloaded(chunkSize), m_manager.downloadingModel.value() == marker(chunkSize),
+        m_engines.runtime.streamingModelFolder(ParakeetRealtimeEngine::runtimeChunk(chunkSize)));
 }
 
 QString ParakeetDownloads::readyText(ParakeetModelVersion version) const
@@ -144,13 +155,13 @@ QCoro::Task<> ParakeetDownloads::download(std::unique_ptr<Engine> engine, Varian
 
 void ParakeetDownloads::deleteModel(ParakeetModelVersion version)
 {
-    ParakeetEngine::deleteModel(version, m_engines.runtime);
+    setError(marker(version), ParakeetEngine::deleteModel(version, m_engines.runtime));
     m_manager.sendChangeNotification();
 }
 
 void ParakeetDownloads::deleteModel(ParakeetRealtimeChunkSize chunkSize)
 {
-    ParakeetRealtimeEngine::deleteModel(chunkSize, m_engines.runtime);
+    setError(marker(chunkSize), ParakeetRealtimeEngine::deleteModel(chunkSize, m_engines.runtime));
     m_manager.sendChangeNotification();
 }
 

@@ -53,15 +53,15 @@ public:
     DownloadRowState state(ParakeetRealtimeChunkSize chunkSize) const;
     QString readyText(ParakeetModelVersion version) const;
     QString readyText(ParakeetRealtimeChunkSize chunkSize) const;
-    // Why the last download of the variant failed, cleared by the next start.
+    // Why the last download or delete of the variant failed, cleared by the next attempt.
     std::optional<QString> error(ParakeetModelVersion version) const;
     std::optional<QString> error(ParakeetRealtimeChunkSize chunkSize) const;
 
     // Refused (false) while any on-device download runs or the variant is on disk.
     bool startDownload(ParakeetModelVersion version);
     bool startDownload(ParakeetRealtimeChunkSize chunkSize);
-    // Removes the variant's folder (the engine logs the outcome) and redraws the manager's
-    // views; the selection and any loaded model stay.
+    // Removes the variant's folder (the engine logs the outcome), keeps why it failed, and
+    // redraws the manager's views; the selection and any loaded model stay.
     void deleteModel(ParakeetModelVersion version);
     void deleteModel(ParakeetRealtimeChunkSize chunkSize);
 

@@ -4,6 +4,7 @@
 #include "platform/LocalizedError.h"
 #include "settings/RawValueEnum.h"
 
+#include <QFileInfo>
 #include <QPointer>
 
 namespace quillorna {
@@ -30,7 +31,8 @@ WhisperDownloads::RowState WhisperDownloads::state(WhisperModelSize size) const
     if (m_manager.downloadingModel.value() == rawValue(size)) {
         return RowState::downloading;
     }
-    return RowState::notDownloaded;
+    const QFileInfo folder(m_manager.modelFolder(size));
+    return folder.exists() || folder.isSymLink() ? RowState::damaged : RowState::notDownloaded;
 }
 
 QString WhisperDownloads::readyText(WhisperModelSize size) const

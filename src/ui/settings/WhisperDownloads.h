@@ -37,7 +37,8 @@ public:
 
     // Starts the download of `size`; refused (false) while another download runs.
     bool startDownload(WhisperModelSize size);
-    // A delete the file system refuses keeps the row Ready and shows why.
+    // A delete the file system refuses shows why; the row stays Ready only while the
+    // model's folder is still complete.
     void deleteModel(WhisperModelSize size);
 
 signals:

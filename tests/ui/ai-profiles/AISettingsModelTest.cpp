@@ -67,6 +67,60 @@ TEST_F(AISettingsPage, OnlyTheLocalOllamaServiceHasNoKeySection)
     }
 }
 
+TEST_F(AISettingsPage, TheOllamaModelsInstalledOnThisComputerComeFirst)
+{
+    const QList<quillorna::LLMModel> catalogue = quillorna::modelCatalogue(LLMProvider::ollama);
+    ASSERT_FALSE(catalogue.isEmpty());
+    struct Case {
+        const char* name;
+        std::optional<LocalHttpServer::Response> answer;  // none: nothing listens
+        QStringList installed;
+    };
+    const Case cases[] = {
+        {"answering",
+            jsonResponse(200,
+                R"({"models": [{"name": "mistral-nemo:latest"}, {"name": ")" + catalogue.first().id.toUtf8()
+                    + R"("}]})"),
+            {"mistral-nemo:latest", catalogue.first().id}},
+        {"answering garbage", jsonResponse(200, "<html></html>"), {}},
+        {"refusing", std::nullopt, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LocalHttpServer ollama;
+        quillorna::ServiceEndpoints endpoints = local;
+        endpoints.ollama = c.answer ? listening(ollama) : refusingOrigin();
+        if (c.answer) {
+            ollama.serve("/api/tags", *c.answer);
+        }
+        quillorna::LLMService service {defaults, keys, network, endpoints};
+        quillorna::AISettingsModel page(service, translation, settings);
+        page.selectProvider(LLMProvider::ollama);
+        ASSERT_TRUE(runEventLoopUntil([&] { return !c.answer || !ollama.requests().empty(); }));
+        QSignalSpy changed(&page, &quillorna::AISettingsModel::changed);
+        if (!c.installed.isEmpty()) {
+            ASSERT_TRUE(runEventLoopUntil([&] { return !changed.isEmpty(); }));
+        } else {
+            // An answer that names no model changes nothing: give it time to arrive.
+            runEventLoopUntil([] { return false; }, std::chrono::milliseconds(300));
+        }
+
+        QList<quillorna::LLMModel> expected;
+        for (const QString& name : c.installed) {
+            expected.append({name, name, "installed on this computer"});
+        }
+        for (const quillorna::LLMModel& model : catalogue) {
+            if (!c.installed.contains(model.id)) {
+                expected.append(model);
+            }
+        }
+        EXPECT_EQ(page.models(), expected);
+        if (c.answer) {
+            EXPECT_EQ(ollama.requests().back().path, "/api/tags");
+        }
+    }
+}
+
 TEST_F(AISettingsPage, AStoredModelOutsideTheListSelectsNoRow)
 {
     defaults.setString("llmModel", "my-own-model");

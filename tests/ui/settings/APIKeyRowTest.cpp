@@ -65,17 +65,44 @@ TEST_F(APIKeyRowTest, ShowsOneOfThreeKeyStates)
     EXPECT_FALSE(present->addButton()->isVisible());
     EXPECT_FALSE(present->testBadge()->isVisible());
 
-    const std::vector<std::tuple<Entry, QString, StatusBadge::Status, QString>> keyless {
-        {Entry::ollama, "Running locally", StatusBadge::Status::configured, "Ready"},
-        {Entry::appleTranslate, "Linux has no on-device translation", StatusBadge::Status::missing,
-            "Not available on Linux"},
+    const auto appleTranslate = shownRow(Entry::appleTranslate);
+    EXPECT_EQ(appleTranslate->statusLabel()->text(), "Linux has no on-device translation");
+    EXPECT_EQ(appleTranslate->fixedBadge()->status(), StatusBadge::Status::missing);
+    EXPECT_EQ(appleTranslate->fixedBadge()->label(), "Not available on Linux");
+    EXPECT_FALSE(appleTranslate->addButton()->isVisible() || appleTranslate->testButton()->isVisible()
+        || appleTranslate->removeButton()->isVisible());
+}
+
+TEST_F(APIKeyRowTest, TheOllamaRowSaysRunningOnlyWhenTheServiceAnswers)
+{
+    struct Case {
+        const char* name;
+        LocalHttpServer::Response answer;
+        QString line;
+        StatusBadge::Status status;
+        QString label;
     };
-    for (const auto& [entry, line, status, label] : keyless) {
-        const auto row = shownRow(entry);
-        EXPECT_EQ(row->statusLabel()->text(), line);
+    const Case cases[] = {
+        {"answering", jsonResponse(200, R"({"models": [{"name": "llama3.1:latest"}]})"), "Running locally",
+            StatusBadge::Status::configured, "Ready"},
+        {"answering garbage", jsonResponse(200, "[1, 2]"), "Not an Ollama answer", StatusBadge::Status::error,
+            "Not running"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.serve("/api/tags", c.answer);
+        server.hold("/api/tags");
+        const auto row = shownRow(Entry::ollama);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.heldRequestCount() == 1; }, 10000));
+        // Nothing is claimed before the service answers.
+        EXPECT_EQ(row->statusLabel()->text(), QString::fromUtf8("Checking\u2026"));
+        EXPECT_EQ(row->fixedBadge()->status(), StatusBadge::Status::unknown);
+        server.release("/api/tags");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return row->fixedBadge()->label() != "Checking"; }, 10000));
+        EXPECT_EQ(row->statusLabel()->text(), c.line);
         EXPECT_TRUE(row->fixedBadge()->isVisible());
-        EXPECT_EQ(row->fixedBadge()->status(), status);
-        EXPECT_EQ(row->fixedBadge()->label(), label);
+        EXPECT_EQ(row->fixedBadge()->status(), c.status);
+        EXPECT_EQ(row->fixedBadge()->label(), c.label);
         EXPECT_FALSE(
             row->addButton()->isVisible() || row->testButton()->isVisible() || row->removeButton()->isVisible());
     }
@@ -216,6 +243,45 @@ TEST_F(APIKeyRowTest, ARefusedKeyKeepsTheEditorOpenWithTheReasonAndTheOldKey)
     EXPECT_EQ(editor->errorLabel()->text(), platform::KeyStore::keyringNeededMessage());
     EXPECT_TRUE(row->model().isEditing());
     EXPECT_FALSE(log.lines().join('\n').contains("gsk_"));
+}
+
+}  // namespace
+
+namespace {
+
+// The editor keeps its width and grows in height for the refusal, whose every line shows.
+TEST_F(APIKeyRowTest, TheEditorKeepsItsWidthAndShowsTheWholeRefusal)
+{
+    const auto row = shownRow(Entry::groq);
+    row->model().addKey();
+    auto* editor = new quillorna::APIKeyEditorDialog(row->model(), row.get());
+    editor->show();
+    EXPECT_EQ(editor->width(), 420);
+    const int heightBefore = editor->height();
+
+    row->model().setEditorKey("gsk_new\nkey");
+    ui_test::click(editor->saveButton());
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(editor->errorLabel()->isVisible());
+    EXPECT_EQ(editor->width(), 420);
+    EXPECT_GT(editor->height(), heightBefore);
+    QLabel* error = editor->errorLabel();
+    EXPECT_GE(error->height(), error->heightForWidth(error->width())) << "the refusal is clipped";
+    EXPECT_LE(error->geometry().bottom(), editor->rect().bottom());
+}
+
+// A key longer than a line edit holds by default is stored whole, never cut short.
+TEST_F(APIKeyRowTest, AVeryLongPastedKeyIsStoredWhole)
+{
+    const auto row = shownRow(Entry::groq);
+    auto* editor = openEditor(*row);
+    ASSERT_NE(editor, nullptr);
+    const QString longKey = QStringLiteral("gsk_") + QString(40000, QLatin1Char('a'));
+    editor->keyField()->setFocus();
+    editor->keyField()->insert(longKey);
+    EXPECT_EQ(editor->keyField()->text().size(), longKey.size());
+    ui_test::click(editor->saveButton());
+    EXPECT_EQ(provider(Entry::groq).currentKey(), longKey);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "support/LogCapture.h"
 #include "support/ParakeetCallHolds.h"
 #include "support/QtPrinters.h"
+#include "support/UndeletableFolder.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -103,17 +104,20 @@ TEST_F(EngineDownloadsPageTest, ParakeetRowsAndPickersShowWhatIsOnDisk)
         const char* name;
         const quillorna::EngineSettingsView::DownloadRow& row;
         std::optional<QString> readyText;  // none: not downloaded
+        bool deletable;
     };
     const Case cases[] {
-        {"v2", page->parakeetRow(ParakeetModelVersion::v2), QStringLiteral("Ready (1.5 GB)")},
-        {"v3", page->parakeetRow(ParakeetModelVersion::v3), std::nullopt},
-        {"160ms", page->parakeetLiveRow(ParakeetRealtimeChunkSize::ms160), std::nullopt},
-        {"320ms", page->parakeetLiveRow(ParakeetRealtimeChunkSize::ms320), QStringLiteral("Ready (1000 MB)")},
+        {"v2", page->parakeetRow(ParakeetModelVersion::v2), QStringLiteral("Ready (1.5 GB)"), true},
+        {"v3", page->parakeetRow(ParakeetModelVersion::v3), std::nullopt, false},
+        // A folder that is not the whole model can be downloaded again or deleted.
+        {"160ms", page->parakeetLiveRow(ParakeetRealtimeChunkSize::ms160), std::nullopt, true},
+        {"320ms", page->parakeetLiveRow(ParakeetRealtimeChunkSize::ms320), QStringLiteral("Ready (1000 MB)"), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.row.ready->isHidden(), !c.readyText.has_value());
         EXPECT_EQ(c.row.download->isHidden(), c.readyText.has_value());
+        EXPECT_EQ(c.row.deleteButton->isHidden(), !c.deletable);
         EXPECT_TRUE(c.row.progress->isHidden());
         if (c.readyText) {
             EXPECT_EQ(c.row.readyText->text(), *c.readyText);
@@ -289,6 +293,101 @@ TEST_F(EngineDownloadsPageTest, AWhisperDeleteTheFileSystemRefusesStaysReadyWith
     EXPECT_FALSE(models.isDownloaded(WhisperModelSize::small));
     EXPECT_FALSE(row.download->isHidden());
     EXPECT_TRUE(row.error->isHidden());
+}
+
+TEST_F(EngineDownloadsPageTest, ADeleteTheFileSystemStopsShowsWhyAndNoRowIsReadyWithoutItsWholeModel)
+{
+    using View = quillorna::EngineSettingsView;
+    using Row = View::DownloadRow;
+    struct Engine {
+        const char* name;
+        QString folder;
+        // The files of a whole model; the first lies in the part that shows the model is there.
+        QStringList files;
+        std::function<bool()> isComplete;
+        std::function<const Row&(const View&)> row;
+    };
+    const Engine engines[] = {
+        {"Whisper", models.modelFolder(WhisperModelSize::small),
+            {"MelSpectrogram.mlmodelc/weights/weight.bin", "AudioEncoder.mlmodelc/weights/weight.bin"},
+            [&] {
+                return platform::WhisperRuntime::isCompleteModelFolder(models.modelFolder(WhisperModelSize::small));
+            },
+            [](const View& page) -> const Row& { return page.whisperRow(WhisperModelSize::small); }},
+        {"Parakeet", tdtFolder(ParakeetModelVersion::v3),
+            {"Encoder.mlmodelc/weights/weight.bin", "Decoder.mlmodelc/weights/weight.bin"},
+            [&] { return parakeetDownloads.isDownloaded(ParakeetModelVersion::v3); },
+            [](const View& page) -> const Row& { return page.parakeetRow(ParakeetModelVersion::v3); }},
+        {"Parakeet Live", liveFolder(ParakeetRealtimeChunkSize::ms160),
+            {"streaming_encoder.mlmodelc/weights/weight.bin", "decoder.mlmodelc/weights/weight.bin"},
+            [&] { return parakeetDownloads.isDownloaded(ParakeetRealtimeChunkSize::ms160); },
+            [](const View& page) -> const Row& { return page.parakeetLiveRow(ParakeetRealtimeChunkSize::ms160); }},
+    };
+    struct Refusal {
+        const char* name;
+        // The folder of the model's first file, else the model's folder itself.
+        bool inSubfolder;
+    };
+    const Refusal refusals[] = {
+        {"a subfolder that cannot be emptied", true},
+        {"a top folder whose entries cannot be removed", false},
+    };
+    for (const Engine& engine : engines) {
+        for (const Refusal& refusal : refusals) {
+            SCOPED_TRACE(std::string(engine.name) + ", " + refusal.name);
+            for (const QString& file : engine.files) {
+                ASSERT_TRUE(plantFile(engine.folder + QLatin1Char('/') + file, 3'000'000));
+            }
+            models.refreshDownloadedModels();
+            auto page = makePage();
+            QCoreApplication::processEvents();
+            const Row& row = engine.row(*page);
+            ASSERT_FALSE(row.ready->isHidden());
+            ASSERT_EQ(row.readyText->text(), QStringLiteral("Ready (6 MB)"));
+            const QString stuck = refusal.inSubfolder
+                ? engine.folder + QLatin1Char('/') + QFileInfo(engine.files.first()).path()
+                : engine.folder;
+            bool complete = true;
+            {
+                testing_support::UndeletableFolder undeletable(stuck);
+                ASSERT_TRUE(undeletable.isSet());
+                ui_test::click(row.deleteButton);
+                QCoreApplication::processEvents();
+
+                EXPECT_FALSE(row.error->isHidden()) << "the reason shows";
+                EXPECT_TRUE(row.error->text().startsWith(QStringLiteral("Could not remove ")))
+                    << row.error->text().toStdString();
+                EXPECT_EQ(row.error->palette().color(QPalette::WindowText), quillorna::standardColors::red());
+                complete = engine.isComplete();
+                EXPECT_EQ(row.ready->isHidden(), !complete) << "Ready only with the whole model";
+                EXPECT_EQ(row.download->isHidden(), complete);
+                EXPECT_FALSE(row.deleteButton->isHidden() && QFileInfo::exists(engine.folder))
+                    << "a folder on disk can always be deleted";
+                if (complete) {
+                    // Nothing was taken: the model is whole where it was.
+                    EXPECT_EQ(row.readyText->text(), QStringLiteral("Ready (6 MB)"));
+                }
+            }
+            const QDir parent(QFileInfo(engine.folder).path());
+            if (complete) {
+                // Once the file system lets go, the next delete removes the model.
+                ui_test::click(row.deleteButton);
+                QCoreApplication::processEvents();
+                EXPECT_TRUE(row.error->isHidden());
+            } else {
+                // What could not be removed no longer bears the model's name.
+                for (const QString& leftover : parent.entryList({".removing-*"}, QDir::Dirs | QDir::Hidden)) {
+                    EXPECT_TRUE(row.error->text().contains(parent.filePath(leftover))) << "says where it is";
+                    QDir(parent.filePath(leftover)).removeRecursively();
+                }
+            }
+            EXPECT_FALSE(QFileInfo::exists(engine.folder));
+            EXPECT_TRUE(row.ready->isHidden());
+            EXPECT_FALSE(row.download->isHidden());
+            EXPECT_TRUE(row.deleteButton->isHidden());
+            EXPECT_EQ(parent.entryList({".removing-*"}, QDir::Dirs | QDir::Hidden), QStringList {});
+        }
+    }
 }
 
 // The page against this build's Parakeet runtime, which fetches from a local model hub.

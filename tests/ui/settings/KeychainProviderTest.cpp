@@ -1,7 +1,6 @@
 #include "ui/KeyRegistryFixture.h"
 
 #include <QSignalSpy>
-#include <QSysInfo>
 #include <QTest>
 
 namespace {
@@ -149,18 +148,59 @@ TEST_F(KeychainProviderTest, WithoutAUsableKeyNoTestSendsAnything)
     EXPECT_EQ(requestCount(), 0);
 }
 
-TEST_F(KeychainProviderTest, KeylessEntriesAnswerAtOnceWithoutARequest)
+TEST_F(KeychainProviderTest, KeylessEntriesTakeNoKey)
 {
     plant(quillorna::apiKeys::languageModelAccount("ollama"), "whatever");
 
-    EXPECT_EQ(
-        test(Entry::ollama), TestOutcome::success("Ollama auto-detected at " + QSysInfo::machineHostName() + ":11434"));
     EXPECT_EQ(test(Entry::appleTranslate), TestOutcome::failure("Not available on Linux"));
     EXPECT_EQ(provider(Entry::ollama).currentKey(), std::nullopt);
     EXPECT_EQ(provider(Entry::appleTranslate).maskedKey(), std::nullopt);
     EXPECT_TRUE(provider(Entry::ollama).saveKey("abc").saved);
     EXPECT_EQ(keys.items().size(), 1u);
     EXPECT_EQ(requestCount(), 0);
+}
+
+TEST_F(KeychainProviderTest, TheOllamaTestAsksTheServiceOnThisMachineForItsModels)
+{
+    const QString where = QStringLiteral("127.0.0.1:%1").arg(local.ollama.port());
+    struct Case {
+        const char* name;
+        std::optional<LocalHttpServer::Response> answer;  // none: nothing listens
+        TestOutcome expected;
+    };
+    const Case cases[] = {
+        {"answering", jsonResponse(200, R"({"models": [{"name": "llama3.1:latest"}, {"name": "qwen2.5:7b"}]})"),
+            TestOutcome::success("Running locally, 2 installed models")},
+        {"answering with no model", jsonResponse(200, R"({"models": []})"),
+            TestOutcome::success("Running locally, 0 installed models")},
+        {"answering garbage", LocalHttpServer::Response {200, "<html>It works!</html>", {}, std::nullopt},
+            TestOutcome::failure("The server at " + where + " does not answer as Ollama does.")},
+        {"answering another service's JSON", jsonResponse(200, R"({"models": "none"})"),
+            TestOutcome::failure("The server at " + where + " does not answer as Ollama does.")},
+        {"not found", jsonResponse(404, "{}"),
+            TestOutcome::failure("The server at " + where + " does not answer as Ollama does.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.serve("/api/tags", *c.answer);
+        const std::size_t before = server.requests().size();
+        EXPECT_EQ(test(Entry::ollama), c.expected);
+        ASSERT_EQ(server.requests().size(), before + 1);
+        EXPECT_EQ(server.requests().back().method, "GET");
+        EXPECT_EQ(server.requests().back().path, "/api/tags");
+    }
+
+    // Nothing listening: the failure says so, never a success.
+    quillorna::ServiceEndpoints refusing = local;
+    refusing.ollama = refusingOrigin();
+    quillorna::LLMService languageModelsThere {defaults, keys, network, refusing};
+    const quillorna::KeyServices there {keys, languageModelsThere, translation, network, refusing};
+    const auto outcome = testing_support::runToEnd(KeychainProvider(Entry::ollama, there).testKey());
+    ASSERT_TRUE(outcome.value);
+    EXPECT_FALSE(outcome.value->isSuccess());
+    EXPECT_TRUE(outcome.value->message.startsWith(
+        QStringLiteral("Ollama is not running at 127.0.0.1:%1 (Connection refused").arg(refusing.ollama.port())))
+        << outcome.value->message.toStdString();
 }
 
 TEST_F(KeychainProviderTest, ACandidateKeyIsTestedAndNeverStored)

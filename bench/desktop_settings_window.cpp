@@ -1,0 +1,303 @@
+// The settings window's first opening through the second-start route (the request a second
+// launch sends over the local socket), on a private X11 desktop with a tray, beside a
+// minimal Qt Widgets program that opens a window of the same size on the same kind of
+// request: the time from the request until the window is shown, and the longest time the
+// main thread is kept from its event loop from the request until a second after that.
+// Needs Xvfb, openbox and trayer.
+
+#include "RunInApplication.h"
+
+#include "support/DesktopSession.h"
+#include "support/ServiceProcess.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLocalSocket>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+testing_support::DesktopSession* desktop = nullptr;
+
+// Samples what the main thread of a process is doing, every half millisecond, from
+// /proc/<pid>/syscall: waiting in poll() is its event loop waiting; anything else (running,
+// or blocked in another call) keeps the event loop from turning. Without a tracer, the
+// process runs at its own speed.
+class MainThreadBlocks
+{
+public:
+    explicit MainThreadBlocks(qint64 pid)
+        : m_path(QStringLiteral("/proc/%1/task/%1/syscall").arg(pid).toLocal8Bit())
+    {
+    }
+    ~MainThreadBlocks() { stop(); }
+
+    void start()
+    {
+        m_running = true;
+        m_longestNs = 0;
+        m_thread = std::thread([this] { sample(); });
+    }
+    // The longest stretch away from the event loop since start(), in milliseconds.
+    double stop()
+    {
+        if (m_thread.joinable()) {
+            m_running = false;
+            m_thread.join();
+        }
+        return double(m_longestNs.load()) / 1e6;
+    }
+
+private:
+    void sample()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        qint64 blockedSince = -1;
+        while (m_running) {
+            QFile file(QString::fromLocal8Bit(m_path));
+            bool waiting = false;
+            if (file.open(QIODevice::ReadOnly)) {
+                const QByteArray call = file.readLine(64).split(' ').value(0).trimmed();
+                // poll and ppoll on x86-64.
+                waiting = call == "7" || call == "271";
+            }
+            const qint64 now = clock.nsecsElapsed();
+            if (!waiting && blockedSince < 0) {
+                blockedSince = now;
+            } else if (waiting && blockedSince >= 0) {
+                m_longestNs = std::max(m_longestNs.load(), now - blockedSince);
+                blockedSince = -1;
+            }
+            std::this_thread::sleep_for(500us);
+        }
+        if (blockedSince >= 0) {
+            m_longestNs = std::max(m_longestNs.load(), clock.nsecsElapsed() - blockedSince);
+        }
+    }
+
+    QByteArray m_path;
+    std::atomic<bool> m_running {false};
+    std::atomic<qint64> m_longestNs {0};
+    std::thread m_thread;
+};
+
+// Whether a top-level window with the given title is mapped on the desktop, as the window
+// manager lists it.
+class WindowWatch
+{
+public:
+    WindowWatch()
+        : m_connection(xcb_connect(desktop->display().toLocal8Bit().constData(), nullptr))
+    {
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+        m_clientList = atom("_NET_CLIENT_LIST");
+        m_name = atom("_NET_WM_NAME");
+        m_utf8 = atom("UTF8_STRING");
+    }
+    ~WindowWatch() { xcb_disconnect(m_connection); }
+
+    bool isShown(const QByteArray& title)
+    {
+        const auto windows = property(m_root, m_clientList, XCB_ATOM_WINDOW);
+        const auto* ids = reinterpret_cast<const xcb_window_t*>(windows.constData());
+        for (int i = 0; i < int(windows.size() / sizeof(xcb_window_t)); ++i) {
+            if (property(ids[i], m_name, m_utf8) != title) {
+                continue;
+            }
+            std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
+                xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, ids[i]), nullptr),
+                &std::free);
+            if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    xcb_atom_t atom(const char* name)
+    {
+        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+            xcb_intern_atom_reply(
+                m_connection, xcb_intern_atom(m_connection, 0, uint16_t(strlen(name)), name), nullptr),
+            &std::free);
+        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    }
+    QByteArray property(xcb_window_t window, xcb_atom_t name, xcb_atom_t type)
+    {
+        std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+            xcb_get_property_reply(
+                m_connection, xcb_get_property(m_connection, 0, window, name, type, 0, 4096), nullptr),
+            &std::free);
+        if (!reply) {
+            return {};
+        }
+        return QByteArray(
+            static_cast<const char*>(xcb_get_property_value(reply.get())), xcb_get_property_value_length(reply.get()));
+    }
+
+    xcb_connection_t* m_connection;
+    xcb_window_t m_root = 0;
+    xcb_atom_t m_clientList = 0;
+    xcb_atom_t m_name = 0;
+    xcb_atom_t m_utf8 = 0;
+};
+
+struct Opening {
+    double shownMs = -1;
+    double longestBlockMs = -1;
+};
+
+// Sends the second start's request over the local socket and watches until the window
+// titled `title` is shown, then a second more.
+std::optional<Opening> openThroughSocket(qint64 pid, const QString& socketPath, const QByteArray& title)
+{
+    WindowWatch windows;
+    MainThreadBlocks blocks(pid);
+    QLocalSocket socket;
+    socket.connectToServer(socketPath);
+    if (!socket.waitForConnected(5000)) {
+        return std::nullopt;
+    }
+    blocks.start();
+    QElapsedTimer clock;
+    clock.start();
+    socket.write("reopen\n");
+    socket.flush();
+    Opening opening;
+    while (clock.elapsed() < 20000) {
+        if (windows.isShown(title)) {
+            opening.shownMs = double(clock.nsecsElapsed()) / 1e6;
+            break;
+        }
+        QThread::usleep(500);
+    }
+    if (opening.shownMs < 0) {
+        return std::nullopt;
+    }
+    QThread::msleep(1000);
+    opening.longestBlockMs = blocks.stop();
+    return opening;
+}
+
+// Settings of a user who finished the introduction and saw what is new.
+void writeReturningUser()
+{
+    desktop->run(QStringLiteral("sh"),
+        {QStringLiteral("-c"),
+            QStringLiteral("mkdir -p \"$XDG_CONFIG_HOME/Quillorna\" && printf '%s' "
+                           "'{\"hasCompletedOnboarding\": true, \"lastSeenMajorVersion\": \"3.15.0\", "
+                           "\"selectedEngine\": \"apple_speech\"}' "
+                           "> \"$XDG_CONFIG_HOME/Quillorna/settings.json\"")});
+}
+
+std::optional<Opening> openProgramSettings()
+{
+    writeReturningUser();
+    const QProcessEnvironment environment = desktop->environment();
+    testing_support::ServiceProcess program(QStringLiteral(QUILLORNA_APP_BINARY), {}, environment);
+    if (!program.start([&] { return program.output().contains("[Murmelink] Hotkey registered"); }, 30s)) {
+        return std::nullopt;
+    }
+    // Start-up work (settings, fonts, the model of the built-in recognizer) settles first.
+    QThread::sleep(3);
+    const QString socketPath
+        = environment.value(QStringLiteral("XDG_RUNTIME_DIR")) + QStringLiteral("/quillorna.socket");
+    auto opening = openThroughSocket(program.process().processId(), socketPath, "Quillorna Settings");
+    program.stop();
+    return opening;
+}
+
+std::optional<Opening> openReferenceWindow()
+{
+    const QProcessEnvironment environment = desktop->environment();
+    const QString socketPath
+        = environment.value(QStringLiteral("XDG_RUNTIME_DIR")) + QStringLiteral("/reference-window.socket");
+    testing_support::ServiceProcess program(QStringLiteral(REFERENCE_WINDOW_BINARY), {socketPath}, environment);
+    if (!program.start([&] { return program.output().contains("LISTENING"); }, 30s)) {
+        return std::nullopt;
+    }
+    QThread::sleep(3);
+    auto opening = openThroughSocket(program.process().processId(), socketPath, "Reference Window");
+    program.stop();
+    return opening;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// Each iteration opens both, one after the other, each in a fresh process. The time is the
+// program's; the counters set it beside the reference: the median time until shown and the
+// worst block over all openings, each with its ratio to the reference's.
+void BM_SettingsWindowFirstOpening(benchmark::State& state)
+{
+    if (!desktop) {
+        state.SkipWithError("no desktop session with a tray");
+        return;
+    }
+    std::vector<double> shown;
+    std::vector<double> referenceShown;
+    double worstBlock = 0;
+    double referenceWorstBlock = 0;
+    for (auto _ : state) {
+        const auto reference = openReferenceWindow();
+        const auto program = openProgramSettings();
+        if (!reference || !program) {
+            state.SkipWithError(reference ? "the settings window did not open" : "the reference window did not open");
+            return;
+        }
+        state.SetIterationTime(program->shownMs / 1000.0);
+        shown.push_back(program->shownMs);
+        referenceShown.push_back(reference->shownMs);
+        worstBlock = std::max(worstBlock, program->longestBlockMs);
+        referenceWorstBlock = std::max(referenceWorstBlock, reference->longestBlockMs);
+    }
+    state.counters["shown_ms"] = median(shown);
+    state.counters["reference_shown_ms"] = median(referenceShown);
+    state.counters["shown_ratio"] = median(shown) / median(referenceShown);
+    state.counters["worst_block_ms"] = worstBlock;
+    state.counters["reference_worst_block_ms"] = referenceWorstBlock;
+    state.counters["block_ratio"] = worstBlock / referenceWorstBlock;
+    std::printf("Settings window: shown after %.0f ms (reference %.0f ms, %.2fx, target <= 2x); longest main-thread "
+                "block %.0f ms (reference %.0f ms; target <= %.0f ms)\n",
+        median(shown), median(referenceShown), median(shown) / median(referenceShown), worstBlock, referenceWorstBlock,
+        std::max(50.0, 2 * referenceWorstBlock));
+}
+BENCHMARK(BM_SettingsWindowFirstOpening)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    testing_support::DesktopSession session;
+    if (session.start() && session.startTrayHost()) {
+        desktop = &session;
+    } else {
+        std::fprintf(stderr, "No desktop session with a tray: %s\n", qPrintable(session.unavailableReason()));
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return runBenchmarksInApplication(argc, argv);
+}

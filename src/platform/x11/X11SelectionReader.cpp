@@ -1,0 +1,391 @@
+#include "platform/x11/X11SelectionReader.h"
+
+#include <xcb/xcb.h>
+
+#include <poll.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace platform::x11 {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
+
+// How long one wait for the server sleeps before it looks at the cancel flag again.
+constexpr int pollSliceMs = 20;
+// Each format goes through a property of its own, so that a format given up half way
+// (over the size limit) cannot mix with the next one; names are reused between readings.
+constexpr int maximumFormats = 64;
+
+// Targets that describe the selection rather than hold its data, or that name server
+// resources (pixmaps) no other program could use once the owner lets go of them.
+bool isDataFormat(const QByteArray& name)
+{
+    return name.contains('/') && name != "application/x-qt-image";
+}
+
+class SelectionConnection
+{
+public:
+    SelectionConnection(const QByteArray& displayName, const std::atomic<bool>& cancelled, SelectionReadLimits limits)
+        : m_cancelled(cancelled)
+        , m_limits(limits)
+    {
+        int screenNumber = 0;
+        m_connection = xcb_connect(displayName.isEmpty() ? nullptr : displayName.constData(), &screenNumber);
+        if (xcb_connection_has_error(m_connection)) {
+            return;
+        }
+        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
+        for (int i = 0; i < screenNumber && screens.rem > 0; ++i) {
+            xcb_screen_next(&screens);
+        }
+        m_window = xcb_generate_id(m_connection);
+        const uint32_t eventMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screens.data->root, 0, 0, 1, 1, 0,
+            XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &eventMask);
+        m_open = true;
+    }
+    ~SelectionConnection()
+    {
+        if (m_open) {
+            xcb_destroy_window(m_connection, m_window);
+            xcb_flush(m_connection);
+        }
+        xcb_disconnect(m_connection);
+    }
+    SelectionConnection(const SelectionConnection&) = delete;
+    SelectionConnection& operator=(const SelectionConnection&) = delete;
+
+    bool isOpen() const { return m_open; }
+
+    std::vector<xcb_atom_t> atoms(const std::vector<QByteArray>& names)
+    {
+        std::vector<xcb_intern_atom_cookie_t> cookies;
+        for (const QByteArray& name : names) {
+            cookies.push_back(xcb_intern_atom(m_connection, 0, uint16_t(name.size()), name.constData()));
+        }
+        std::vector<xcb_atom_t> result;
+        for (const auto& cookie : cookies) {
+            Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(m_connection, cookie, nullptr), &std::free);
+            result.push_back(reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE));
+        }
+        return result;
+    }
+
+    std::vector<QByteArray> atomNames(const std::vector<xcb_atom_t>& atoms)
+    {
+        std::vector<xcb_get_atom_name_cookie_t> cookies;
+        for (const xcb_atom_t atom : atoms) {
+            cookies.push_back(xcb_get_atom_name(m_connection, atom));
+        }
+        std::vector<QByteArray> names;
+        for (const auto& cookie : cookies) {
+            Reply<xcb_get_atom_name_reply_t> reply(xcb_get_atom_name_reply(m_connection, cookie, nullptr), &std::free);
+            names.push_back(reply
+                    ? QByteArray(xcb_get_atom_name_name(reply.get()), xcb_get_atom_name_name_length(reply.get()))
+                    : QByteArray());
+        }
+        return names;
+    }
+
+    // Learns the server's time, for questions the next owner can tell apart from its own:
+    // an owner turns down a question older than its ownership.
+    bool learnServerTime(xcb_atom_t property)
+    {
+        xcb_change_property(m_connection, XCB_PROP_MODE_APPEND, m_window, property, XCB_ATOM_STRING, 8, 0, nullptr);
+        xcb_flush(m_connection);
+        Reply<xcb_generic_event_t> change(waitFor([&](xcb_generic_event_t* event) {
+            return (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY
+                && reinterpret_cast<xcb_property_notify_event_t*>(event)->window == m_window;
+        }),
+            &std::free);
+        if (!change) {
+            return false;
+        }
+        m_time = reinterpret_cast<xcb_property_notify_event_t*>(change.get())->time;
+        xcb_delete_property(m_connection, m_window, property);
+        return true;
+    }
+
+    // Asks the owner for one target through `property`; once this returns, the server has
+    // passed the question on to the owner.
+    void ask(xcb_atom_t selection, xcb_atom_t target, xcb_atom_t property)
+    {
+        xcb_convert_selection(m_connection, m_window, selection, target, property, m_time);
+        Reply<xcb_get_input_focus_reply_t> roundTrip(
+            xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr), &std::free);
+    }
+
+    // The owner's answer to ask(), or nothing when it refuses, does not answer in time or
+    // sends more than `byteBudget`.
+    std::optional<QByteArray> receive(
+        xcb_atom_t selection, xcb_atom_t target, xcb_atom_t property, xcb_atom_t incr, std::int64_t byteBudget)
+    {
+        Reply<xcb_generic_event_t> notify(waitFor([&](xcb_generic_event_t* event) {
+            if ((event->response_type & 0x7f) != XCB_SELECTION_NOTIFY) {
+                return false;
+            }
+            const auto* answer = reinterpret_cast<xcb_selection_notify_event_t*>(event);
+            // A late answer to a format given up on names another target or property.
+            return answer->requestor == m_window && answer->selection == selection && answer->target == target
+                && (answer->property == property || answer->property == XCB_NONE);
+        }),
+            &std::free);
+        if (!notify || reinterpret_cast<xcb_selection_notify_event_t*>(notify.get())->property == XCB_NONE) {
+            return std::nullopt;
+        }
+        xcb_atom_t type = XCB_ATOM_NONE;
+        std::optional<QByteArray> whole = takeProperty(property, type);
+        if (!whole || type != incr) {
+            if (whole && whole->size() > byteBudget) {
+                return std::nullopt;
+            }
+            return whole;
+        }
+        // Sent in pieces: each piece is a new value of the property, which we take (and so
+        // delete) to ask for the next; an empty piece ends it.
+        QByteArray data;
+        for (;;) {
+            Reply<xcb_generic_event_t> newValue(waitFor([&](xcb_generic_event_t* event) {
+                if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) {
+                    return false;
+                }
+                const auto* change = reinterpret_cast<xcb_property_notify_event_t*>(event);
+                return change->window == m_window && change->atom == property
+                    && change->state == XCB_PROPERTY_NEW_VALUE;
+            }),
+                &std::free);
+            if (!newValue) {
+                return std::nullopt;
+            }
+            const std::optional<QByteArray> piece = takeProperty(property, type);
+            if (!piece) {
+                return std::nullopt;
+            }
+            if (piece->isEmpty()) {
+                return data;
+            }
+            if (data.size() + piece->size() > byteBudget) {
+                // Left half way: the owner gives up on its own after a while.
+                return std::nullopt;
+            }
+            data.append(*piece);
+        }
+    }
+
+private:
+    // Reads a property of our window whole and deletes it.
+    std::optional<QByteArray> takeProperty(xcb_atom_t property, xcb_atom_t& type)
+    {
+        const auto cookie = xcb_get_property(m_connection, 1, m_window, property, XCB_GET_PROPERTY_TYPE_ANY, 0,
+            std::numeric_limits<uint32_t>::max() / 4);
+        Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(m_connection, cookie, nullptr), &std::free);
+        xcb_flush(m_connection);
+        if (!reply) {
+            return std::nullopt;
+        }
+        type = reply->type;
+        const int length = xcb_get_property_value_length(reply.get());
+        return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())), length);
+    }
+
+    // The first event `matches` accepts within one answer's timeout; others are dropped.
+    template <typename Matches> xcb_generic_event_t* waitFor(Matches matches)
+    {
+        const auto deadline = Clock::now() + m_limits.answerTimeout;
+        const int descriptor = xcb_get_file_descriptor(m_connection);
+        for (;;) {
+            while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+                if (matches(event)) {
+                    return event;
+                }
+                std::free(event);
+            }
+            if (m_cancelled || xcb_connection_has_error(m_connection) || Clock::now() >= deadline) {
+                return nullptr;
+            }
+            pollfd readable {descriptor, POLLIN, 0};
+            poll(&readable, 1, pollSliceMs);
+        }
+    }
+
+    const std::atomic<bool>& m_cancelled;
+    SelectionReadLimits m_limits;
+    xcb_connection_t* m_connection = nullptr;
+    xcb_window_t m_window = XCB_NONE;
+    xcb_timestamp_t m_time = XCB_CURRENT_TIME;
+    bool m_open = false;
+};
+
+// A reading on a thread of its own; the thread keeps what it shares with the handle alive
+// until it ends, and the handle going away cancels it.
+class ThreadedSelectionReading : public ClipboardReading
+{
+public:
+    explicit ThreadedSelectionReading(const QByteArray& displayName, const SelectionReadLimits& limits)
+        : m_shared(std::make_shared<Shared>())
+    {
+        std::thread([shared = m_shared, displayName, limits] {
+            ClipboardContents contents = readClipboardSelection(displayName, shared->control, limits, [shared] {
+                const std::lock_guard lock(shared->mutex);
+                shared->asked = true;
+                shared->changed.notify_all();
+            });
+            const std::lock_guard lock(shared->mutex);
+            shared->contents = std::move(contents);
+            shared->done = true;
+            shared->changed.notify_all();
+        }).detach();
+    }
+    ~ThreadedSelectionReading() override { cancel(); }
+
+    std::optional<ClipboardContents> waitForContents(std::chrono::milliseconds limit) override
+    {
+        std::unique_lock lock(m_shared->mutex);
+        if (!m_shared->changed.wait_for(lock, limit, [this] { return m_shared->done; })) {
+            return std::nullopt;
+        }
+        return m_shared->contents;
+    }
+    void stopAsking(std::chrono::milliseconds limit) override
+    {
+        m_shared->control.stopAsking = true;
+        std::unique_lock lock(m_shared->mutex);
+        m_shared->changed.wait_for(lock, limit, [this] { return m_shared->asked || m_shared->done; });
+    }
+    void cancel() override { m_shared->control.cancelled = true; }
+
+private:
+    struct Shared {
+        SelectionReadControl control;
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool asked = false;
+        bool done = false;
+        ClipboardContents contents;
+    };
+    std::shared_ptr<Shared> m_shared;
+};
+
+}  // namespace
+
+std::shared_ptr<ClipboardReading> startClipboardSelectionReading(
+    const QByteArray& displayName, const SelectionReadLimits& limits)
+{
+    return std::make_shared<ThreadedSelectionReading>(displayName, limits);
+}
+
+ClipboardContents readClipboardSelection(const QByteArray& displayName, const SelectionReadControl& control,
+    const SelectionReadLimits& limits, const std::function<void()>& firstFormatAsked)
+{
+    // Told once, however the reading goes.
+    bool told = false;
+    const auto tell = [&] {
+        if (!told && firstFormatAsked) {
+            told = true;
+            firstFormatAsked();
+        }
+    };
+    ClipboardContents contents = [&]() -> ClipboardContents {
+        SelectionConnection connection(displayName, control.cancelled, limits);
+        if (!connection.isOpen()) {
+            return {};
+        }
+        std::vector<QByteArray> names {"CLIPBOARD", "TARGETS", "INCR", "UTF8_STRING", "STRING"};
+        for (int i = 0; i < maximumFormats + 1; ++i) {
+            names.push_back("_QUILLORNA_CLIPBOARD_READ_" + QByteArray::number(i));
+        }
+        const std::vector<xcb_atom_t> atoms = connection.atoms(names);
+        const xcb_atom_t clipboard = atoms[0];
+        const xcb_atom_t targetsAtom = atoms[1];
+        const xcb_atom_t incr = atoms[2];
+        const xcb_atom_t utf8String = atoms[3];
+        const xcb_atom_t latin1String = atoms[4];
+        const auto propertyFor = [&](int index) { return atoms[5 + index]; };
+
+        if (!connection.learnServerTime(propertyFor(0))) {
+            return {};
+        }
+        connection.ask(clipboard, targetsAtom, propertyFor(0));
+        const std::optional<QByteArray> targetList
+            = connection.receive(clipboard, targetsAtom, propertyFor(0), incr, limits.maximumBytes);
+        if (!targetList || control.cancelled) {
+            return {};
+        }
+        std::vector<xcb_atom_t> targets(std::size_t(targetList->size()) / sizeof(xcb_atom_t));
+        std::memcpy(targets.data(), targetList->constData(), targets.size() * sizeof(xcb_atom_t));
+        const std::vector<QByteArray> targetNames = connection.atomNames(targets);
+
+        // The owner's text once, as "text/plain" in UTF-8 the way Qt names it, from the best
+        // target offered: UTF8_STRING, then a literal text/plain, then Latin-1 STRING.
+        const auto offers
+            = [&](xcb_atom_t atom) { return std::find(targets.begin(), targets.end(), atom) != targets.end(); };
+        const auto plainText = std::find(targetNames.begin(), targetNames.end(), QByteArray("text/plain"));
+        xcb_atom_t textTarget = XCB_ATOM_NONE;
+        if (offers(utf8String)) {
+            textTarget = utf8String;
+        } else if (plainText != targetNames.end()) {
+            textTarget = targets[std::size_t(plainText - targetNames.begin())];
+        } else if (offers(latin1String)) {
+            textTarget = latin1String;
+        }
+
+        ClipboardContents read;
+        std::int64_t budget = limits.maximumBytes;
+        bool textTaken = false;
+        int index = 0;
+        for (std::size_t i = 0; i < targets.size() && index < maximumFormats && !control.cancelled; ++i) {
+            const bool isText = targets[i] == textTarget
+                || (targetNames[i] == "text/plain" || targets[i] == utf8String || targets[i] == latin1String);
+            if (isText && (textTaken || textTarget == XCB_ATOM_NONE)) {
+                continue;
+            }
+            if (!isText && !isDataFormat(targetNames[i])) {
+                continue;
+            }
+            // Once told to stop asking, only the first format is still asked for.
+            if (control.stopAsking && told) {
+                break;
+            }
+            const xcb_atom_t target = isText ? textTarget : targets[i];
+            const xcb_atom_t property = propertyFor(++index);
+            connection.ask(clipboard, target, property);
+            tell();
+            std::optional<QByteArray> data = connection.receive(clipboard, target, property, incr, budget);
+            if (!data) {
+                continue;
+            }
+            if (isText) {
+                textTaken = true;
+                if (target == latin1String) {
+                    data = QString::fromLatin1(*data).toUtf8();
+                }
+                read.formats.append({QStringLiteral("text/plain"), *data});
+            } else {
+                read.formats.append({QString::fromLatin1(targetNames[i]), *data});
+            }
+            budget -= data->size();
+        }
+        return read;
+    }();
+    tell();
+    if (control.cancelled) {
+        return {};
+    }
+    return contents;
+}
+
+}  // namespace platform::x11

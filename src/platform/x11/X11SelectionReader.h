@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/Clipboard.h"
+
+#include <QByteArray>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace platform::x11 {
+
+// Reads every format another program offers on the CLIPBOARD selection over an X
+// connection of its own, so that it can run on a worker thread: the owner of a large image
+// may take long to encode and send each format, and nobody waits on the thread that asked.
+// Formats are named as Qt names them (the owner's text as "text/plain" in UTF-8, MIME types
+// as they are); the selection's own bookkeeping targets and pixmaps are left out.
+struct SelectionReadLimits {
+    // All formats together; those that would pass it are left out.
+    std::int64_t maximumBytes = 64 * 1024 * 1024;
+    // For one answer of the owner (a format, or a piece of a format sent in pieces).
+    std::chrono::milliseconds answerTimeout {3000};
+};
+
+// What the thread that asked may tell a reading under way.
+struct SelectionReadControl {
+    // Nothing more is wanted: the reading ends with empty contents.
+    std::atomic<bool> cancelled {false};
+    // No format beyond those already asked for is asked for, except a first one: the
+    // asking thread is about to take the clipboard over, and later questions would reach
+    // it. Formats already asked for still arrive, from the owner the questions went to.
+    std::atomic<bool> stopAsking {false};
+};
+
+// Empty contents when nothing owns the clipboard, the display cannot be reached or the
+// reading was cancelled. Formats the owner does not answer in time are left out.
+// `firstFormatAsked` is called once the server has passed on the question for the first
+// format (or once there will be none).
+ClipboardContents readClipboardSelection(const QByteArray& displayName, const SelectionReadControl& control,
+    const SelectionReadLimits& limits = {}, const std::function<void()>& firstFormatAsked = {});
+
+// The same on a thread of its own, started at once.
+std::shared_ptr<ClipboardReading> startClipboardSelectionReading(
+    const QByteArray& displayName, const SelectionReadLimits& limits = {});
+
+}  // namespace platform::x11
