@@ -18,6 +18,7 @@ build_packages=(
 )
 test_packages=(
   xvfb xauth openbox xdotool trayer desktop-file-utils
+  xterm sakura  # terminals to dictate into: xterm, and one built on VTE
   pulseaudio pulseaudio-utils flite sox
   gnome-keyring dbus dbus-x11 libsecret-tools
 )
