@@ -18,7 +18,7 @@ build_packages=(
 )
 test_packages=(
   xvfb xauth openbox xdotool trayer
-  pulseaudio pulseaudio-utils flite sox
+  pulseaudio pulseaudio-utils flite sox pocketsphinx
   gnome-keyring dbus dbus-x11 libsecret-tools
 )
 
