@@ -17,7 +17,7 @@ build_packages=(
   ca-certificates
 )
 test_packages=(
-  xvfb xauth openbox xdotool trayer
+  xvfb xauth openbox xdotool trayer desktop-file-utils
   pulseaudio pulseaudio-utils flite sox pocketsphinx
   gnome-keyring dbus dbus-x11 libsecret-tools
 )

@@ -85,6 +85,9 @@ void AppDelegate::applicationDidFinishLaunching()
     // 11.
     m_lastDictationConnection
         = connect(&m_services.lastDictation, &LastDictationStore::changed, this, &AppDelegate::refreshMenu);
+    // Settings tell before they store: look once they have.
+    m_selectedEngineSubscription = m_services.settings.observeSelectedEngine(
+        [this](STTEngineType) { platform::postToMain(this, [this] { refreshMenu(); }); });
 
     standInForMissingTray(onboardingQueued);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Published.h"
+
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
@@ -123,6 +125,8 @@ private:
     std::unique_ptr<QWidget> m_onboardingWindow;
     std::unique_ptr<DictationManager> m_dictationManager;
     QMetaObject::Connection m_lastDictationConnection;
+    // The menu's status names an idle engine that cannot transcribe.
+    platform::Subscription m_selectedEngineSubscription;
     QPointer<WhatsNewSheet> m_whatsNewWindow;
     bool m_didRunLaunchUpdateCheck = false;
     // From the moment a sheet is scheduled until it is dismissed, so that two openings

@@ -9,8 +9,10 @@
 #include "app/StatusMenuModel.h"
 #include "pipeline/DictationCollaborators.h"
 #include "pipeline/DictationManager.h"
+#include "pipeline/EngineChoice.h"
 #include "pipeline/LastDictationStore.h"
 #include "platform/UpdaterController.h"
+#include "settings/AppSettings.h"
 
 #include <QCoreApplication>
 
@@ -41,9 +43,15 @@ void AppDelegate::refreshMenu()
         input.hasManager = true;
         input.statusText = manager->statusText();
         input.isDictating = manager->isDictating();
-        if (const std::optional<Profile> profile = manager->profileMatcher().activeProfile()) {
+        const std::optional<Profile> profile = manager->profileMatcher().activeProfile();
+        if (profile) {
             input.profileName = profile->name;
             input.profileOutputLanguageCode = profile->outputLanguageCode;
+        }
+        const STTEngineType next = effectiveEngineType(profile, m_services.settings.selectedEngine());
+        if (const STTEngineProtocol* engine = manager->engine(next);
+            engine && engine->transcriptionUnavailableReason()) {
+            input.engineThatCannotTranscribe = displayName(next);
         }
     }
     const StatusMenuState state = describeStatusMenu(input);

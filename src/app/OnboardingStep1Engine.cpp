@@ -2,6 +2,7 @@
 
 #include "app/OnboardingStepColumn.h"
 #include "app/OnboardingViewModel.h"
+#include "engines/EngineAvailability.h"
 #include "pipeline/EngineChoice.h"
 #include "settings/Palette.h"
 #include "ui/settings/SettingsStyle.h"
@@ -77,11 +78,27 @@ EngineOptionRow::EngineOptionRow(STTEngineType engine, bool isSelected, QWidget*
 
 QString EngineOptionRow::description(STTEngineType engine)
 {
+    if (transcriptionUnavailableReason(engine)) {
+        // Offered all the same (its model downloads work), but not as if it could dictate.
+        switch (engine) {
+        case STTEngineType::whisper:
+            return QStringLiteral("OpenAI Whisper on this computer \u2014 does not run in this build: no on-device "
+                                  "Whisper inference is included");
+        case STTEngineType::parakeet:
+            return QStringLiteral("NVIDIA Parakeet TDT 0.6B \u2014 does not run in this build: no on-device Parakeet "
+                                  "inference is included");
+        case STTEngineType::parakeetRealtime:
+            return QStringLiteral("NVIDIA Parakeet Realtime EOU 120M, English \u2014 does not run in this build: no "
+                                  "on-device Parakeet inference is included");
+        default:
+            return QStringLiteral("Does not run in this build");
+        }
+    }
     switch (engine) {
     case STTEngineType::appleSpeech:
         return QStringLiteral("Built-in on-device recognition via PocketSphinx");
     case STTEngineType::whisper:
-        return QStringLiteral("OpenAI Whisper running locally via whisper.cpp \u2014 offline, no API key needed");
+        return QStringLiteral("OpenAI Whisper on this computer \u2014 offline, no API key needed");
     case STTEngineType::parakeet:
         return QStringLiteral("NVIDIA Parakeet TDT 0.6B for fast transcription");
     case STTEngineType::parakeetRealtime:

@@ -6,6 +6,7 @@
 #include "ui/settings/SettingsCard.h"
 #include "ui/settings/SettingsStyle.h"
 #include "ui/settings/ShortcutRow.h"
+#include "ui/settings/ShortcutText.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -28,10 +29,10 @@ OnboardingStep3Shortcut::OnboardingStep3Shortcut(OnboardingViewModel& vm, AppSet
     auto* card = new QVBoxLayout(content);
     card->setContentsMargins(0, 0, 0, 0);
     card->setSpacing(12);
-    m_globe = new QCheckBox(QStringLiteral("Use Globe/Fn key"));
+    m_globe = new QCheckBox(QStringLiteral("Use Right Control key"));
     card->addWidget(m_globe);
-    m_globeHint = settingsLabel(QStringLiteral("Press the Globe/Fn key to control dictation. On Linux the Globe key is "
-                                               "the Right Control key."),
+    m_globeHint = settingsLabel(QStringLiteral("Press and let go of the Right Control key on its own to control "
+                                               "dictation."),
         settingsFont(11), nullptr, true);
     card->addWidget(m_globeHint);
 
@@ -73,7 +74,7 @@ void OnboardingStep3Shortcut::refresh()
     }
     m_globeHint->setVisible(globe);
     m_shortcutRow->setVisible(!globe);
-    m_shortcutRow->chip()->setText(m_settings.globalHotkey());
+    m_shortcutRow->chip()->setText(shortcutText(m_settings.hotkeyKeyCode(), m_settings.hotkeyModifiers()));
     const QColor text = palette().color(QPalette::WindowText);
     QColor fill = text;
     fill.setAlphaF(0.08f);

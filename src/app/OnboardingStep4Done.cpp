@@ -4,6 +4,7 @@
 #include "settings/AppSettings.h"
 #include "settings/Palette.h"
 #include "ui/settings/SettingsStyle.h"
+#include "ui/settings/ShortcutText.h"
 #include "ui/settings/Symbols.h"
 
 #include <QHBoxLayout>
@@ -58,7 +59,8 @@ OnboardingStep4Done::OnboardingStep4Done(
 QString OnboardingStep4Done::readyMessage(const AppSettings& settings)
 {
     // Linux keyboards have no Globe key: the Right Control key stands in for it.
-    const QString key = settings.useGlobeKey() ? QStringLiteral("Right Control") : settings.globalHotkey();
+    const QString key = settings.useGlobeKey() ? QStringLiteral("Right Control")
+                                               : shortcutText(settings.hotkeyKeyCode(), settings.hotkeyModifiers());
     return QStringLiteral("Press ") + key + QStringLiteral(" to start dictating. You can change any setting later.");
 }
 

@@ -5,7 +5,11 @@ namespace quillorna {
 StatusMenuState describeStatusMenu(const StatusMenuInput& input)
 {
     StatusMenuState state;
-    state.statusLine = input.hasManager ? input.statusText : QStringLiteral("Ready");
+    const QString ready = QStringLiteral("Ready");
+    state.statusLine = input.hasManager ? input.statusText : ready;
+    if (input.engineThatCannotTranscribe && !input.isDictating && state.statusLine == ready) {
+        state.statusLine = *input.engineThatCannotTranscribe + QStringLiteral(" cannot transcribe in this build");
+    }
     if (input.hasManager && input.profileName) {
         state.statusLine
             += QStringLiteral(" | %1 (%2)").arg(*input.profileName, input.profileOutputLanguageCode.toUpper());

@@ -19,6 +19,9 @@ struct StatusMenuInput {
     QString profileOutputLanguageCode;
     // Whether the last-dictation store holds a non-empty text.
     bool lastDictationAvailable = false;
+    // The name of the engine the next dictation would use, when that engine cannot
+    // transcribe in this build.
+    std::optional<QString> engineThatCannotTranscribe;
 };
 
 struct StatusMenuState {
@@ -37,7 +40,9 @@ inline const QString dictating = QStringLiteral("waveform.badge.mic");
 }  // namespace statusSymbols
 
 // "Ready" without a manager; the manager's status with " | <profile> (<OUTPUT>)" when a
-// profile applies; "Stop Dictation" only while a dictation runs.
+// profile applies, where "<engine> cannot transcribe in this build" stands in for an idle
+// "Ready" when the next dictation's engine cannot; "Stop Dictation" only while a dictation
+// runs.
 StatusMenuState describeStatusMenu(const StatusMenuInput& input);
 
 }  // namespace quillorna

@@ -4,14 +4,13 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include <array>
 #include <functional>
 
 namespace quillorna {
 namespace {
 
 // Tray panels are light or dark depending on the desktop: a light shape with a dark rim
-// reads on both, as a monochrome symbol should.
+// reads on both, as a monochrome symbol should. The program's icon is drawn the same way.
 const QColor symbolFill(0xf4, 0xf4, 0xf6);
 const QColor symbolRim(0x1c, 0x1c, 0x1e, 200);
 
@@ -63,35 +62,25 @@ void fillWithRim(QPainter& painter, const QPainterPath& path, qreal side)
     painter.drawPath(path);
 }
 
-// Five rounded bars of different heights, centred in `area`.
-QPainterPath waveformPath(const QRectF& area)
+// The program's own icon, the file installed for application menus and task bars.
+QIcon programIcon()
 {
-    static constexpr std::array<qreal, 5> heights {0.36, 0.72, 1.0, 0.58, 0.3};
-    const qreal barWidth = area.width() / 10.0;
-    const qreal gap = (area.width() - barWidth * heights.size()) / (heights.size() - 1);
-    QPainterPath path;
-    for (std::size_t index = 0; index < heights.size(); ++index) {
-        const qreal height = area.height() * heights[index];
-        const QRectF bar(area.left() + index * (barWidth + gap), area.center().y() - height / 2, barWidth, height);
-        path.addRoundedRect(bar, barWidth / 2, barWidth / 2);
-    }
-    return path;
+    return QIcon(QStringLiteral(":/icons/quillorna.svg"));
 }
 
-void drawWaveform(QPainter& painter, const QRectF& rect)
+void drawWaveform(const QIcon& programIcon, QPainter& painter, const QRectF& rect)
 {
-    const qreal side = qMin(rect.width(), rect.height());
-    const QRectF square(rect.center().x() - side / 2, rect.center().y() - side / 2, side, side);
-    fillWithRim(painter, waveformPath(square.adjusted(side * 0.1, side * 0.14, -side * 0.1, -side * 0.14)), side);
+    programIcon.paint(&painter, rect.toAlignedRect());
 }
 
 // The waveform moved to the upper left, with a microphone in the lower right corner.
-void drawWaveformWithMicrophone(QPainter& painter, const QRectF& rect)
+void drawWaveformWithMicrophone(const QIcon& programIcon, QPainter& painter, const QRectF& rect)
 {
     const qreal side = qMin(rect.width(), rect.height());
     const QRectF square(rect.center().x() - side / 2, rect.center().y() - side / 2, side, side);
-    fillWithRim(painter,
-        waveformPath(QRectF(square.left() + side * 0.04, square.top() + side * 0.06, side * 0.56, side * 0.6)), side);
+    // The program's icon at 70 %, its bars reaching from the left edge to the middle.
+    programIcon.paint(&painter,
+        QRectF(square.left() - side * 0.03, square.top() + side * 0.01, side * 0.7, side * 0.7).toAlignedRect());
 
     const QRectF badge(square.left() + side * 0.5, square.top() + side * 0.42, side * 0.5, side * 0.58);
     QPainterPath microphone;
@@ -119,11 +108,18 @@ void drawWaveformWithMicrophone(QPainter& painter, const QRectF& rect)
 
 QIcon traySymbolIcon(const QString& symbol)
 {
+    const QIcon icon = programIcon();
+    // Without Qt's SVG support the program's icon cannot be drawn: the caller shows a letter.
+    if (icon.isNull()) {
+        return QIcon();
+    }
     if (symbol == QLatin1String("waveform")) {
-        return QIcon(new DrawnIconEngine(drawWaveform));
+        return QIcon(
+            new DrawnIconEngine([icon](QPainter& painter, const QRectF& rect) { drawWaveform(icon, painter, rect); }));
     }
     if (symbol == QLatin1String("waveform.badge.mic")) {
-        return QIcon(new DrawnIconEngine(drawWaveformWithMicrophone));
+        return QIcon(new DrawnIconEngine(
+            [icon](QPainter& painter, const QRectF& rect) { drawWaveformWithMicrophone(icon, painter, rect); }));
     }
     return QIcon();
 }

@@ -1,5 +1,7 @@
 #include "app/WhatsNewSheet.h"
 
+#include "app/WhatsNew.h"
+
 #include "platform/WindowControls.h"
 #include "settings/Palette.h"
 #include "ui/settings/SettingsStyle.h"
@@ -87,7 +89,9 @@ WhatsNewSheet::WhatsNewSheet(QWidget* parentWindow)
 
     auto* header = new QVBoxLayout;
     header->setSpacing(4);
-    auto* headline = new QLabel(QStringLiteral("What's new in 3.15"), this);
+    // "3.15.0" announces the news of 3.15.
+    auto* headline
+        = new QLabel(QStringLiteral("What's new in ") + whatsNewVersion.section(QLatin1Char('.'), 0, 1), this);
     headline->setFont(settingsFont(22, QFont::Bold));
     headline->setAlignment(Qt::AlignHCenter);
     header->addWidget(headline);

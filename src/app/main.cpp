@@ -1,4 +1,5 @@
 #include "app/AppDelegate.h"
+#include "app/CommandLine.h"
 #include "app/DesktopAppServices.h"
 #include "app/SingleInstance.h"
 #include "platform/Log.h"
@@ -48,6 +49,11 @@ void quitOnTerminationSignals(QApplication& application)
 
 int main(int argc, char** argv)
 {
+    // --help, --version and unknown options are answered before anything starts: no display,
+    // no settings, no contact with a running copy.
+    if (const std::optional<int> status = quillorna::answerCommandLine(argc, argv)) {
+        return *status;
+    }
     platform::makeStandardOutputLineBuffered();
     if (const auto missing = platform::x11::missingX11Session()) {
         std::fprintf(stderr, "%s\n", qPrintable(*missing));

@@ -93,9 +93,16 @@ void ParakeetEngine::unloadModel()
     platform::logLine(QStringLiteral("[Murmelink] Parakeet model unloaded"));
 }
 
+std::optional<QString> ParakeetEngine::transcriptionUnavailableReason() const
+{
+    return m_runtime.transcriptionUnavailableReason();
+}
+
 QCoro::Task<> ParakeetEngine::startTranscription(QLocale, TranscriptionResultHandler onResult)
 {
     QPointer<ParakeetEngine> self(this);
+    // A runtime that cannot transcribe is refused before any model is loaded or downloaded.
+    OnDeviceCapture::refuseUnavailable(*this);
     // The model is made ready before a running dictation is stopped.
     if (!m_asrManager) {
         co_await loadModel();

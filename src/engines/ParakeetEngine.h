@@ -44,6 +44,7 @@ public:
     static std::unique_ptr<ParakeetEngine> create();
 
     STTEngineType engineType() const override { return STTEngineType::parakeet; }
+    std::optional<QString> transcriptionUnavailableReason() const override;
     bool isTranscribing() const override { return m_capture.isTranscribing(); }
     QCoro::Task<> startTranscription(QLocale locale, TranscriptionResultHandler onResult) override;
     QCoro::Task<std::optional<QString>> stopTranscription() override;

@@ -122,9 +122,16 @@ void ParakeetRealtimeEngine::unloadModel()
     platform::logLine(QStringLiteral("[Murmelink] Parakeet Live model unloaded"));
 }
 
+std::optional<QString> ParakeetRealtimeEngine::transcriptionUnavailableReason() const
+{
+    return m_runtime.transcriptionUnavailableReason();
+}
+
 QCoro::Task<> ParakeetRealtimeEngine::startTranscription(QLocale, TranscriptionResultHandler onResult)
 {
     QPointer<ParakeetRealtimeEngine> self(this);
+    // A runtime that cannot transcribe is refused before any model is loaded or downloaded.
+    OnDeviceCapture::refuseUnavailable(*this);
     if (!m_streamingManager) {
         co_await loadModel();
         if (!self) {

@@ -104,9 +104,16 @@ void WhisperEngine::unloadModel()
     platform::logLine(QStringLiteral("[Murmelink] Whisper model unloaded"));
 }
 
+std::optional<QString> WhisperEngine::transcriptionUnavailableReason() const
+{
+    return m_runtime.transcriptionUnavailableReason();
+}
+
 QCoro::Task<> WhisperEngine::startTranscription(QLocale, TranscriptionResultHandler onResult)
 {
     QPointer<WhisperEngine> self(this);
+    // A runtime that cannot transcribe is refused before any model is loaded or downloaded.
+    OnDeviceCapture::refuseUnavailable(*this);
     if (m_dictation) {
         co_await stopTranscription();
         if (!self) {

@@ -45,6 +45,7 @@ public:
     static std::unique_ptr<WhisperEngine> create();
 
     STTEngineType engineType() const override { return STTEngineType::whisper; }
+    std::optional<QString> transcriptionUnavailableReason() const override;
     bool isTranscribing() const override { return m_capture.isTranscribing(); }
     QCoro::Task<> startTranscription(QLocale locale, TranscriptionResultHandler onResult) override;
     QCoro::Task<std::optional<QString>> stopTranscription() override;

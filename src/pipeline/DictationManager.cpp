@@ -155,7 +155,7 @@ void DictationManager::startDictation()
     }
     if (profile && profile->engineOverride) {
         platform::logLine(QStringLiteral("[Murmelink] Profile \"%1\" overrides engine to %2")
-                              .arg(profile->name, displayName(*profile->engineOverride)));
+                              .arg(profile->name, logName(*profile->engineOverride)));
     }
 
     const QString loadingStatus = QStringLiteral("Loading ") + choice.displayName + QStringLiteral("...");
@@ -185,20 +185,23 @@ QCoro::Task<> DictationManager::runStart(
     Session session, STTEngineProtocol* chosenEngine, QLocale locale, QString engineName)
 {
     QPointer<DictationManager> self(this);
-    setStatus(QStringLiteral("Listening (") + engineName + QStringLiteral(")..."));
-    notifyStateChanged();
-    overlay().update(listeningStatus);
-
-    std::optional<QString> failure;
-    if (!chosenEngine) {
-        failure = notAvailableError(engineName);
-    } else {
-        try {
-            chosenEngine->setSessionEndHandler(sessionEndHandlerFor(session));
-            co_await chosenEngine->startTranscription(locale, resultHandlerFor(session));
-        } catch (...) {
-            failure = platform::describeException(
-                std::current_exception(), QStringLiteral("The speech engine could not start."));
+    // An engine that can never transcribe is refused before anything listens, loads or
+    // downloads.
+    std::optional<QString> failure = chosenEngine ? chosenEngine->transcriptionUnavailableReason() : std::nullopt;
+    if (!failure) {
+        setStatus(QStringLiteral("Listening (") + engineName + QStringLiteral(")..."));
+        notifyStateChanged();
+        overlay().update(listeningStatus);
+        if (!chosenEngine) {
+            failure = notAvailableError(engineName);
+        } else {
+            try {
+                chosenEngine->setSessionEndHandler(sessionEndHandlerFor(session));
+                co_await chosenEngine->startTranscription(locale, resultHandlerFor(session));
+            } catch (...) {
+                failure = platform::describeException(
+                    std::current_exception(), QStringLiteral("The speech engine could not start."));
+            }
         }
     }
     if (!self) {

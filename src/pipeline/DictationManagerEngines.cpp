@@ -120,8 +120,14 @@ void DictationManager::setup()
 QCoro::Task<> DictationManager::preloadSelectedModel()
 {
     const STTEngineType selected = m_services.settings.selectedEngine();
-    platform::logLine(QStringLiteral("[Murmelink] Pre-loading ") + displayName(selected) + QStringLiteral(" model..."));
+    platform::logLine(QStringLiteral("[Murmelink] Pre-loading ") + logName(selected) + QStringLiteral(" model..."));
     try {
+        if (const STTEngineProtocol* selectedEngine = engine(selected)) {
+            // Nothing is loaded, let alone downloaded, for an engine that could not use it.
+            if (const std::optional<QString> unavailable = selectedEngine->transcriptionUnavailableReason()) {
+                throw platform::LocalizedError(*unavailable);
+            }
+        }
         switch (selected) {
         case STTEngineType::appleSpeech:
             // The built-in recognizer loads its model too: ready means loaded.

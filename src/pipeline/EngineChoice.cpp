@@ -6,7 +6,8 @@ QString displayName(STTEngineType type)
 {
     switch (type) {
     case STTEngineType::appleSpeech:
-        return QStringLiteral("Apple Speech");
+        // What really recognizes: the stored value keeps the name of another system.
+        return QStringLiteral("Built-in (PocketSphinx)");
     case STTEngineType::whisper:
         return QStringLiteral("Whisper (local, offline)");
     case STTEngineType::parakeet:
@@ -21,6 +22,11 @@ QString displayName(STTEngineType type)
         return QStringLiteral("ElevenLabs Scribe v2 Realtime");
     }
     return QString();
+}
+
+QString logName(STTEngineType type)
+{
+    return type == STTEngineType::appleSpeech ? QStringLiteral("Apple Speech") : displayName(type);
 }
 
 STTEngineType effectiveEngineType(const std::optional<Profile>& profile, STTEngineType globalEngine)

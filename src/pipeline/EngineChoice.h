@@ -10,8 +10,12 @@
 
 namespace quillorna {
 
-// The user-facing name of an engine type, used in status texts, log lines and views.
+// The user-facing name of an engine type, used in status texts and views.
 QString displayName(STTEngineType type);
+
+// The name under which diagnostic lines mention an engine type; it differs from
+// displayName() only for the built-in recognizer.
+QString logName(STTEngineType type);
 
 // The name under which the live translation engine is announced.
 inline const QString realtimeTranslateDisplayName = QStringLiteral("OpenAI Realtime Translate");

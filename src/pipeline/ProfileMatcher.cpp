@@ -2,6 +2,7 @@
 
 #include "pipeline/WindowTitle.h"
 #include "platform/Log.h"
+#include "platform/RunningApplication.h"
 #include "platform/Workspace.h"
 #include "settings/AppSettings.h"
 
@@ -58,7 +59,8 @@ std::optional<Profile> ProfileMatcher::findProfile() const
         std::optional<QString> title;
         for (const Profile& profile : m_settings.profiles()) {
             for (const DetectionRule& rule : profile.detectionRules) {
-                if (rule.appBundleIdentifier != bundleIdentifier || rule.contactFilter.isEmpty()) {
+                if (!platform::isSameApplication(rule.appBundleIdentifier, bundleIdentifier)
+                    || rule.contactFilter.isEmpty()) {
                     continue;
                 }
                 if (!titleFetched) {
@@ -79,7 +81,8 @@ std::optional<Profile> ProfileMatcher::findProfile() const
 
         for (const Profile& profile : m_settings.profiles()) {
             for (const DetectionRule& rule : profile.detectionRules) {
-                if (rule.appBundleIdentifier == bundleIdentifier && rule.contactFilter.isEmpty()) {
+                if (platform::isSameApplication(rule.appBundleIdentifier, bundleIdentifier)
+                    && rule.contactFilter.isEmpty()) {
                     platform::logLine(
                         QStringLiteral("[Quillorna] Matched (app-wide): any contact in %1 → profile \"%2\"")
                             .arg(bundleIdentifier, profile.name));

@@ -32,6 +32,10 @@ public:
     virtual STTEngineType engineType() const = 0;
     virtual bool isTranscribing() const = 0;
 
+    // Why this engine can never transcribe in this build, as a sentence for the user, or
+    // none when it can. Answered without loading or downloading anything.
+    virtual std::optional<QString> transcriptionUnavailableReason() const { return std::nullopt; }
+
     // Returns once the engine listens. Throws platform::LocalizedError when the dictation
     // could not start; whatever was set up stays with the engine until its next start.
     virtual QCoro::Task<> startTranscription(QLocale locale, TranscriptionResultHandler onResult) = 0;

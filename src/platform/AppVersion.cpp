@@ -21,6 +21,12 @@ std::optional<QString> presentOrNothing(const char* value)
 
 }  // namespace
 
+QString AppVersion::withBuildNumber() const
+{
+    const QString version = shortVersion.value_or(QStringLiteral("?"));
+    return buildNumber ? QStringLiteral("%1 (Build %2)").arg(version, *buildNumber) : version;
+}
+
 const AppVersion& AppVersion::current()
 {
     static const AppVersion version {presentOrNothing(QUILLORNA_VERSION), presentOrNothing(QUILLORNA_BUILD_NUMBER)};

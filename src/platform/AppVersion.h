@@ -12,6 +12,10 @@ struct AppVersion {
     std::optional<QString> shortVersion;
     std::optional<QString> buildNumber;
 
+    // "3.15.0 (Build 42)", or "3.15.0" when no build number was given; "?" stands for an
+    // unknown version.
+    QString withBuildNumber() const;
+
     static const AppVersion& current();
 };
 

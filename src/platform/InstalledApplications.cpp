@@ -1,5 +1,7 @@
 #include "platform/InstalledApplications.h"
 
+#include "platform/RunningApplication.h"
+
 #include <QCollator>
 #include <QDir>
 #include <QDirIterator>
@@ -92,8 +94,9 @@ QHash<QString, QString> desktopEntry(const QString& path)
 std::optional<InstalledApplication> applicationOfEntry(const QString& path, const QString& desktopFileId)
 {
     const QHash<QString, QString> entry = desktopEntry(path);
+    // A terminal program's windows belong to the terminal it runs in: no rule could name it.
     if (entry.value(QStringLiteral("Type")) != u"Application" || entry.value(QStringLiteral("NoDisplay")) == u"true"
-        || entry.value(QStringLiteral("Hidden")) == u"true") {
+        || entry.value(QStringLiteral("Hidden")) == u"true" || entry.value(QStringLiteral("Terminal")) == u"true") {
         return std::nullopt;
     }
     InstalledApplication application;
@@ -157,7 +160,7 @@ std::optional<QString> installedApplicationName(
     const QList<InstalledApplication>& applications, const QString& identifier)
 {
     const auto found = std::find_if(applications.cbegin(), applications.cend(),
-        [&](const InstalledApplication& application) { return application.identifier == identifier; });
+        [&](const InstalledApplication& application) { return isSameApplication(application.identifier, identifier); });
     return found == applications.cend() ? std::nullopt : std::optional<QString>(found->name);
 }
 

@@ -25,10 +25,12 @@ QStringList applicationFolders();
 
 // The applications of the desktop entries in `folders`, read afresh at each call. Of two
 // files with one desktop-file id the one in the earlier folder wins; entries that are no
-// application, or that ask not to be shown, are left out. Sorted by name, case-insensitively.
+// application, that ask not to be shown, or that run in a terminal are left out. Sorted by
+// name, case-insensitively.
 QList<InstalledApplication> installedApplications(const QStringList& folders = applicationFolders());
 
-// The name of the installed application with that identifier, if one is installed.
+// The name of the installed application with that identifier (compared as
+// isSameApplication() does), if one is installed.
 std::optional<QString> installedApplicationName(
     const QList<InstalledApplication>& applications, const QString& identifier);
 

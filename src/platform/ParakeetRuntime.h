@@ -86,6 +86,10 @@ public:
     // The folder that holds the model folders.
     virtual QString modelsFolder() const = 0;
 
+    // Why no recognizer of this runtime can ever transcribe, or none when they can. Known
+    // before anything is downloaded, so that nobody fetches a model that could not be used.
+    virtual std::optional<QString> transcriptionUnavailableReason() const { return std::nullopt; }
+
     // Fetches what is missing of `version`'s folder; returns the folder. Throws
     // platform::LocalizedError. Awaited on the main thread.
     virtual QCoro::Task<QString> downloadTdtModels(ParakeetTdtVersion version, Progress progress) = 0;

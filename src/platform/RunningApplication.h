@@ -24,4 +24,12 @@ struct RunningApplication {
     bool operator==(const RunningApplication&) const = default;
 };
 
+// Whether two application identifiers (window classes) name the same application. Case
+// does not count: a program's window class and its desktop file often disagree on it
+// ("Display-im6.q16" and "display-im6.q16").
+inline bool isSameApplication(const QString& identifier, const QString& other)
+{
+    return identifier.compare(other, Qt::CaseInsensitive) == 0;
+}
+
 }  // namespace platform

@@ -70,6 +70,10 @@ public:
 
     QString modelFolder(const QString& modelName) const;
 
+    // Why no recognizer of this runtime can ever transcribe, or none when they can. Known
+    // before anything is downloaded, so that nobody fetches a model that could not be used.
+    virtual std::optional<QString> transcriptionUnavailableReason() const { return std::nullopt; }
+
     // The part every complete model folder holds (its compiled mel-spectrogram stage).
     static QString presenceComponent();
     // Whether `folder` holds a complete model: it has the presence component.

@@ -124,12 +124,29 @@ TEST_F(AppDelegateMenuTest, StartBeforeTheManagerExistsOnlyRefreshes)
     EXPECT_EQ(appleSpeech->startCount, 0);
 }
 
+TEST_F(AppDelegateMenuTest, AnIdleStatusNamesTheEngineThatCannotTranscribeAndFollowsTheEngineSetting)
+{
+    settle();
+    appleSpeech->unavailableReason = QStringLiteral("The recognizer does not run here.");
+    settings->setSelectedEngine(quillorna::STTEngineType::deepgram);
+    settle();
+    EXPECT_EQ(menuItem(0)->text(), "Ready") << "this build has no Deepgram engine to ask";
+
+    settings->setSelectedEngine(quillorna::STTEngineType::appleSpeech);
+    settle();
+    EXPECT_EQ(menuItem(0)->text(), "Built-in (PocketSphinx) cannot transcribe in this build");
+
+    ASSERT_TRUE(startDictation());
+    EXPECT_EQ(menuItem(0)->text(), "Error: The recognizer does not run here.");
+    EXPECT_EQ(appleSpeech->startCount, 0) << "refused before the engine was started";
+}
+
 TEST_F(AppDelegateMenuTest, TheManagersStateChangesRefreshTheStatusLineTitleAndIcon)
 {
     matchProfile(QStringLiteral("Work"), QStringLiteral("de"));
 
     ASSERT_TRUE(startDictation());
-    EXPECT_EQ(menuItem(0)->text(), "Listening (Apple Speech)... | Work (DE)");
+    EXPECT_EQ(menuItem(0)->text(), "Listening (Built-in (PocketSphinx))... | Work (DE)");
     EXPECT_EQ(menuItem(2)->text(), "Stop Dictation");
     EXPECT_EQ(statusItem->symbol, "waveform.badge.mic");
 

@@ -145,8 +145,8 @@ TEST_F(OnboardingWindowTest, TheEngineStepListsTheSevenEnginesAndAClickAnywhereO
         EXPECT_EQ(row->isSelected(), row->engine() == STTEngineType::appleSpeech) << row->text().toStdString();
     }
     EXPECT_EQ(names,
-        (QStringList {"Apple Speech", "Whisper (local, offline)", "NVIDIA Parakeet TDT", "Parakeet Live (English)",
-            "OpenAI Realtime (cloud)", "Deepgram Nova-3", "ElevenLabs Scribe v2 Realtime"}));
+        (QStringList {"Built-in (PocketSphinx)", "Whisper (local, offline)", "NVIDIA Parakeet TDT",
+            "Parakeet Live (English)", "OpenAI Realtime (cloud)", "Deepgram Nova-3", "ElevenLabs Scribe v2 Realtime"}));
     EXPECT_EQ(cloud, (QStringList {"OpenAI Realtime (cloud)", "Deepgram Nova-3", "ElevenLabs Scribe v2 Realtime"}));
 
     EngineOptionRow* deepgram = rows[5];
@@ -158,6 +158,20 @@ TEST_F(OnboardingWindowTest, TheEngineStepListsTheSevenEnginesAndAClickAnywhereO
     }
     EXPECT_EQ(vm().currentStep.value(), Step::engine) << "choosing does not advance";
     EXPECT_FALSE(defaults.contains(QStringLiteral("selectedEngine")));
+}
+
+TEST_F(OnboardingWindowTest, TheOnDeviceEnginesSayTheyDoNotRunInThisBuildAndNameNoMissingRuntime)
+{
+    for (EngineOptionRow* row : step<OnboardingStep1Engine>()->rows()) {
+        const QString description = EngineOptionRow::description(row->engine());
+        const bool onDevice = row->engine() == STTEngineType::whisper || row->engine() == STTEngineType::parakeet
+            || row->engine() == STTEngineType::parakeetRealtime;
+        EXPECT_EQ(description.contains("does not run in this build"), onDevice) << description.toStdString();
+        EXPECT_FALSE(description.contains("whisper.cpp")) << description.toStdString();
+        // Both lines of a narrow row still carry the news.
+        EXPECT_EQ(row->descriptionLines(300).join(' ').contains("does not run in this build"), onDevice)
+            << row->descriptionLines(300).join('|').toStdString();
+    }
 }
 
 TEST_F(OnboardingWindowTest, ALongDescriptionIsCutAfterTwoLines)
@@ -174,7 +188,7 @@ TEST_F(OnboardingWindowTest, ALongDescriptionIsCutAfterTwoLines)
 
 TEST_F(OnboardingWindowTest, ReturnContinuesFromAnyButtonButNotInTheKeyField)
 {
-    // Apple Speech: straight to the shortcut step, and Back returns to the engines.
+    // The built-in recognizer: straight to the shortcut step, and Back returns to the engines.
     pressReturn(step<OnboardingStep1Engine>()->rows()[2]);
     EXPECT_EQ(vm().currentStep.value(), Step::shortcut);
     EXPECT_EQ(window.stepLabel()->text(), QStringLiteral("Step 3 of 4"));
@@ -320,8 +334,8 @@ TEST_F(OnboardingWindowTest, TheShortcutStepWritesAtOnceAndTellsTheShortcutServi
     OnboardingStep3Shortcut* shortcut = step<OnboardingStep3Shortcut>();
     ASSERT_NE(shortcut, nullptr);
     EXPECT_FALSE(shortcut->globeToggle()->isChecked());
-    EXPECT_EQ(shortcut->globeToggle()->text(), QStringLiteral("Use Globe/Fn key"));
-    EXPECT_EQ(shortcut->shortcutChip()->text(), QStringLiteral("⌃⇧D"));
+    EXPECT_EQ(shortcut->globeToggle()->text(), QStringLiteral("Use Right Control key"));
+    EXPECT_EQ(shortcut->shortcutChip()->text(), QStringLiteral("Ctrl+Shift+D"));
     EXPECT_EQ(shortcut->changeButton()->text(), QStringLiteral("Change"));
     EXPECT_FALSE(shortcut->globeHint()->isVisible());
 
@@ -336,7 +350,7 @@ TEST_F(OnboardingWindowTest, TheShortcutStepWritesAtOnceAndTellsTheShortcutServi
     settleEvents();
     EXPECT_FALSE(settings.useGlobeKey());
     EXPECT_EQ(hotkeyPosts, 2);
-    EXPECT_EQ(shortcut->shortcutChip()->text(), QStringLiteral("⌃⇧D"));
+    EXPECT_EQ(shortcut->shortcutChip()->text(), QStringLiteral("Ctrl+Shift+D"));
 
     // Change, then Cancel: nothing written, nothing posted.
     ui_test::click(shortcut->changeButton());
@@ -393,10 +407,13 @@ TEST_F(OnboardingWindowTest, TheShortcutStepWritesAtOnceAndTellsTheShortcutServi
 TEST_F(OnboardingWindowTest, TheReadyStepNamesTheChosenKeyAndBothButtonsFinishOnce)
 {
     EXPECT_EQ(OnboardingStep4Done::readyMessage(settings),
-        QStringLiteral("Press ⌃⇧D to start dictating. You can change any setting later."));
-    settings.setGlobalHotkey(QStringLiteral("⌥Space"));
+        QStringLiteral("Press Ctrl+Shift+D to start dictating. You can change any setting later."));
+    // What is shown comes from the key code and modifiers, not from the stored text.
+    settings.setGlobalHotkey(QStringLiteral("⌃⌥K"));
+    settings.setHotkeyKeyCode(0x28);
+    settings.setHotkeyModifiers(0x1800);
     EXPECT_EQ(OnboardingStep4Done::readyMessage(settings),
-        QStringLiteral("Press ⌥Space to start dictating. You can change any setting later."));
+        QStringLiteral("Press Ctrl+Alt+K to start dictating. You can change any setting later."));
     settings.setUseGlobeKey(true);
     vm().currentStep.assign(Step::done);
     settleEvents();

@@ -30,10 +30,17 @@ StatusMenuInput managerInput(QString status, bool dictating, std::optional<QStri
     return input;
 }
 
+// The next dictation's engine cannot transcribe in this build.
+StatusMenuInput withIncapableEngine(StatusMenuInput input)
+{
+    input.engineThatCannotTranscribe = QStringLiteral("Whisper (local, offline)");
+    return input;
+}
+
 StatusMenuInput noManager(bool available)
 {
     StatusMenuInput input;
-    input.statusText = QStringLiteral("Listening (Apple Speech)...");
+    input.statusText = QStringLiteral("Listening (Built-in (PocketSphinx))...");
     input.isDictating = true;
     input.profileName = QStringLiteral("Work");
     input.profileOutputLanguageCode = QStringLiteral("de");
@@ -68,10 +75,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, StatusMenuModelTest,
             {"Ready | Brasil (PT-BR)", "Start Dictation", true, "waveform"}},
         MenuCase {"noProfile", managerInput("Ready", false, std::nullopt, {}, false),
             {"Ready", "Start Dictation", false, "waveform"}},
-        MenuCase {"dictating", managerInput("Listening (Apple Speech)...", true, "Work", "de"),
-            {"Listening (Apple Speech)... | Work (DE)", "Stop Dictation", true, "waveform.badge.mic"}},
+        MenuCase {"dictating", managerInput("Listening (Built-in (PocketSphinx))...", true, "Work", "de"),
+            {"Listening (Built-in (PocketSphinx))... | Work (DE)", "Stop Dictation", true, "waveform.badge.mic"}},
         MenuCase {"profileNameWithPlaceholders", managerInput("Ready", false, "%1 and %2", "en"),
-            {"Ready | %1 and %2 (EN)", "Start Dictation", true, "waveform"}}),
+            {"Ready | %1 and %2 (EN)", "Start Dictation", true, "waveform"}},
+        // An engine that cannot transcribe is named in place of "Ready", never over another status.
+        MenuCase {"idleEngineCannotTranscribe", withIncapableEngine(managerInput("Ready", false, "Work", "de")),
+            {"Whisper (local, offline) cannot transcribe in this build | Work (DE)", "Start Dictation", true,
+                "waveform"}},
+        MenuCase {"refusalKeepsItsReason",
+            withIncapableEngine(managerInput("Error: Whisper does not run here.", false, std::nullopt, {}, false)),
+            {"Error: Whisper does not run here.", "Start Dictation", false, "waveform"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

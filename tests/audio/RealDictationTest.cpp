@@ -83,7 +83,7 @@ TEST_F(RealDictationTest, ASpokenSentenceIsDeliveredAsText)
     server->feed(PrivatePulseServer::microphone, *speech);
     startDictation();
     ASSERT_TRUE(manager->isDictating()) << manager->statusText().toStdString();
-    EXPECT_EQ(manager->statusText(), "Listening (Apple Speech)...");
+    EXPECT_EQ(manager->statusText(), "Listening (Built-in (PocketSphinx))...");
 
     // Live text arrives while the audio plays; the microphone has said it all once the
     // writer is done and most of the words are on screen.

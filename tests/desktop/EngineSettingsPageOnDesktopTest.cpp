@@ -133,6 +133,16 @@ TEST_F(EngineSettingsPageOnDesktopTest, ThePageIsDrawn)
     page.verticalScrollBar()->setValue(page.verticalScrollBar()->maximum());
     QTest::qWait(100);
     testing_support::saveScreenshot(page, QStringLiteral("engine-page-comparison"));
+    // An engine this build cannot run, chosen: the banner says so, in full.
+    settings.setSelectedEngine(quillorna::STTEngineType::whisper);
+    page.verticalScrollBar()->setValue(0);
+    QTest::qWait(100);
+    testing_support::saveScreenshot(page, QStringLiteral("engine-page-whisper-chosen"));
+    QLabel* problem = page.bannerProblemLabel();
+    EXPECT_TRUE(problem->isVisible());
+    EXPECT_TRUE(problem->text().startsWith(QStringLiteral("Whisper transcription does not run on Linux")));
+    EXPECT_GE(problem->height(), problem->heightForWidth(problem->width())) << "the reason is not cut";
+    settings.setSelectedEngine(quillorna::STTEngineType::deepgram);
     // The same rows in the dark scheme, switched while the page is open.
     platform::QtDesktopApplication desktop;
     desktop.setAppearance(platform::ColorScheme::Dark);

@@ -44,9 +44,9 @@ TEST_F(ProfilesPageOnDesktopTest, ThePageAndItsSheetsAreDrawn)
     quillorna::Profile work;
     work.id = QUuid::createUuid();
     work.name = QStringLiteral("Work chats");
-    work.detectionRules = {{QUuid::createUuid(), QStringLiteral("com.tinyspeck.slackmacgap"), QStringLiteral("Anna")},
-        {QUuid::createUuid(), QStringLiteral("com.tinyspeck.slackmacgap"), QString()},
-        {QUuid::createUuid(), QStringLiteral("com.apple.mail"), QString()}};
+    work.detectionRules = {{QUuid::createUuid(), QStringLiteral("Slack"), QStringLiteral("Anna")},
+        {QUuid::createUuid(), QStringLiteral("Slack"), QString()},
+        {QUuid::createUuid(), QStringLiteral("thunderbird"), QString()}};
     work.inputLanguageCode = QStringLiteral("de");
     work.outputLanguageCode = QStringLiteral("de");
     work.aiPostProcessing = true;

@@ -212,13 +212,14 @@ TEST_F(ParakeetEngineTest, AStartWhoseMicrophoneFailsLeavesNothingRunning)
     EXPECT_EQ(startingWith(runtime.calls, "transcribe"), std::vector<QString> {});
 }
 
-TEST_F(ParakeetEngineTest, AModelThisBuildCannotRunFailsTheStartBeforeTheMicrophoneOpens)
+TEST_F(ParakeetEngineTest, ARuntimeThatCannotTranscribeFailsTheStartBeforeLoadingAnything)
 {
     runtime.unavailableReason = "Parakeet transcription does not run here.";
+    EXPECT_EQ(engine->transcriptionUnavailableReason(), "Parakeet transcription does not run here.");
     EXPECT_EQ(start(), "Parakeet transcription does not run here.");
     EXPECT_EQ(start(), "Parakeet transcription does not run here.");
     EXPECT_TRUE(hardware.engines().empty());
-    EXPECT_EQ(startingWith(runtime.calls, "download").size(), 1u) << "the model stays held";
+    EXPECT_EQ(runtime.calls, std::vector<QString> {}) << "no download, no load";
 }
 
 // The model folders against this build's runtime and a local model hub.
@@ -339,9 +340,9 @@ TEST_F(ParakeetModelFolderTest, SizeTextsSkipHiddenFilesAndDeletesSayWhatHappene
             "[Murmelink] Failed to delete Parakeet v3: The folder " + v3 + " does not exist."}));
 }
 
-TEST_F(ParakeetModelFolderTest, ThisBuildLoadsADownloadedModelButRefusesToRecord)
+TEST_F(ParakeetModelFolderTest, ThisBuildRefusesToRecordWithoutLoadingOrDownloading)
 {
-    ASSERT_TRUE(QDir().mkpath(runtime->tdtModelFolder(platform::ParakeetTdtVersion::v3) + "/Encoder.mlmodelc"));
+    hub.serveModel("parakeet-tdt-0.6b-v3-coreml", FakeModelHub::parakeetTdtModel());
     auto outcome = std::make_shared<std::pair<bool, std::optional<QString>>>();
     [](QCoro::Task<> task, auto outcome) -> QCoro::Task<> {
         try {
@@ -353,9 +354,10 @@ TEST_F(ParakeetModelFolderTest, ThisBuildLoadsADownloadedModelButRefusesToRecord
     }(engine->startTranscription(QLocale(), [](const QString&, bool) {}), outcome);
     ASSERT_TRUE(testing_support::runEventLoopUntil([&] { return outcome->first; }));
     EXPECT_EQ(outcome->second, platform::ModelHubParakeetRuntime::unavailableReason());
-    EXPECT_EQ(engine->loadedVersion(), ParakeetModelVersion::v3);
+    EXPECT_EQ(engine->loadedVersion(), std::nullopt);
     EXPECT_TRUE(hardware.engines().empty());
     EXPECT_EQ(int(server.requests().size()), 0);
+    EXPECT_FALSE(ParakeetEngine::isModelDownloaded(ParakeetModelVersion::v3, *runtime));
 }
 
 }  // namespace

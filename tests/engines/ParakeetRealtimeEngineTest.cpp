@@ -233,13 +233,14 @@ TEST_F(ParakeetRealtimeEngineTest, AStartWhoseMicrophoneFailsLeavesNothingRunnin
     EXPECT_EQ(dictationCalls(), std::vector<QString> {"reset"});
 }
 
-TEST_F(ParakeetRealtimeEngineTest, AModelThisBuildCannotRunFailsTheStartBeforeTheMicrophoneOpens)
+TEST_F(ParakeetRealtimeEngineTest, ARuntimeThatCannotTranscribeFailsTheStartBeforeLoadingAnything)
 {
-    install(ParakeetRealtimeChunkSize::ms160);
     runtime.unavailableReason = "Parakeet transcription does not run here.";
+    EXPECT_EQ(engine->transcriptionUnavailableReason(), "Parakeet transcription does not run here.");
     EXPECT_EQ(start(), "Parakeet transcription does not run here.");
     EXPECT_TRUE(hardware.engines().empty());
-    EXPECT_EQ(dictationCalls(), std::vector<QString> {});
+    EXPECT_EQ(runtime.calls, std::vector<QString> {}) << "no download, no load";
+    EXPECT_EQ(engine->loadedChunkSize(), std::nullopt);
 }
 
 // The model folders against this build's runtime and a local model hub.

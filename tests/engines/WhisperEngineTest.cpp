@@ -290,6 +290,16 @@ TEST_F(WhisperEngineTest, AModelThisBuildCannotRunFailsTheStartBeforeTheMicropho
     EXPECT_EQ(runtime.requests.size(), 1u);
 }
 
+TEST_F(WhisperEngineTest, ARuntimeThatCannotTranscribeFailsTheStartBeforeLoadingAnything)
+{
+    runtime.unavailableReason = "Whisper does not run here.";
+    EXPECT_EQ(engine->transcriptionUnavailableReason(), "Whisper does not run here.");
+    EXPECT_EQ(start(), "Whisper does not run here.");
+    EXPECT_TRUE(runtime.requests.empty()) << "no download, no load";
+    EXPECT_TRUE(hardware.engines().empty());
+    EXPECT_EQ(engine->loadedModelName(), std::nullopt);
+}
+
 TEST_F(WhisperEngineTest, RestartingTheCaptureKeepsTheSamplesAndLogsEachStep)
 {
     auto restart = [&] {

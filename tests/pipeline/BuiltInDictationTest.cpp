@@ -55,7 +55,7 @@ TEST_F(BuiltInDictationTest, ADictationFromTheMicrophoneDeliversTheRecognizedTex
 {
     speech.finalTextOnEndAudio = QStringLiteral("send the report");
     startDictation();
-    EXPECT_EQ(manager->statusText(), "Listening (Apple Speech)...");
+    EXPECT_EQ(manager->statusText(), "Listening (Built-in (PocketSphinx))...");
     ASSERT_TRUE(hardware.lastEngine()->deliverFrames(1024));
     speech.lastSession()->deliverResult("send the", false);
     driveUntil([&] { return manager->currentTranscription() == "send the"; });

@@ -30,8 +30,8 @@ TEST_F(DictationManagerTest, ADictationStartsListensStopsAndDeliversOnce)
     EXPECT_EQ(delivery.inserted, QStringList {"hello world"});
     EXPECT_EQ(delivery.insertedInto.front(), delivery.target);
     EXPECT_EQ(statuses,
-        (QStringList {"Loading Apple Speech...", "Listening (Apple Speech)...", "Listening...", "Stopping...",
-            "Delivered", "Ready"}));
+        (QStringList {"Loading Built-in (PocketSphinx)...", "Listening (Built-in (PocketSphinx))...", "Listening...",
+            "Stopping...", "Delivered", "Ready"}));
     EXPECT_EQ(stats.totalSessions(), 1);
     EXPECT_TRUE(log.contains("[Murmelink] Session target frozen: Editor (org.example.Editor)"));
     EXPECT_TRUE(log.contains("[Quillorna][engine] profile=nil override=nil global=apple_speech effective=apple_speech "
@@ -43,7 +43,7 @@ TEST_F(DictationManagerTest, ADictationStartsListensStopsAndDeliversOnce)
             "[Murmelink][stop] T2 entering processAndDeliver (len=11)",
             "[Murmelink][stop] T3 processAndDeliver returned (+0.00s)",
             "[Murmelink][stop] T4 state reset complete (+0.00s)"}));
-    EXPECT_EQ(overlay->calls.first(), "show Loading Apple Speech... | - | -");
+    EXPECT_EQ(overlay->calls.first(), "show Loading Built-in (PocketSphinx)... | - | -");
     EXPECT_EQ(overlay->finishes(), QStringList {"finish Delivered delivered 0.8"});
     EXPECT_GT(stateChanges, 0);
 }

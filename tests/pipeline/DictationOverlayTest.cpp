@@ -24,7 +24,7 @@ TEST(OverlayPhaseTest, StatusTextChoosesThePhase)
     const std::pair<QString, OverlayPhase> cases[] = {
         // "OpenAI" contains "AI", and that test comes first.
         {QStringLiteral("Loading OpenAI Realtime (cloud)..."), OverlayPhase::processing},
-        {QStringLiteral("Loading Apple Speech..."), OverlayPhase::loading},
+        {QStringLiteral("Loading Built-in (PocketSphinx)..."), OverlayPhase::loading},
         {QStringLiteral("AI processing..."), OverlayPhase::processing},
         {QStringLiteral("Translating to German..."), OverlayPhase::processing},
         {QStringLiteral("Processing..."), OverlayPhase::processing},
@@ -172,12 +172,13 @@ TEST_F(OverlayControllerTest, StartsWithTheListeningState)
 
 TEST_F(OverlayControllerTest, ShowBuildsOnePanelAndFillsTheModel)
 {
-    controller.show(QStringLiteral("Loading Apple Speech..."), QStringLiteral("Work"), QStringLiteral("→ German"));
+    controller.show(
+        QStringLiteral("Loading Built-in (PocketSphinx)..."), QStringLiteral("Work"), QStringLiteral("→ German"));
 
     ASSERT_EQ(panels.size(), 1u);
     EXPECT_TRUE(panel().visible);
     EXPECT_EQ(model().phase.value(), OverlayPhase::loading);
-    EXPECT_EQ(panel().content.headerText, QStringLiteral("Loading Apple Speech..."));
+    EXPECT_EQ(panel().content.headerText, QStringLiteral("Loading Built-in (PocketSphinx)..."));
     EXPECT_EQ(panel().content.profileName, QStringLiteral("Work"));
     EXPECT_EQ(panel().content.languageInfo, QStringLiteral("→ German"));
 
@@ -234,7 +235,7 @@ TEST_F(OverlayControllerTest, NewDictationWithinTheDelayKeepsItsPanel)
     controller.finish(QStringLiteral("Delivered"), OverlayPhase::delivered, 0.8);
     clock.advance(300ms);
 
-    controller.show(QStringLiteral("Loading Apple Speech..."), std::nullopt, std::nullopt);
+    controller.show(QStringLiteral("Loading Built-in (PocketSphinx)..."), std::nullopt, std::nullopt);
     clock.advance(1s);
 
     ASSERT_NE(controller.panel(), nullptr);

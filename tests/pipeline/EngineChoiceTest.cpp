@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, EngineChoiceTable,
         ChoiceCase {"whisper translates only into English", profileWith(std::nullopt, false, "fr", "de"), T::whisper,
             T::whisper, false, false, "Whisper (local, offline)"},
         ChoiceCase {"the whisper task needs the whisper engine", profileWith(T::appleSpeech, false, "de", "en"),
-            T::whisper, T::appleSpeech, false, false, "Apple Speech"}));
+            T::whisper, T::appleSpeech, false, false, "Built-in (PocketSphinx)"}));
 
 TEST(EngineChoice, LanguagesAndLocale)
 {
@@ -99,10 +99,10 @@ TEST(EngineChoice, LanguagesAndLocale)
     EXPECT_EQ(brazilian.locale.territory(), QLocale::Brazil);
 }
 
-TEST(EngineChoice, DisplayNames)
+TEST(EngineChoice, DisplayNamesSayWhatRunsAndLogLinesKeepTheirNames)
 {
     const std::vector<std::pair<STTEngineType, QString>> names = {
-        {T::appleSpeech, "Apple Speech"},
+        {T::appleSpeech, "Built-in (PocketSphinx)"},
         {T::whisper, "Whisper (local, offline)"},
         {T::parakeet, "NVIDIA Parakeet TDT"},
         {T::parakeetRealtime, "Parakeet Live (English)"},
@@ -112,6 +112,7 @@ TEST(EngineChoice, DisplayNames)
     };
     for (const auto& [type, name] : names) {
         EXPECT_EQ(quillorna::displayName(type), name);
+        EXPECT_EQ(quillorna::logName(type), type == T::appleSpeech ? QStringLiteral("Apple Speech") : name);
     }
 }
 

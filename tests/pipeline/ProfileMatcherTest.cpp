@@ -111,9 +111,9 @@ INSTANTIATE_TEST_SUITE_P(Rules, ProfileMatcherTable,
             QStringLiteral("D1")},
         MatchCase {"no default and no rule: none", {profile(QStringLiteral("other"), {{editorId, QString()}})},
             std::nullopt, std::nullopt},
-        MatchCase {"identifiers differing in letter case do not match",
+        MatchCase {"identifiers differing only in letter case match",
             {profile(QStringLiteral("lower"), {{chatId.toLower(), QString()}}), defaultD1}, std::nullopt,
-            QStringLiteral("D1")},
+            QStringLiteral("lower")},
         MatchCase {"a filter beginning with a space needs the space in the title",
             {profile(QStringLiteral("spaced"), {{chatId, QStringLiteral(" Bob")}}), defaultD1}, QStringLiteral("Bob"),
             QStringLiteral("D1")},
@@ -135,6 +135,18 @@ INSTANTIATE_TEST_SUITE_P(Rules, ProfileMatcherTable,
                  {{chatId, quillorna::cleanedWindowTitle(QStringLiteral("Alice | Team | Microsoft Teams | More"))}}),
                 defaultD1},
             QStringLiteral("Alice | Team | Microsoft Teams | More"), QStringLiteral("teams")}));
+
+TEST_F(ProfileMatcherTest, AWindowClassMatchesItsRuleWhateverTheCase)
+{
+    // A desktop file's id and its program's window class often differ in case only.
+    const QList<Profile> profiles {profile("Default"), profile("Viewer", {{"display-im6.q16", ""}}),
+        profile("Anna", {{"TELEGRAMDESKTOP", "anna"}})};
+    EXPECT_EQ(chosen(profiles, application("Display-im6.q16", 3)), "Viewer");
+    EXPECT_EQ(chosen(profiles, application("TelegramDesktop", 4), QStringLiteral("Anna Berg")), "Anna");
+    EXPECT_EQ(chosen(profiles, application("display-im6", 5)), "Default") << "only the whole class matches";
+    EXPECT_EQ(settings.profiles().at(1).detectionRules.first().appBundleIdentifier, "display-im6.q16")
+        << "the rule keeps its identifier as written";
+}
 
 TEST_F(ProfileMatcherTest, NoFrontmostApplicationFallsBackToTheDefault)
 {

@@ -47,13 +47,18 @@ TEST_F(InstalledApplicationsTest, ReadsApplicationsWithTheirWindowClassOrDesktop
     write("home", "masked.desktop", "[Desktop Entry]\nType=Application\nName=Masked\nHidden=true\n");
     write("system", "masked.desktop", "[Desktop Entry]\nType=Application\nName=Masked System\n");
     write("system", "escaped.desktop", "[Desktop Entry]\nType=Application\nName=Tab\\sand\\\\slash\n");
+    // Its windows belong to the terminal it runs in.
+    write("system", "htop.desktop", "[Desktop Entry]\nType=Application\nName=Htop\nTerminal=true\n");
+    write("system", "graphical.desktop", "[Desktop Entry]\nType=Application\nName=Graphical\nTerminal=false\n");
 
     const QList<InstalledApplication> found
         = platform::installedApplications({folder("home"), folder("missing"), folder("system")});
     EXPECT_EQ(found,
-        (QList<InstalledApplication> {{"Editor", "Home Editor"}, {"kde-konsole", "Konsole"},
+        (QList<InstalledApplication> {{"graphical", "Graphical"}, {"Editor", "Home Editor"}, {"kde-konsole", "Konsole"},
             {"escaped", "Tab and\\slash"}, {"org.example.Viewer", "Viewer"}}));
     EXPECT_EQ(platform::installedApplicationName(found, QStringLiteral("kde-konsole")), QStringLiteral("Konsole"));
+    EXPECT_EQ(platform::installedApplicationName(found, QStringLiteral("Kde-konsole")), QStringLiteral("Konsole"))
+        << "a window class may differ in case from its desktop file";
     EXPECT_EQ(platform::installedApplicationName(found, QStringLiteral("konsole")), std::nullopt);
 }
 

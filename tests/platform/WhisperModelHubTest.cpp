@@ -321,6 +321,7 @@ TEST_F(ModelHubRuntimeTest, ItsRecognizerSaysThatTranscriptionDoesNotRunInThisBu
     ASSERT_TRUE(error);
     EXPECT_EQ(*error, *recognizer->transcriptionUnavailableReason());
     EXPECT_TRUE(error->startsWith("Whisper transcription does not run on Linux in this build")) << error->toStdString();
+    EXPECT_EQ(runtime->transcriptionUnavailableReason(), *error) << "the runtime says so before any download";
 }
 
 }  // namespace

@@ -307,6 +307,21 @@ std::optional<QString> DesktopSession::activeWindowTitle() const
     return title.trimmed();
 }
 
+std::optional<QString> DesktopSession::activeWindowClass() const
+{
+    QString window;
+    if (!run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}, &window)) {
+        return std::nullopt;
+    }
+    bool isNumber = false;
+    const xcb_window_t id = window.trimmed().toUInt(&isNumber);
+    const Connection connection = connectTo(m_display);
+    if (!isNumber || !connection || xcb_connection_has_error(connection.get())) {
+        return std::nullopt;
+    }
+    return windowClassOf(connection.get(), id);
+}
+
 QImage DesktopSession::grabScreen() const
 {
     const Connection connection = connectTo(m_display);

@@ -49,6 +49,8 @@ public:
     std::optional<QRect> embeddedWindowGeometry(const QString& windowClass) const;
     // The title of the window the window manager reports as active, or nothing.
     std::optional<QString> activeWindowTitle() const;
+    // The class part of its WM_CLASS ("Quillorna" of "quillorna\0Quillorna"), or nothing.
+    std::optional<QString> activeWindowClass() const;
     // The screen as it is shown now.
     QImage grabScreen() const;
 

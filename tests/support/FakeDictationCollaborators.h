@@ -63,7 +63,7 @@ public:
     int registrations = 0;
 };
 
-// Records every call as a line such as "show Loading Apple Speech... | Work | → German",
+// Records every call as a line such as "show Loading Built-in (PocketSphinx)... | Work | → German",
 // "update Listening...", "finish Delivered delivered 0.8", "text hello".
 class FakeOverlay : public quillorna::DictationOverlay
 {

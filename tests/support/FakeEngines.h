@@ -22,6 +22,7 @@ public:
 
     quillorna::STTEngineType engineType() const override { return m_type; }
     bool isTranscribing() const override { return transcribing; }
+    std::optional<QString> transcriptionUnavailableReason() const override { return unavailableReason; }
 
     QCoro::Task<> startTranscription(QLocale locale, quillorna::TranscriptionResultHandler onResult) override
     {
@@ -86,6 +87,8 @@ public:
     quillorna::TranscriptionResultHandler handler;
     quillorna::SessionEndHandler sessionEndHandler;
     std::optional<QString> startError;
+    // What the engine says when asked whether it can transcribe at all.
+    std::optional<QString> unavailableReason;
     std::unique_ptr<Gate> startGate;
     std::unique_ptr<Gate> stopGate;
     std::optional<QString> stopResult;

@@ -77,8 +77,8 @@ ModelHubParakeetRuntime::~ModelHubParakeetRuntime() = default;
 
 QString ModelHubParakeetRuntime::unavailableReason()
 {
-    return QStringLiteral("Parakeet transcription does not run on Linux in this build: the model is downloaded, "
-                          "but no on-device Parakeet inference is included. Choose another speech engine.");
+    return QStringLiteral("Parakeet transcription does not run on Linux in this build: no on-device Parakeet "
+                          "inference is included. Choose another speech engine.");
 }
 
 QCoro::Task<> ModelHubParakeetRuntime::download(QString folderName, QStringList components, Progress progress)

@@ -21,6 +21,7 @@ public:
     ~ModelHubParakeetRuntime() override;
 
     QString modelsFolder() const override { return m_modelsFolder; }
+    std::optional<QString> transcriptionUnavailableReason() const override { return unavailableReason(); }
     QCoro::Task<QString> downloadTdtModels(ParakeetTdtVersion version, Progress progress) override;
     QCoro::Task<ParakeetTdtModels> loadTdtModels(QString folder, ParakeetTdtVersion version) override;
     std::shared_ptr<ParakeetBatchRecognizer> makeBatchRecognizer() override;

@@ -58,6 +58,7 @@ public:
     explicit ScriptedParakeetRuntime(QString modelsFolder);
 
     QString modelsFolder() const override { return m_modelsFolder; }
+    std::optional<QString> transcriptionUnavailableReason() const override { return unavailableReason; }
     QCoro::Task<QString> downloadTdtModels(ParakeetTdtVersion version, Progress progress) override;
     QCoro::Task<ParakeetTdtModels> loadTdtModels(QString folder, ParakeetTdtVersion version) override;
     std::shared_ptr<ParakeetBatchRecognizer> makeBatchRecognizer() override;
@@ -85,7 +86,7 @@ public:
     std::deque<std::optional<QString>> partials;
     // What finish returns.
     QString finishText;
-    // What the recognizers say when asked whether they transcribe.
+    // What the runtime and its recognizers say when asked whether they transcribe.
     std::optional<QString> unavailableReason;
     // Whether a download leaves the model's components behind.
     bool writesModelFolders = true;

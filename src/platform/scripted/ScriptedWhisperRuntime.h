@@ -51,6 +51,7 @@ public:
     QString repositoryFolder() const override { return m_repositoryFolder; }
     QCoro::Task<std::shared_ptr<WhisperRecognizer>> makeRecognizer(
         QString modelName, WhisperRecognizerOptions options) override;
+    std::optional<QString> transcriptionUnavailableReason() const override { return unavailableReason; }
 
     // The recognizer handed out for `modelName` (made on first ask, so a test can script
     // it before the load).
@@ -67,6 +68,8 @@ public:
     std::function<QCoro::Task<>(const QString& modelName)> beforeLoad;
     // Whether a successful load leaves a complete model folder behind.
     bool writesModelFolders = true;
+    // What the runtime says when asked whether it transcribes (its recognizers say their own).
+    std::optional<QString> unavailableReason;
 
 private:
     QString m_repositoryFolder;

@@ -47,6 +47,9 @@ public:
 
     // The feed of the released program; QUILLORNA_APPCAST_URL replaces it.
     static QUrl standardFeedUrl();
+    // The running program's check: the standard feed, the version this build reports and
+    // the kernel's version.
+    static Configuration standardConfiguration();
     // The user-defaults key of the last check's date.
     static const QString lastCheckKey;
 

@@ -12,18 +12,23 @@
 
 namespace platform {
 
+AppcastUpdater::Configuration AppcastUpdater::standardConfiguration()
+{
+    return {
+        standardFeedUrl(),
+        AppVersion::current().shortVersion.value_or(QStringLiteral("0")),
+        // "6.1.0-18-amd64" -> "6.1.0"
+        QSysInfo::kernelVersion().section(QLatin1Char('-'), 0, 0),
+    };
+}
+
 UpdaterController& UpdaterController::shared()
 {
     // Never destroyed: its hooks and observers may be used until the process ends.
     static UpdaterController* const updater = [] {
         auto* window = new UpdateWindow;
-        AppcastUpdater::Configuration configuration {
-            AppcastUpdater::standardFeedUrl(),
-            AppVersion::current().shortVersion.value_or(QStringLiteral("0")),
-            // "6.1.0-18-amd64" -> "6.1.0"
-            QSysInfo::kernelVersion().section(QLatin1Char('-'), 0, 0),
-        };
-        auto* appcastUpdater = new AppcastUpdater(configuration, UserDefaults::standard(), Clock::system(), *window);
+        auto* appcastUpdater = new AppcastUpdater(
+            AppcastUpdater::standardConfiguration(), UserDefaults::standard(), Clock::system(), *window);
         if (const auto* application = QCoreApplication::instance()) {
             appcastUpdater->moveToThread(application->thread());
         }

@@ -26,6 +26,12 @@ QString ModelHubWhisperRuntime::standardRepositoryRoot()
     return dataHome + QStringLiteral("/Quillorna/models");
 }
 
+QString ModelHubWhisperRuntime::unavailableReason()
+{
+    return QStringLiteral("Whisper transcription does not run on Linux in this build: no on-device Whisper "
+                          "inference is included. Choose another speech engine.");
+}
+
 QCoro::Task<std::shared_ptr<WhisperRecognizer>> ModelHubWhisperRuntime::makeRecognizer(
     QString modelName, WhisperRecognizerOptions options)
 {

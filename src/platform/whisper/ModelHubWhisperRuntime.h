@@ -25,6 +25,10 @@ public:
     QString repositoryFolder() const override { return m_repositoryFolder; }
     QCoro::Task<std::shared_ptr<WhisperRecognizer>> makeRecognizer(
         QString modelName, WhisperRecognizerOptions options) override;
+    std::optional<QString> transcriptionUnavailableReason() const override { return unavailableReason(); }
+
+    // Why no Whisper recognizer of this build transcribes.
+    static QString unavailableReason();
 
 private:
     ModelHubLocation m_hub;

@@ -1,6 +1,7 @@
 #include "platform/whisper/UnavailableWhisperRecognizer.h"
 
 #include "platform/LocalizedError.h"
+#include "platform/whisper/ModelHubWhisperRuntime.h"
 
 namespace platform {
 
@@ -18,9 +19,7 @@ QCoro::Task<std::vector<WhisperTranscriptionResult>> UnavailableWhisperRecognize
 
 std::optional<QString> UnavailableWhisperRecognizer::transcriptionUnavailableReason() const
 {
-    return QStringLiteral("Whisper transcription does not run on Linux in this build: the model %1 is downloaded, "
-                          "but no on-device Whisper inference is included. Choose another speech engine.")
-        .arg(m_modelName);
+    return ModelHubWhisperRuntime::unavailableReason();
 }
 
 }  // namespace platform

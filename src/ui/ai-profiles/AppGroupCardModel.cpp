@@ -14,27 +14,32 @@ namespace quillorna {
 QList<AppMenuEntry> availableApps(const QString& currentBundleID, const platform::Workspace& workspace,
     const QList<platform::InstalledApplication>& installed)
 {
-    QHash<QString, QString> names;
+    // By identifier without regard to case, as the matcher compares them: one row per
+    // application.
+    QHash<QString, AppMenuEntry> rows;
+    const auto key = [](const QString& identifier) { return identifier.toCaseFolded(); };
     for (const KnownApplication& known : knownApplications()) {
-        names.insert(known.bundleIdentifier, known.name);
+        rows.insert(key(known.bundleIdentifier), {known.name, known.bundleIdentifier});
     }
     for (const platform::RunningApplication& application : workspace.runningApplications()) {
         const QString identifier = application.bundleIdentifier.value_or(QString());
         if (application.windowType != platform::WindowType::normal || identifier.isEmpty()
-            || workspace.isOwnApplication(application) || names.contains(identifier)) {
+            || workspace.isOwnApplication(application) || rows.contains(key(identifier))) {
             continue;
         }
-        names.insert(identifier, runningApplicationName(application, installed));
+        rows.insert(key(identifier), {runningApplicationName(application, installed), identifier});
     }
-    if (!currentBundleID.isEmpty() && !names.contains(currentBundleID)) {
-        names.insert(currentBundleID, currentBundleID);
+    if (!currentBundleID.isEmpty()) {
+        // The rule keeps its identifier as written; its row is the one of its application.
+        auto current = rows.find(key(currentBundleID));
+        if (current == rows.end()) {
+            rows.insert(key(currentBundleID), {currentBundleID, currentBundleID});
+        } else {
+            current->bundleId = currentBundleID;
+        }
     }
 
-    QList<AppMenuEntry> entries;
-    entries.reserve(names.size());
-    for (auto it = names.cbegin(); it != names.cend(); ++it) {
-        entries.append({it.value(), it.key()});
-    }
+    QList<AppMenuEntry> entries = rows.values();
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::sort(entries.begin(), entries.end(), [&](const AppMenuEntry& a, const AppMenuEntry& b) {

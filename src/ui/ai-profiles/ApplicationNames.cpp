@@ -9,19 +9,15 @@ namespace quillorna {
 
 const QList<KnownApplication>& knownApplications()
 {
+    // The second part of WM_CLASS that each one's windows carry on Linux.
     static const QList<KnownApplication> table {
-        {QStringLiteral("Microsoft Teams"), QStringLiteral("com.microsoft.teams2")},
-        {QStringLiteral("iMessage"), QStringLiteral("com.apple.MobileSMS")},
-        {QStringLiteral("Slack"), QStringLiteral("com.tinyspeck.slackmacgap")},
-        {QStringLiteral("Telegram"), QStringLiteral("ru.keepcoder.Telegram")},
-        {QStringLiteral("WhatsApp"), QStringLiteral("net.whatsapp.WhatsApp")},
-        {QStringLiteral("Discord"), QStringLiteral("com.hnc.Discord")},
-        {QStringLiteral("Mail"), QStringLiteral("com.apple.mail")},
-        {QStringLiteral("Notes"), QStringLiteral("com.apple.Notes")},
-        {QStringLiteral("Safari"), QStringLiteral("com.apple.Safari")},
-        {QStringLiteral("Chrome"), QStringLiteral("com.google.Chrome")},
-        {QStringLiteral("VS Code"), QStringLiteral("com.microsoft.VSCode")},
-        {QStringLiteral("Outlook"), QStringLiteral("com.microsoft.Outlook")},
+        {QStringLiteral("Slack"), QStringLiteral("Slack")},
+        {QStringLiteral("Telegram"), QStringLiteral("TelegramDesktop")},
+        {QStringLiteral("Discord"), QStringLiteral("discord")},
+        {QStringLiteral("Thunderbird"), QStringLiteral("thunderbird")},
+        {QStringLiteral("Firefox"), QStringLiteral("firefox")},
+        {QStringLiteral("Chrome"), QStringLiteral("Google-chrome")},
+        {QStringLiteral("VS Code"), QStringLiteral("Code")},
     };
     return table;
 }
@@ -29,8 +25,9 @@ const QList<KnownApplication>& knownApplications()
 std::optional<QString> knownApplicationName(const QString& bundleIdentifier)
 {
     const QList<KnownApplication>& table = knownApplications();
-    const auto found = std::find_if(table.cbegin(), table.cend(),
-        [&](const KnownApplication& known) { return known.bundleIdentifier == bundleIdentifier; });
+    const auto found = std::find_if(table.cbegin(), table.cend(), [&](const KnownApplication& known) {
+        return platform::isSameApplication(known.bundleIdentifier, bundleIdentifier);
+    });
     return found == table.cend() ? std::nullopt : std::optional<QString>(found->name);
 }
 

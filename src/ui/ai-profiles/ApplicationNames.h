@@ -18,10 +18,12 @@ struct KnownApplication {
     QString bundleIdentifier;
 };
 
-// The chat, mail, browser and editor applications the profile pages always offer.
+// The chat, mail, browser and editor applications the profile pages always offer, by the
+// class of their windows on Linux.
 const QList<KnownApplication>& knownApplications();
 
-// The table's name for the identifier, if it is one of the known applications.
+// The table's name for the identifier, if it is one of the known applications (whatever
+// its case).
 std::optional<QString> knownApplicationName(const QString& bundleIdentifier);
 
 // A running application's name: its installed entry's name, else the name the desktop

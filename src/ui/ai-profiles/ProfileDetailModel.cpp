@@ -91,8 +91,8 @@ std::optional<ProfileDetailModel::TranslationPath> ProfileDetailModel::translati
                                                "high quality, works on any Linux desktop."),
             PathTone::success};
     }
-    return TranslationPath {QStringLiteral("Apple Translate is not available on Linux. Add a DeepL API key in the AI "
-                                           "tab to translate without AI post-processing."),
+    return TranslationPath {QStringLiteral("Linux has no built-in translation. Add a DeepL API key in the AI tab to "
+                                           "translate without AI post-processing."),
         PathTone::secondary};
 }
 
@@ -112,7 +112,8 @@ ProfileDetailModel::Backend ProfileDetailModel::translationBackend() const
     if (deepL) {
         return {true, QStringLiteral("DeepL")};
     }
-    return {false, QStringLiteral("Apple Translate")};
+    // Nothing translates: the text is delivered as spoken.
+    return {false, QStringLiteral("None (delivered as spoken)")};
 }
 
 bool ProfileDetailModel::showsLiveTranslationToggle() const

@@ -1,5 +1,6 @@
 #include "ui/ai-profiles/ProfileDetailView.h"
 
+#include "engines/EngineAvailability.h"
 #include "pipeline/EngineChoice.h"
 #include "pipeline/LanguageLists.h"
 #include "settings/AppSettings.h"
@@ -148,7 +149,7 @@ QWidget* ProfileDetailView::buildDetectionBox()
     layout->addWidget(warning);
 
     QLabel* help = caption(box);
-    help->setText(QStringLiteral("Add multiple apps to use the same language and AI settings across Telegram, Teams, "
+    help->setText(QStringLiteral("Add multiple apps to use the same language and AI settings across Telegram, Discord, "
                                  "Slack, etc. Each app can have its own contact name to match."));
     layout->addWidget(help);
     return box;
@@ -217,9 +218,8 @@ QWidget* ProfileDetailView::buildOutputBox()
     m_live = new QCheckBox(QStringLiteral("Translate live via OpenAI Realtime (low-latency)"), box);
     m_live->setToolTip(QStringLiteral(
         "Only applies when the OpenAI Realtime engine is active. Translation happens inside the audio stream — ~1–2s "
-        "lower latency than the DeepL/Apple Translate path. When off (or using any other engine), translation uses "
-        "DeepL if a key is configured, otherwise Apple Translate, which Linux does not have. ~$0.034/min while "
-        "active."));
+        "lower latency than the DeepL path. When off (or using any other engine), translation uses DeepL if a key is "
+        "configured; without one the text is delivered as spoken. ~$0.034/min while active."));
     layout->addWidget(m_live);
     connect(m_live, &QCheckBox::clicked, this, [this](bool on) { m_model.setTranslateNatively(on); });
     return box;
@@ -321,7 +321,7 @@ void ProfileDetailView::refresh()
         m_engine->clear();
         m_engine->addItem(m_model.globalEngineRowText(), QStringLiteral("global"));
         for (const STTEngineType engine : allCases<STTEngineType>()) {
-            m_engine->addItem(displayName(engine), rawValue(engine));
+            m_engine->addItem(offeredEngineName(engine), rawValue(engine));
         }
     }
     selectQuietly(m_engine, m_model.engineChoice());

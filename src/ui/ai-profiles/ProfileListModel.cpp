@@ -24,8 +24,10 @@ QString appDisplayName(const QString& bundleIdentifier, const platform::Workspac
         return *known;
     }
     const QList<platform::RunningApplication> running = workspace.runningApplications();
-    const auto application = std::find_if(running.cbegin(), running.cend(),
-        [&](const platform::RunningApplication& candidate) { return candidate.bundleIdentifier == bundleIdentifier; });
+    const auto application
+        = std::find_if(running.cbegin(), running.cend(), [&](const platform::RunningApplication& candidate) {
+              return platform::isSameApplication(candidate.bundleIdentifier.value_or(QString()), bundleIdentifier);
+          });
     if (application != running.cend()) {
         return runningApplicationName(*application, platform::installedApplications());
     }

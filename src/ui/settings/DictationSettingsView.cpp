@@ -10,6 +10,7 @@
 #include "ui/settings/SettingsCard.h"
 #include "ui/settings/SettingsStyle.h"
 #include "ui/settings/ShortcutRow.h"
+#include "ui/settings/ShortcutText.h"
 #include "ui/settings/StandardColors.h"
 #include "ui/settings/Symbols.h"
 
@@ -119,10 +120,10 @@ QWidget* DictationSettingsView::buildHotkeyCard()
 {
     auto [hotkeyCard, column] = card(12);
     column->addWidget(sectionTitle(QStringLiteral("Hotkey")));
-    m_globe = new QCheckBox(QStringLiteral("Use Globe key"));
+    m_globe = new QCheckBox(QStringLiteral("Use Right Control key"));
     column->addWidget(m_globe);
-    m_globeCaption = caption(
-        QStringLiteral("Press the Right Control key, which stands in for the Globe/Fn key, to control dictation."));
+    m_globeCaption
+        = caption(QStringLiteral("Press and let go of the Right Control key on its own to control dictation."));
     column->addWidget(m_globeCaption);
 
     auto* shortcutRow = new ShortcutRow;
@@ -156,7 +157,8 @@ QWidget* DictationSettingsView::buildHotkeyCard()
     modeRow->addWidget(m_mode);
     column->addLayout(modeRow);
     m_holdCaption = caption(
-        QStringLiteral("Hold the key while speaking. Dictation stops when you release. Best with Globe key."));
+        QStringLiteral("Hold the key while speaking. Dictation stops when you release. Best with the Right Control "
+                       "key."));
     column->addWidget(m_holdCaption);
 
     connect(m_globe, &QCheckBox::toggled, this, [this](bool on) { m_model.setUseGlobeKey(on); });
@@ -194,8 +196,7 @@ QWidget* DictationSettingsView::buildClipboardCard()
     m_slider->setSingleStep(1);
     m_slider->setPageStep(1);
     delay->addWidget(m_slider);
-    delay->addWidget(caption(
-        QStringLiteral("Increase for VMs and remote desktop apps. Default: 150ms. For Windows VMs, try 1–2s.")));
+    delay->addWidget(caption(QStringLiteral("Increase for VMs and remote desktop apps. Default: 150ms.")));
     column->addWidget(m_delayControls);
 
     connect(m_keep, &QCheckBox::toggled, this, [this](bool keep) {
@@ -256,20 +257,22 @@ QWidget* DictationSettingsView::buildAppearanceCard()
 QWidget* DictationSettingsView::buildPermissionsCard(TextDelivery& accessibility)
 {
     auto [permissionsCard, column] = card(8);
-    column->addWidget(sectionTitle(QStringLiteral("Permissions")));
+    // Linux asks no permission: what matters is whether this session lets the program
+    // press Ctrl+V in another application.
+    column->addWidget(sectionTitle(QStringLiteral("Pasting")));
     auto* row = new QHBoxLayout;
-    row->addWidget(new QLabel(QStringLiteral("Accessibility")));
+    row->addWidget(new QLabel(QStringLiteral("Typing into other applications")));
     row->addStretch(1);
     // Read once per build of the page, as the user expects after switching tabs.
     if (accessibility.isProcessTrusted()) {
         auto* mark = new QLabel;
         mark->setPixmap(symbolPixmap(u"checkmark.circle.fill", 14, standardColors::green(), devicePixelRatioF()));
-        auto* granted = new QLabel(QStringLiteral("Granted"));
+        auto* granted = new QLabel(QStringLiteral("Available"));
         setSecondaryForeground(granted);
         row->addWidget(mark);
         row->addWidget(granted);
     } else {
-        m_grant = new QPushButton(QStringLiteral("Grant Access"));
+        m_grant = new QPushButton(QStringLiteral("Show What Is Missing"));
         connect(m_grant, &QPushButton::clicked, this, [&accessibility] { accessibility.promptForTrust(); });
         row->addWidget(m_grant);
     }
@@ -285,9 +288,7 @@ QWidget* DictationSettingsView::buildVersionCard()
     row->addWidget(sectionTitle(QStringLiteral("Version")));
     row->addStretch(1);
     const platform::AppVersion& version = platform::AppVersion::current();
-    m_version = new QLabel(QStringLiteral("%1 (Build %2)")
-                               .arg(version.shortVersion.value_or(QStringLiteral("?")),
-                                   version.buildNumber.value_or(QStringLiteral("?"))));
+    m_version = new QLabel(version.withBuildNumber());
     setSecondaryForeground(m_version);
     row->addWidget(m_version);
     return new SettingsCard(content);
@@ -309,7 +310,7 @@ void DictationSettingsView::refreshHotkey()
         background.setAlphaF(0.10f);
         m_chip->setStyleSheet(shortcutChipStyle(standardColors::orange(), background));
     } else {
-        m_chip->setText(m_settings.globalHotkey());
+        m_chip->setText(shortcutText(m_settings.hotkeyKeyCode(), m_settings.hotkeyModifiers()));
         QColor background = palette().color(QPalette::WindowText);
         background.setAlphaF(0.08f);
         m_chip->setStyleSheet(shortcutChipStyle(palette().color(QPalette::WindowText), background));

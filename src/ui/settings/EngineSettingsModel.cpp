@@ -1,5 +1,6 @@
 #include "ui/settings/EngineSettingsModel.h"
 
+#include "engines/EngineAvailability.h"
 #include "pipeline/EngineChoice.h"
 #include "platform/BackgroundWork.h"
 #include "platform/KeyStore.h"
@@ -100,18 +101,35 @@ ModelChoice modelChoice(ParakeetRealtimeChunkSize chunkSize)
     return {};
 }
 
+namespace {
+
+// " Does not run in this build." after the description of an engine that cannot transcribe.
+QString inThisBuild(STTEngineType engine)
+{
+    if (!transcriptionUnavailableReason(engine)) {
+        return QString();
+    }
+    QString note = cannotTranscribeNote;
+    note[0] = note[0].toUpper();
+    return u' ' + note + u'.';
+}
+
+}  // namespace
+
 const QList<EngineComparisonRow>& engineComparison()
 {
     static const QList<EngineComparisonRow> rows {
-        {QStringLiteral("Apple Speech"),
+        {displayName(STTEngineType::appleSpeech),
             QStringLiteral("Built-in and offline (PocketSphinx). English, unless models for other languages are "
                            "installed. No download."),
             QStringLiteral("apple.logo")},
         {QStringLiteral("OpenAI Whisper"),
-            QStringLiteral("99+ languages. Can translate to English. Multiple model sizes."),
+            QStringLiteral("99+ languages. Can translate to English. Multiple model sizes.")
+                + inThisBuild(STTEngineType::whisper),
             QStringLiteral("waveform")},
         {QStringLiteral("NVIDIA Parakeet TDT"),
-            QStringLiteral("Ultra-fast. 25 European languages. Best for Bulgarian, Czech, etc."),
+            QStringLiteral("Ultra-fast. 25 European languages. Best for Bulgarian, Czech, etc.")
+                + inThisBuild(STTEngineType::parakeet),
             QStringLiteral("bolt.fill")},
         {QStringLiteral("OpenAI Realtime"),
             QStringLiteral("Streaming cloud transcription. Auto-detects 98+ languages. Requires API key."),
@@ -150,9 +168,13 @@ void EngineSettingsModel::setDeviceChoice(const QString& choice) const
     m_settings.setSelectedInputDeviceUID(choice == u"system_default" ? std::nullopt : std::optional<QString>(choice));
 }
 
-QString EngineSettingsModel::badgeText(bool active)
+QString EngineSettingsModel::badgeText(STTEngineType engine, bool active)
 {
-    return active ? QStringLiteral("Active") : QStringLiteral("Profile-override only");
+    if (!active) {
+        return QStringLiteral("Profile-override only");
+    }
+    return transcriptionUnavailableReason(engine) ? QStringLiteral("Active (") + cannotTranscribeNote + u')'
+                                                  : QStringLiteral("Active");
 }
 
 bool EngineSettingsModel::isActive(STTEngineType engine) const
@@ -163,6 +185,11 @@ bool EngineSettingsModel::isActive(STTEngineType engine) const
 QString EngineSettingsModel::activeEngineName() const
 {
     return displayName(m_settings.selectedEngine());
+}
+
+std::optional<QString> EngineSettingsModel::activeEngineProblem() const
+{
+    return transcriptionUnavailableReason(m_settings.selectedEngine());
 }
 
 void EngineSettingsModel::readOpenAIKey(QObject* context, std::function<void()> arrived)

@@ -53,9 +53,13 @@ public:
     // "system_default" forgets the choice; anything else is stored as the identifier.
     void setDeviceChoice(const QString& choice) const;
 
-    static QString badgeText(bool active);
+    // "Active" for the chosen engine, "Active (does not run in this build)" when it cannot
+    // transcribe, "Profile-override only" for the others.
+    static QString badgeText(STTEngineType engine, bool active);
     bool isActive(STTEngineType engine) const;
     QString activeEngineName() const;
+    // Why the chosen engine cannot transcribe in this build, or none when it can.
+    std::optional<QString> activeEngineProblem() const;
 
     // Whether the OpenAI engines have a key to use (the one stored for them, not blank), as
     // the latest reading found; none before the first reading arrived.

@@ -1,5 +1,6 @@
 #include "ui/settings/EngineSettingsView.h"
 
+#include "engines/EngineAvailability.h"
 #include "engines/ModelManager.h"
 #include "pipeline/EngineChoice.h"
 #include "settings/AppSettings.h"
@@ -130,14 +131,16 @@ QWidget* EngineSettingsView::buildBanner()
     auto* card = new SettingsCard(nullptr, this);
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
-    auto* seal = new QLabel(card);
-    seal->setPixmap(symbolPixmap(u"checkmark.seal.fill", 20, standardColors::green(), devicePixelRatioF()));
-    row->addWidget(seal);
+    m_bannerSeal = new QLabel(card);
+    row->addWidget(m_bannerSeal, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(caption(QStringLiteral("Active default engine"), card));
     m_bannerEngine = settingsLabel(QString(), settingsFont(13, QFont::DemiBold), card);
     texts->addWidget(m_bannerEngine);
+    m_bannerProblem = caption(QString(), card);
+    m_bannerProblem->setVisible(false);
+    texts->addWidget(m_bannerProblem);
     row->addLayout(texts, 1);
     card->contentLayout()->addLayout(row);
     return card;
@@ -152,7 +155,7 @@ QWidget* EngineSettingsView::buildDefaultEngine()
     m_engineGroup = new QButtonGroup(card);
     int id = 0;
     for (const STTEngineType engine : allCases<STTEngineType>()) {
-        auto* radio = new QRadioButton(displayName(engine), card);
+        auto* radio = new QRadioButton(offeredEngineName(engine), card);
         m_engineGroup->addButton(radio, id++);
         layout->addWidget(radio);
     }
@@ -326,14 +329,22 @@ void EngineSettingsView::refresh()
 {
     m_refreshPending = false;
     m_bannerEngine->setText(m_model.activeEngineName());
+    const std::optional<QString> problem = m_model.activeEngineProblem();
+    m_bannerSeal->setPixmap(problem
+            ? symbolPixmap(u"exclamationmark.triangle.fill", 20, standardColors::orange(), devicePixelRatioF())
+            : symbolPixmap(u"checkmark.seal.fill", 20, standardColors::green(), devicePixelRatioF()));
+    m_bannerProblem->setText(problem.value_or(QString()));
+    m_bannerProblem->setVisible(problem.has_value());
     const auto engines = allCases<STTEngineType>();
     for (std::size_t index = 0; index < engines.size(); ++index) {
         m_engineGroup->button(int(index))->setChecked(m_model.isActive(engines[index]));
     }
     for (const auto& [engine, label] : m_badges) {
         const bool active = m_model.isActive(engine);
-        label->setText(EngineSettingsModel::badgeText(active));
-        const QColor tint = active ? standardColors::green() : palette().color(QPalette::PlaceholderText);
+        label->setText(EngineSettingsModel::badgeText(engine, active));
+        const QColor activeTint
+            = transcriptionUnavailableReason(engine) ? standardColors::orange() : standardColors::green();
+        const QColor tint = active ? activeTint : palette().color(QPalette::PlaceholderText);
         label->setStyleSheet(QStringLiteral("QLabel { color: %1; background: rgba(%2, %3, %4, %5); border-radius: 7px; "
                                             "padding: 1px 6px; font-weight: %6; }")
                                  .arg(tint.name())

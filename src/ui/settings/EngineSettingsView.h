@@ -53,6 +53,8 @@ public:
     QComboBox* devicePicker() const { return m_devicePicker; }
     QButtonGroup* engineGroup() const { return m_engineGroup; }
     QLabel* bannerEngineLabel() const { return m_bannerEngine; }
+    // Why the active engine cannot transcribe; hidden when it can.
+    QLabel* bannerProblemLabel() const { return m_bannerProblem; }
     // The badge of each engine that has a section, by engine.
     QLabel* badge(STTEngineType engine) const;
     QLabel* openAIKeyLineLabel() const { return m_openAIKeyLine; }
@@ -98,7 +100,9 @@ private:
     AppSettings& m_settings;
     EngineSettingsModel m_model;
     QComboBox* m_devicePicker = nullptr;
+    QLabel* m_bannerSeal = nullptr;
     QLabel* m_bannerEngine = nullptr;
+    QLabel* m_bannerProblem = nullptr;
     QButtonGroup* m_engineGroup = nullptr;
     QList<std::pair<STTEngineType, QLabel*>> m_badges;
     ModelManager& m_models;

@@ -123,7 +123,8 @@ QString KeychainProvider::displayName() const
     case Entry::deepL:
         return QStringLiteral("DeepL");
     case Entry::appleTranslate:
-        return QStringLiteral("Apple Translate");
+        // Linux has no system translation service; the row says so.
+        return QStringLiteral("System translation");
     }
     return {};
 }

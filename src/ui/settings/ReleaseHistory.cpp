@@ -4,7 +4,14 @@ namespace quillorna {
 
 const QList<Release>& releaseHistory()
 {
+    // The newest entry is the version this build reports, and what its what's-new sheet
+    // announces.
     static const QList<Release> releases {
+        {QStringLiteral("3.15.0"), QStringLiteral("June 3, 2026"),
+            {QStringLiteral("Every API key (OpenAI, Deepgram, ElevenLabs, DeepL) now lives on the Connections tab."),
+                QStringLiteral("Choose System, Light or Dark in Dictation → Appearance."),
+                QStringLiteral("The profile editor always shows the translation backend; 'Translate live' appears "
+                               "only when it applies.")}},
         {QStringLiteral("3.14.3"), QStringLiteral("May 20, 2026"),
             {QStringLiteral("Profiles can now match a contact inside any chat window title."),
                 QStringLiteral("The overlay shows which profile and languages a dictation uses."),

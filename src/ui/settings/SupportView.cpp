@@ -65,8 +65,7 @@ void SupportLink::mouseReleaseEvent(QMouseEvent* event)
 
 QString supportVersionLine(const platform::AppVersion& version)
 {
-    return u'v' + version.shortVersion.value_or(QStringLiteral("?")) + QStringLiteral(" (Build ")
-        + version.buildNumber.value_or(QStringLiteral("?")) + u')';
+    return u'v' + version.withBuildNumber();
 }
 
 QString creditLine(const QDate& today)

@@ -151,10 +151,14 @@ UpdatesView::UpdatesView(CheckForUpdatesViewModel& model, AppSettings& settings,
     auto* top = new QHBoxLayout;
     auto* names = new QVBoxLayout;
     names->setSpacing(4);
-    names->addWidget(settingsLabel(QStringLiteral("Quillorna v") + version.shortVersion.value_or(QStringLiteral("?")),
-        settingsFont(17, QFont::DemiBold), this));
-    names->addWidget(settingsLabel(
-        QStringLiteral("Build ") + version.buildNumber.value_or(QStringLiteral("?")), settingsFont(11), this, true));
+    QLabel* versionLabel
+        = settingsLabel(QStringLiteral("Quillorna v") + version.shortVersion.value_or(QStringLiteral("?")),
+            settingsFont(17, QFont::DemiBold), this);
+    versionLabel->setObjectName(QStringLiteral("aboutVersion"));
+    names->addWidget(versionLabel);
+    if (version.buildNumber) {
+        names->addWidget(settingsLabel(QStringLiteral("Build ") + *version.buildNumber, settingsFont(11), this, true));
+    }
     top->addLayout(names, 1);
     m_check->setDefault(true);
     top->addWidget(m_check, 0, Qt::AlignVCenter);

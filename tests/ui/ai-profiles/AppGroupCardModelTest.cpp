@@ -54,18 +54,15 @@ protected:
 TEST_F(AppGroupCardModelTest, TheKnownApplicationsAreAlwaysOfferedUnderTheirTableNames)
 {
     const QList<AppMenuEntry> entries = offered();
-    ASSERT_EQ(entries.size(), 12);
+    ASSERT_EQ(entries.size(), 7);
     for (const quillorna::KnownApplication& known : quillorna::knownApplications()) {
         EXPECT_TRUE(entries.contains(AppMenuEntry {known.name, known.bundleIdentifier})) << known.name.toStdString();
     }
-    // Case-insensitive order by name: "Chrome" < "iMessage" < "Mail".
-    QStringList names;
-    for (const AppMenuEntry& entry : entries) {
-        names.append(entry.name);
-    }
-    EXPECT_EQ(names,
-        (QStringList {"Chrome", "Discord", "iMessage", "Mail", "Microsoft Teams", "Notes", "Outlook", "Safari", "Slack",
-            "Telegram", "VS Code", "WhatsApp"}));
+    // Case-insensitive order by name; only applications that exist on Linux, by the class
+    // of their windows there.
+    EXPECT_EQ(entries,
+        (QList<AppMenuEntry> {{"Chrome", "Google-chrome"}, {"Discord", "discord"}, {"Firefox", "firefox"},
+            {"Slack", "Slack"}, {"Telegram", "TelegramDesktop"}, {"Thunderbird", "thunderbird"}, {"VS Code", "Code"}}));
 }
 
 TEST_F(AppGroupCardModelTest, RunningApplicationsAreOfferedOnceWithoutThisProgramPanelsOrTheDesktop)
@@ -75,7 +72,8 @@ TEST_F(AppGroupCardModelTest, RunningApplicationsAreOfferedOnceWithoutThisProgra
     unnamed.localizedName.reset();
     auto nameless = application(QString(), 10);
     nameless.bundleIdentifier.reset();
-    auto vsCode = application(QStringLiteral("com.microsoft.VSCode"), 11);
+    // VS Code's windows spell their class otherwise than the table: still one row.
+    auto vsCode = application(QStringLiteral("code"), 11);
     vsCode.localizedName = QStringLiteral("Code");
     auto firstChat = application(chatId, 12);
     firstChat.localizedName = QStringLiteral("chat (first)");
@@ -98,16 +96,20 @@ TEST_F(AppGroupCardModelTest, RunningApplicationsAreOfferedOnceWithoutThisProgra
     EXPECT_EQ(offeredBesidesKnown(),
         (QList<AppMenuEntry> {
             {"Beta", "Beta"}, {"chat (first)", chatId}, {"Text Editor", editorId}, {"zeta-tool", "zeta-tool"}}));
-    EXPECT_TRUE(offered().contains(AppMenuEntry {"VS Code", "com.microsoft.VSCode"}));
-    EXPECT_FALSE(offered().contains(AppMenuEntry {"Code", "com.microsoft.VSCode"}));
+    EXPECT_TRUE(offered().contains(AppMenuEntry {"VS Code", "Code"}));
+    EXPECT_FALSE(offered().contains(AppMenuEntry {"Code", "code"}));
 }
 
 TEST_F(AppGroupCardModelTest, TheCurrentApplicationIsOfferedUnderItsIdentifierWhenNothingElseNamesIt)
 {
     EXPECT_EQ(
         offeredBesidesKnown(QStringLiteral("org.gone.App")), (QList<AppMenuEntry> {{"org.gone.App", "org.gone.App"}}));
-    EXPECT_TRUE(offeredBesidesKnown(QStringLiteral("com.apple.mail")).isEmpty());
+    EXPECT_TRUE(offeredBesidesKnown(QStringLiteral("thunderbird")).isEmpty());
     EXPECT_TRUE(offeredBesidesKnown(QString()).isEmpty());
+    // A rule written in another case stays as written, on its application's one row.
+    EXPECT_TRUE(offered(QStringLiteral("google-chrome")).contains(AppMenuEntry {"Chrome", "google-chrome"}));
+    EXPECT_FALSE(offered(QStringLiteral("google-chrome")).contains(AppMenuEntry {"Chrome", "Google-chrome"}));
+    EXPECT_EQ(offered(QStringLiteral("google-chrome")).size(), 7);
 }
 
 TEST_F(AppGroupCardModelTest, RulesGatherByApplicationInTheOrderOfTheirFirstRule)

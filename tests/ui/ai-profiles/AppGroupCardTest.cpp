@@ -78,12 +78,12 @@ TEST_F(AppGroupCardTest, BuildingTheCardWritesNothingAndOnlyAUserChoiceSetsTheAp
     card->setGroup(card->group());
     EXPECT_EQ(profileWrites, 0);
 
-    const int mail = menu->findData(QStringLiteral("com.apple.mail"));
+    const int mail = menu->findData(QStringLiteral("thunderbird"));
     ASSERT_GE(mail, 0);
     menu->setCurrentIndex(mail);
     emit menu->activated(mail);
     EXPECT_EQ(profileWrites, 2);
-    EXPECT_EQ(rules().at(0).appBundleIdentifier, QStringLiteral("com.apple.mail"));
+    EXPECT_EQ(rules().at(0).appBundleIdentifier, QStringLiteral("thunderbird"));
     EXPECT_EQ(rules().at(0).contactFilter, QStringLiteral("Anna"));
 }
 

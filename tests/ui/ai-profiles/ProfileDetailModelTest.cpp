@@ -16,9 +16,9 @@ using PathTone = ProfileDetailModel::PathTone;
 
 const QString deepLText = QStringLiteral(
     "Translation uses DeepL (your key is configured in the AI tab). Fast, high quality, works on any Linux desktop.");
-const QString appleText = QStringLiteral(
-    "Apple Translate is not available on Linux. Add a DeepL API key in the AI tab to translate without AI "
-    "post-processing.");
+const QString noDeepLText = QStringLiteral(
+    "Linux has no built-in translation. Add a DeepL API key in the AI tab to translate without AI post-processing.");
+const QString asSpoken = QStringLiteral("None (delivered as spoken)");
 const QString aiOnlyText = QStringLiteral(
     "This language requires AI post-processing — enable it below and configure an API key in the AI tab.");
 
@@ -55,11 +55,11 @@ TEST_F(ProfileDetailModelTest, TheTranslationPathAndBackendFollowTheOutputLangua
     const QList<Case> cases {
         {"auto", "auto", true, false, same, PathTone::secondary, false, "DeepL", true},
         {"en with DeepL", "en", true, false, deepLText, PathTone::success, false, "DeepL", true},
-        {"en without", "en", false, false, appleText, PathTone::secondary, false, "Apple Translate", false},
-        {"bg-BG", "bg-BG", false, false, aiOnlyText, PathTone::warning, true, "Apple Translate", false},
+        {"en without", "en", false, false, noDeepLText, PathTone::secondary, false, asSpoken, false},
+        {"bg-BG", "bg-BG", false, false, aiOnlyText, PathTone::warning, true, asSpoken, false},
         {"bg-BG with DeepL", "bg-BG", true, false, aiOnlyText, PathTone::warning, true, "DeepL", true},
         {"zh-CN", "zh-CN", true, false, deepLText, PathTone::success, true, "DeepL", true},
-        {"unknown code", "xx-YY", false, false, std::nullopt, PathTone::secondary, true, "Apple Translate", false},
+        {"unknown code", "xx-YY", false, false, std::nullopt, PathTone::secondary, true, asSpoken, false},
         {"live on OpenAI", "de", true, true, deepLText, PathTone::success, true, "OpenAI Realtime (live)", true},
     };
     settings->setSelectedEngine(STTEngineType::openAIRealtime);
@@ -83,7 +83,7 @@ TEST_F(ProfileDetailModelTest, TheTranslationPathAndBackendFollowTheOutputLangua
     // The live flag names the live path only while OpenAI Realtime is the engine.
     translator.deepLKey.reset();
     edit([](quillorna::Profile& profile) { profile.engineOverride = STTEngineType::deepgram; });
-    EXPECT_EQ(model.translationBackend().label, QStringLiteral("Apple Translate"));
+    EXPECT_EQ(model.translationBackend().label, asSpoken);
     EXPECT_FALSE(model.showsLiveTranslationToggle());
     EXPECT_TRUE(binding().profile()->translateNatively);
 }

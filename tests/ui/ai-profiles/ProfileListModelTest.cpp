@@ -41,9 +41,9 @@ TEST_F(ProfileListModelTest, TheApplicationLineNamesEachApplicationOnceInCodePoi
     };
     const QList<Case> cases {
         {"two rules of one app and one of another",
-            {rule(QStringLiteral("com.apple.mail"), QStringLiteral("Anna")), rule(QStringLiteral("com.apple.mail")),
-                rule(QStringLiteral("com.hnc.Discord"))},
-            "Discord, Mail"},
+            {rule(QStringLiteral("thunderbird"), QStringLiteral("Anna")), rule(QStringLiteral("thunderbird")),
+                rule(QStringLiteral("discord"))},
+            "Discord, Thunderbird"},
         {"upper case before lower case",
             {rule(QStringLiteral("org.example.chat")), rule(QStringLiteral("org.example.Editor"))}, "Editor, chat"},
         {"neither known nor running", {rule(QStringLiteral("org.gone.App"))}, "org.gone.App"},
@@ -60,13 +60,15 @@ TEST_F(ProfileListModelTest, TheApplicationLineNamesEachApplicationOnceInCodePoi
 
 TEST_F(ProfileListModelTest, AppDisplayNamePrefersTheKnownTableThenTheRunningApplication)
 {
-    auto code = application(QStringLiteral("com.microsoft.VSCode"), 3);
+    auto code = application(QStringLiteral("code"), 3);
     code.localizedName = QStringLiteral("Code");
     auto chat = application(QStringLiteral("org.example.Chat"), 4);
     chat.localizedName = QStringLiteral("Chat");
     workspace.running = {code, chat};
-    EXPECT_EQ(quillorna::appDisplayName(QStringLiteral("com.microsoft.VSCode"), workspace), QStringLiteral("VS Code"));
+    EXPECT_EQ(quillorna::appDisplayName(QStringLiteral("Code"), workspace), QStringLiteral("VS Code"));
+    EXPECT_EQ(quillorna::appDisplayName(QStringLiteral("code"), workspace), QStringLiteral("VS Code"));
     EXPECT_EQ(quillorna::appDisplayName(QStringLiteral("org.example.Chat"), workspace), QStringLiteral("Chat"));
+    EXPECT_EQ(quillorna::appDisplayName(QStringLiteral("ORG.EXAMPLE.CHAT"), workspace), QStringLiteral("Chat"));
     workspace.running.clear();
     EXPECT_EQ(
         quillorna::appDisplayName(QStringLiteral("org.example.Chat"), workspace), QStringLiteral("org.example.Chat"));

@@ -104,7 +104,7 @@ TEST_F(ProfilesPageTest, PickersWriteOnlyOnAUserChoiceAndAnUnchangedChoiceStillW
     settle();
     EXPECT_EQ(profileWrites, 0);
     EXPECT_EQ(editor.enginePicker()->currentData().toString(), QStringLiteral("global"));
-    EXPECT_EQ(editor.enginePicker()->itemText(0), QStringLiteral("Use global setting (Apple Speech)"));
+    EXPECT_EQ(editor.enginePicker()->itemText(0), QStringLiteral("Use global setting (Built-in (PocketSphinx))"));
     EXPECT_EQ(editor.enginePicker()->count(), 8);
 
     const int deepgram = editor.enginePicker()->findData(QStringLiteral("deepgram"));

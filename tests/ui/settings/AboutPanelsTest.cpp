@@ -120,13 +120,12 @@ TEST_F(StatsPanelTest, BlocksComeAndGoWithWhatWasCountedAndResetEmptiesThePanelA
     EXPECT_EQ(values, (QStringList {"0", "0", "0s", "0"}));
 }
 
-TEST(SupportPanelTest, TheVersionLineShowsAQuestionMarkForWhatTheBuildDidNotSet)
+TEST(SupportPanelTest, TheVersionLineShowsARealBuildNumberOrNone)
 {
     EXPECT_EQ(quillorna::supportVersionLine({QStringLiteral("0.2.0"), QStringLiteral("417")}),
         QStringLiteral("v0.2.0 (Build 417)"));
-    EXPECT_EQ(
-        quillorna::supportVersionLine({QStringLiteral("0.2.0"), std::nullopt}), QStringLiteral("v0.2.0 (Build ?)"));
-    EXPECT_EQ(quillorna::supportVersionLine({std::nullopt, std::nullopt}), QStringLiteral("v? (Build ?)"));
+    EXPECT_EQ(quillorna::supportVersionLine({QStringLiteral("0.2.0"), std::nullopt}), QStringLiteral("v0.2.0"));
+    EXPECT_EQ(quillorna::supportVersionLine({std::nullopt, std::nullopt}), QStringLiteral("v?"));
 }
 
 TEST(SupportPanelTest, EveryRowAndThePortfolioLinkReachTheOpenerAndTheYearComesFromTheClock)

@@ -4,6 +4,7 @@
 
 #include "pipeline/HotkeyChangedNotification.h"
 #include "pipeline/HotkeyService.h"
+#include "platform/AppVersion.h"
 #include "platform/NotificationCenter.h"
 #include "platform/scripted/ScriptedGlobalKeyboard.h"
 #include "support/FakeDictationCollaborators.h"
@@ -12,6 +13,7 @@
 #include "ui/settings/DictationSettingsView.h"
 #include "ui/settings/HotkeyRecorderView.h"
 
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -90,7 +92,7 @@ TEST_F(DictationPageTest, RecordingControlShiftDWritesInOrderEndsTheRecordingAnd
     EXPECT_EQ(posts, 1);
     EXPECT_FALSE(page->model().isRecordingHotkey.value());
     EXPECT_EQ(page->recorder(), nullptr);
-    EXPECT_EQ(page->shortcutChip()->text(), "⌃⇧D");
+    EXPECT_EQ(page->shortcutChip()->text(), "Ctrl+Shift+D") << "shown the Linux way, stored as before";
     EXPECT_EQ(page->changeButton()->text(), "Change");
 }
 
@@ -140,6 +142,25 @@ TEST_F(DictationPageTest, TheGlobeToggleDuringARecordingHidesTheRecorderButKeeps
     settle();
     EXPECT_NE(page->recorder(), nullptr);
     EXPECT_EQ(page->shortcutChip()->text(), "Press new shortcut...");
+}
+
+TEST_F(DictationPageTest, NoLeftoverOfAnotherSystemAndTheBuildsOneVersion)
+{
+    const auto page = makePage();
+    const platform::AppVersion& version = platform::AppVersion::current();
+    EXPECT_EQ(page->versionLabel()->text(), version.withBuildNumber());
+    EXPECT_TRUE(page->versionLabel()->text().startsWith(version.shortVersion.value_or("?")));
+    for (const QWidget* widget : page->findChildren<QWidget*>()) {
+        QString text;
+        if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+            text = label->text();
+        } else if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
+            text = button->text();
+        }
+        for (const char* leftover : {"Windows", "Globe", "Accessibility", "Granted", "Build ?", "⌃", "⇧", "⌘"}) {
+            EXPECT_FALSE(text.contains(QString::fromUtf8(leftover))) << text.toStdString();
+        }
+    }
 }
 
 TEST_F(DictationPageTest, TheDelayLabelSwitchesToSecondsAtOneSecond)

@@ -3,6 +3,8 @@
 
 #include "EngineSettingsPageFixture.h"
 
+#include "pipeline/EngineChoice.h"
+#include "settings/RawValueEnum.h"
 #include "ui/settings/CloudKeyBlock.h"
 #include "ui/settings/EngineSettingsModel.h"
 #include "ui/settings/StandardColors.h"
@@ -18,6 +20,8 @@
 #include <QPushButton>
 #include <QTcpServer>
 
+#include <algorithm>
+#include <array>
 #include <map>
 
 namespace {
@@ -72,7 +76,7 @@ TEST_F(EngineSettingsPageTest, ShowingThePageWritesNoSetting)
 TEST_F(EngineSettingsPageTest, BannerBadgesAndRadiosFollowTheDefaultEngineChangedElsewhere)
 {
     auto page = makePage();
-    EXPECT_EQ(page->bannerEngineLabel()->text(), QStringLiteral("Apple Speech"));
+    EXPECT_EQ(page->bannerEngineLabel()->text(), QStringLiteral("Built-in (PocketSphinx)"));
     EXPECT_EQ(page->badge(STTEngineType::deepgram)->text(), QStringLiteral("Profile-override only"));
 
     settings->setSelectedEngine(STTEngineType::deepgram);
@@ -84,6 +88,28 @@ TEST_F(EngineSettingsPageTest, BannerBadgesAndRadiosFollowTheDefaultEngineChange
 
     page->engineGroup()->button(1)->click();
     EXPECT_EQ(settings->selectedEngine(), STTEngineType::whisper);
+}
+
+TEST_F(EngineSettingsPageTest, TheOnDeviceEnginesSayTheyDoNotRunInThisBuildYetStayChoosable)
+{
+    auto page = makePage();
+    EXPECT_FALSE(page->bannerProblemLabel()->isVisibleTo(page.get())) << "the built-in recognizer runs";
+    const std::array onDevice {STTEngineType::whisper, STTEngineType::parakeet, STTEngineType::parakeetRealtime};
+    for (const STTEngineType engine : onDevice) {
+        const auto engines = quillorna::allCases<STTEngineType>();
+        const int id = int(std::find(engines.begin(), engines.end(), engine) - engines.begin());
+        EXPECT_EQ(page->engineGroup()->button(id)->text(), displayName(engine) + " (does not run in this build)");
+        page->engineGroup()->button(id)->click();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(settings->selectedEngine(), engine) << "the choice is stored all the same";
+        EXPECT_EQ(page->bannerEngineLabel()->text(), displayName(engine));
+        EXPECT_TRUE(page->bannerProblemLabel()->isVisibleTo(page.get()));
+        EXPECT_TRUE(page->bannerProblemLabel()->text().contains("does not run on Linux in this build"))
+            << page->bannerProblemLabel()->text().toStdString();
+        EXPECT_EQ(page->badge(engine)->text(), "Active (does not run in this build)");
+    }
+    EXPECT_EQ(page->engineGroup()->button(0)->text(), displayName(STTEngineType::appleSpeech));
+    EXPECT_EQ(page->engineGroup()->button(5)->text(), displayName(STTEngineType::deepgram));
 }
 
 TEST_F(EngineSettingsPageTest, TheOpenAILineAsksForTheKeyTheOpenAIEnginesUse)

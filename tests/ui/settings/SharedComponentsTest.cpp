@@ -86,7 +86,7 @@ TEST(StatusBadgeTest, AtItsSizeHintTheWholeLabelIsDrawn)
         badge.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
         return image;
     };
-    for (const QString& label : {QStringLiteral("DeepL"), QStringLiteral("Apple Translate"),
+    for (const QString& label : {QStringLiteral("DeepL"), QStringLiteral("None (delivered as spoken)"),
              QStringLiteral("Key works"), QStringLiteral("Deepgram returned HTTP 401")}) {
         StatusBadge fitted(StatusBadge::Status::configured, label);
         fitted.resize(fitted.sizeHint());

@@ -1,11 +1,19 @@
 // The Updates panel of the About page, offscreen: its check button, last-check line,
 // status line, beta switch and release history.
 
+#include "platform/AppVersion.h"
 #include "platform/scripted/FakeClock.h"
+#include "platform/scripted/InMemoryUserDefaults.h"
+#include "platform/updates/AppcastUpdater.h"
 #include "ui/settings/CheckForUpdatesViewModel.h"
+#include "ui/settings/SupportView.h"
 #include "ui/settings/UpdatesView.h"
+#include "ui/settings/VersionLabel.h"
 
+#include "support/EventLoopWait.h"
+#include "support/LocalHttpServer.h"
 #include "support/QtPrinters.h"
+#include "support/RecordingUpdateWindow.h"
 #include "ui/UiFixture.h"
 
 #include <QCheckBox>
@@ -86,12 +94,13 @@ TEST_F(UpdatesPanelTest, EachChangeOfTheBetaSwitchAsksForOneBackgroundCheck)
     EXPECT_EQ(updater.backgroundCheckCount, before + 2);
 }
 
-TEST_F(UpdatesPanelTest, TheHistoryHasEighteenReleasesAndOnlyTheNewestIsLatest)
+TEST_F(UpdatesPanelTest, TheHistoryEndsWithTheRunningVersionAndOnlyTheNewestIsLatest)
 {
     const QList<quillorna::Release>& releases = quillorna::releaseHistory();
-    ASSERT_EQ(releases.size(), 18);
-    EXPECT_EQ(releases.first().version, QStringLiteral("3.14.3"));
-    EXPECT_EQ(releases.first().changes.size(), 4);
+    ASSERT_EQ(releases.size(), 19);
+    EXPECT_EQ(releases.first().version, platform::AppVersion::current().shortVersion);
+    EXPECT_EQ(releases.first().changes.size(), 3);
+    EXPECT_EQ(releases.at(1).version, QStringLiteral("3.14.3"));
     EXPECT_EQ(releases.last().version, QStringLiteral("3.7"));
     EXPECT_EQ(releases.last().date, QStringLiteral("May 6, 2026"));
     QSet<QString> versions;
@@ -104,16 +113,54 @@ TEST_F(UpdatesPanelTest, TheHistoryHasEighteenReleasesAndOnlyTheNewestIsLatest)
             EXPECT_LT(change.size(), 150) << change.toStdString();
         }
     }
-    EXPECT_EQ(versions.size(), 18);
+    EXPECT_EQ(versions.size(), 19);
 
     auto panel = makePanel();
     int latest = 0;
     for (const quillorna::ReleaseCard* card : panel->releaseCards()) {
         latest += card->isLatest() ? 1 : 0;
     }
-    EXPECT_EQ(panel->releaseCards().size(), 18);
+    EXPECT_EQ(panel->releaseCards().size(), 19);
     EXPECT_EQ(latest, 1);
     EXPECT_TRUE(panel->releaseCards().first()->isLatest());
+}
+
+TEST_F(UpdatesPanelTest, TheSidebarTheAboutPageAndTheUpdateCheckReportTheOneVersionOfTheBuild)
+{
+    const platform::AppVersion& running = platform::AppVersion::current();
+    ASSERT_TRUE(running.shortVersion);
+    const QString version = *running.shortVersion;
+
+    EXPECT_EQ(quillorna::sidebarVersionLabel(), "v" + version);
+    auto panel = makePanel();
+    EXPECT_EQ(panel->findChild<QLabel*>("aboutVersion")->text(), "Quillorna v" + version);
+    EXPECT_EQ(quillorna::supportVersionLine(running), "v" + running.withBuildNumber());
+    for (const QLabel* label : panel->findChildren<QLabel*>()) {
+        EXPECT_FALSE(label->text().contains("?")) << "no unknown build number: " << label->text().toStdString();
+    }
+
+    // The check compares and announces that same version: a feed whose newest release is
+    // this one has nothing newer.
+    platform::AppcastUpdater::Configuration configuration = platform::AppcastUpdater::standardConfiguration();
+    EXPECT_EQ(configuration.currentVersion, version);
+    testing_support::LocalHttpServer server;
+    ASSERT_TRUE(server.listen());
+    const QString item = QStringLiteral("<item><title>%1</title><q:version>%1</q:version></item>");
+    server.serve("/appcast.xml",
+        {.body = (QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><rss version=\"2.0\" "
+                                 "xmlns:q=\"https://quillorna.app/xmlns/appcast\"><channel><title>Quillorna</title>")
+             + item.arg("3.14.3") + item.arg(version) + QStringLiteral("</channel></rss>"))
+                     .toUtf8()});
+    configuration.feedUrl = server.baseUrl();
+    configuration.feedUrl.setPath("/appcast.xml");
+    platform::InMemoryUserDefaults defaults;
+    testing_support::RecordingUpdateWindow window;
+    platform::AppcastUpdater checker(configuration, defaults, clock, window);
+    checker.checkForUpdates();
+    ASSERT_TRUE(testing_support::runEventLoopUntil([&] { return !window.shown.isEmpty(); }));
+    EXPECT_EQ(window.shown, QStringList {"up to date " + version});
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests().front().headers.value("user-agent"), "Quillorna/" + version.toUtf8() + " (Linux)");
 }
 
 }  // namespace

@@ -1,0 +1,96 @@
+// --help, --version and options the program does not take are answered at once: without a
+// display, without loading settings, and without a word to a copy that already runs.
+
+#include "ProgramOnDesktop.h"
+#include "app/CommandLine.h"
+
+#include <QDir>
+#include <QLocalServer>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace e2e_test {
+namespace {
+
+struct OptionCase {
+    const char* name;
+    QStringList arguments;
+    int exitCode;
+    QString standardOutput;
+    QString standardError;
+};
+
+void PrintTo(const OptionCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+const QString versionLine = quillorna::versionText() + u'\n';
+
+const OptionCase optionCases[] = {
+    {"help", {"--help"}, 0, quillorna::usageText(), {}},
+    {"version", {"--version"}, 0, versionLine, {}},
+    {"help beside settings", {"--settings", "--help"}, 0, quillorna::usageText(), {}},
+    {"unknown option", {"--bogus"}, 2, {}, QStringLiteral("Unknown option: --bogus\n\n") + quillorna::usageText()},
+    {"stray word", {"settings"}, 2, {}, QStringLiteral("Unexpected argument: settings\n\n") + quillorna::usageText()},
+};
+
+// Runs the program and checks what it answered; the folder its settings would go to must
+// stay untouched.
+void expectAnswer(const OptionCase& row, const QProcessEnvironment& environment)
+{
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(QUILLORNA_APP_BINARY), row.arguments);
+    ASSERT_TRUE(program.waitForFinished(30000)) << "it did not end by itself";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), row.exitCode);
+    EXPECT_EQ(QString::fromLocal8Bit(program.readAllStandardOutput()), row.standardOutput);
+    EXPECT_EQ(QString::fromLocal8Bit(program.readAllStandardError()), row.standardError);
+    EXPECT_FALSE(QDir(environment.value(QStringLiteral("XDG_CONFIG_HOME"))).exists(QStringLiteral("Quillorna")))
+        << "settings were loaded";
+}
+
+TEST(CommandLineOptions, TheVersionIsTheBuildsOne)
+{
+    EXPECT_TRUE(versionLine.startsWith(QStringLiteral("Quillorna " QUILLORNA_PROJECT_VERSION)))
+        << versionLine.toStdString();
+}
+
+class CommandLineWithoutDisplay : public ::testing::TestWithParam<OptionCase>
+{
+};
+
+TEST_P(CommandLineWithoutDisplay, AnswersWithoutAnXServer)
+{
+    QTemporaryDir root;
+    QProcessEnvironment environment = ServiceProcess::privateEnvironment(root.path());
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        environment.remove(QString::fromLatin1(name));
+    }
+    expectAnswer(GetParam(), environment);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CommandLineWithoutDisplay, ::testing::ValuesIn(optionCases));
+
+// A desktop where a copy of the program already listens on its socket.
+class CommandLineBesideARunningCopy : public ProgramOnDesktopTest, public ::testing::WithParamInterface<OptionCase>
+{
+};
+
+TEST_P(CommandLineBesideARunningCopy, AnswersWithoutContactingIt)
+{
+    const QProcessEnvironment environment = session.environment();
+    QLocalServer runningCopy;
+    ASSERT_TRUE(
+        runningCopy.listen(environment.value(QStringLiteral("XDG_RUNTIME_DIR")) + QStringLiteral("/quillorna.socket")))
+        << runningCopy.errorString().toStdString();
+
+    expectAnswer(GetParam(), environment);
+    EXPECT_FALSE(runningCopy.waitForNewConnection(200)) << "it knocked at the running copy";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CommandLineBesideARunningCopy, ::testing::ValuesIn(optionCases));
+
+}  // namespace
+}  // namespace e2e_test
