@@ -29,6 +29,9 @@ function(quillorna_unity_build target)
   set_target_properties(${target} PROPERTIES
     UNITY_BUILD ON
     UNITY_BUILD_BATCH_SIZE ${QUILLORNA_UNITY_BATCH_SIZE})
+  # A batched source is an included file to the compiler, which then takes the file-local
+  # types in its coroutine frames for a header's types that other files could not share.
+  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   get_target_property(sources ${target} SOURCES)
   foreach(source ${sources})
     if(NOT source MATCHES "\\.cpp$")
