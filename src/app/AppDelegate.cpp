@@ -11,6 +11,7 @@
 #include "platform/Log.h"
 #include "platform/MainThread.h"
 #include "platform/UpdaterController.h"
+#include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
 #include "settings/ThemeService.h"
 
@@ -31,7 +32,10 @@ AppDelegate::AppDelegate(Services services, QObject* parent)
 {
 }
 
-AppDelegate::~AppDelegate() = default;
+AppDelegate::~AppDelegate()
+{
+    m_services.defaults.setTroubleHandler({});
+}
 
 void AppDelegate::applicationDidFinishLaunching()
 {
@@ -41,6 +45,16 @@ void AppDelegate::applicationDidFinishLaunching()
     // 2. The theme; its first look at the settings is what loads them.
     m_services.theme.start();
     AppSettings& settings = m_services.settings;
+    // Trouble with the settings file, met at that load or at any later write, reaches the
+    // user; the store may meet it on any thread.
+    m_services.defaults.setTroubleHandler(
+        [weak = QPointer<AppDelegate>(this)](const platform::StorageTrouble& trouble) {
+            platform::postToMain(weak.data(), [weak, trouble] {
+                if (weak) {
+                    weak->reportSettingsTrouble(trouble);
+                }
+            });
+        });
 
     // 3. Onboarding: an earlier version's user needs none; a new user gets the setup
     // window once start-up is over.
@@ -131,6 +145,7 @@ void AppDelegate::createDictationManager()
     auto manager = m_services.makeDictationManager();
     manager->onStateChanged = [weak = QPointer<AppDelegate>(this)] {
         if (weak) {
+            weak->m_menuNotice.reset();
             weak->refreshMenu();
         }
     };

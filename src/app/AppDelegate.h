@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QWidget;
 
@@ -17,7 +18,9 @@ namespace platform {
 class Clock;
 class DesktopApplication;
 class UpdaterController;
+class UserDefaults;
 class Workspace;
+struct StorageTrouble;
 }  // namespace platform
 
 namespace quillorna {
@@ -56,12 +59,15 @@ public:
         std::function<std::unique_ptr<QWidget>(std::function<std::optional<QString>()> shortcutRegistrationError)>
             makeSettingsWindow;
         // Pastes into the application in front, or into the last other one while this
-        // program is in front; true when the text could only be left on the clipboard.
-        std::function<bool(const QString&)> insertTextIntoFrontmost;
+        // program is in front; true when the text could only be left on the clipboard,
+        // nothing when there was no window to paste into.
+        std::function<std::optional<bool>(const QString&)> insertTextIntoFrontmost;
         // The setup window, not shown yet; `onDone` runs when the user finishes it.
         std::function<std::unique_ptr<QWidget>(std::function<void()> onDone)> makeOnboardingWindow;
         // Where the keys of an earlier version are looked for.
         const KeyServices& keys;
+        // The store behind the settings, whose trouble with its file the user is told of.
+        platform::UserDefaults& defaults;
     };
 
     explicit AppDelegate(Services services, QObject* parent = nullptr);
@@ -88,6 +94,11 @@ public:
     void openSettings();
     void showWhatsNew();
     void dismissWhatsNew(QWidget* parentWindow);
+    // Tells the user, in a window of its own over the window in front and once per kind in
+    // this process, that the settings file was set aside or that changes cannot be saved.
+    void reportSettingsTrouble(const platform::StorageTrouble& trouble);
+    // The notices not closed yet.
+    std::vector<QWidget*> settingsTroubleNotices() const;
 
     // Onboarding.
     void onboardingDidFinish();
@@ -111,7 +122,12 @@ private:
     void buildStatusMenu();
     // Without a tray the settings window stands in for the menu, once start-up is over.
     void standInForMissingTray(bool onboardingQueued);
+    // The stand-in gets the tray menu as its menu bar: Start/Stop, the last dictation,
+    // the update check and Quit stay within reach.
+    void giveStandInTheMenu(QWidget& window);
     void bringToFront(QWidget& window);
+    // Notices still open come to the front over `window` and stay above it.
+    void raiseSettingsTroubleNotices(QWidget& window);
     void skipOnboardingForEarlierUser();
     void presentOnboardingWindow();
 
@@ -128,6 +144,11 @@ private:
     // The menu's status names an idle engine that cannot transcribe.
     platform::Subscription m_selectedEngineSubscription;
     QPointer<WhatsNewSheet> m_whatsNewWindow;
+    // Shown in the menu's status line until the dictation state next changes.
+    std::optional<QString> m_menuNotice;
+    // Each deletes itself once closed.
+    std::vector<QPointer<QWidget>> m_settingsTroubleNotices;
+    std::vector<int> m_reportedTroubleKinds;
     bool m_didRunLaunchUpdateCheck = false;
     // From the moment a sheet is scheduled until it is dismissed, so that two openings
     // in quick succession never stack two sheets.

@@ -21,6 +21,8 @@ namespace quillorna {
 void AppDelegate::buildStatusMenu()
 {
     m_statusMenu = std::make_unique<StatusMenu>();
+    // Its title shows only where the menu stands in a menu bar.
+    m_statusMenu->setTitle(QStringLiteral("Quillorna"));
     connect(m_statusMenu.get(), &StatusMenu::toggleDictationRequested, this, &AppDelegate::toggleDictation);
     connect(m_statusMenu.get(), &StatusMenu::pasteLastDictationRequested, this, &AppDelegate::pasteLastDictation);
     connect(m_statusMenu.get(), &StatusMenu::copyLastDictationRequested, this, &AppDelegate::copyLastDictation);
@@ -39,6 +41,7 @@ void AppDelegate::refreshMenu()
     }
     StatusMenuInput input;
     input.lastDictationAvailable = m_services.lastDictation.hasContent();
+    input.notice = m_menuNotice;
     if (DictationManager* manager = m_dictationManager.get()) {
         input.hasManager = true;
         input.statusText = manager->statusText();
@@ -64,6 +67,7 @@ void AppDelegate::refreshMenu()
 
 void AppDelegate::toggleDictation()
 {
+    m_menuNotice.reset();
     if (m_dictationManager) {
         m_dictationManager->toggleDictation();
     }
@@ -77,8 +81,15 @@ void AppDelegate::pasteLastDictation()
     if (!text || text->isEmpty()) {
         return;
     }
-    const bool leftOnClipboard = m_services.insertTextIntoFrontmost(*text);
-    store.updateStatus(leftOnClipboard ? DeliveryStatus::copiedToClipboard : DeliveryStatus::delivered);
+    const std::optional<bool> leftOnClipboard = m_services.insertTextIntoFrontmost(*text);
+    if (!leftOnClipboard) {
+        m_menuNotice = QStringLiteral("No window to paste into");
+        store.updateStatus(DeliveryStatus::failed);
+        refreshMenu();
+        return;
+    }
+    m_menuNotice.reset();
+    store.updateStatus(*leftOnClipboard ? DeliveryStatus::copiedToClipboard : DeliveryStatus::delivered);
 }
 
 void AppDelegate::copyLastDictation()

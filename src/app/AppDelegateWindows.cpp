@@ -2,17 +2,25 @@
 
 #include "app/AppDelegate.h"
 
+#include "app/SettingsTroubleNotice.h"
+#include "app/StatusItem.h"
+#include "app/StatusMenu.h"
 #include "app/WhatsNew.h"
 #include "app/WhatsNewSheet.h"
 #include "pipeline/DictationManager.h"
 #include "platform/Clock.h"
 #include "platform/RunningApplication.h"
+#include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
 #include "settings/AppSettings.h"
 
 #include <QCoreApplication>
+#include <QMenuBar>
+#include <QVBoxLayout>
+
 #include <QPointer>
 #include <QWidget>
+#include <algorithm>
 
 namespace quillorna {
 namespace {
@@ -34,8 +42,12 @@ void AppDelegate::openSettings()
         if (!m_settingsWindow) {
             return;
         }
+        if (m_statusItem && !m_statusItem->isTrayAvailable()) {
+            giveStandInTheMenu(*m_settingsWindow);
+        }
     }
     bringToFront(*m_settingsWindow);
+    raiseSettingsTroubleNotices(*m_settingsWindow);
 
     // Scheduled at most once until it is dismissed: a second opening within the delay
     // must not stack a second sheet over the first.
@@ -76,6 +88,67 @@ void AppDelegate::dismissWhatsNew(QWidget* parentWindow)
     }
     m_whatsNewWindow = nullptr;
     m_whatsNewPending = false;
+}
+
+void AppDelegate::giveStandInTheMenu(QWidget& window)
+{
+    if (!m_statusMenu) {
+        return;
+    }
+    // The tray menu itself, in a menu bar: its status line, its items and their keys.
+    auto* menuBar = new QMenuBar(&window);
+    menuBar->setObjectName(QStringLiteral("standInMenuBar"));
+    menuBar->addMenu(m_statusMenu.get());
+    QLayout* layout = window.layout();
+    if (!layout) {
+        layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    layout->setMenuBar(menuBar);
+}
+
+void AppDelegate::reportSettingsTrouble(const platform::StorageTrouble& trouble)
+{
+    const int kind = static_cast<int>(trouble.kind);
+    if (std::find(m_reportedTroubleKinds.begin(), m_reportedTroubleKinds.end(), kind) != m_reportedTroubleKinds.end()) {
+        return;
+    }
+    m_reportedTroubleKinds.push_back(kind);
+    auto* notice = new SettingsTroubleNotice(trouble);
+    notice->setAttribute(Qt::WA_DeleteOnClose);
+    m_settingsTroubleNotices.push_back(notice);
+    QWidget* inFront = m_onboardingWindow && m_onboardingWindow->isVisible() ? m_onboardingWindow.get()
+        : m_settingsWindow && m_settingsWindow->isVisible()                  ? m_settingsWindow.get()
+                                                                             : nullptr;
+    if (inFront) {
+        raiseSettingsTroubleNotices(*inFront);
+    } else {
+        bringToFront(*notice);
+    }
+}
+
+std::vector<QWidget*> AppDelegate::settingsTroubleNotices() const
+{
+    std::vector<QWidget*> notices;
+    for (const QPointer<QWidget>& notice : m_settingsTroubleNotices) {
+        if (notice) {
+            notices.push_back(notice.data());
+        }
+    }
+    return notices;
+}
+
+void AppDelegate::raiseSettingsTroubleNotices(QWidget& window)
+{
+    for (const QPointer<QWidget>& notice : m_settingsTroubleNotices) {
+        if (!notice || notice->parentWidget() == &window) {
+            continue;
+        }
+        // A window manager keeps a dialog above the window it belongs to; shown on its own
+        // it may end up behind a window that maps after it.
+        notice->setParent(&window, notice->windowFlags());
+        bringToFront(*notice);
+    }
 }
 
 WhatsNewSheet* AppDelegate::whatsNewWindow() const

@@ -27,6 +27,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/OverlayPanel.h"
 #include "platform/UpdaterController.h"
+#include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
 #include "settings/AppSettings.h"
 #include "settings/ThemeService.h"
@@ -95,6 +96,7 @@ AppDelegate::Services desktopAppDelegateServices()
                 std::move(onDone));
         },
         KeyServices::shared(),
+        platform::UserDefaults::standard(),
     };
 }
 

@@ -7,6 +7,7 @@
 #include "settings/Palette.h"
 #include "ui/settings/SettingsStyle.h"
 #include "ui/settings/Symbols.h"
+#include "ui/settings/WheelGuard.h"
 
 #include <QFontMetrics>
 #include <QLabel>
@@ -254,8 +255,10 @@ OnboardingStep1Engine::OnboardingStep1Engine(OnboardingViewModel& vm, QWidget* p
     }
     rows->addStretch(1);
     auto* scroll = new QScrollArea;
+    m_scroll = scroll;
     scroll->setWidget(list);
     scroll->setWidgetResizable(true);
+    guardWheel(scroll);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
@@ -265,6 +268,23 @@ OnboardingStep1Engine::OnboardingStep1Engine(OnboardingViewModel& vm, QWidget* p
     m_selection = vm.selectedEngine.subscribe([this](STTEngineType) {
         QMetaObject::invokeMethod(this, &OnboardingStep1Engine::refresh, Qt::QueuedConnection);
     });
+}
+
+// Coming back to this step (Back from the key step) shows the chosen engine, wherever it
+// sits in the list; the list is laid out by the next turn of the event loop.
+void OnboardingStep1Engine::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    QMetaObject::invokeMethod(this, &OnboardingStep1Engine::scrollToChoice, Qt::QueuedConnection);
+}
+
+void OnboardingStep1Engine::scrollToChoice()
+{
+    for (EngineOptionRow* row : m_rows) {
+        if (row->engine() == m_vm.selectedEngine.value()) {
+            m_scroll->ensureWidgetVisible(row, 0, 8);
+        }
+    }
 }
 
 void OnboardingStep1Engine::refresh()

@@ -8,6 +8,8 @@
 
 #include <vector>
 
+class QScrollArea;
+
 namespace quillorna {
 
 class OnboardingViewModel;
@@ -54,11 +56,17 @@ public:
     explicit OnboardingStep1Engine(OnboardingViewModel& vm, QWidget* parent = nullptr);
 
     const std::vector<EngineOptionRow*>& rows() const { return m_rows; }
+    QScrollArea* scrollArea() const { return m_scroll; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     void refresh();
+    void scrollToChoice();
 
     OnboardingViewModel& m_vm;
+    QScrollArea* m_scroll = nullptr;
     std::vector<EngineOptionRow*> m_rows;
     platform::Subscription m_selection;
 };

@@ -4,6 +4,7 @@
 #include "app/OnboardingViewModel.h"
 #include "pipeline/EngineChoice.h"
 #include "ui/settings/BusySpinner.h"
+#include "ui/settings/KeyField.h"
 #include "ui/settings/SettingsStyle.h"
 #include "ui/settings/StatusBadge.h"
 
@@ -33,6 +34,7 @@ OnboardingStep2Key::OnboardingStep2Key(OnboardingViewModel& vm, QWidget* parent)
 
     m_field = new QLineEdit;
     m_field->setEchoMode(QLineEdit::Password);
+    takeKeysWhole(m_field);
     m_field->setPlaceholderText(QStringLiteral("Paste API key here\u2026"));
     m_field->setFont(settingsMonospaceFont(12));
     m_field->setText(vm.enteredKey.value());

@@ -75,10 +75,7 @@ void OnboardingStep3Shortcut::refresh()
     m_globeHint->setVisible(globe);
     m_shortcutRow->setVisible(!globe);
     m_shortcutRow->chip()->setText(shortcutText(m_settings.hotkeyKeyCode(), m_settings.hotkeyModifiers()));
-    const QColor text = palette().color(QPalette::WindowText);
-    QColor fill = text;
-    fill.setAlphaF(0.08f);
-    m_shortcutRow->chip()->setStyleSheet(shortcutChipStyle(text, fill));
+    m_shortcutRow->chip()->setStyleSheet(shortcutChipStyle());
     m_shortcutRow->changeButton()->setText(isRecording() ? QStringLiteral("Cancel") : QStringLiteral("Change"));
     m_recorderSlot->setRecording(m_model.showsRecorder());
 }

@@ -86,21 +86,22 @@ void OnboardingViewModel::back()
 
 bool OnboardingViewModel::finish()
 {
-    m_finished = true;
     const STTEngineType engine = selectedEngine.value();
-    m_settings.setSelectedEngine(engine);
+    // The key first: a setup the keyring refused writes nothing, so that the next start
+    // does not take a cloud engine without its key for an earlier user's choice.
     // Passed as typed: the key store trims it. A blank key never removes a stored one.
     if (requiresKey(engine) && !platform::trimmedKey(enteredKey.value()).isEmpty()) {
         const platform::KeySaveResult saved = keyProvider().saveKey(enteredKey.value());
         if (!saved.saved) {
             // Finishing now would lose the key without a word.
-            m_finished = false;
             ++m_keyOutcomeGeneration;
             keyTestResult.assign(KeyTestResult::failed(saved.failureMessage));
             currentStep.assign(Step::key);
             return false;
         }
     }
+    m_finished = true;
+    m_settings.setSelectedEngine(engine);
     m_settings.setHasCompletedOnboarding(true);
     m_settings.setLastSeenMajorVersion(whatsNewVersion);
     return true;

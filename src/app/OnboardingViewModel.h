@@ -51,11 +51,12 @@ public:
     // test's failure. Neither touches the typed key.
     void next();
     void back();
-    // Writes the engine, the typed key of a cloud engine (when it is not blank), the
-    // completion flag and the what's-new version, and returns true. Tests still running
+    // Stores the typed key of a cloud engine (when it is not blank), then writes the
+    // engine, the completion flag and the what's-new version, and returns true. Tests still running
     // change nothing afterwards. When the keyring does not take the key (none is
     // running, say), the setup is not finished: it returns false and is back on the key
-    // step with the keyring's sentence as the test's failure, the key still typed.
+    // step with the keyring's sentence as the test's failure, the key still typed, and
+    // nothing written to the settings.
     bool finish();
     bool isFinished() const { return m_finished; }
 

@@ -14,6 +14,9 @@ StatusMenuState describeStatusMenu(const StatusMenuInput& input)
         state.statusLine
             += QStringLiteral(" | %1 (%2)").arg(*input.profileName, input.profileOutputLanguageCode.toUpper());
     }
+    if (input.notice) {
+        state.statusLine = *input.notice;
+    }
     const bool dictating = input.hasManager && input.isDictating;
     state.toggleTitle = dictating ? QStringLiteral("Stop Dictation") : QStringLiteral("Start Dictation");
     state.lastDictationItemsEnabled = input.lastDictationAvailable;

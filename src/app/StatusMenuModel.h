@@ -22,6 +22,9 @@ struct StatusMenuInput {
     // The name of the engine the next dictation would use, when that engine cannot
     // transcribe in this build.
     std::optional<QString> engineThatCannotTranscribe;
+    // What became of the menu's own last action (a paste that found no window), shown in
+    // place of the status until the dictation state next changes.
+    std::optional<QString> notice;
 };
 
 struct StatusMenuState {
@@ -41,8 +44,8 @@ inline const QString dictating = QStringLiteral("waveform.badge.mic");
 
 // "Ready" without a manager; the manager's status with " | <profile> (<OUTPUT>)" when a
 // profile applies, where "<engine> cannot transcribe in this build" stands in for an idle
-// "Ready" when the next dictation's engine cannot; "Stop Dictation" only while a dictation
-// runs.
+// "Ready" when the next dictation's engine cannot; a notice instead of any of these;
+// "Stop Dictation" only while a dictation runs.
 StatusMenuState describeStatusMenu(const StatusMenuInput& input);
 
 }  // namespace quillorna

@@ -8,11 +8,13 @@
 #include "ui/settings/Symbols.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <array>
@@ -127,6 +129,8 @@ WhatsNewSheet::WhatsNewSheet(QWidget* parentWindow)
         }
     });
     stack->addWidget(m_gotIt, 0, Qt::AlignHCenter);
+
+    QCoreApplication::instance()->installEventFilter(this);
 }
 
 void WhatsNewSheet::end()
@@ -138,19 +142,31 @@ void WhatsNewSheet::end()
 
 void WhatsNewSheet::reject()
 {
-    // Escape leaves the sheet where it is; only "Got it" ends it.
-    if (m_ending) {
+    // Escape leaves the sheet where it is; only "Got it" (or quitting) ends it.
+    if (mayClose()) {
         QDialog::reject();
     }
 }
 
 void WhatsNewSheet::closeEvent(QCloseEvent* event)
 {
-    if (!m_ending) {
+    if (!mayClose()) {
         event->ignore();
         return;
     }
     QDialog::closeEvent(event);
+}
+
+bool WhatsNewSheet::eventFilter(QObject* watched, QEvent* event)
+{
+    // Whoever asks (the tray menu, the termination signal, the session): the quit request
+    // reaches the application before it closes the windows. A quit that something else
+    // refuses leaves the sheet as it was from the next turn on.
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit && !m_applicationQuitting) {
+        m_applicationQuitting = true;
+        QTimer::singleShot(0, this, [this] { m_applicationQuitting = false; });
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 }  // namespace quillorna

@@ -29,7 +29,8 @@ private:
 
 // What changed in this version, as a window-modal sheet on the settings window. It has no
 // close button and is left only through "Got it" (or Return): Escape and the window
-// manager's close do nothing.
+// manager's close do nothing. Quitting the application (its menu, a logout) closes it
+// like any other window, and the news stay unseen.
 class WhatsNewSheet : public QDialog
 {
     Q_OBJECT
@@ -48,10 +49,16 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool mayClose() const { return m_ending || m_applicationQuitting; }
+
     QPushButton* m_gotIt = nullptr;
     bool m_ending = false;
+    // From the application's quit request until the end of that turn: a quit closes every
+    // window first and gives up when one refuses.
+    bool m_applicationQuitting = false;
 };
 
 }  // namespace quillorna

@@ -228,11 +228,16 @@ void AccessibilityService::restoreClipboard(quint64 expectedChangeCount, const p
     m_desktop.clipboard.setContents(previous);
 }
 
-bool AccessibilityService::insertTextIntoFrontmost(const QString& text)
+std::optional<bool> AccessibilityService::insertTextIntoFrontmost(const QString& text)
 {
     if (const auto frontmost = m_desktop.workspace.frontmostApplication();
         frontmost && !m_desktop.workspace.isOwnApplication(*frontmost)) {
         m_lastTargetApp = frontmost;
+    }
+    if (!m_lastTargetApp) {
+        // The paste keys would go to whatever has the focus, and nobody would know where.
+        platform::logLine(QStringLiteral("[Quillorna] No window to paste the last dictation into"));
+        return std::nullopt;
     }
     return insertText(text, m_lastTargetApp);
 }

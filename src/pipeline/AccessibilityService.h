@@ -54,8 +54,9 @@ public:
     void promptForTrust() override;
 
     // Pastes into the application in front, or into the last other one while this program
-    // is in front. Same result as insertText.
-    bool insertTextIntoFrontmost(const QString& text);
+    // (or nothing) is in front. Same result as insertText; nothing, with no key pressed and
+    // the clipboard untouched, when there is no window to paste into at all.
+    std::optional<bool> insertTextIntoFrontmost(const QString& text);
     // The paste itself: clipboard, key press, scheduled restore. True when the text was
     // left on the clipboard because no key press could be made.
     bool pasteWithCommandV(const QString& text);

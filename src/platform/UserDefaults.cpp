@@ -134,6 +134,34 @@ void UserDefaults::setOptionalString(const QString& key, const std::optional<QSt
     }
 }
 
+void UserDefaults::setTroubleHandler(std::function<void(const StorageTrouble&)> handler)
+{
+    std::vector<StorageTrouble> earlier;
+    {
+        std::lock_guard lock(m_troubleLock);
+        m_troubleHandler = handler;
+        earlier = m_troubles;
+    }
+    if (handler) {
+        for (const StorageTrouble& trouble : earlier) {
+            handler(trouble);
+        }
+    }
+}
+
+void UserDefaults::reportTrouble(const StorageTrouble& trouble)
+{
+    std::function<void(const StorageTrouble&)> handler;
+    {
+        std::lock_guard lock(m_troubleLock);
+        m_troubles.push_back(trouble);
+        handler = m_troubleHandler;
+    }
+    if (handler) {
+        handler(trouble);
+    }
+}
+
 UserDefaults& UserDefaults::standard()
 {
     static JsonFileUserDefaults fileDefaults(JsonFileUserDefaults::standardFilePath());

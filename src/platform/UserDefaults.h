@@ -6,13 +6,33 @@
 class QDateTime;
 
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <variant>
+#include <vector>
 
 namespace platform {
 
 // One stored value of the user defaults. Each kind stays what it was written as.
 using DefaultsValue = std::variant<QString, std::int64_t, bool, double, QByteArray>;
+
+// Trouble with the file behind the user defaults that the user must hear of: the values
+// live on in memory, but what the user had or changes is not where it should be.
+struct StorageTrouble {
+    enum class Kind {
+        // The file could not be read and was moved aside, to `path`.
+        setAside,
+        // The file, `path`, could not be read and could not be moved aside either.
+        unreadable,
+        // Nothing can be written to the folder `path`.
+        cannotWrite,
+    };
+    Kind kind = Kind::setAside;
+    QString path;
+    // Why, as the system put it.
+    QString reason;
+};
 
 // The user's preferences: one value per key. Reads never fail; a missing key or a value
 // of another kind reads as the kind's empty value (numbers and bools convert between each
@@ -46,8 +66,21 @@ public:
     // Makes every earlier write durable before it returns.
     virtual void synchronize() = 0;
 
+    // Runs `handler` for each trouble met so far, then for each new one as it is met, on
+    // the thread that meets it; an empty handler stops that. The handler must not use the
+    // store. A store that keeps no file meets none unless it is told to.
+    void setTroubleHandler(std::function<void(const StorageTrouble&)> handler);
+
     // The store the running program uses.
     static UserDefaults& standard();
+
+protected:
+    void reportTrouble(const StorageTrouble& trouble);
+
+private:
+    std::mutex m_troubleLock;
+    std::vector<StorageTrouble> m_troubles;
+    std::function<void(const StorageTrouble&)> m_troubleHandler;
 };
 
 }  // namespace platform

@@ -226,7 +226,7 @@ protected:
             },
             [this](const QString& text) {
                 pasted << text;
-                return pasteLeavesOnClipboard;
+                return pasteOutcome;
             },
             [this](std::function<void()> onDone) -> std::unique_ptr<QWidget> {
                 if (!makeOnboardingWindow) {
@@ -235,6 +235,7 @@ protected:
                 return makeOnboardingWindow(std::move(onDone));
             },
             keyServices,
+            defaults,
         };
         delegate = std::make_unique<TestAppDelegate>(std::move(services), events);
         delegate->existingUser = existingUser;
@@ -322,7 +323,8 @@ protected:
     // The setup window the delegate shows when realOnboarding is set.
     std::function<std::unique_ptr<QWidget>(std::function<void()>)> makeOnboardingWindow;
     bool trayAvailable = true;
-    bool pasteLeavesOnClipboard = false;
+    // What a paste gives: true when left on the clipboard, nothing without a window.
+    std::optional<bool> pasteOutcome = false;
 
     FakeStatusItem* statusItem = nullptr;
     testing_support::FakeProfileSource* profiles = nullptr;

@@ -183,9 +183,10 @@ TEST_F(AppDelegateMenuTest, AnAmpersandInAProfileNameShowsAsItself)
 struct PasteCase {
     const char* name;
     const char* stored;
-    bool leftOnClipboard;
+    std::optional<bool> outcome;
     bool expectPaste;
     quillorna::DeliveryStatus recorded;
+    QString statusLine = QStringLiteral("Ready");
 };
 
 class PasteLastDictationTest : public AppDelegateMenuTest, public ::testing::WithParamInterface<PasteCase>
@@ -199,13 +200,14 @@ TEST_P(PasteLastDictationTest, RecordsWhatBecameOfThePaste)
         recordLastDictation(QString::fromUtf8(row.stored));
     }
     const std::optional<QDateTime> recordedAt = lastDictation->lastTranscribedAt();
-    pasteLeavesOnClipboard = row.leftOnClipboard;
+    pasteOutcome = row.outcome;
 
     menuItem(4)->trigger();
     settle();
 
     EXPECT_EQ(pasted, row.expectPaste ? QStringList {QString::fromUtf8(row.stored)} : QStringList {});
     EXPECT_EQ(lastDictation->lastDeliveryStatus(), row.recorded);
+    EXPECT_EQ(menuItem(0)->text(), row.statusLine);
     // The text and its moment stay as they were.
     EXPECT_EQ(lastDictation->lastTranscribed(),
         row.stored ? std::optional<QString>(QString::fromUtf8(row.stored)) : std::nullopt);
@@ -216,8 +218,26 @@ TEST_P(PasteLastDictationTest, RecordsWhatBecameOfThePaste)
 INSTANTIATE_TEST_SUITE_P(Cases, PasteLastDictationTest,
     ::testing::Values(PasteCase {"pasted", "hello", false, true, quillorna::DeliveryStatus::delivered},
         PasteCase {"leftOnClipboard", "hello", true, true, quillorna::DeliveryStatus::copiedToClipboard},
-        PasteCase {"nothingStored", nullptr, false, false, quillorna::DeliveryStatus::none}),
+        PasteCase {"nothingStored", nullptr, false, false, quillorna::DeliveryStatus::none},
+        // Without a window the paste keys would go nowhere known: no delivery, and the
+        // menu says why.
+        PasteCase {"noWindowToPasteInto", "hello", std::nullopt, true, quillorna::DeliveryStatus::failed,
+            QStringLiteral("No window to paste into")}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AppDelegateMenuTest, TheNoWindowNoticeGivesWayToTheNextDictationState)
+{
+    recordLastDictation(QStringLiteral("hello"));
+    pasteOutcome = std::nullopt;
+    menuItem(4)->trigger();
+    settle();
+    ASSERT_EQ(menuItem(0)->text(), "No window to paste into");
+
+    menuItem(2)->trigger();
+    settle();
+    EXPECT_NE(menuItem(0)->text(), "No window to paste into");
+    EXPECT_EQ(menuItem(0)->text(), delegate->dictationManager()->statusText());
+}
 
 TEST_F(AppDelegateMenuTest, CopyPutsTheLastDictationOnTheClipboard)
 {

@@ -3,6 +3,7 @@
 
 #include "AppDelegateFixture.h"
 
+#include <QMenuBar>
 #include <QTest>
 
 #include <chrono>
@@ -216,6 +217,44 @@ TEST_F(AppDelegateStartupTest, WithoutATrayTheSettingsWindowOpensOnTheNextTurn)
     settle();
     ASSERT_NE(delegate->settingsWindow(), nullptr);
     EXPECT_TRUE(delegate->settingsWindow()->isVisible());
+}
+
+// Closed, the stand-in used to leave no way to quit, nor to start a dictation but by the
+// global shortcut.
+TEST_F(AppDelegateStartupTest, WithoutATrayTheStandInCarriesTheTrayMenuInItsMenuBar)
+{
+    for (const bool tray : {false, true}) {
+        SCOPED_TRACE(tray ? "with a tray" : "without a tray");
+        defaults.setBool(QStringLiteral("hasCompletedOnboarding"), true);
+        trayAvailable = tray;
+        launch();
+        settle();
+        delegate->openSettings();
+        QWidget* window = delegate->settingsWindow();
+        ASSERT_NE(window, nullptr);
+        auto* menuBar = window->findChild<QMenuBar*>();
+        if (tray) {
+            EXPECT_EQ(menuBar, nullptr) << "the tray has the menu";
+            continue;
+        }
+        ASSERT_NE(menuBar, nullptr);
+        ASSERT_EQ(menuBar->actions().size(), 1);
+        EXPECT_EQ(menuBar->actions().first()->text(), "Quillorna");
+        EXPECT_EQ(menuBar->actions().first()->menu(), delegate->statusMenu());
+
+        // The very menu of the tray, whose items the menu tests cover.
+        QStringList titles;
+        for (QAction* action : delegate->statusMenu()->actions()) {
+            titles << action->text();
+        }
+        EXPECT_TRUE(titles.contains("Start Dictation"));
+        EXPECT_TRUE(titles.contains("Paste Last Dictation"));
+        EXPECT_TRUE(titles.contains("Check for Updates..."));
+        QAction* quit = delegate->statusMenu()->actions().last();
+        EXPECT_EQ(quit->text(), "Quit Quillorna");
+        EXPECT_EQ(quit->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+        delegate.reset();
+    }
 }
 
 TEST_F(AppDelegateStartupTest, WithoutATrayANewUserIsLeftToTheSetupWindowWhichOpensTheSettingsWhenDone)

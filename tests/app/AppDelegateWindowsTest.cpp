@@ -11,11 +11,14 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
 
 #include <chrono>
+#include <functional>
 
 namespace app_test {
 namespace {
@@ -251,6 +254,97 @@ TEST_F(AppDelegateWindowsTest, ASheetScheduledForAGoneDelegateDoesNothing)
     delegate.reset();
     clock.advance(300ms);
     EXPECT_EQ(visibleSheets(), 0);
+}
+
+// Stands in for the application's own handling of a quit request: it tries to close the
+// sheet as the application would, and keeps the request from ending the test program.
+class QuitRequestCatcher : public QObject
+{
+public:
+    std::function<QWidget*()> window;
+    std::optional<bool> closed;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit) {
+            closed = window()->close();
+            return true;
+        }
+        return false;
+    }
+};
+
+// The sheet refuses every close of the user's; a quit (the menu's Quit, the termination
+// signal's handler, a logout) closes all windows first and used to give up on the sheet,
+// so the program stayed until it was killed.
+TEST_F(AppDelegateWindowsTest, TheApplicationsQuitRequestClosesTheSheetAndTheNewsStayUnseen)
+{
+    launchSeen(std::nullopt);
+    // Installed before the sheet's own look at the request, so it runs after it.
+    QuitRequestCatcher catcher;
+    catcher.window = [this] { return static_cast<QWidget*>(sheet()); };
+    QCoreApplication::instance()->installEventFilter(&catcher);
+    delegate->openSettings();
+    clock.advance(300ms);
+    ASSERT_NE(sheet(), nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet()));
+
+    QEvent quit(QEvent::Quit);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+    QCoreApplication::instance()->removeEventFilter(&catcher);
+
+    EXPECT_EQ(catcher.closed, std::optional<bool>(true)) << "the sheet refused the application's quit";
+    EXPECT_EQ(visibleSheets(), 0);
+    EXPECT_FALSE(storedVersion());
+}
+
+// A settings file set aside, or a folder that cannot be written, used to be told only to
+// the log: the user met setup again, or lost every change at the next start, unawares.
+TEST_F(AppDelegateWindowsTest, SettingsTroubleIsToldOnceInAWindowWithThePath)
+{
+    using Kind = platform::StorageTrouble::Kind;
+    const QString aside = QStringLiteral("/home/user/.config/Quillorna/settings.json.unreadable-20260101-120000");
+    const QString folder = QStringLiteral("/home/user/.config/Quillorna");
+    // Met while the settings were loaded, before the delegate existed.
+    defaults.reportTrouble({Kind::setAside, aside, QStringLiteral("illegal value")});
+    launchSeen(QStringLiteral("3.15.0"));
+
+    ASSERT_EQ(delegate->settingsTroubleNotices().size(), 1u);
+    auto* setAside = qobject_cast<QMessageBox*>(delegate->settingsTroubleNotices()[0]);
+    ASSERT_NE(setAside, nullptr);
+    EXPECT_TRUE(setAside->isVisible());
+    EXPECT_EQ(setAside->windowTitle(), "Settings Set Aside");
+    EXPECT_TRUE(setAside->text().contains("illegal value")) << setAside->text().toStdString();
+    EXPECT_TRUE(setAside->informativeText().contains(aside)) << setAside->informativeText().toStdString();
+
+    // Each write that fails afterwards: one more window, once.
+    for (int write = 0; write < 3; ++write) {
+        defaults.reportTrouble({Kind::cannotWrite, folder, QStringLiteral("Permission denied")});
+    }
+    settle();
+    ASSERT_EQ(delegate->settingsTroubleNotices().size(), 2u);
+    EXPECT_EQ(delegate->settingsTroubleNotices()[0], setAside);
+    auto* cannotWrite = qobject_cast<QMessageBox*>(delegate->settingsTroubleNotices()[1]);
+    ASSERT_NE(cannotWrite, nullptr);
+    EXPECT_TRUE(cannotWrite->isVisible());
+    EXPECT_EQ(cannotWrite->windowTitle(), "Settings Cannot Be Saved");
+    EXPECT_TRUE(cannotWrite->informativeText().contains(folder)) << cannotWrite->informativeText().toStdString();
+    EXPECT_TRUE(cannotWrite->text().contains("Permission denied"));
+
+    // Opened now, the settings window has them above it; closed, a notice is gone.
+    delegate->openSettings();
+    EXPECT_EQ(setAside->parentWidget(), delegate->settingsWindow());
+    EXPECT_EQ(cannotWrite->parentWidget(), delegate->settingsWindow());
+    EXPECT_TRUE(setAside->isVisible());
+    EXPECT_TRUE(cannotWrite->isVisible());
+    QPointer<QWidget> closed = cannotWrite;
+    cannotWrite->close();
+    settle();
+    EXPECT_EQ(closed, nullptr);
+    EXPECT_EQ(delegate->settingsTroubleNotices().size(), 1u);
+    delegate->openSettings();
+    EXPECT_TRUE(setAside->isVisible());
 }
 
 TEST(WhatsNewSheetTest, ShowsTheThreeFeaturesInOrder)

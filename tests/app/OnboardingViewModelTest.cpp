@@ -211,6 +211,7 @@ TEST_F(OnboardingViewModelTest, AKeyTheKeyringDoesNotTakeKeepsTheSetupOpenOnTheK
         wizard.selectedEngine.assign(STTEngineType::deepgram);
         wizard.enteredKey.assign(QStringLiteral("dg-typed"));
         wizard.currentStep.assign(Step::done);
+        const int writesBefore = written.writeCount;
 
         EXPECT_FALSE(wizard.finish());
 
@@ -220,6 +221,12 @@ TEST_F(OnboardingViewModelTest, AKeyTheKeyringDoesNotTakeKeepsTheSetupOpenOnTheK
         EXPECT_EQ(wizard.enteredKey.value(), QStringLiteral("dg-typed"));
         EXPECT_FALSE(written.contains(QStringLiteral("hasCompletedOnboarding")));
         EXPECT_FALSE(written.contains(QStringLiteral("lastSeenMajorVersion")));
+        // Not even the engine: the next start would take its user for an earlier one and
+        // skip the setup for good, on a cloud engine without a key.
+        EXPECT_EQ(written.writeCount, writesBefore);
+        EXPECT_FALSE(written.contains(QStringLiteral("selectedEngine")));
+        EXPECT_EQ(fresh.selectedEngine(), STTEngineType::appleSpeech);
+        EXPECT_FALSE(quillorna::settingsShowEarlierUse(AppSettings(written, updater, application)));
 
         // Once the keyring takes it, the setup finishes.
         keys.keyringRunning = true;
@@ -227,6 +234,7 @@ TEST_F(OnboardingViewModelTest, AKeyTheKeyringDoesNotTakeKeepsTheSetupOpenOnTheK
         EXPECT_TRUE(wizard.finish());
         EXPECT_EQ(stored("deepgram"), QStringLiteral("dg-typed"));
         EXPECT_TRUE(written.boolean(QStringLiteral("hasCompletedOnboarding")));
+        EXPECT_EQ(fresh.selectedEngine(), STTEngineType::deepgram);
         clearKeys();
     }
 }

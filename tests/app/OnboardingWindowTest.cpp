@@ -22,6 +22,8 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace app_test {
 namespace {
@@ -503,6 +505,39 @@ TEST_F(OnboardingDelegateTest, ClosingTheWizardWritesNothingAndTheNextLaunchShow
     settleWithBackgroundWork();
     ASSERT_NE(wizard(), nullptr);
     EXPECT_TRUE(wizard()->isVisible());
+}
+
+}  // namespace
+}  // namespace app_test
+
+namespace app_test {
+namespace {
+
+// Back from the key step shows the engine list with the chosen row in view, however far
+// down the list it sits.
+TEST_F(OnboardingWindowTest, BackFromTheKeyStepShowsTheChosenEngine)
+{
+    auto* engines = step<OnboardingStep1Engine>();
+    ASSERT_NE(engines, nullptr);
+    const quillorna::EngineOptionRow* last = engines->rows().back();
+    const quillorna::STTEngineType chosen = last->engine();
+    ui_test::click(const_cast<quillorna::EngineOptionRow*>(last));
+    settleEvents();
+    ASSERT_EQ(vm().selectedEngine.value(), chosen);
+    ui_test::click(window.continueButton());
+    settleEvents();
+    ASSERT_NE(step<OnboardingStep2Key>(), nullptr) << "the last engine needs a key";
+
+    ui_test::click(window.backButton());
+    settleEvents();
+    engines = step<OnboardingStep1Engine>();
+    ASSERT_NE(engines, nullptr);
+    QScrollArea* scroll = engines->scrollArea();
+    ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0) << "the list scrolls at this size";
+    const quillorna::EngineOptionRow* row = engines->rows().back();
+    const QRect inView(row->mapTo(scroll->viewport(), QPoint(0, 0)), row->size());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(inView))
+        << inView.y() << ".." << inView.bottom() << " of " << scroll->viewport()->height();
 }
 
 }  // namespace

@@ -48,6 +48,12 @@ StatusMenuInput noManager(bool available)
     return input;
 }
 
+StatusMenuInput withNotice(StatusMenuInput input)
+{
+    input.notice = QStringLiteral("No window to paste into");
+    return input;
+}
+
 class StatusMenuModelTest : public ::testing::TestWithParam<MenuCase>
 {
 };
@@ -85,7 +91,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, StatusMenuModelTest,
                 "waveform"}},
         MenuCase {"refusalKeepsItsReason",
             withIncapableEngine(managerInput("Error: Whisper does not run here.", false, std::nullopt, {}, false)),
-            {"Error: Whisper does not run here.", "Start Dictation", false, "waveform"}}),
+            {"Error: Whisper does not run here.", "Start Dictation", false, "waveform"}},
+        MenuCase {"noticeInPlaceOfTheStatus", withNotice(managerInput("Ready", false, "Work", "de")),
+            {"No window to paste into", "Start Dictation", true, "waveform"}},
+        MenuCase {"noticeBeforeTheManager", withNotice(noManager(true)),
+            {"No window to paste into", "Start Dictation", true, "waveform"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -63,6 +63,14 @@ TEST_F(OverlayOnDesktopTest, CardIsOnScreenOnEveryDesktopWithoutTakingTheKeyboar
     ASSERT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral("ok")}));
     EXPECT_TRUE(target->waitForFieldText(QStringLiteral("ok")));
 
+    // No compositing manager runs on the test desktop: the window is cut to the rounded
+    // card, so no black square shows around it.
+    const QRegion shape = widget.mask();
+    EXPECT_FALSE(shape.isEmpty());
+    EXPECT_TRUE(shape.contains(widget.cardRect().center().toPoint()));
+    EXPECT_FALSE(shape.contains(QPoint(1, 1)));
+    EXPECT_FALSE(shape.contains(widget.cardRect().topLeft().toPoint() + QPoint(1, 1))) << "the corner is rounded";
+
     // What the screen shows inside the card is the card's own background.
     QImage own;
     const QRectF card = widget.cardRect();

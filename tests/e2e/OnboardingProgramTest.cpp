@@ -1,11 +1,15 @@
 // The setup window in the whole program on a private desktop: a new user meets it in
 // front, three Returns with the built-in engine finish it, and closing it instead leaves
-// the user new for the next start.
+// the user new for the next start. A settings file that cannot be read, or a folder that
+// cannot be written, is told in a window of its own beside it.
 
 #include "ProgramOnDesktop.h"
 #include "support/LocalHttpServer.h"
 #include "support/Screenshots.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPixmap>
 
 namespace e2e_test {
@@ -40,6 +44,11 @@ protected:
     }
 
     bool wizardIsVisible() { return windowIsVisible(wizardTitle); }
+
+    QString settingsFolder() const
+    {
+        return session.environment().value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/Quillorna");
+    }
 
     void pressReturn()
     {
@@ -117,6 +126,47 @@ TEST_F(OnboardingProgramTest, ClosingTheWizardLeavesTheUserNewAndTheNextStartSho
     start();
     EXPECT_TRUE(waitFor([&] { return activeWindowIs(wizardTitle); }))
         << "active: " << session.activeWindowTitle().value_or(QStringLiteral("none")).toStdString();
+}
+
+// The user used to hear of neither but in the log: the set-aside file made them a new user
+// without a word, and every change in an unwritable folder was lost at the next start.
+TEST_F(OnboardingProgramTest, AnUnreadableSettingsFileIsSetAsideAndTheUserIsToldWhere)
+{
+    ASSERT_TRUE(QDir().mkpath(settingsFolder()));
+    const QByteArray damaged = "{\"selectedEngine\": \"deepg";
+    {
+        QFile file(settingsFolder() + QStringLiteral("/settings.json"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(damaged);
+    }
+    start();
+    EXPECT_TRUE(waitFor([&] { return windowIsVisible(QStringLiteral("Settings Set Aside")); }));
+    EXPECT_TRUE(waitFor([&] { return wizardIsVisible(); }));
+    QTest::qWait(500);
+    screenshot(QStringLiteral("settings-set-aside-notice"));
+
+    const QStringList aside
+        = QDir(settingsFolder()).entryList({QStringLiteral("settings.json.unreadable-*")}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    QFile kept(settingsFolder() + QLatin1Char('/') + aside.first());
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), damaged);
+}
+
+TEST_F(OnboardingProgramTest, ASettingsFolderThatCannotBeWrittenIsToldWithTheFolder)
+{
+    // A file where the folder should be: nothing can be written below it, whoever runs the
+    // test.
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(settingsFolder()).absolutePath()));
+    {
+        QFile blocker(settingsFolder());
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    start();
+    EXPECT_TRUE(waitFor([&] { return windowIsVisible(QStringLiteral("Settings Cannot Be Saved")); }));
+    EXPECT_TRUE(wizardIsVisible());
+    QTest::qWait(500);
+    screenshot(QStringLiteral("settings-cannot-be-saved-notice"));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The whole program in a desktop with a tray: the icon embeds, its menu opens at a click
-// and acts on its keys, a second launch brings the settings window to the front, and a
-// desktop without a tray gets the settings window instead.
+// and acts on its keys, a second launch brings the settings window to the front, a quit
+// goes through while this version's news are shown, and a desktop without a tray gets the
+// settings window with the menu instead, and the icon once a tray comes.
 
 #include "ProgramOnDesktop.h"
 #include "support/PrivatePulseServer.h"
@@ -27,7 +28,7 @@ protected:
     void SetUp() override
     {
         ProgramOnDesktopTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) {
+        if (IsSkipped() || HasFatalFailure() || !startsWithTray()) {
             return;
         }
         if (!session.startTrayHost()) {
@@ -37,6 +38,8 @@ protected:
             FAIL() << session.unavailableReason().toStdString();
         }
     }
+
+    virtual bool startsWithTray() const { return true; }
 
     // The tray icon once it is embedded and has come to rest: a tray that fits its width to
     // its icons moves to its edge when one more arrives, which on a loaded machine can be
@@ -267,7 +270,106 @@ TEST_F(TrayProgramTest, ASecondLaunchBringsTheSettingsWindowToTheFrontAndExits)
     EXPECT_EQ(settingsFile().string(QStringLiteral("lastSeenMajorVersion")), std::optional<QString>("3.15.0"));
 }
 
+// The news refuse every close of the user's; a quit closes all windows first and used to
+// give up on them, so the program stayed until it was killed.
+TEST_F(TrayProgramTest, QuitFromTheMenuWhileTheNewsAreShownEndsTheProgramAndLeavesThemUnseen)
+{
+    writeReturningUser(false);
+    ServiceProcess& program = startProgram();
+    const std::optional<QRect> icon = waitForTrayIcon();
+    ASSERT_TRUE(icon);
+    ServiceProcess& second = startProgram(false);
+    EXPECT_EQ(exitCodeOf(second), std::optional<int>(0));
+    ASSERT_TRUE(waitFor([&] { return settingsWindowShowsWhatsNew(); }))
+        << "active: " << session.activeWindowTitle().value_or(QStringLiteral("none")).toStdString();
+
+    ASSERT_TRUE(openMenu(*icon));
+    ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+q")));
+    EXPECT_EQ(exitCodeOf(program), std::optional<int>(0));
+    EXPECT_EQ(settingsFile().string(QStringLiteral("lastSeenMajorVersion")), std::nullopt);
+}
+
+// At login the panel with its tray often starts after the program.
+class LaterTrayProgramTest : public TrayProgramTest
+{
+protected:
+    bool startsWithTray() const override { return false; }
+};
+
+TEST_F(LaterTrayProgramTest, ATrayThatComesAfterTheProgramGetsTheIcon)
+{
+    writeReturningUser();
+    ServiceProcess& program = startProgram();
+    ASSERT_TRUE(waitForOutput(
+        program, QStringLiteral("[Quillorna] No system tray: the settings window stands in for the tray menu")));
+    ASSERT_TRUE(waitFor([&] { return activeWindowIs(settingsWindowTitle); }));
+
+    if (!session.startTrayHost()) {
+        FAIL() << session.unavailableReason().toStdString();
+    }
+    const std::optional<QRect> icon = waitForTrayIcon();
+    ASSERT_TRUE(icon) << "the icon never embedded in the tray that came later";
+    // And it is the icon with its menu.
+    EXPECT_TRUE(openMenu(*icon));
+    ASSERT_TRUE(pressKeys(QStringLiteral("Escape")));
+}
+
 using NoTrayProgramTest = ProgramOnDesktopTest;
+
+// Once the stand-in was closed, nothing was left to quit with.
+TEST_F(NoTrayProgramTest, TheStandInComesBackAtTheNextStartAndQuitsTheProgramFromItsMenu)
+{
+    writeReturningUser();
+    ServiceProcess& program = startProgram();
+    ASSERT_TRUE(waitFor([&] { return activeWindowIs(settingsWindowTitle); }));
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("alt+F4")}));
+    ASSERT_TRUE(waitFor([&] { return !windowIsVisible(settingsWindowTitle); }));
+    ASSERT_TRUE(program.isRunning()) << "closing the window does not quit";
+
+    ServiceProcess& second = startProgram(false);
+    EXPECT_EQ(exitCodeOf(second), std::optional<int>(0));
+    ASSERT_TRUE(waitFor([&] { return activeWindowIs(settingsWindowTitle); }));
+
+    // Its menu bar holds the tray menu: opened with a click on its title, at the window's
+    // top left corner.
+    QString window;
+    ASSERT_TRUE(xdotool({QStringLiteral("getactivewindow")}, &window));
+    const auto visibleWindows = [&] {
+        QString found;
+        xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--classname"),
+                    QStringLiteral("quillorna")},
+            &found);
+        return found.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size();
+    };
+    const qsizetype windowsBefore = visibleWindows();
+    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window.trimmed(),
+        QStringLiteral("30"), QStringLiteral("10"), QStringLiteral("click"), QStringLiteral("1")}));
+    EXPECT_TRUE(waitFor([&] { return visibleWindows() > windowsBefore; })) << "no menu opened";
+    QTest::qWait(500);
+    EXPECT_TRUE(
+        saveScreenshot(QPixmap::fromImage(session.grabScreen()), QStringLiteral("settings-window-without-tray-menu")));
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+    ASSERT_TRUE(waitFor([&] { return visibleWindows() == windowsBefore; }));
+    ASSERT_TRUE(waitFor([&] { return activeWindowIs(settingsWindowTitle); }));
+
+    // Its Quit, by its key, as in the tray menu.
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")}));
+    EXPECT_EQ(exitCodeOf(program), std::optional<int>(0));
+}
+
+// A logout ends the program with the termination signal, whose handler asks for the same
+// quit as the menu.
+TEST_F(NoTrayProgramTest, TerminationWhileTheNewsAreShownEndsTheProgramAndLeavesThemUnseen)
+{
+    writeReturningUser(false);
+    ServiceProcess& program = startProgram();
+    ASSERT_TRUE(waitFor([&] { return settingsWindowShowsWhatsNew(); }))
+        << "active: " << session.activeWindowTitle().value_or(QStringLiteral("none")).toStdString();
+
+    program.process().terminate();
+    EXPECT_EQ(exitCodeOf(program), std::optional<int>(0));
+    EXPECT_EQ(settingsFile().string(QStringLiteral("lastSeenMajorVersion")), std::nullopt);
+}
 
 TEST_F(NoTrayProgramTest, WithoutATrayTheSettingsWindowStandsIn)
 {

@@ -356,10 +356,29 @@ TEST_F(AccessibilityServiceTest, PastingIntoFrontmostWhileOwnWindowIsInFrontGoes
     service();
     workspace.bringToFront(ourselves);
 
-    EXPECT_FALSE(service().insertTextIntoFrontmost(QStringLiteral("again")));
+    EXPECT_EQ(service().insertTextIntoFrontmost(QStringLiteral("again")), std::optional<bool>(false));
 
     EXPECT_EQ(workspace.activationRequests, QList<RunningApplication> {editor});
     EXPECT_EQ(keys.pastes, 1);
+}
+
+TEST_F(AccessibilityServiceTest, PastingIntoFrontmostWithNoWindowAnywhereDoesNothing)
+{
+    for (const std::optional<RunningApplication>& inFront :
+        {std::optional<RunningApplication>(), std::optional(ourselves)}) {
+        SCOPED_TRACE(inFront ? "this program in front" : "nothing in front");
+        workspace.setFrontmost(inFront);
+        quillorna::AccessibilityService fresh(
+            quillorna::AccessibilityService::Desktop {workspace, clipboard, keys, trustPrompt}, settings, clock,
+            [this](std::chrono::milliseconds step) { clock.advance(step); });
+        const quint64 clipboardChanges = clipboard.changeCount();
+
+        EXPECT_EQ(fresh.insertTextIntoFrontmost(QStringLiteral("again")), std::nullopt);
+
+        EXPECT_EQ(keys.pastes, 0);
+        EXPECT_TRUE(workspace.activationRequests.isEmpty());
+        EXPECT_EQ(clipboard.changeCount(), clipboardChanges);
+    }
 }
 
 TEST_F(AccessibilityServiceTest, PastingIntoFrontmostTakesTheApplicationInFront)

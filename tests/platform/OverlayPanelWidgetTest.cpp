@@ -166,3 +166,24 @@ TEST(OverlayPanelWidgetTest, TheWaveformRedrawsOnlyItsIconAtThirtyFramesASecondA
 }
 
 }  // namespace
+
+namespace {
+
+// An error is shown to its last word, on the lines the panel holds below the header.
+TEST(OverlayPanelWidgetTest, AnErrorIsShownWhole)
+{
+    OverlayPanelWidget widget;
+    OverlayContent content = listeningCard();
+    content.icon = OverlayContent::Icon::warning;
+    content.headerText = QStringLiteral("Error");
+    content.transcript = QStringLiteral(
+        "Error: Whisper transcription does not run on Linux in this build: the model small is downloaded, but "
+        "this build has no runtime to run it. Choose another speech engine.");
+    widget.setContent(content);
+    const QStringList lines = widget.transcriptLines();
+    EXPECT_GT(lines.size(), 2);
+    EXPECT_EQ(lines.join(QLatin1Char(' ')).simplified(), content.transcript.simplified());
+    EXPECT_LE(widget.cardRect().bottom(), OverlayPanelWidget::panelHeight);
+}
+
+}  // namespace

@@ -61,3 +61,31 @@ TEST(QtDesktopApplication, TheAppearanceSwapsTheApplicationPaletteAndSystemResto
 }
 
 }  // namespace
+
+namespace {
+
+// Both schemes dim every disabled text, draw frames and dividers in shades of their own
+// background, and keep the field and check-box fill apart from the window.
+TEST(QtDesktopApplication, EachSchemeSetsItsDisabledTextsAndItsShades)
+{
+    platform::QtDesktopApplication application;
+    for (const ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark}) {
+        application.setAppearance(scheme);
+        const QPalette palette = QGuiApplication::palette();
+        const bool dark = scheme == ColorScheme::Dark;
+        for (const QPalette::ColorRole role : {QPalette::ButtonText, QPalette::WindowText, QPalette::Text}) {
+            const QColor enabled = palette.color(QPalette::Active, role);
+            const QColor disabled = palette.color(QPalette::Disabled, role);
+            EXPECT_GT(std::abs(enabled.lightness() - disabled.lightness()), 40) << int(role) << (dark ? " dark" : "");
+        }
+        const int window = palette.color(QPalette::Window).lightness();
+        // Shades near the window's own lightness: no white line on a dark card.
+        for (const QPalette::ColorRole role : {QPalette::Light, QPalette::Mid, QPalette::Midlight}) {
+            EXPECT_LT(std::abs(palette.color(role).lightness() - window), 90) << int(role) << (dark ? " dark" : "");
+        }
+        EXPECT_NE(palette.color(QPalette::Base), palette.color(QPalette::Window));
+    }
+    application.setAppearance(std::nullopt);
+}
+
+}  // namespace

@@ -207,6 +207,62 @@ TEST_F(JsonFileUserDefaultsTest, UnreadableFilesInOneSecondAreEachKept)
     EXPECT_EQ(kept, damaged);
 }
 
+// The user used to hear of neither: a file set aside started setup as for a new user, and
+// changes in a folder that cannot be written were lost at the next start, with only a log
+// line each.
+TEST_F(JsonFileUserDefaultsTest, AFileSetAsideIsReportedWithWhereItWasKept)
+{
+    writeFile("{\"selectedEngine\": \"whis");
+    JsonFileUserDefaults defaults(path());
+    std::vector<platform::StorageTrouble> troubles;
+    defaults.setTroubleHandler([&](const platform::StorageTrouble& trouble) { troubles.push_back(trouble); });
+
+    ASSERT_EQ(troubles.size(), 1u);
+    EXPECT_EQ(troubles[0].kind, platform::StorageTrouble::Kind::setAside);
+    ASSERT_EQ(asideFiles().size(), 1);
+    EXPECT_EQ(troubles[0].path, folder.filePath("Quillorna/" + asideFiles().first()));
+    EXPECT_FALSE(troubles[0].reason.isEmpty());
+}
+
+TEST_F(JsonFileUserDefaultsTest, AFolderThatCannotBeWrittenIsReportedOnceWithTheFolder)
+{
+    // What stands where the folder should be is a file: nothing can be written below it,
+    // whoever runs the test.
+    QFile blocker(folder.filePath("Quillorna"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    testing_support::LogCapture log;
+    JsonFileUserDefaults defaults(path());
+    std::vector<platform::StorageTrouble> troubles;
+    defaults.setTroubleHandler([&](const platform::StorageTrouble& trouble) { troubles.push_back(trouble); });
+    // Known before anything is written: the setup may be the first change.
+    EXPECT_EQ(troubles.size(), 1u);
+
+    for (int i = 0; i < 3; ++i) {
+        defaults.setInteger("counter", i);
+        defaults.synchronize();
+    }
+
+    EXPECT_EQ(log.linesStartingWith("[Quillorna][settings] Could not write").size(), 4);
+    ASSERT_EQ(troubles.size(), 1u);
+    EXPECT_EQ(troubles[0].kind, platform::StorageTrouble::Kind::cannotWrite);
+    EXPECT_EQ(troubles[0].path, folder.filePath("Quillorna"));
+    EXPECT_FALSE(troubles[0].reason.isEmpty());
+
+    // Mended and broken again, it is reported again.
+    blocker.remove();
+    defaults.setInteger("counter", 3);
+    defaults.synchronize();
+    EXPECT_EQ(JsonFileUserDefaults(path()).integer("counter"), 3);
+    QFile::remove(path());
+    QDir(folder.path()).rmdir("Quillorna");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    defaults.setInteger("counter", 4);
+    defaults.synchronize();
+    EXPECT_EQ(troubles.size(), 2u);
+}
+
 TEST(UserDefaultsReads, MissingKeysAndOtherKindsReadAsEmptyValues)
 {
     platform::InMemoryUserDefaults defaults;

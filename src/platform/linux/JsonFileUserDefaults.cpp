@@ -14,7 +14,11 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+
+#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -99,6 +103,23 @@ std::optional<DefaultsValue> fromJson(const QJsonValue& json)
     }
 }
 
+// Why no file could be made in `folder`, or made with it (the folder and the ones above it
+// that are missing); nothing when it can.
+std::optional<QString> whyFolderCannotBeWritten(const QString& folder)
+{
+    QString existing = folder;
+    while (!QFileInfo::exists(existing) && QFileInfo(existing).absolutePath() != existing) {
+        existing = QFileInfo(existing).absolutePath();
+    }
+    if (!QFileInfo(existing).isDir()) {
+        return QStringLiteral("%1 is not a folder").arg(existing);
+    }
+    if (::access(QFile::encodeName(existing).constData(), W_OK | X_OK) != 0) {
+        return QStringLiteral("%1: %2").arg(existing, QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 JsonFileUserDefaults::JsonFileUserDefaults(QString filePath)
@@ -109,6 +130,13 @@ JsonFileUserDefaults::JsonFileUserDefaults(QString filePath)
         m_turnEnd->moveToThread(application->thread());
     }
     load();
+    // Known at once, not only at the first change, which may be the end of the setup.
+    const QString folder = QFileInfo(m_filePath).absolutePath();
+    if (const std::optional<QString> reason = whyFolderCannotBeWritten(folder)) {
+        m_lastWriteFailed = true;
+        logLine(QStringLiteral("[Quillorna][settings] Could not write %1: %2").arg(m_filePath, *reason));
+        reportTrouble({StorageTrouble::Kind::cannotWrite, folder, *reason});
+    }
 }
 
 JsonFileUserDefaults::~JsonFileUserDefaults()
@@ -241,6 +269,11 @@ void JsonFileUserDefaults::moveUnreadableFileAside(const QString& reason)
             "[Quillorna][settings] Settings file %1 could not be read (%2); %3, starting with empty settings")
             .arg(m_filePath, reason,
                 moved ? QStringLiteral("moved aside to ") + asidePath : QStringLiteral("it could not be moved aside")));
+    if (moved) {
+        reportTrouble({StorageTrouble::Kind::setAside, asidePath, reason});
+    } else {
+        reportTrouble({StorageTrouble::Kind::unreadable, m_filePath, reason});
+    }
 }
 
 void JsonFileUserDefaults::writeFile()
@@ -256,16 +289,27 @@ void JsonFileUserDefaults::writeFile()
     QSaveFile file(m_filePath);
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly)) {
-        logLine(QStringLiteral("[Quillorna][settings] Could not write %1: %2").arg(m_filePath, file.errorString()));
+        writeFailed(file.errorString());
         return;
     }
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     file.write(QJsonDocument(root).toJson(QJsonDocument::Indented));
     if (!file.commit()) {
-        logLine(QStringLiteral("[Quillorna][settings] Could not write %1: %2").arg(m_filePath, file.errorString()));
+        writeFailed(file.errorString());
         return;
     }
+    m_lastWriteFailed = false;
     ++m_fileWrites;
+}
+
+void JsonFileUserDefaults::writeFailed(const QString& reason)
+{
+    logLine(QStringLiteral("[Quillorna][settings] Could not write %1: %2").arg(m_filePath, reason));
+    // Every later change fails the same way; the user hears of it once.
+    if (!m_lastWriteFailed) {
+        m_lastWriteFailed = true;
+        reportTrouble({StorageTrouble::Kind::cannotWrite, QFileInfo(m_filePath).absolutePath(), reason});
+    }
 }
 
 }  // namespace platform

@@ -21,7 +21,8 @@ namespace platform {
 // them at once. A crash never leaves the file half written, and one unit of work is never
 // half saved. A value of a kind the store cannot read (null, an object of another shape)
 // stays in the file as it was until its key is assigned or removed. A file that cannot
-// be read at all is moved aside under a name of its own and the store starts empty.
+// be read at all is moved aside under a name of its own and the store starts empty. Both
+// that and a write that fails (the first after one that did not) are reported as trouble.
 class JsonFileUserDefaults : public UserDefaults
 {
 public:
@@ -48,6 +49,7 @@ private:
     void markChanged();
     void writePending();
     void writeFile();
+    void writeFailed(const QString& reason);
 
     QString m_filePath;
     mutable std::mutex m_mutex;
@@ -56,6 +58,7 @@ private:
     std::map<QString, QJsonValue> m_unreadable;
     bool m_pending = false;
     int m_fileWrites = 0;
+    bool m_lastWriteFailed = false;
     // Lives on the application's thread; pending writes are posted to it.
     std::unique_ptr<QObject> m_turnEnd;
 };

@@ -20,6 +20,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <memory>
 
 namespace platform {
 namespace {
@@ -72,6 +74,25 @@ QStringList headTruncatedLines(const QString& text, const QFont& font, double wi
     return lines;
 }
 
+// A compositing manager owns the _NET_WM_CM_S<screen> selection while it runs. Off X11
+// there is nothing to ask, and the desktop composes.
+bool compositorRuns()
+{
+    auto* x11 = x11::X11Connection::instance();
+    if (x11 == nullptr) {
+        return true;
+    }
+    const QByteArray display = qgetenv("DISPLAY");
+    const qsizetype dot = display.lastIndexOf('.');
+    const qsizetype colon = display.lastIndexOf(':');
+    const QByteArray screen = dot > colon ? display.mid(dot + 1) : QByteArray("0");
+    const x11::Atom selection = x11->atom(QByteArray("_NET_WM_CM_S" + screen).constData());
+    xcb_connection_t* connection = x11->connection();
+    const std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> reply(
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr), &std::free);
+    return reply && reply->owner != XCB_NONE;
+}
+
 }  // namespace
 
 struct OverlayPanelWidget::Layout {
@@ -116,6 +137,9 @@ void OverlayPanelWidget::setContent(const OverlayContent& content)
     m_content = content;
     m_layout.reset();
     m_card = QImage();
+    if (isVisible()) {
+        shapeToCard();
+    }
     if (iconChanged) {
         updateAnimation();
     }
@@ -156,7 +180,28 @@ bool OverlayPanelWidget::isAnimating() const
 void OverlayPanelWidget::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    m_compositorRuns = compositorRuns();
+    m_shapedCard = QRectF();
+    shapeToCard();
     updateAnimation();
+}
+
+void OverlayPanelWidget::shapeToCard()
+{
+    if (m_compositorRuns) {
+        if (!mask().isEmpty()) {
+            clearMask();
+        }
+        return;
+    }
+    const QRectF card = layout().card;
+    if (card == m_shapedCard) {
+        return;
+    }
+    m_shapedCard = card;
+    QPainterPath outline;
+    outline.addRoundedRect(card, cornerRadius, cornerRadius);
+    setMask(QRegion(outline.toFillPolygon().toPolygon()));
 }
 
 void OverlayPanelWidget::hideEvent(QHideEvent* event)
@@ -224,8 +269,14 @@ OverlayPanelWidget::Layout OverlayPanelWidget::computeLayout() const
     const double rowHeight = std::max({iconSize, stopSize, textColumnHeight});
     double cardHeight = 12 + rowHeight + (hasTranscript ? 8 : 12);
     if (hasTranscript) {
-        layout.transcriptLines
-            = headTruncatedLines(m_content.transcript, layout.transcriptFont, cardWidth - 2 * horizontalPadding, 2);
+        // Words coming in keep their newest two lines; an error is shown whole, on as
+        // many lines as the panel holds.
+        const double roomBelowRow = panelHeight - (12 + rowHeight + 8) - 12;
+        const int maxLines = m_content.icon == OverlayContent::Icon::warning
+            ? std::max(2, int(roomBelowRow / transcriptMetrics.lineSpacing()))
+            : 2;
+        layout.transcriptLines = headTruncatedLines(
+            m_content.transcript, layout.transcriptFont, cardWidth - 2 * horizontalPadding, maxLines);
         const double transcriptHeight = transcriptMetrics.lineSpacing() * layout.transcriptLines.size();
         cardHeight += transcriptHeight + 12;
     }
@@ -256,6 +307,11 @@ OverlayPanelWidget::Layout OverlayPanelWidget::computeLayout() const
 QRectF OverlayPanelWidget::cardRect() const
 {
     return layout().card;
+}
+
+QStringList OverlayPanelWidget::transcriptLines() const
+{
+    return layout().transcriptLines;
 }
 
 QRectF OverlayPanelWidget::stopButtonRect() const

@@ -38,6 +38,8 @@ public:
     // Where the card and its stop button are, in widget coordinates.
     QRectF cardRect() const;
     QRectF stopButtonRect() const;
+    // The lines of the transcript (or error) the card shows.
+    QStringList transcriptLines() const;
     // What a frame of the waveform or the spinner draws anew: the icon, nothing else.
     QRect iconRepaintRect() const;
     bool isAnimating() const;
@@ -70,8 +72,13 @@ private:
     void paintCardContent(QPainter& painter) const;
     void paintIcon(QPainter& painter, const QRectF& frame) const;
     void paintWaveform(QPainter& painter, const QRectF& frame) const;
+    // Without a compositing manager the translucent corners would show black: the window
+    // is then cut to the card's outline.
+    void shapeToCard();
 
     OverlayContent m_content;
+    bool m_compositorRuns = true;
+    QRectF m_shapedCard;
     mutable std::unique_ptr<Layout> m_layout;
     struct CardShape {
         QRectF rect;

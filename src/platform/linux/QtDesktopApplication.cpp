@@ -46,42 +46,63 @@ private:
     const ActivationPolicy& m_policy;
 };
 
+// The disabled group dims every text a control draws, so a disabled button never reads
+// like an enabled one.
+void setDisabledTexts(QPalette& palette, const QColor& disabledText)
+{
+    for (const QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText,
+             QPalette::PlaceholderText, QPalette::HighlightedText}) {
+        palette.setColor(QPalette::Disabled, role, disabledText);
+    }
+}
+
+// Starting from the button and window colours gives the shades (light, mid, dark, shadow)
+// that frames, dividers and check boxes are drawn with, in keeping with the scheme.
 QPalette darkPalette()
 {
-    QPalette palette;
     const QColor window(0x2b, 0x2b, 0x2e);
-    const QColor base(0x1f, 0x1f, 0x22);
+    const QColor button(0x3a, 0x3a, 0x3e);
+    // Fields and check boxes sit a step lighter than the cards they are on.
+    const QColor base(0x38, 0x38, 0x3c);
     const QColor text(0xec, 0xec, 0xee);
     const QColor disabledText(0x80, 0x80, 0x86);
+    QPalette palette(button, window);
     palette.setColor(QPalette::Window, window);
     palette.setColor(QPalette::WindowText, text);
     palette.setColor(QPalette::Base, base);
     palette.setColor(QPalette::AlternateBase, window);
     palette.setColor(QPalette::ToolTipBase, base);
     palette.setColor(QPalette::ToolTipText, text);
-    palette.setColor(QPalette::PlaceholderText, disabledText);
+    palette.setColor(QPalette::PlaceholderText, QColor(0x9a, 0x9a, 0xa0));
     palette.setColor(QPalette::Text, text);
-    palette.setColor(QPalette::Button, window);
+    palette.setColor(QPalette::Button, button);
     palette.setColor(QPalette::ButtonText, text);
     palette.setColor(QPalette::BrightText, Qt::white);
+    palette.setColor(QPalette::Light, QColor(0x55, 0x55, 0x5a));
+    palette.setColor(QPalette::Midlight, QColor(0x48, 0x48, 0x4d));
+    palette.setColor(QPalette::Mid, QColor(0x4a, 0x4a, 0x50));
+    palette.setColor(QPalette::Dark, QColor(0x1c, 0x1c, 0x1f));
+    palette.setColor(QPalette::Shadow, QColor(0x10, 0x10, 0x12));
     palette.setColor(QPalette::Highlight, QColor(0x7c, 0x5c, 0xe6));
     palette.setColor(QPalette::HighlightedText, Qt::white);
     palette.setColor(QPalette::Link, QColor(0x9d, 0x86, 0xf0));
-    palette.setColor(QPalette::Disabled, QPalette::Text, disabledText);
-    palette.setColor(QPalette::Disabled, QPalette::WindowText, disabledText);
-    palette.setColor(QPalette::Disabled, QPalette::ButtonText, disabledText);
+    setDisabledTexts(palette, disabledText);
+    palette.setColor(QPalette::Disabled, QPalette::Button, window);
     return palette;
 }
 
 QPalette lightPalette()
 {
     QPalette palette(QColor(0xef, 0xef, 0xf1), QColor(0xf6, 0xf6, 0xf8));
+    const QColor text(0x1d, 0x1d, 0x1f);
     palette.setColor(QPalette::Base, Qt::white);
-    palette.setColor(QPalette::Text, QColor(0x1d, 0x1d, 0x1f));
-    palette.setColor(QPalette::WindowText, QColor(0x1d, 0x1d, 0x1f));
-    palette.setColor(QPalette::ButtonText, QColor(0x1d, 0x1d, 0x1f));
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::PlaceholderText, QColor(0x6e, 0x6e, 0x73));
     palette.setColor(QPalette::Highlight, QColor(0x7c, 0x5c, 0xe6));
     palette.setColor(QPalette::HighlightedText, Qt::white);
+    setDisabledTexts(palette, QColor(0xa1, 0xa1, 0xa6));
     return palette;
 }
 

@@ -11,6 +11,7 @@
 #include "ui/ai-profiles/VocabularyCard.h"
 #include "ui/settings/SettingsCard.h"
 #include "ui/settings/SettingsStyle.h"
+#include "ui/settings/WheelGuard.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -45,6 +46,7 @@ AISettingsView::AISettingsView(
     , m_model(new AISettingsModel(llmService, translation, settings, this))
 {
     setWidgetResizable(true);
+    guardWheel(this);
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -1,5 +1,8 @@
 #include "ui/ai-profiles/CustomPresetEditor.h"
 
+#include "pipeline/Graphemes.h"
+#include "pipeline/LLMPrompt.h"
+#include "settings/Palette.h"
 #include "ui/settings/SettingsStyle.h"
 
 #include <QHBoxLayout>
@@ -105,6 +108,15 @@ CustomPresetEditor::CustomPresetEditor(CustomPreset preset, std::function<void(c
     hint->setFont(settingsFont(10));
     setSecondaryForeground(hint);
     promptBlock->addWidget(hint);
+    m_lengthNote = new QLabel(QStringLiteral("Only the first %1 characters of the prompt reach the language model.")
+                                  .arg(maxPromptStyleLength),
+        this);
+    m_lengthNote->setWordWrap(true);
+    m_lengthNote->setFont(settingsFont(10));
+    QPalette warning = m_lengthNote->palette();
+    warning.setColor(QPalette::WindowText, Palette::statusWarning());
+    m_lengthNote->setPalette(warning);
+    promptBlock->addWidget(m_lengthNote);
     layout->addLayout(promptBlock);
 
     auto* buttons = new QHBoxLayout;
@@ -155,6 +167,7 @@ void CustomPresetEditor::refresh()
     m_title->setText(editing ? QStringLiteral("Edit Custom Preset") : QStringLiteral("New Custom Preset"));
     m_delete->setVisible(editing);
     m_save->setEnabled(customPresetCanSave(m_preset));
+    m_lengthNote->setVisible(graphemeCount(m_preset.promptText.trimmed()) > maxPromptStyleLength);
 }
 
 }  // namespace quillorna

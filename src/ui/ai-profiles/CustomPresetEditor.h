@@ -40,6 +40,8 @@ public:
     QPushButton* deleteButton() const { return m_delete; }
     QPushButton* cancelButton() const { return m_cancel; }
     QPushButton* saveButton() const { return m_save; }
+    // Shown once the prompt is longer than what reaches the language model.
+    QLabel* lengthNote() const { return m_lengthNote; }
 
     // Asks "Delete this preset?"; true when the user confirmed. Tests replace it.
     std::function<bool(QWidget* parent)> confirmDelete;
@@ -59,6 +61,7 @@ private:
     QPushButton* m_delete;
     QPushButton* m_cancel;
     QPushButton* m_save;
+    QLabel* m_lengthNote = nullptr;
 };
 
 }  // namespace quillorna

@@ -3,6 +3,7 @@
 #include "settings/Palette.h"
 #include "ui/ai-profiles/PageText.h"
 #include "ui/settings/BusySpinner.h"
+#include "ui/settings/KeyField.h"
 #include "ui/settings/SettingsStyle.h"
 #include "ui/settings/Symbols.h"
 
@@ -27,6 +28,7 @@ KeyEntryRow::KeyEntryRow(QWidget* parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     m_field->setEchoMode(QLineEdit::Password);
+    takeKeysWhole(m_field);
     m_field->setFont(settingsMonospaceFont(13));
     m_reveal->setFlat(true);
     m_reveal->setCursor(Qt::PointingHandCursor);

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <QStandardItemModel>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -17,6 +18,46 @@ namespace quillorna {
 namespace {
 
 constexpr int selectionRole = Qt::UserRole + 1;
+// The menu is as wide as this many characters; a longer name is cut in the closed menu and
+// shown whole in its list.
+constexpr int menuCharacters = 28;
+constexpr int instructionLines = 6;
+
+// The instruction box's text area: as tall as its wrapped text, up to a few lines, beyond
+// which it scrolls.
+class InstructionArea : public QScrollArea
+{
+public:
+    InstructionArea(QLabel* label, QWidget* parent)
+        : QScrollArea(parent)
+        , m_label(label)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setWidgetResizable(true);
+        setWidget(label);
+        viewport()->setAutoFillBackground(false);
+        label->setAutoFillBackground(false);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+    void fit()
+    {
+        const int cap = m_label->fontMetrics().lineSpacing() * instructionLines;
+        const int needed = m_label->heightForWidth(qMax(1, viewport()->width()));
+        setFixedHeight(qMin(cap, qMax(needed, m_label->fontMetrics().lineSpacing())));
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QScrollArea::resizeEvent(event);
+        fit();
+    }
+
+private:
+    QLabel* m_label;
+};
 
 QStandardItem* headerItem(const QString& text)
 {
@@ -42,7 +83,8 @@ PresetPicker::PresetPicker(const ProfileBinding& binding, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     m_menu->setAccessibleName(QStringLiteral("Preset"));
-    m_menu->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_menu->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_menu->setMinimumContentsLength(menuCharacters);
     layout->addWidget(m_menu, 0, Qt::AlignLeft);
 
     m_box->setObjectName(QStringLiteral("presetInstructionBox"));
@@ -55,7 +97,8 @@ PresetPicker::PresetPicker(const ProfileBinding& binding, QWidget* parent)
     m_instruction->setFont(settingsFont(11));
     m_instruction->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setSecondaryForeground(m_instruction);
-    boxLayout->addWidget(m_instruction, 1, Qt::AlignTop);
+    m_instructionArea = new InstructionArea(m_instruction, m_box);
+    boxLayout->addWidget(m_instructionArea, 1, Qt::AlignTop);
     m_edit->setIcon(QIcon(symbolPixmap(u"pencil", 14, palette().color(QPalette::ButtonText), devicePixelRatioF())));
     m_edit->setToolTip(QStringLiteral("Edit this custom preset (changes apply to every profile using it)"));
     boxLayout->addWidget(m_edit, 0, Qt::AlignTop);
@@ -132,7 +175,8 @@ void PresetPicker::refresh()
         m_menu->setCurrentIndex(selected);
     }
     const QString instruction = m_model->instructionText();
-    m_instruction->setText(instruction);
+    m_instruction->setText(breakableAnywhere(instruction));
+    static_cast<InstructionArea*>(m_instructionArea)->fit();
     m_edit->setVisible(m_model->editablePreset().has_value());
     m_box->setVisible(!instruction.isEmpty() || m_model->editablePreset().has_value());
 }

@@ -46,6 +46,7 @@ private:
     QComboBox* m_menu;
     QFrame* m_box;
     QLabel* m_instruction;
+    QWidget* m_instructionArea = nullptr;
     QToolButton* m_edit;
     QPointer<CustomPresetEditor> m_editor;
     platform::Subscription m_presetsSubscription;

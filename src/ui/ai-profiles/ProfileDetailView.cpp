@@ -10,6 +10,7 @@
 #include "ui/settings/StandardColors.h"
 #include "ui/settings/StatusBadge.h"
 #include "ui/settings/Symbols.h"
+#include "ui/settings/WheelGuard.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -83,6 +84,7 @@ ProfileDetailView::ProfileDetailView(ProfileBinding binding, const TextTranslato
     , m_chooseApplication(std::move(chooseApplication))
 {
     setWidgetResizable(true);
+    guardWheel(this);
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     auto* content = new QWidget(this);

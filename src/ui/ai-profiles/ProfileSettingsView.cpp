@@ -63,6 +63,19 @@ public:
         elide();
     }
 
+    // On the highlight of the selected row both lines read in the highlighted-text colour.
+    void setSelected(bool selected)
+    {
+        m_name->setForegroundRole(selected ? QPalette::HighlightedText : QPalette::WindowText);
+        if (selected) {
+            m_applications->setForegroundRole(QPalette::HighlightedText);
+        } else {
+            setSecondaryForeground(m_applications);
+        }
+    }
+
+    bool isSelected() const { return m_name->foregroundRole() == QPalette::HighlightedText; }
+
 protected:
     void resizeEvent(QResizeEvent* event) override
     {
@@ -201,9 +214,11 @@ void ProfileSettingsView::showSelection()
         const QSignalBlocker quiet(m_list);
         m_list->clearSelection();
         for (int index = 0; index < m_list->count(); ++index) {
-            if (selected && m_list->item(index)->data(idRole).toUuid() == *selected) {
+            const bool isSelected = selected && m_list->item(index)->data(idRole).toUuid() == *selected;
+            if (isSelected) {
                 m_list->setCurrentRow(index);
             }
+            static_cast<ProfileRowWidget*>(m_list->itemWidget(m_list->item(index)))->setSelected(isSelected);
         }
     }
     m_remove->setEnabled(m_model->canDeleteSelectedProfile());

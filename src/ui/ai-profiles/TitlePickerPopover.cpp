@@ -8,6 +8,12 @@
 #include <QVBoxLayout>
 
 namespace quillorna {
+namespace {
+
+// Wide enough for an ordinary window title, never running past a screen's edge.
+constexpr int popoverWidth = 420;
+
+}  // namespace
 
 TitlePickerPopover::TitlePickerPopover(
     const QStringList& titles, std::function<void(const QString&)> onSelect, QWidget* parent)
@@ -16,6 +22,7 @@ TitlePickerPopover::TitlePickerPopover(
     setFrameShape(QFrame::StyledPanel);
     setAttribute(Qt::WA_DeleteOnClose);
     setMinimumWidth(200);
+    setMaximumWidth(popoverWidth);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->setSpacing(4);
@@ -24,7 +31,11 @@ TitlePickerPopover::TitlePickerPopover(
     heading->setContentsMargins(0, 0, 0, 4);
     layout->addWidget(heading);
     for (const QString& title : titles) {
-        auto* button = new QPushButton(title, this);
+        // A long title is cut in its middle, where titles differ least; the tool tip holds it whole.
+        auto* button = new QPushButton(this);
+        button->setText(button->fontMetrics().elidedText(title, Qt::ElideMiddle, popoverWidth - 40));
+        button->setToolTip(title);
+        button->setAccessibleName(title);
         button->setFlat(true);
         button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 2px 4px; }"));
         connect(button, &QPushButton::clicked, this, [this, title, onSelect] {

@@ -1,6 +1,7 @@
 #include "ui/settings/APIKeyEditorDialog.h"
 
 #include "ui/settings/APIKeyRowModel.h"
+#include "ui/settings/KeyField.h"
 #include "ui/settings/SettingsStyle.h"
 #include "ui/settings/StatusBadge.h"
 
@@ -11,6 +12,11 @@
 #include <QVBoxLayout>
 
 namespace quillorna {
+namespace {
+
+constexpr int dialogWidth = 420;
+
+}  // namespace
 
 APIKeyEditorDialog::APIKeyEditorDialog(APIKeyRowModel& model, QWidget* parent)
     : QDialog(parent)
@@ -18,11 +24,10 @@ APIKeyEditorDialog::APIKeyEditorDialog(APIKeyRowModel& model, QWidget* parent)
 {
     setWindowTitle(model.editorTitle());
     setWindowModality(Qt::WindowModal);
-    setFixedWidth(420);
+    setFixedWidth(dialogWidth);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(16);
-    column->setSizeConstraint(QLayout::SetMinAndMaxSize);
 
     auto* title = new QLabel(model.editorTitle(), this);
     title->setFont(settingsFont(16, QFont::DemiBold));
@@ -39,6 +44,7 @@ APIKeyEditorDialog::APIKeyEditorDialog(APIKeyRowModel& model, QWidget* parent)
     m_field = new QLineEdit(this);
     m_field->setPlaceholderText(model.keyHint());
     m_field->setFont(settingsMonospaceFont(13));
+    takeKeysWhole(m_field);
     m_field->setText(model.editorKey());
     m_field->setAccessibleName(QStringLiteral("API key"));
     m_showButton = new QPushButton(this);
@@ -93,6 +99,22 @@ void APIKeyEditorDialog::sync()
     const std::optional<QString> error = m_model.saveError();
     m_error->setText(error.value_or(QString()));
     m_error->setVisible(error.has_value());
+    fitHeight();
+}
+
+// The width stays; the height grows with the lines its texts wrap to.
+void APIKeyEditorDialog::fitHeight()
+{
+    layout()->activate();
+    setFixedHeight(layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(dialogWidth)
+                                                 : layout()->totalSizeHint().height());
+}
+
+void APIKeyEditorDialog::showEvent(QShowEvent* event)
+{
+    // Polished by now: the fonts the texts are measured in are the ones they are drawn in.
+    fitHeight();
+    QDialog::showEvent(event);
 }
 
 // Every way out (Save, Cancel, Escape, the window's close button) ends the editing.

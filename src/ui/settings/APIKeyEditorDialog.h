@@ -28,8 +28,12 @@ public:
 
     void done(int result) override;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void sync();
+    void fitHeight();
 
     APIKeyRowModel& m_model;
     QLineEdit* m_field = nullptr;

@@ -10,6 +10,7 @@
 #include "ui/settings/StatsSettingsView.h"
 #include "ui/settings/SupportView.h"
 #include "ui/settings/UpdatesView.h"
+#include "ui/settings/WheelGuard.h"
 
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -26,6 +27,7 @@ AboutSettingsView::AboutSettingsView(
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_scrollArea);
     m_scrollArea->setWidgetResizable(true);
+    guardWheel(m_scrollArea);
     m_scrollArea->setFrameShape(QFrame::NoFrame);
     m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 

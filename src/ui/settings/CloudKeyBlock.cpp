@@ -1,6 +1,7 @@
 #include "ui/settings/CloudKeyBlock.h"
 
 #include "ui/settings/CloudKeyBlockModel.h"
+#include "ui/settings/KeyField.h"
 #include "ui/settings/SettingsStyle.h"
 #include "ui/settings/StandardColors.h"
 #include "ui/settings/Symbols.h"
@@ -34,6 +35,7 @@ CloudKeyBlock::CloudKeyBlock(
 
     auto* row = new QHBoxLayout;
     m_field->setEchoMode(QLineEdit::Password);
+    takeKeysWhole(m_field);
     m_field->setPlaceholderText(placeholder);
     m_field->setFont(settingsMonospaceFont(13));
     row->addWidget(m_field, 1);

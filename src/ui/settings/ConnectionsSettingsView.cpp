@@ -4,6 +4,7 @@
 #include "ui/settings/SectionHeader.h"
 #include "ui/settings/SettingsCard.h"
 #include "ui/settings/SettingsStyle.h"
+#include "ui/settings/WheelGuard.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -38,6 +39,7 @@ ConnectionsSettingsView::ConnectionsSettingsView(const KeyServices& services, QW
     : QScrollArea(parent)
 {
     setWidgetResizable(true);
+    guardWheel(this);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -13,6 +13,7 @@
 #include "ui/settings/ShortcutText.h"
 #include "ui/settings/StandardColors.h"
 #include "ui/settings/Symbols.h"
+#include "ui/settings/WheelGuard.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -69,6 +70,7 @@ DictationSettingsView::DictationSettingsView(AppSettings& settings, platform::No
     outer->setContentsMargins(0, 0, 0, 0);
     m_scrollArea = new QScrollArea;
     m_scrollArea->setWidgetResizable(true);
+    guardWheel(m_scrollArea);
     m_scrollArea->setFrameShape(QFrame::NoFrame);
     m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(m_scrollArea);
@@ -223,6 +225,7 @@ QWidget* DictationSettingsView::buildAppearanceCard()
     for (const auto& [mode, text] : modes) {
         auto* button = new QPushButton(QString::fromLatin1(text));
         button->setCheckable(true);
+        styleAsSegment(button);
         m_theme->addButton(button, int(mode));
         themeRow->addWidget(button);
     }
@@ -311,9 +314,7 @@ void DictationSettingsView::refreshHotkey()
         m_chip->setStyleSheet(shortcutChipStyle(standardColors::orange(), background));
     } else {
         m_chip->setText(shortcutText(m_settings.hotkeyKeyCode(), m_settings.hotkeyModifiers()));
-        QColor background = palette().color(QPalette::WindowText);
-        background.setAlphaF(0.08f);
-        m_chip->setStyleSheet(shortcutChipStyle(palette().color(QPalette::WindowText), background));
+        m_chip->setStyleSheet(shortcutChipStyle());
     }
     m_change->setText(recording ? QStringLiteral("Cancel") : QStringLiteral("Change"));
     m_recorderSlot->setRecording(m_model.showsRecorder());

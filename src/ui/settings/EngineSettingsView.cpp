@@ -14,6 +14,7 @@
 #include "ui/settings/SettingsStyle.h"
 #include "ui/settings/StandardColors.h"
 #include "ui/settings/Symbols.h"
+#include "ui/settings/WheelGuard.h"
 #include "ui/settings/WhisperDownloads.h"
 
 #include <QButtonGroup>
@@ -39,6 +40,7 @@ EngineSettingsView::EngineSettingsView(AppSettings& settings, Services services,
     , m_parakeetDownloads(services.parakeet)
 {
     setWidgetResizable(true);
+    guardWheel(this);
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     auto* content = new QWidget(this);

@@ -1,5 +1,8 @@
 #include "ui/settings/SettingsStyle.h"
 
+#include "settings/Palette.h"
+
+#include <QAbstractButton>
 #include <QColor>
 #include <QFontDatabase>
 #include <QFrame>
@@ -51,11 +54,31 @@ void setTextColor(QLabel* label, const QColor& color)
     label->setForegroundRole(QPalette::WindowText);
 }
 
+QString breakableAnywhere(const QString& text)
+{
+    constexpr int longWord = 24;
+    QString result;
+    result.reserve(text.size() * 2);
+    int wordLength = 0;
+    for (const QChar character : text) {
+        if (character.isSpace()) {
+            wordLength = 0;
+        } else if (++wordLength > longWord && !character.isLowSurrogate()) {
+            result += QChar(0x200B);
+        }
+        result += character;
+    }
+    return result;
+}
+
 QFrame* settingsDivider(QWidget* parent)
 {
     auto* line = new QFrame(parent);
     line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
+    // One quiet line in the palette's mid shade, on either scheme.
+    line->setFrameShadow(QFrame::Plain);
+    line->setForegroundRole(QPalette::Mid);
+    line->setFixedHeight(1);
     return line;
 }
 
@@ -79,6 +102,22 @@ QString shortcutChipStyle(const QColor& text, const QColor& background)
         .arg(background.green())
         .arg(background.blue())
         .arg(background.alphaF());
+}
+
+void styleAsSegment(QAbstractButton* button)
+{
+    const QString accent = Palette::accentPurple().name();
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { background: rgba(128, 128, 140, 0.14); border: 1px solid rgba(128, 128, 140, "
+                       "0.45); border-radius: 5px; padding: 4px 14px; }"
+                       "QPushButton:hover { background: rgba(128, 128, 140, 0.26); }"
+                       "QPushButton:checked { background: %1; border-color: %1; color: white; }")
+            .arg(accent));
+}
+
+QString shortcutChipStyle()
+{
+    return QStringLiteral("QLabel { background: rgba(128, 128, 140, 0.18); border-radius: 6px; padding: 4px 12px; }");
 }
 
 }  // namespace quillorna

@@ -2,6 +2,7 @@
 
 #include <QFont>
 
+class QAbstractButton;
 class QColor;
 class QFrame;
 class QLabel;
@@ -23,13 +24,26 @@ QLabel* settingsLabel(const QString& text, const QFont& font, QWidget* parent, b
 // Draws the label's text in `color`.
 void setTextColor(QLabel* label, const QColor& color);
 
+// The text with a break opportunity (a zero-width space) between the characters of each
+// very long word, such as an address, so that a wrapping label can break it anywhere
+// instead of growing wider than its window.
+QString breakableAnywhere(const QString& text);
+
 // The thin horizontal line between the rows of a card.
 QFrame* settingsDivider(QWidget* parent = nullptr);
 
 // Adds a page's heading to `page`: the large title over a dimmed line, which is returned.
 QLabel* addPageHeading(QVBoxLayout* page, const QString& title, const QString& subtitle, QWidget* parent);
 
+// Draws a checkable button as one segment of a segmented picker: the chosen segment is
+// filled with the accent colour and reads in white, the others are a faint grey, on
+// either colour scheme.
+void styleAsSegment(QAbstractButton* button);
+
 // The style sheet of the rounded chip that shows a shortcut.
 QString shortcutChipStyle(const QColor& text, const QColor& background);
+// The chip at rest: the palette's text colour on a faint grey, so it follows a later change
+// of the colour scheme.
+QString shortcutChipStyle();
 
 }  // namespace quillorna

@@ -17,7 +17,7 @@ constexpr int verticalPadding = 4;
 constexpr int labelPixelSize = 12;
 constexpr qreal capsuleOpacity = 0.12;
 
-// The whole pixels a label needs: its advance is fractional, and the painter elides a text
+// The whole pixels a label needs: its advance is fractional, and the painter wraps a text
 // wider than the whole pixels it is given.
 int labelWidth(const QFont& font, const QString& label)
 {
@@ -34,9 +34,10 @@ StatusBadge::StatusBadge(Status status, const QString& label, QWidget* parent)
     QFont labelFont = font();
     labelFont.setPixelSize(labelPixelSize);
     setFont(labelFont);
-    // Shown whole when there is room; in a narrow row a long label is cut with an ellipsis
-    // and the whole text is in the tool tip.
-    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    // Shown whole: in a narrow row a long label wraps onto more lines.
+    QSizePolicy policy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     setAccessibleName(m_label);
     setToolTip(m_label);
 }
@@ -75,6 +76,11 @@ const QColor& StatusBadge::color(Status status)
     return Palette::statusNeutral();
 }
 
+int StatusBadge::textAreaWidth(int badgeWidth)
+{
+    return qMax(1, badgeWidth - (horizontalPadding * 2 + dotSize + dotSpacing));
+}
+
 QSize StatusBadge::sizeHint() const
 {
     const QFontMetrics metrics(font());
@@ -83,11 +89,32 @@ QSize StatusBadge::sizeHint() const
     return {horizontalPadding * 2 + dotSize + textWidth, verticalPadding * 2 + contentHeight};
 }
 
+// Narrower than the whole text only as far as its longest word: the text then wraps, it is
+// never cut.
 QSize StatusBadge::minimumSizeHint() const
 {
     const QSize whole = sizeHint();
-    const int shortest = horizontalPadding * 2 + dotSize + dotSpacing + labelWidth(font(), QStringLiteral("Wor\u2026"));
+    int longestWord = 0;
+    for (const QString& word : m_label.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        longestWord = qMax(longestWord, labelWidth(font(), word));
+    }
+    const int shortest = horizontalPadding * 2 + dotSize + dotSpacing + longestWord;
     return {qMin(whole.width(), shortest), whole.height()};
+}
+
+bool StatusBadge::hasHeightForWidth() const
+{
+    return true;
+}
+
+int StatusBadge::heightForWidth(int width) const
+{
+    if (m_label.isEmpty()) {
+        return sizeHint().height();
+    }
+    const QRect text = QFontMetrics(font()).boundingRect(
+        QRect(0, 0, textAreaWidth(width), 100000), Qt::AlignLeft | Qt::TextWordWrap, m_label);
+    return verticalPadding * 2 + qMax(dotSize, text.height());
 }
 
 void StatusBadge::paintEvent(QPaintEvent*)
@@ -96,24 +123,28 @@ void StatusBadge::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor& statusColor = color(m_status);
 
+    // A row taller than the badge centres it; the badge keeps the height of its lines.
+    const int contentHeight = qMin(height(), heightForWidth(width()));
+    const QRectF bounds(0, (height() - contentHeight) / 2, width(), contentHeight);
     QColor capsule = statusColor;
     capsule.setAlphaF(static_cast<float>(capsule.alphaF() * capsuleOpacity));
-    const QRectF bounds = QRectF(rect());
-    const qreal radius = bounds.height() / 2.0;
+    // A capsule on one line; a rounded box around a text that wraps.
+    const qreal lineHeight = verticalPadding * 2 + qMax(dotSize, fontMetrics().height());
+    const qreal radius = qMin(bounds.height(), lineHeight) / 2.0;
     painter.setPen(Qt::NoPen);
     painter.setBrush(capsule);
     painter.drawRoundedRect(bounds, radius, radius);
 
-    const qreal centreY = bounds.height() / 2.0;
+    // The dot stands by the first line.
+    const qreal dotCentreY = bounds.top() + lineHeight / 2.0;
     painter.setBrush(statusColor);
-    painter.drawEllipse(QRectF(horizontalPadding, centreY - dotSize / 2.0, dotSize, dotSize));
+    painter.drawEllipse(QRectF(horizontalPadding, dotCentreY - dotSize / 2.0, dotSize, dotSize));
 
     if (!m_label.isEmpty()) {
         painter.setPen(statusColor);
-        const QRectF textArea(horizontalPadding + dotSize + dotSpacing, 0,
-            bounds.width() - (horizontalPadding * 2 + dotSize + dotSpacing), bounds.height());
-        const QString shown = painter.fontMetrics().elidedText(m_label, Qt::ElideRight, int(textArea.width()));
-        painter.drawText(textArea, Qt::AlignLeft | Qt::AlignVCenter, shown);
+        const QRectF textArea(horizontalPadding + dotSize + dotSpacing, bounds.top() + verticalPadding,
+            textAreaWidth(width()), bounds.height() - verticalPadding * 2);
+        painter.drawText(textArea, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, m_label);
     }
 }
 

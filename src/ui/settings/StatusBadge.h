@@ -6,8 +6,9 @@
 
 namespace quillorna {
 
-// A short status text with a coloured dot in a tinted capsule; the status picks only the
-// colour, the text is always the caller's.
+// A status text with a coloured dot in a tinted capsule; the status picks only the colour,
+// the text is always the caller's. Where the row is too narrow the text wraps, so it is
+// always shown whole.
 class StatusBadge : public QWidget
 {
     Q_OBJECT
@@ -26,11 +27,15 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    static int textAreaWidth(int badgeWidth);
+
     Status m_status;
     QString m_label;
 };

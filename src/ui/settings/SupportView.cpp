@@ -9,21 +9,26 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace quillorna {
 
 SupportLink::SupportLink(const QString& icon, const QColor& iconColor, const QString& title, const QString& subtitle,
     const QString& url, platform::UrlOpener& opener, QWidget* parent)
-    : QWidget(parent)
+    : QAbstractButton(parent)
     , m_title(title)
     , m_url(url)
     , m_opener(opener)
 {
+    // A button: Tab reaches it, Space or Return opens it, as a click does.
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(title);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    connect(this, &QAbstractButton::clicked, this, &SupportLink::open);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
@@ -55,12 +60,26 @@ void SupportLink::open() const
     }
 }
 
-void SupportLink::mouseReleaseEvent(QMouseEvent* event)
+// The row draws only a focus ring; its tile, texts and arrow are its children.
+void SupportLink::paintEvent(QPaintEvent*)
 {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-        open();
+    if (!hasFocus()) {
+        return;
     }
-    QWidget::mouseReleaseEvent(event);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
+}
+
+void SupportLink::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 QString supportVersionLine(const platform::AppVersion& version)

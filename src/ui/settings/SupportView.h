@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QColor>
 #include <QDate>
 #include <QWidget>
@@ -27,7 +28,7 @@ inline constexpr auto portfolioHost = "weaverlane.dev";
 }  // namespace supportAddresses
 
 // One clickable link row: a tinted icon tile, title, subtitle and an outward arrow.
-class SupportLink : public QWidget
+class SupportLink : public QAbstractButton
 {
     Q_OBJECT
 
@@ -41,7 +42,8 @@ public:
     void open() const;
 
 protected:
-    void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QString m_title;

@@ -3,6 +3,9 @@
 #include "ProfileEditingFixture.h"
 
 #include "ui/ai-profiles/ContactRowModel.h"
+#include "ui/ai-profiles/TitlePickerPopover.h"
+
+#include <QPushButton>
 
 #include "support/QtPrinters.h"
 
@@ -137,6 +140,31 @@ TEST_F(ContactDetectionTest, DetectNeedsAnApplicationAndTheCaptionQuotesAnyNonEm
         ContactRowModel::captionFor(QStringLiteral(" ")), QStringLiteral("Matches when window title contains: \" \""));
     EXPECT_EQ(ContactRowModel::captionFor(QStringLiteral("Anna")),
         QStringLiteral("Matches when window title contains: \"Anna\""));
+}
+
+}  // namespace
+
+namespace {
+
+// A very long window title keeps the popover within its width; the choice is still the
+// whole title.
+TEST(TitlePickerPopoverTest, ALongTitleKeepsThePopoverNarrowAndIsChosenWhole)
+{
+    QWidget anchor;
+    anchor.resize(200, 30);
+    anchor.show();
+    const QString title = QStringLiteral("Anna - ") + QString(190, QLatin1Char('w'));
+    QString chosen;
+    auto* popover = new quillorna::TitlePickerPopover(
+        {title, QStringLiteral("Ben")}, [&](const QString& picked) { chosen = picked; }, &anchor);
+    popover->popUp(&anchor);
+    EXPECT_LE(popover->width(), 420);
+    const QList<QPushButton*> offered = popover->findChildren<QPushButton*>();
+    ASSERT_EQ(offered.size(), 2);
+    EXPECT_LE(offered.first()->sizeHint().width(), popover->width());
+    EXPECT_EQ(offered.first()->toolTip(), title);
+    offered.first()->click();
+    EXPECT_EQ(chosen, title);
 }
 
 }  // namespace

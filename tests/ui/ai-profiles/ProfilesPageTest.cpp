@@ -21,6 +21,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTest>
 #include <QToolButton>
@@ -228,6 +229,80 @@ TEST_F(ProfilesPageTest, ThePresetSheetTitlesDeleteAndSaveFollowItsText)
     EXPECT_EQ(saved->name, QStringLiteral("Email "));
     EXPECT_EQ(saved->promptText, QStringLiteral("Write an email.\n"));
     EXPECT_EQ(cancelled, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The sheet says when the prompt is longer than what reaches the language model.
+TEST_F(ProfilesPageTest, ThePresetSheetNotesAPromptPastTheLengthTheModelReads)
+{
+    quillorna::CustomPresetEditor editor(
+        {QUuid::createUuid(), QStringLiteral("Long"), QString()}, [](const CustomPreset&) {}, [](QUuid) {}, [] {});
+    editor.show();
+    const struct {
+        int length;
+        bool noted;
+    } cases[] = {{10, false}, {200, false}, {201, true}, {600, true}};
+    for (const auto& testCase : cases) {
+        editor.promptField()->setPlainText(QString(testCase.length, QLatin1Char('w')));
+        EXPECT_EQ(editor.lengthNote()->isVisible(), testCase.noted) << testCase.length;
+    }
+    EXPECT_TRUE(editor.lengthNote()->text().contains(QStringLiteral("200")));
+}
+
+// A preset with a very long name and an unbroken address keeps the profile editor within
+// the page: the menu stays its width, the instruction wraps and stops growing.
+TEST_F(ProfilesPageTest, ALongPresetNameOrWordKeepsTheEditorWithinThePage)
+{
+    const CustomPreset wide {QUuid::createUuid(), QString(120, QLatin1Char('N')),
+        QStringLiteral("See https://example.com/") + QString(300, QLatin1Char('x')) + QString(40, QLatin1Char(' '))
+            + QString(900, QLatin1Char('y'))};
+    settings->setCustomPresets({wide});
+    binding().update([&](quillorna::Profile& profile) {
+        profile.aiPostProcessing = true;
+        profile.aiPreset = AIPreset::custom;
+        profile.customPresetID = wide.id;
+        return true;
+    });
+    const auto page = makePage();
+    page->model().select(binding().profileId());
+    settle();
+    quillorna::ProfileDetailView* editor = page->editor();
+    ASSERT_NE(editor, nullptr);
+    QTest::qWait(50);
+    EXPECT_FALSE(editor->horizontalScrollBar()->isVisible());
+    EXPECT_LE(editor->widget()->width(), editor->viewport()->width());
+    quillorna::PresetPicker* picker = editor->presetPicker();
+    EXPECT_LE(picker->menu()->width(), 400);
+    EXPECT_LE(picker->instructionLabel()->parentWidget()->parentWidget()->height(), 200)
+        << "the instruction box stops growing";
+}
+
+// The selected profile's name and applications read in the highlighted-text colour.
+TEST_F(ProfilesPageTest, TheSelectedRowReadsInTheHighlightedTextColour)
+{
+    binding().update([](quillorna::Profile& profile) {
+        profile.detectionRules = {{QUuid::createUuid(), QStringLiteral("org.example.chat"), QString()}};
+        return true;
+    });
+    const auto page = makePage();
+    page->model().select(binding().profileId());
+    settle();
+    QListWidget* list = page->list();
+    ASSERT_GT(list->count(), 0);
+    for (int index = 0; index < list->count(); ++index) {
+        const bool selected = list->currentRow() == index;
+        for (const QLabel* label : list->itemWidget(list->item(index))->findChildren<QLabel*>()) {
+            if (label->text().isEmpty() || label->text() == QStringLiteral("Default")) {
+                continue;
+            }
+            const QColor shown = label->palette().color(label->foregroundRole());
+            const QColor highlighted = label->palette().color(QPalette::HighlightedText);
+            EXPECT_EQ(shown == highlighted, selected) << label->text().toStdString() << " in row " << index;
+        }
+    }
 }
 
 }  // namespace

@@ -219,3 +219,42 @@ TEST_F(APIKeyRowTest, ARefusedKeyKeepsTheEditorOpenWithTheReasonAndTheOldKey)
 }
 
 }  // namespace
+
+namespace {
+
+// The editor keeps its width and grows in height for the refusal, whose every line shows.
+TEST_F(APIKeyRowTest, TheEditorKeepsItsWidthAndShowsTheWholeRefusal)
+{
+    const auto row = shownRow(Entry::groq);
+    row->model().addKey();
+    auto* editor = new quillorna::APIKeyEditorDialog(row->model(), row.get());
+    editor->show();
+    EXPECT_EQ(editor->width(), 420);
+    const int heightBefore = editor->height();
+
+    row->model().setEditorKey("gsk_new\nkey");
+    ui_test::click(editor->saveButton());
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(editor->errorLabel()->isVisible());
+    EXPECT_EQ(editor->width(), 420);
+    EXPECT_GT(editor->height(), heightBefore);
+    QLabel* error = editor->errorLabel();
+    EXPECT_GE(error->height(), error->heightForWidth(error->width())) << "the refusal is clipped";
+    EXPECT_LE(error->geometry().bottom(), editor->rect().bottom());
+}
+
+// A key longer than a line edit holds by default is stored whole, never cut short.
+TEST_F(APIKeyRowTest, AVeryLongPastedKeyIsStoredWhole)
+{
+    const auto row = shownRow(Entry::groq);
+    auto* editor = openEditor(*row);
+    ASSERT_NE(editor, nullptr);
+    const QString longKey = QStringLiteral("gsk_") + QString(40000, QLatin1Char('a'));
+    editor->keyField()->setFocus();
+    editor->keyField()->insert(longKey);
+    EXPECT_EQ(editor->keyField()->text().size(), longKey.size());
+    ui_test::click(editor->saveButton());
+    EXPECT_EQ(provider(Entry::groq).currentKey(), longKey);
+}
+
+}  // namespace

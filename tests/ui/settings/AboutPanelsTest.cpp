@@ -163,3 +163,31 @@ TEST(SupportPanelTest, AnAddressThatDoesNotParseOpensNothing)
 }
 
 }  // namespace
+
+namespace {
+
+// The rows are buttons: Tab reaches each in turn, and Space or Return opens it.
+TEST(SupportPanelTest, EveryRowIsReachedAndOpenedByKeyboard)
+{
+    platform::RecordingUrlOpener opener;
+    quillorna::SupportView panel(opener, [] { return QDate(2031, 1, 1); });
+    panel.show();
+    panel.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+    const QList<quillorna::SupportLink*> links = panel.links();
+    ASSERT_EQ(links.size(), 4);
+    links.first()->setFocus(Qt::TabFocusReason);
+    for (int index = 0; index < links.size(); ++index) {
+        quillorna::SupportLink* link = links.at(index);
+        EXPECT_TRUE(link->focusPolicy() & Qt::TabFocus);
+        ASSERT_TRUE(link->hasFocus()) << index;
+        QTest::keyClick(link, index % 2 == 0 ? Qt::Key_Space : Qt::Key_Return);
+        ASSERT_EQ(opener.opened.size(), index + 1);
+        EXPECT_EQ(opener.opened.last(), QUrl(link->url()));
+        if (index + 1 < links.size()) {
+            QTest::keyClick(link, Qt::Key_Tab);
+        }
+    }
+}
+
+}  // namespace

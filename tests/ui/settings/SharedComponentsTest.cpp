@@ -105,6 +105,35 @@ TEST(StatusBadgeTest, AtItsSizeHintTheWholeLabelIsDrawn)
     }
 }
 
+// Narrower than its text, a badge takes more lines rather than cutting the text: the last
+// word is drawn on a line of its own below the first.
+TEST(StatusBadgeTest, ANarrowBadgeWrapsItsWholeLabel)
+{
+    StatusBadge badge(StatusBadge::Status::error, QStringLiteral("Deepgram returned HTTP 401"));
+    const QSize whole = badge.sizeHint();
+    ASSERT_TRUE(badge.hasHeightForWidth());
+    const int narrow = badge.minimumSizeHint().width();
+    ASSERT_LT(narrow, whole.width());
+    const int height = badge.heightForWidth(narrow);
+    EXPECT_GE(height, whole.height() * 3 / 2);
+    badge.resize(narrow, height);
+
+    QImage image(badge.size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    badge.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    // Text pixels (the full badge colour, not its faint capsule) below the first line.
+    const QColor ink = StatusBadge::color(StatusBadge::Status::error);
+    int inkBelow = 0;
+    for (int y = whole.height(); y < image.height(); ++y) {
+        for (int x = 24; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            inkBelow
+                += pixel.alpha() > 128 && qAbs(pixel.red() - ink.red()) < 40 && qAbs(pixel.green() - ink.green()) < 40;
+        }
+    }
+    EXPECT_GT(inkBelow, 10);
+}
+
 TEST(SectionHeaderTest, ALongSubtitleWrapsUnderASingleLineTitle)
 {
     const QString subtitle = QStringLiteral(
