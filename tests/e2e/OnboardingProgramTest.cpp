@@ -85,6 +85,8 @@ TEST_F(OnboardingProgramTest, ANewUserFinishesWithThreeReturnsAndGetsTheSettings
     ASSERT_TRUE(waitFor([&] { return activeWindowIs(settingsWindowTitle); }))
         << "active: " << session.activeWindowTitle().value_or(QStringLiteral("none")).toStdString();
     EXPECT_FALSE(wizardIsVisible());
+    // The finish and the news seen are saved on the program's next turns, each write whole.
+    EXPECT_TRUE(waitFor([&] { return settingsFile().string(QStringLiteral("lastSeenMajorVersion")).has_value(); }));
     platform::JsonFileUserDefaults written = settingsFile();
     EXPECT_EQ(written.string(QStringLiteral("selectedEngine")), std::optional<QString>("apple_speech"));
     EXPECT_TRUE(written.boolean(QStringLiteral("hasCompletedOnboarding")));
