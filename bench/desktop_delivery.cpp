@@ -59,7 +59,7 @@ public:
     }
     bool canSynthesize() const override { return m_keys.canSynthesize(); }
     QString whatIsMissing() const override { return m_keys.whatIsMissing(); }
-    bool preparePasteShortcut() override { return m_keys.preparePasteShortcut(); }
+    bool preparePasteShortcut(platform::PasteKeys keys) override { return m_keys.preparePasteShortcut(keys); }
     void postPasteShortcut() override
     {
         m_keys.postPasteShortcut();

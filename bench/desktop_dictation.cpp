@@ -1,12 +1,14 @@
 // The whole program during a dictation with the built-in recognizer, on a private X11
 // desktop with a sound server whose microphone speaks: what the program costs while it
 // waits and while the user speaks (CPU time and wake-ups summed over all its threads), and
-// how that compares with the recognizer's own CPU time. Needs Xvfb, openbox, PulseAudio,
-// flite and sox, and the test target window (built with the tests).
+// how that compares with the recognizer library's own program, pocketsphinx_continuous,
+// decoding the same speech with the same model in the same run. Needs Xvfb, openbox,
+// PulseAudio, flite, sox and pocketsphinx, and the test target window (built with the tests).
 
 #include "RunInApplication.h"
 
 #include "platform/linux/JsonFileUserDefaults.h"
+#include "platform/linux/pocketsphinx/PocketSphinxModels.h"
 #include "support/DesktopSession.h"
 #include "support/PrivatePulseServer.h"
 #include "support/ProcessSample.h"
@@ -16,13 +18,26 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QThread>
+#include <QtEndian>
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <optional>
+#include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -63,6 +78,100 @@ QByteArray speechOf(double seconds)
     return speech;
 }
 
+// Writes 16 kHz mono 16-bit samples as a WAV file.
+bool writeWave(const QString& path, const QByteArray& samples)
+{
+    QByteArray header;
+    const auto add32 = [&](quint32 value) {
+        header += QByteArray(4, 0);
+        qToLittleEndian(value, header.data() + header.size() - 4);
+    };
+    const auto add16 = [&](quint16 value) {
+        header += QByteArray(2, 0);
+        qToLittleEndian(value, header.data() + header.size() - 2);
+    };
+    header += "RIFF";
+    add32(quint32(36 + samples.size()));
+    header += "WAVEfmt ";
+    add32(16);
+    add16(1);
+    add16(1);
+    add32(16000);
+    add32(16000 * 2);
+    add16(2);
+    add16(16);
+    header += "data";
+    add32(quint32(samples.size()));
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(header + samples) == header.size() + samples.size();
+}
+
+// The CPU time (user and system) of a program run to its end, its output discarded.
+std::optional<double> cpuSecondsOf(const QStringList& command)
+{
+    std::vector<QByteArray> arguments;
+    for (const QString& argument : command) {
+        arguments.push_back(argument.toLocal8Bit());
+    }
+    std::vector<char*> argv;
+    for (QByteArray& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    const int failed = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed) {
+        return std::nullopt;
+    }
+    int status = 0;
+    rusage usage {};
+    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return std::nullopt;
+    }
+    const auto seconds = [](const timeval& time) { return double(time.tv_sec) + double(time.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// What pocketsphinx_continuous, the recognizer library's own program, costs per second of
+// the speech, decoding it from a file with the model the program uses: its CPU time for
+// the speech less that for half a second of it (loading the model, starting up), over
+// the seconds between them. The median of three.
+std::optional<double> referenceCpuMsPerSecond(const QByteArray& speech)
+{
+    const auto model
+        = platform::pocketsphinx::PocketSphinxModels(platform::pocketsphinx::PocketSphinxModels::defaultRoot())
+              .modelFor(QLocale(QLocale::English, QLocale::UnitedStates));
+    QTemporaryDir folder;
+    const QString longFile = folder.filePath(QStringLiteral("long.wav"));
+    const QString shortFile = folder.filePath(QStringLiteral("short.wav"));
+    const QByteArray shortSpeech = speech.left(16000);
+    if (!model || !folder.isValid() || !writeWave(longFile, speech) || !writeWave(shortFile, shortSpeech)) {
+        return std::nullopt;
+    }
+    const auto decode = [&](const QString& file) {
+        return cpuSecondsOf({QStringLiteral("pocketsphinx_continuous"), QStringLiteral("-infile"), file,
+            QStringLiteral("-hmm"), model->acousticModel, QStringLiteral("-lm"), model->languageModel,
+            QStringLiteral("-dict"), model->dictionary, QStringLiteral("-logfn"), QStringLiteral("/dev/null")});
+    };
+    const double seconds = double(speech.size() - shortSpeech.size()) / 2 / 16000;
+    std::vector<double> runs;
+    for (int run = 0; run < 3; ++run) {
+        const auto full = decode(longFile);
+        const auto start = decode(shortFile);
+        if (!full || !start) {
+            return std::nullopt;
+        }
+        runs.push_back((*full - *start) * 1000.0 / seconds);
+    }
+    std::sort(runs.begin(), runs.end());
+    return runs[1];
+}
+
 // Idle, then while the user speaks for the argument's seconds, with the overlay on screen.
 void BM_ProgramWhileDictating(benchmark::State& state)
 {
@@ -73,6 +182,11 @@ void BM_ProgramWhileDictating(benchmark::State& state)
     const QByteArray speech = speechOf(double(state.range(0)));
     if (speech.isEmpty()) {
         state.SkipWithError("flite and sox are needed to make the speech sample");
+        return;
+    }
+    const std::optional<double> referenceMs = referenceCpuMsPerSecond(speech);
+    if (!referenceMs) {
+        state.SkipWithError("pocketsphinx_continuous did not decode the speech");
         return;
     }
     PrivatePulseServer pulse(desktop->environment());
@@ -136,6 +250,9 @@ void BM_ProgramWhileDictating(benchmark::State& state)
         state.counters["main_thread_cpu_ms_per_s"] = spoken.cpuSecondsSince(speaking, mainThread) * 1000.0 / seconds;
         state.counters["program_per_recognizer_cpu"] = recognizerMs > 0 ? programMs / recognizerMs : 0;
         state.counters["dictating_wakeups_per_s"] = spoken.wakeUpsPerSecondSince(speaking, seconds);
+        state.counters["dictating_voluntary_wakeups_per_s"] = spoken.voluntaryWakeUpsPerSecondSince(speaking, seconds);
+        state.counters["reference_cpu_ms_per_s"] = *referenceMs;
+        state.counters["program_per_reference_cpu"] = programMs / *referenceMs;
         state.SetIterationTime(seconds);
         state.SetLabel(spoken.wakeUpsByThreadNameSince(speaking).mid(0, 5).join(QStringLiteral(", ")).toStdString());
 

@@ -18,7 +18,8 @@ build_packages=(
 )
 test_packages=(
   xvfb xauth openbox xdotool trayer desktop-file-utils
-  pulseaudio pulseaudio-utils flite sox
+  xterm sakura  # terminals to dictate into: xterm, and one built on VTE
+  pulseaudio pulseaudio-utils flite sox pocketsphinx
   gnome-keyring dbus dbus-x11 libsecret-tools
 )
 

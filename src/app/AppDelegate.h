@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pipeline/ShortcutRegistration.h"
 #include "platform/Published.h"
 
 #include <QMetaObject>
@@ -54,10 +55,10 @@ public:
         std::function<std::unique_ptr<StatusItem>()> makeStatusItem;
         // The one dictation manager, not set up yet.
         std::function<std::unique_ptr<DictationManager>()> makeDictationManager;
-        // The settings window, not shown yet; its Dictation page asks the function why the
-        // dictation shortcut could not be registered.
-        std::function<std::unique_ptr<QWidget>(std::function<std::optional<QString>()> shortcutRegistrationError)>
-            makeSettingsWindow;
+        // The settings window, not shown yet; its Dictation page asks the manager's shortcut
+        // service why the dictation shortcut could not be registered, and whether a
+        // recorded one can be.
+        std::function<std::unique_ptr<QWidget>(ShortcutRegistration shortcut)> makeSettingsWindow;
         // Pastes into the application in front, or into the last other one while this
         // program is in front; true when the text could only be left on the clipboard,
         // nothing when there was no window to paste into.

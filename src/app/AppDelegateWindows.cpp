@@ -33,11 +33,19 @@ void AppDelegate::openSettings()
 {
     if (!m_settingsWindow) {
         // The window belongs to this delegate, which also owns the manager it asks.
-        m_settingsWindow = m_services.makeSettingsWindow([this]() -> std::optional<QString> {
-            if (!m_dictationManager) {
-                return std::nullopt;
-            }
-            return m_dictationManager->shortcutRegistrationError();
+        m_settingsWindow = m_services.makeSettingsWindow(ShortcutRegistration {
+            [this]() -> std::optional<QString> {
+                if (!m_dictationManager) {
+                    return std::nullopt;
+                }
+                return m_dictationManager->shortcutRegistrationError();
+            },
+            [this](std::uint32_t keyCode, std::uint32_t modifiers) -> std::optional<QString> {
+                if (!m_dictationManager) {
+                    return std::nullopt;
+                }
+                return m_dictationManager->tryShortcut(keyCode, modifiers);
+            },
         });
         if (!m_settingsWindow) {
             return;

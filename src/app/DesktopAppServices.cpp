@@ -38,19 +38,23 @@
 namespace quillorna {
 namespace {
 
+HotkeyService& desktopHotkeyService()
+{
+    // The shortcut service follows the hotkey notification for the life of the process,
+    // like the one manager it serves.
+    static HotkeyService* const hotkeys = new HotkeyService(
+        AppSettings::shared(), platform::GlobalKeyboard::shared(), platform::NotificationCenter::defaultCenter());
+    return *hotkeys;
+}
+
 std::unique_ptr<DictationManager> makeDesktopDictationManager()
 {
     AppSettings& settings = AppSettings::shared();
     platform::Clock& clock = platform::Clock::system();
-    // The shortcut service follows the hotkey notification for the life of the process,
-    // like the one manager it serves.
-    static HotkeyService* const hotkeys = new HotkeyService(
-        settings, platform::GlobalKeyboard::shared(), platform::NotificationCenter::defaultCenter());
-
     DictationManager::Services services {
         settings,
         AccessibilityService::shared(),
-        *hotkeys,
+        desktopHotkeyService(),
         [&settings] { return std::make_unique<ProfileMatcher>(settings, platform::Workspace::shared()); },
         [&clock] { return std::make_unique<DictationOverlayController>(&platform::OverlayPanel::create, clock); },
         LLMService::shared(),
@@ -85,14 +89,18 @@ AppDelegate::Services desktopAppDelegateServices()
         platform::Clock::system(),
         [] { return std::make_unique<TrayIcon>(); },
         &makeDesktopDictationManager,
-        [](std::function<std::optional<QString>()> shortcutRegistrationError) {
-            return createSettingsWindow(AppSettings::shared(), std::move(shortcutRegistrationError));
-        },
+        [](ShortcutRegistration shortcut) { return createSettingsWindow(AppSettings::shared(), std::move(shortcut)); },
         [](const QString& text) { return AccessibilityService::shared().insertTextIntoFrontmost(text); },
         [](std::function<void()> onDone) {
             return std::make_unique<OnboardingWindow>(
                 OnboardingWindow::Services {AppSettings::shared(), KeyServices::shared(),
-                    platform::NotificationCenter::defaultCenter(), platform::KeyboardCapture::shared()},
+                    platform::NotificationCenter::defaultCenter(), platform::KeyboardCapture::shared(),
+                    // The setup may come before the manager registers the shortcut; the
+                    // service answers all the same.
+                    ShortcutRegistration {[] { return desktopHotkeyService().registrationError(); },
+                        [](std::uint32_t keyCode, std::uint32_t modifiers) {
+                            return desktopHotkeyService().tryShortcut(keyCode, modifiers);
+                        }}},
                 std::move(onDone));
         },
         KeyServices::shared(),

@@ -16,10 +16,11 @@
 namespace quillorna {
 
 OnboardingStep3Shortcut::OnboardingStep3Shortcut(OnboardingViewModel& vm, AppSettings& settings,
-    platform::NotificationCenter& notifications, platform::KeyboardCapture& keyboard, QWidget* parent)
+    platform::NotificationCenter& notifications, platform::KeyboardCapture& keyboard, ShortcutRegistration shortcut,
+    QWidget* parent)
     : QWidget(parent)
     , m_settings(settings)
-    , m_model(settings, notifications)
+    , m_model(settings, notifications, std::move(shortcut))
 {
     Q_UNUSED(vm)
     auto* column = makeOnboardingStepColumn(*this, onboardingStepTitle(QStringLiteral("Set your dictation shortcut")),
@@ -38,11 +39,16 @@ OnboardingStep3Shortcut::OnboardingStep3Shortcut(OnboardingViewModel& vm, AppSet
 
     m_shortcutRow = new ShortcutRow;
     card->addWidget(m_shortcutRow);
+    // Right under the chip, above the place of the recorder, which draws nothing.
+    m_shortcutError = settingsErrorCaption();
+    card->addWidget(m_shortcutError);
 
     m_recorderSlot
         = new HotkeyRecorderSlot([this](std::uint32_t keyCode, std::uint32_t modifiers,
                                      const QString& display) { recordShortcut(keyCode, modifiers, display); },
             keyboard);
+    m_recorderSlot->setOnRefuse([this](const QString& sentence) { m_model.refuseKey(sentence); });
+    m_recorderSlot->setOnCancel([this] { m_model.cancelRecording(); });
     card->addWidget(m_recorderSlot);
     column->addWidget(new SettingsCard(content));
     column->addStretch(1);
@@ -57,6 +63,8 @@ OnboardingStep3Shortcut::OnboardingStep3Shortcut(OnboardingViewModel& vm, AppSet
     m_subscriptions.push_back(m_settings.observeUseGlobeKey(later));
     m_subscriptions.push_back(m_settings.observeGlobalHotkey(later));
     m_subscriptions.push_back(m_model.isRecordingHotkey.subscribe(later));
+    m_subscriptions.push_back(m_model.hotkeyError.subscribe(later));
+    m_subscriptions.push_back(m_model.refusedKey.subscribe(later));
     refresh();
 }
 
@@ -78,6 +86,9 @@ void OnboardingStep3Shortcut::refresh()
     m_shortcutRow->chip()->setStyleSheet(shortcutChipStyle());
     m_shortcutRow->changeButton()->setText(isRecording() ? QStringLiteral("Cancel") : QStringLiteral("Change"));
     m_recorderSlot->setRecording(m_model.showsRecorder());
+    const std::optional<QString> error = globe ? std::nullopt : m_model.shortcutNote();
+    m_shortcutError->setText(error.value_or(QString()));
+    m_shortcutError->setVisible(error.has_value());
 }
 
 }  // namespace quillorna

@@ -33,10 +33,11 @@ class OnboardingStep3Shortcut : public QWidget
 
 public:
     OnboardingStep3Shortcut(OnboardingViewModel& vm, AppSettings& settings, platform::NotificationCenter& notifications,
-        platform::KeyboardCapture& keyboard, QWidget* parent = nullptr);
+        platform::KeyboardCapture& keyboard, ShortcutRegistration shortcut = {}, QWidget* parent = nullptr);
 
-    // The recorder's callback: the combination stored, the recorder closed, the shortcut
-    // service told once.
+    // The recorder's callback: a combination the shortcut service can register is stored,
+    // the recorder closed and the service told once; one it cannot register is not stored,
+    // and the step says why in red under the row.
     void recordShortcut(std::uint32_t keyCode, std::uint32_t modifiers, const QString& display);
     bool isRecording() const { return m_model.isRecordingHotkey.value(); }
 
@@ -45,6 +46,7 @@ public:
     QWidget* shortcutRow() const { return m_shortcutRow; }
     QLabel* shortcutChip() const { return m_shortcutRow->chip(); }
     QPushButton* changeButton() const { return m_shortcutRow->changeButton(); }
+    QLabel* shortcutError() const { return m_shortcutError; }
     HotkeyRecorderView* recorder() const { return m_recorderSlot->recorder(); }
 
 private:
@@ -57,6 +59,7 @@ private:
     QLabel* m_globeHint = nullptr;
     ShortcutRow* m_shortcutRow = nullptr;
     HotkeyRecorderSlot* m_recorderSlot = nullptr;
+    QLabel* m_shortcutError = nullptr;
     std::vector<platform::Subscription> m_subscriptions;
 };
 

@@ -124,8 +124,8 @@ void OnboardingWindow::showStep()
         m_stepView = new OnboardingStep2Key(m_vm);
         break;
     case Step::shortcut:
-        m_stepView
-            = new OnboardingStep3Shortcut(m_vm, m_services.settings, m_services.notifications, m_services.keyboard);
+        m_stepView = new OnboardingStep3Shortcut(
+            m_vm, m_services.settings, m_services.notifications, m_services.keyboard, m_services.shortcut);
         break;
     case Step::done:
         m_stepView = new OnboardingStep4Done(m_vm, m_services.settings, [this] { finishSetup(); });

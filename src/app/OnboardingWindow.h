@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/OnboardingViewModel.h"
+#include "pipeline/ShortcutRegistration.h"
 #include "platform/Published.h"
 
 #include <QPointer>
@@ -37,6 +38,8 @@ public:
         const KeyServices& keys;
         platform::NotificationCenter& notifications;
         platform::KeyboardCapture& keyboard;
+        // The shortcut service, for the shortcut step.
+        ShortcutRegistration shortcut;
     };
 
     static constexpr QSize fixedSize {680, 500};

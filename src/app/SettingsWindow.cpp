@@ -10,23 +10,22 @@
 
 namespace quillorna {
 
-SettingsPages allSettingsPages(DictationPageModel::RegistrationError shortcutRegistrationError)
+SettingsPages allSettingsPages(ShortcutRegistration shortcutRegistration)
 {
     SettingsPages pages;
-    addSettingsWindowPages(pages, std::move(shortcutRegistrationError));
+    addSettingsWindowPages(pages, std::move(shortcutRegistration));
     addAIProfilesPages(pages);
     return pages;
 }
 
-std::unique_ptr<QWidget> createSettingsWindow(
-    AppSettings& settings, DictationPageModel::RegistrationError shortcutRegistrationError)
+std::unique_ptr<QWidget> createSettingsWindow(AppSettings& settings, ShortcutRegistration shortcutRegistration)
 {
     auto window = std::make_unique<QWidget>();
     window->setWindowTitle(QStringLiteral("Quillorna Settings"));
     auto* layout = new QVBoxLayout(window.get());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new SettingsView(
-        settings, SettingsTab::dictation, allSettingsPages(std::move(shortcutRegistrationError)), window.get()));
+        settings, SettingsTab::dictation, allSettingsPages(std::move(shortcutRegistration)), window.get()));
     window->setMinimumSize(SettingsView::minimumContentSize);
     window->resize(750, 520);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {

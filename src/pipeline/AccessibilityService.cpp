@@ -1,6 +1,7 @@
 #include "pipeline/AccessibilityService.h"
 
 #include "pipeline/Graphemes.h"
+#include "pipeline/PasteKeyChoice.h"
 #include "platform/KeySynthesizer.h"
 #include "platform/Log.h"
 #include "platform/TrustPrompt.h"
@@ -193,16 +194,26 @@ bool AccessibilityService::pasteWithCommandV(const QString& text)
         m_pendingRestore.reset();
     }
 
+    // The window that will get the keys: terminals paste with keys of their own.
+    const auto front = m_desktop.workspace.frontmostApplication();
+    const std::optional<QString> windowClass = front ? front->bundleIdentifier : std::nullopt;
+    const platform::PasteKeys keys = pasteKeysForWindowClass(windowClass);
+
     clipboard.setText(text);
+    if (keys == platform::PasteKeys::shiftInsert) {
+        clipboard.setSelectionText(text);
+    }
     const quint64 expectedChangeCount = clipboard.changeCount();
     const quint64 handOversBeforePaste = clipboard.handOverCount();
 
-    if (!m_desktop.keys.preparePasteShortcut()) {
+    if (!m_desktop.keys.preparePasteShortcut(keys)) {
         platform::logLine(QStringLiteral(
             "[Murmelink] Could not synthesize Cmd+V event — leaving text on clipboard for manual paste"));
         return true;
     }
     platform::logLine(QStringLiteral("[Murmelink][paste] posting Cmd+V (text len=%1)").arg(graphemeCount(text)));
+    platform::logLine(QStringLiteral("[Quillorna][paste] keys: %1 (window class %2)")
+                          .arg(platform::pasteKeysName(keys), windowClass.value_or(QStringLiteral("unknown"))));
     m_desktop.keys.postPasteShortcut();
 
     if (!restores) {

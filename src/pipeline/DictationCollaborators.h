@@ -13,6 +13,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <QList>
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -67,6 +68,14 @@ public:
     // Why the shortcut the settings describe could not be registered; nothing while it
     // is registered.
     virtual std::optional<QString> registrationError() const { return std::nullopt; }
+    // Whether a shortcut (key code and modifier mask as stored) could be registered now,
+    // while the current one stays registered: nothing when it could, or why not.
+    virtual std::optional<QString> tryShortcut(std::uint32_t keyCode, std::uint32_t modifiers)
+    {
+        Q_UNUSED(keyCode)
+        Q_UNUSED(modifiers)
+        return std::nullopt;
+    }
 };
 
 // The floating card that shows the running dictation.

@@ -44,6 +44,11 @@ std::optional<QString> DictationManager::shortcutRegistrationError() const
     return m_services.shortcut.registrationError();
 }
 
+std::optional<QString> DictationManager::tryShortcut(std::uint32_t keyCode, std::uint32_t modifiers)
+{
+    return m_services.shortcut.tryShortcut(keyCode, modifiers);
+}
+
 platform::Subscription DictationManager::observeIsDictating(std::function<void(const bool&)> observer)
 {
     return m_isDictating.subscribe(std::move(observer));

@@ -76,6 +76,8 @@ public:
     QString statusText() const { return m_statusText.value(); }
     // Why the dictation shortcut could not be registered; nothing while it works.
     std::optional<QString> shortcutRegistrationError() const;
+    // Whether another shortcut could be registered now, the current one staying in place.
+    std::optional<QString> tryShortcut(std::uint32_t keyCode, std::uint32_t modifiers);
     platform::Subscription observeIsDictating(std::function<void(const bool&)> observer);
     platform::Subscription observeCurrentTranscription(std::function<void(const QString&)> observer);
     platform::Subscription observeStatusText(std::function<void(const QString&)> observer);

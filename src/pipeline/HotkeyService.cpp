@@ -9,6 +9,8 @@
 
 #include <QPointer>
 
+#include <utility>
+
 namespace quillorna {
 
 QString dictationModeText(DictationMode mode)
@@ -64,12 +66,22 @@ void HotkeyService::registerFromSettings()
     }
 }
 
+std::optional<QString> HotkeyService::tryShortcut(std::uint32_t keyCode, std::uint32_t modifiers)
+{
+    // The same choice as registerFromSettings makes without the Globe key.
+    if (modifiers != 0) {
+        return m_keyboard.tryCombination(keyCode, modifiers);
+    }
+    return m_keyboard.tryKey(keyCode);
+}
+
 void HotkeyService::unregister()
 {
     ++m_routeGeneration;
     m_keyboard.releaseAll();
     m_globeKeyPressed = false;
     m_globeKeyChorded = false;
+    m_shortcutKeyHeld = false;
     m_isRegistered.assign(false);
 }
 
@@ -156,8 +168,8 @@ void HotkeyService::handleGlobeKey(platform::KeyTransition transition, Dictation
 
 platform::KeyHandler HotkeyService::toggleOnEveryPress()
 {
-    // Every press toggles, in both modes; releases do nothing (the keyboard reports no
-    // auto-repeat). A handler of an earlier route does nothing either.
+    // Every press toggles; releases do nothing (the keyboard reports no auto-repeat). A
+    // handler of an earlier route does nothing either.
     QPointer<HotkeyService> self(this);
     const std::uint64_t generation = m_routeGeneration;
     return [self, generation](platform::KeyTransition transition) {
@@ -168,11 +180,40 @@ platform::KeyHandler HotkeyService::toggleOnEveryPress()
     };
 }
 
+platform::KeyHandler HotkeyService::holdWhilePressed()
+{
+    // The press starts and the release stops, as with the Globe/Fn key. The keyboard
+    // reports no auto-repeat, so a held key neither stops nor starts again.
+    QPointer<HotkeyService> self(this);
+    const std::uint64_t generation = m_routeGeneration;
+    return [self, generation](platform::KeyTransition transition) {
+        if (!self || self->m_routeGeneration != generation) {
+            return;
+        }
+        if (transition == platform::KeyTransition::pressed) {
+            // A press that belongs to the recorder starts nothing, and its release finds
+            // no press.
+            if (self->m_shortcutKeyHeld || platform::shortcutRecording::isActive()) {
+                return;
+            }
+            self->m_shortcutKeyHeld = true;
+            call(self->m_onStartHold);
+        } else if (transition == platform::KeyTransition::released && std::exchange(self->m_shortcutKeyHeld, false)) {
+            call(self->m_onStopHold);
+        }
+    };
+}
+
+platform::KeyHandler HotkeyService::handlerFor(DictationMode mode)
+{
+    return mode == DictationMode::holdToTalk ? holdWhilePressed() : toggleOnEveryPress();
+}
+
 void HotkeyService::registerKeyCombination()
 {
     const DictationMode mode = m_settings.dictationMode();
     const auto failure
-        = m_keyboard.grabCombination(m_settings.hotkeyKeyCode(), m_settings.hotkeyModifiers(), toggleOnEveryPress());
+        = m_keyboard.grabCombination(m_settings.hotkeyKeyCode(), m_settings.hotkeyModifiers(), handlerFor(mode));
     const QString hotkey = m_settings.globalHotkey();
     markRegistered(failure,
         QStringLiteral("[Murmelink] Hotkey registered: ") + hotkey + QStringLiteral(", mode: ")
@@ -185,7 +226,7 @@ void HotkeyService::registerSingleKey()
     const DictationMode mode = m_settings.dictationMode();
     const std::uint32_t keyCode = m_settings.hotkeyKeyCode();
     // Any modifiers match. Kept from this program's own windows, not from others.
-    const auto failure = m_keyboard.watchKey(keyCode, true, toggleOnEveryPress());
+    const auto failure = m_keyboard.watchKey(keyCode, true, handlerFor(mode));
     const QString described = QStringLiteral("keyCode %1 (%2)").arg(keyCode).arg(m_settings.globalHotkey());
     markRegistered(failure,
         QStringLiteral("[Murmelink] Single key registered: ") + described + QStringLiteral(", mode: ")

@@ -22,7 +22,7 @@ class AppSettings;
 QString dictationModeText(DictationMode mode);
 
 // Turns the user's dictation shortcut into three callbacks: toggle, and start and stop for
-// holding the Globe/Fn key. The settings choose one of three routes each time it
+// holding the shortcut in hold-to-talk mode. The settings choose one of three routes each time it
 // registers: the Globe/Fn key (on Linux the Right Control key), a key combination grabbed
 // for this program alone, or a single key watched without taking it from anyone. Registers
 // again by itself on every "MurmelinkHotkeyChanged" notification.
@@ -46,6 +46,8 @@ public:
     // Why the last registration failed (for instance, another program holds the key
     // combination); nothing after a successful one.
     std::optional<QString> registrationError() const override { return m_registrationError; }
+    // Asks the keyboard for the route that the shortcut would take, without taking it.
+    std::optional<QString> tryShortcut(std::uint32_t keyCode, std::uint32_t modifiers) override;
 
 private:
     void registerGlobeKey();
@@ -53,6 +55,8 @@ private:
     void registerSingleKey();
     void handleGlobeKey(platform::KeyTransition transition, DictationMode mode);
     platform::KeyHandler toggleOnEveryPress();
+    platform::KeyHandler holdWhilePressed();
+    platform::KeyHandler handlerFor(DictationMode mode);
     void markRegistered(
         const std::optional<QString>& failure, const QString& registeredLine, const QString& failedPrefix);
     static void call(const std::function<void()>& callback);
@@ -65,6 +69,8 @@ private:
     bool m_globeKeyPressed = false;
     // Another key went down while the Globe/Fn stand-in was held.
     bool m_globeKeyChorded = false;
+    // The key combination or single key is held down in hold-to-talk mode.
+    bool m_shortcutKeyHeld = false;
     std::function<void()> m_onToggle;
     std::function<void()> m_onStartHold;
     std::function<void()> m_onStopHold;

@@ -55,6 +55,10 @@ public:
     virtual void setContents(const ClipboardContents& contents) = 0;
     virtual void setText(const QString& text) = 0;
     virtual std::optional<QString> text() const = 0;
+    // Offers the text as the primary selection too: what Shift+Insert and the middle mouse
+    // button paste in X terminals. Another program taking it counts as a hand-over; the
+    // change count does not move.
+    virtual void setSelectionText(const QString& text) = 0;
     virtual quint64 changeCount() const = 0;
     // How many times another program has taken what this program put on the clipboard: the
     // application in front pasting it, or a clipboard manager keeping a copy. Our own reads

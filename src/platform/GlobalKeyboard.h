@@ -35,6 +35,12 @@ public:
     // Ends every grab and watch.
     virtual void releaseAll() = 0;
 
+    // Whether grabCombination and watchKey would get the key now, without taking it or
+    // disturbing what is grabbed or watched already: nothing when they would, or why not. A
+    // combination this program grabbed already counts as free.
+    virtual std::optional<QString> tryCombination(std::uint32_t keyCode, std::uint32_t modifiers) = 0;
+    virtual std::optional<QString> tryKey(std::uint32_t keyCode) = 0;
+
     static GlobalKeyboard& shared();
 };
 

@@ -214,10 +214,10 @@ protected:
                 return item;
             },
             [this] { return makeManager(); },
-            [this](std::function<std::optional<QString>()> shortcutRegistrationError) {
+            [this](quillorna::ShortcutRegistration shortcut) {
                 events << "settings window made";
                 if (makeSettingsWindow) {
-                    return makeSettingsWindow(std::move(shortcutRegistrationError));
+                    return makeSettingsWindow(std::move(shortcut));
                 }
                 auto window = std::make_unique<QWidget>();
                 window->setWindowTitle(QStringLiteral("Quillorna Settings"));
@@ -317,7 +317,7 @@ protected:
     // What launch() builds the delegate with.
     quillorna::DictationShortcut* managerShortcut = &shortcut;
     // Builds the settings window instead of a plain stand-in.
-    std::function<std::unique_ptr<QWidget>(std::function<std::optional<QString>()>)> makeSettingsWindow;
+    std::function<std::unique_ptr<QWidget>(quillorna::ShortcutRegistration)> makeSettingsWindow;
     bool existingUser = false;
     bool realOnboarding = false;
     // The setup window the delegate shows when realOnboarding is set.

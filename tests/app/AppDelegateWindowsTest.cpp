@@ -89,8 +89,8 @@ TEST_F(AppDelegateWindowsTest, TheDictationPageSaysWhyTheManagersShortcutCannotB
     std::unique_ptr<quillorna::HotkeyService> hotkeys;
     // The manager holds the service: the delegate goes first, whatever the outcome.
     const auto delegateFirst = qScopeGuard([this] { delegate.reset(); });
-    makeSettingsWindow = [this](std::function<std::optional<QString>()> shortcutRegistrationError) {
-        return quillorna::createSettingsWindow(*settings, std::move(shortcutRegistrationError));
+    makeSettingsWindow = [this](quillorna::ShortcutRegistration shortcut) {
+        return quillorna::createSettingsWindow(*settings, std::move(shortcut));
     };
     launch();
     // The manager comes on a later turn of the main loop and registers this service's
@@ -123,11 +123,13 @@ TEST_F(AppDelegateWindowsTest, TheDictationPageSaysWhyTheManagersShortcutCannotB
     EXPECT_TRUE(hotkeys->isRegistered());
     EXPECT_TRUE(error->isHidden());
 
+    // Another program holds the next one: the one that works stays, stored and registered.
     keyboard.failure = held;
     record(Qt::Key_J, Qt::ControlModifier | Qt::AltModifier);
-    EXPECT_EQ(settings->globalHotkey(), "⌃⌥J") << "the stored shortcut stays";
+    EXPECT_EQ(settings->globalHotkey(), "⌃⌥K");
+    EXPECT_TRUE(hotkeys->isRegistered());
     EXPECT_FALSE(error->isHidden());
-    EXPECT_EQ(error->text(), held);
+    EXPECT_EQ(error->text(), held + " Ctrl+Alt+K is still your shortcut.");
 }
 
 struct VersionCase {

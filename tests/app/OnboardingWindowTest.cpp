@@ -9,8 +9,10 @@
 #include "app/OnboardingStep3Shortcut.h"
 #include "app/OnboardingStep4Done.h"
 #include "app/OnboardingWindow.h"
+#include "pipeline/HotkeyService.h"
 #include "platform/KeyboardCapture.h"
 #include "platform/NotificationCenter.h"
+#include "platform/scripted/ScriptedGlobalKeyboard.h"
 #include "ui/KeyRegistryFixture.h"
 #include "ui/UiFixture.h"
 #include "ui/settings/HotkeyRecorderView.h"
@@ -104,7 +106,15 @@ protected:
     QObject receiver;
     int hotkeyPosts = 0;
     int finished = 0;
-    OnboardingWindow window {{settings, services, notifications, keyboard}, [this] { ++finished; }};
+    // The shortcut service the step asks.
+    platform::ScriptedGlobalKeyboard globalKeys;
+    quillorna::HotkeyService hotkeys {settings, globalKeys, notifications};
+    OnboardingWindow window {{settings, services, notifications, keyboard,
+                                 {[this] { return hotkeys.registrationError(); },
+                                     [this](std::uint32_t keyCode, std::uint32_t modifiers) {
+                                         return hotkeys.tryShortcut(keyCode, modifiers);
+                                     }}},
+        [this] { ++finished; }};
 
 private:
     platform::Subscription m_postObserver;
@@ -379,10 +389,13 @@ TEST_F(OnboardingWindowTest, TheShortcutStepWritesAtOnceAndTellsTheShortcutServi
     EXPECT_EQ(hotkeyPosts, 4);
 
     // Typing keys alone are refused and the recorder stays; Return is recorded, not "Continue".
-    for (const int key : {int(Qt::Key_Space), int(Qt::Key_Comma), int(Qt::Key_Escape), int(Qt::Key_A)}) {
+    for (const int key : {int(Qt::Key_Space), int(Qt::Key_Comma), int(Qt::Key_A)}) {
         pressKey(shortcut->recorder(), key);
         ASSERT_NE(shortcut->recorder(), nullptr) << key;
     }
+    EXPECT_FALSE(shortcut->shortcutError()->isHidden()) << "the refusal shows under the row";
+    EXPECT_EQ(shortcut->shortcutError()->text(),
+        QStringLiteral("Add Ctrl, Alt, Shift or Super to this key, or use a key such as F5."));
     pressKey(shortcut->recorder(), Qt::Key_Return);
     EXPECT_EQ(vm().currentStep.value(), Step::shortcut);
     ASSERT_NE(shortcut->recorder(), nullptr);
@@ -391,10 +404,21 @@ TEST_F(OnboardingWindowTest, TheShortcutStepWritesAtOnceAndTellsTheShortcutServi
 
     pressKey(shortcut->recorder(), Qt::Key_F5);
     EXPECT_EQ(shortcut->recorder(), nullptr);
+    EXPECT_TRUE(shortcut->shortcutError()->isHidden());
     EXPECT_EQ(settings.globalHotkey(), QStringLiteral("F5"));
     EXPECT_EQ(settings.hotkeyKeyCode(), 96u);
     EXPECT_EQ(settings.hotkeyModifiers(), 0u);
     EXPECT_EQ(shortcut->shortcutChip()->text(), QStringLiteral("F5"));
+    EXPECT_EQ(hotkeyPosts, 5);
+
+    // Escape ends the recording and writes nothing.
+    ui_test::click(shortcut->changeButton());
+    settleEvents();
+    pressKey(shortcut->recorder(), Qt::Key_Escape);
+    EXPECT_EQ(shortcut->recorder(), nullptr);
+    EXPECT_EQ(shortcut->changeButton()->text(), QStringLiteral("Change"));
+    EXPECT_EQ(vm().currentStep.value(), Step::shortcut);
+    EXPECT_EQ(settings.globalHotkey(), QStringLiteral("F5"));
     EXPECT_EQ(hotkeyPosts, 5);
 
     ui_test::click(shortcut->changeButton());
@@ -404,6 +428,43 @@ TEST_F(OnboardingWindowTest, TheShortcutStepWritesAtOnceAndTellsTheShortcutServi
     EXPECT_EQ(defaults.integer(QStringLiteral("hotkeyKeyCode")), 2);
     EXPECT_EQ(defaults.integer(QStringLiteral("hotkeyModifiers")), 0x1200);
     EXPECT_EQ(hotkeyPosts, 6);
+}
+
+TEST_F(OnboardingWindowTest, AShortcutAnotherProgramHoldsIsNotStoredAndTheOneThatWorksStays)
+{
+    int toggles = 0;
+    hotkeys.registerShortcut([&] { ++toggles; }, [] {}, [] {});
+    globalKeys.heldElsewhere = {{40, 0x1800}};
+    vm().currentStep.assign(Step::shortcut);
+    settleEvents();
+    OnboardingStep3Shortcut* shortcut = step<OnboardingStep3Shortcut>();
+    ASSERT_NE(shortcut, nullptr);
+    EXPECT_TRUE(shortcut->shortcutError()->isHidden());
+
+    ui_test::click(shortcut->changeButton());
+    settleEvents();
+    pressKey(shortcut->recorder(), Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(shortcut->recorder(), nullptr);
+    EXPECT_FALSE(defaults.contains(QStringLiteral("globalHotkey")));
+    EXPECT_EQ(settings.hotkeyKeyCode(), 2u);
+    EXPECT_EQ(settings.hotkeyModifiers(), 0x1200u);
+    EXPECT_EQ(hotkeyPosts, 0);
+    EXPECT_EQ(shortcut->shortcutChip()->text(), QStringLiteral("Ctrl+Shift+D"));
+    EXPECT_FALSE(shortcut->shortcutError()->isHidden());
+    EXPECT_EQ(shortcut->shortcutError()->text(),
+        QStringLiteral("Another program already uses this key combination. Ctrl+Shift+D is still your shortcut."));
+    globalKeys.press(2);
+    globalKeys.release(2);
+    EXPECT_EQ(toggles, 1) << "the old shortcut still starts a dictation";
+
+    // A free one is stored, and the sentence goes.
+    ui_test::click(shortcut->changeButton());
+    settleEvents();
+    pressKey(shortcut->recorder(), Qt::Key_J, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(settings.globalHotkey(), QStringLiteral("⌃⌥J"));
+    EXPECT_EQ(hotkeyPosts, 1);
+    EXPECT_TRUE(hotkeys.isRegistered());
+    EXPECT_TRUE(shortcut->shortcutError()->isHidden());
 }
 
 TEST_F(OnboardingWindowTest, TheReadyStepNamesTheChosenKeyAndBothButtonsFinishOnce)
@@ -448,7 +509,7 @@ protected:
         realOnboarding = true;
         makeOnboardingWindow = [this](std::function<void()> onDone) {
             return std::make_unique<OnboardingWindow>(
-                OnboardingWindow::Services {*settings, keyServices, notifications, keyboard}, std::move(onDone));
+                OnboardingWindow::Services {*settings, keyServices, notifications, keyboard, {}}, std::move(onDone));
         };
     }
 

@@ -24,6 +24,10 @@
 #include "support/FakeDictationCollaborators.h"
 #include "support/FakeEngines.h"
 
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QThread>
 
 namespace {
@@ -143,6 +147,7 @@ TEST_F(DictationOnDesktopTest, ShortcutDictatesIntoTheTargetAndPutsThePreviousCl
     EXPECT_TRUE(target->waitForFieldText(QStringLiteral("Hello from the desktop")))
         << target->fieldText().toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("[Murmelink][deliver] .delivered — pasted into target")));
+    EXPECT_TRUE(log.contains(QStringLiteral("[Quillorna][paste] keys: Ctrl+V (window class QuillornaEditor)")));
     EXPECT_EQ(lastDictation.lastDeliveryStatus(), quillorna::DeliveryStatus::delivered);
     // After the restore delay the clipboard holds what the user had, as the target sees it.
     EXPECT_TRUE(waitFor([&] { return target->clipboardText() == QStringLiteral("what the user had copied"); }))
@@ -243,5 +248,94 @@ TEST_F(DictationOnDesktopTest, ProfilesFollowTheWindowInFront)
     EXPECT_TRUE(waitFor([&] { return activeName() == QStringLiteral("Chat app"); })) << activeName().toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("[Quillorna] Window title for QuillornaChat: \"Bob — Planning\"")));
 }
+
+struct TerminalCase {
+    const char* name;
+    const char* windowClass;
+    const char* keys;
+    // The terminal's command line, running the given shell command.
+    QStringList (*commandLine)(const QString& shellCommand);
+};
+
+void PrintTo(const TerminalCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class TerminalDictationTest : public DictationOnDesktopTest, public ::testing::WithParamInterface<TerminalCase>
+{
+protected:
+    void TearDown() override
+    {
+        DictationOnDesktopTest::TearDown();
+        if (terminal.state() != QProcess::NotRunning) {
+            terminal.kill();
+            terminal.waitForFinished();
+        }
+    }
+
+    QProcess terminal;
+};
+
+// A terminal takes Control+V as a key of its own (a literal ^V): the dictation must come
+// with the keys the terminal pastes with. `cat` writes what the terminal hands it to a file.
+TEST_P(TerminalDictationTest, TheDictationReachesTheProgramInTheTerminalExactly)
+{
+    const TerminalCase& c = GetParam();
+    const QString program = QString::fromUtf8(c.name);
+    if (QStandardPaths::findExecutable(program).isEmpty()) {
+        GTEST_SKIP() << c.name << " is not installed (scripts/install-deps.sh test installs it)";
+    }
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString file = folder.filePath(QStringLiteral("typed.txt"));
+    const QStringList commandLine = c.commandLine(QStringLiteral("exec cat > '%1'").arg(file));
+    terminal.setProcessEnvironment(session->environment());
+    terminal.start(commandLine.first(), commandLine.mid(1));
+    ASSERT_TRUE(terminal.waitForStarted());
+    const QString windowClass = QString::fromUtf8(c.windowClass);
+    ASSERT_TRUE(waitFor([&] {
+        const auto front = workspace->frontmostApplication();
+        return front && front->bundleIdentifier == windowClass;
+    })) << "the terminal did not come to the front";
+    clipboard.setText(QStringLiteral("what the user had copied"));
+    startProgram();
+    ASSERT_TRUE(hotkeys->isRegistered());
+
+    const QString text = QStringLiteral("git commit -m \"Fix the parser's $HOME handling\"");
+    dictateWithShortcut(text);
+
+    ASSERT_TRUE(waitFor([&] { return lastDictation.lastDeliveryStatus() == quillorna::DeliveryStatus::delivered; }));
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("[Quillorna][paste] keys: %1 (window class %2)").arg(QString::fromUtf8(c.keys), windowClass)))
+        << log.lines().join(u'\n').toStdString();
+    // The restore waits for the terminal to take the text: once the clipboard is back, the
+    // text is on its way to `cat`, which writes it when Return ends the line.
+    EXPECT_TRUE(waitFor([&] { return clipboard.text() == QStringLiteral("what the user had copied"); }))
+        << clipboard.text().value_or(QStringLiteral("<none>")).toStdString();
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    const auto typed = [&] {
+        QFile written(file);
+        return written.open(QIODevice::ReadOnly) ? QString::fromUtf8(written.readAll()) : QString();
+    };
+    EXPECT_TRUE(waitFor([&] { return typed() == text + QLatin1Char('\n'); })) << typed().toStdString();
+    // Control+D ends the input, and the terminal closes.
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+d")}));
+    EXPECT_TRUE(waitFor([&] { return terminal.state() == QProcess::NotRunning; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, TerminalDictationTest,
+    ::testing::Values(
+        // xterm pastes only the primary selection from the keyboard.
+        TerminalCase {"xterm", "XTerm", "Shift+Insert",
+            [](const QString& command) {
+                return QStringList {
+                    QStringLiteral("xterm"), QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"), command};
+            }},
+        // Built on VTE, like GNOME Terminal and xfce4-terminal.
+        TerminalCase {"sakura", "Sakura", "Ctrl+Shift+V", [](const QString& command) {
+                          return QStringList {QStringLiteral("sakura"), QStringLiteral("-e"),
+                              QStringLiteral("sh -c \"%1\"").arg(command)};
+                      }}));
 
 }  // namespace

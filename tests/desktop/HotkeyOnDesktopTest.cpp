@@ -8,6 +8,8 @@
 #include "platform/x11/X11GlobalKeyboard.h"
 #include "settings/AppSettings.h"
 
+#include <QProcess>
+
 namespace {
 
 using quillorna::DictationMode;
@@ -62,8 +64,12 @@ protected:
     QStringList calls;
 };
 
-TEST_F(HotkeyOnDesktopTest, HoldingTheCombinationPastTheRepeatDelayTogglesOnce)
+TEST_F(HotkeyOnDesktopTest, HoldingTheCombinationPastTheRepeatDelayTogglesOnceOrStartsAndStopsAtTheRelease)
 {
+    // A held key repeats, as on a user's desktop.
+    const uint32_t repeatOn = XCB_AUTO_REPEAT_MODE_ON;
+    xcb_change_keyboard_control(connection->connection(), XCB_KB_AUTO_REPEAT_MODE, &repeatOn);
+    xcb_flush(connection->connection());
     for (const DictationMode mode : {DictationMode::toggle, DictationMode::holdToTalk}) {
         settings.setUseGlobeKey(false);
         settings.setHotkeyKeyCode(2);
@@ -72,10 +78,26 @@ TEST_F(HotkeyOnDesktopTest, HoldingTheCombinationPastTheRepeatDelayTogglesOnce)
         calls.clear();
         registerService();
 
-        play({QStringLiteral("keydown"), QStringLiteral("ctrl+shift+d"), QStringLiteral("sleep"), QStringLiteral("2"),
-            QStringLiteral("keyup"), QStringLiteral("ctrl+shift+d")});
+        // The stop must come with the release, not before: noted once the key is down.
+        QStringList callsWhileHeld;
+        QProcess user;
+        user.setProcessEnvironment(session->environment());
+        user.start(QStringLiteral("xdotool"),
+            {QStringLiteral("keydown"), QStringLiteral("ctrl+shift+d"), QStringLiteral("sleep"), QStringLiteral("2"),
+                QStringLiteral("keyup"), QStringLiteral("ctrl+shift+d")});
+        ASSERT_TRUE(waitFor([&] { return !calls.isEmpty(); }));
+        QTest::qWait(1500);
+        callsWhileHeld = calls;
+        ASSERT_TRUE(waitFor([&] { return user.state() == QProcess::NotRunning; }));
+        play({});
 
-        EXPECT_EQ(calls, QStringList {QStringLiteral("toggle")}) << quillorna::dictationModeText(mode).toStdString();
+        const std::string rule = quillorna::dictationModeText(mode).toStdString();
+        if (mode == DictationMode::toggle) {
+            EXPECT_EQ(calls, QStringList {QStringLiteral("toggle")}) << rule;
+        } else {
+            EXPECT_EQ(callsWhileHeld, QStringList {QStringLiteral("start")}) << rule;
+            EXPECT_EQ(calls, (QStringList {QStringLiteral("start"), QStringLiteral("stop")})) << rule;
+        }
     }
 }
 

@@ -99,4 +99,45 @@ TEST_F(HotkeyRecorderOnDesktopTest, RecordsOurOwnAndOtherCombinationsWithoutFiri
     EXPECT_TRUE(waitFor([&] { return toggles == 1; })) << "the shortcut fires again";
 }
 
+TEST_F(HotkeyRecorderOnDesktopTest, TurningToAnotherWindowOrLeavingTheKeysAloneLetsTheKeyboardGo)
+{
+    auto other = startTarget(QStringLiteral("QuillornaEditor"), QStringLiteral("Notes"));
+    ASSERT_TRUE(other);
+    QWidget window;
+    window.setWindowTitle("Recorder");
+    int cancels = 0;
+    auto* layout = new QVBoxLayout(&window);
+    auto* recorder = new quillorna::HotkeyRecorderView([](std::uint32_t, std::uint32_t, const QString&) {});
+    recorder->setOnCancel([&] { ++cancels; });
+    recorder->setFixedHeight(40);
+    layout->addWidget(recorder);
+    recorder->hide();
+    window.resize(300, 80);
+    window.show();
+    ASSERT_TRUE(waitFor([&] { return window.windowHandle()->isExposed(); }));
+    ASSERT_TRUE(xdotool({"windowactivate", QString::number(window.winId())}));
+    ASSERT_TRUE(waitFor([&] { return window.isActiveWindow(); }));
+
+    // The user clicks into another program's window while recording.
+    recorder->show();
+    ASSERT_TRUE(recorder->holdsKeyboard());
+    ASSERT_TRUE(xdotool({"windowactivate", QString::number(other->windowId())}));
+    EXPECT_TRUE(waitFor([&] { return cancels == 1; }));
+    EXPECT_FALSE(recorder->isRecording());
+    EXPECT_EQ(otherClientGrabStatus(), XCB_GRAB_STATUS_SUCCESS) << "nothing holds the keyboard afterwards";
+    // The keys reach that window again.
+    ASSERT_TRUE(xdotool({"type", "typed"}));
+    EXPECT_TRUE(other->waitForFieldText(QStringLiteral("typed"))) << other->fieldText().toStdString();
+
+    // Back in our window, the user starts a recording and presses nothing.
+    recorder->hide();
+    ASSERT_TRUE(xdotool({"windowactivate", QString::number(window.winId())}));
+    ASSERT_TRUE(waitFor([&] { return window.isActiveWindow(); }));
+    recorder->setIdleLimit(std::chrono::milliseconds(500));
+    recorder->show();
+    ASSERT_TRUE(recorder->holdsKeyboard());
+    EXPECT_TRUE(waitFor([&] { return cancels == 2; }));
+    EXPECT_EQ(otherClientGrabStatus(), XCB_GRAB_STATUS_SUCCESS);
+}
+
 }  // namespace

@@ -46,7 +46,7 @@ TEST_F(XTestKeySynthesizerTest, PastesIntoTheWindowInFrontEvenWhileTheUserStillH
 
     // Shift still down from the shortcut would make the paste Control+Shift+V.
     ASSERT_TRUE(xdotool({QStringLiteral("keydown"), QStringLiteral("shift")}));
-    ASSERT_TRUE(keys.preparePasteShortcut());
+    ASSERT_TRUE(keys.preparePasteShortcut(platform::PasteKeys::controlV));
     keys.postPasteShortcut();
 
     EXPECT_TRUE(target->waitForFieldText(QStringLiteral("pasted"))) << target->fieldText().toStdString();
@@ -79,7 +79,7 @@ TEST_F(XTestKeySynthesizerTest, PastesIntoTheWindowInFrontOnceTheUserLetsGoOfThe
         {QStringLiteral("keydown"), QStringLiteral("ctrl+shift+d"), QStringLiteral("sleep"), QStringLiteral("1.5"),
             QStringLiteral("keyup"), QStringLiteral("ctrl+shift+d")});
     ASSERT_TRUE(waitFor([&] { return shortcutPressed; }));
-    ASSERT_TRUE(keys.preparePasteShortcut());
+    ASSERT_TRUE(keys.preparePasteShortcut(platform::PasteKeys::controlV));
     const qint64 wakeUpsBefore = voluntaryContextSwitchesOfThisThread();
     keys.postPasteShortcut();
     const qint64 wakeUps = voluntaryContextSwitchesOfThisThread() - wakeUpsBefore;

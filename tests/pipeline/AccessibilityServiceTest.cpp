@@ -94,7 +94,8 @@ TEST_F(AccessibilityServiceTest, TargetAlreadyInFrontIsVerifiedAtOnceAndPasted)
     EXPECT_EQ(log.lines(),
         (QStringList {QStringLiteral("[Murmelink] Target app: Editor (org.example.Editor)"),
             QStringLiteral("[Murmelink] Target activation verified in 0.000s"),
-            QStringLiteral("[Murmelink][paste] posting Cmd+V (text len=5)")}));
+            QStringLiteral("[Murmelink][paste] posting Cmd+V (text len=5)"),
+            QStringLiteral("[Quillorna][paste] keys: Ctrl+V (window class org.example.Editor)")}));
 }
 
 TEST_F(AccessibilityServiceTest, TargetThatComesToFrontAfterAFewLooksIsVerifiedThen)
@@ -359,6 +360,58 @@ TEST_F(AccessibilityServiceTest, UserCopyBetweenTwoPastesIsWhatTheSecondRestores
 
     EXPECT_EQ(clipboard.text(), QStringLiteral("new copy"));
 }
+
+struct PasteKeysCase {
+    const char* windowClass;
+    platform::PasteKeys keys;
+    const char* keysName;
+};
+
+void PrintTo(const PasteKeysCase& c, std::ostream* out)
+{
+    *out << (c.windowClass ? c.windowClass : "no window");
+}
+
+class PasteKeysTable : public AccessibilityServiceTest, public ::testing::WithParamInterface<PasteKeysCase>
+{
+};
+
+// Terminals read Control+V as a key of their own: the text would never arrive.
+TEST_P(PasteKeysTable, ThePasteKeysFollowTheWindowInFrontAndTheClipboardComesBackAfterwards)
+{
+    const PasteKeysCase& c = GetParam();
+    if (c.windowClass) {
+        workspace.setFrontmost(application(400, QString::fromUtf8(c.windowClass)));
+    }
+    clipboard.setText(QStringLiteral("before"));
+
+    EXPECT_FALSE(service().insertText(QStringLiteral("ls -la"), std::nullopt));
+
+    EXPECT_EQ(keys.pastedWith, std::vector<platform::PasteKeys> {c.keys});
+    EXPECT_EQ(clipboardAtPaste, QStringList {QStringLiteral("ls -la")});
+    // xterm pastes the primary selection: it holds the text too.
+    EXPECT_EQ(clipboard.selectionText,
+        c.keys == platform::PasteKeys::shiftInsert ? std::optional<QString>(QStringLiteral("ls -la")) : std::nullopt);
+    EXPECT_TRUE(log.contains(QStringLiteral("[Quillorna][paste] keys: %1 (window class %2)")
+                                 .arg(QString::fromUtf8(c.keysName),
+                                     c.windowClass ? QString::fromUtf8(c.windowClass) : QStringLiteral("unknown"))))
+        << log.lines().join(u'\n').toStdString();
+    clock.advance(1500ms);
+    EXPECT_EQ(clipboard.text(), QStringLiteral("before"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, PasteKeysTable,
+    ::testing::Values(PasteKeysCase {"org.example.Editor", platform::PasteKeys::controlV, "Ctrl+V"},
+        PasteKeysCase {nullptr, platform::PasteKeys::controlV, "Ctrl+V"},
+        PasteKeysCase {"Xfce4-terminal", platform::PasteKeys::controlShiftV, "Ctrl+Shift+V"},
+        PasteKeysCase {"Gnome-terminal", platform::PasteKeys::controlShiftV, "Ctrl+Shift+V"},
+        PasteKeysCase {"konsole", platform::PasteKeys::controlShiftV, "Ctrl+Shift+V"},
+        PasteKeysCase {"kitty", platform::PasteKeys::controlShiftV, "Ctrl+Shift+V"},
+        PasteKeysCase {"Alacritty", platform::PasteKeys::controlShiftV, "Ctrl+Shift+V"},
+        PasteKeysCase {"XTerm", platform::PasteKeys::shiftInsert, "Shift+Insert"},
+        PasteKeysCase {"UXTerm", platform::PasteKeys::shiftInsert, "Shift+Insert"},
+        // Only whole class names count.
+        PasteKeysCase {"XTermNotes", platform::PasteKeys::controlV, "Ctrl+V"}));
 
 TEST_F(AccessibilityServiceTest, LoggedLengthCountsUserPerceivedCharacters)
 {

@@ -2,6 +2,7 @@
 #include "pipeline/HotkeyChangedNotification.h"
 #include "platform/DesktopApplication.h"
 #include "platform/KeyCodeTable.h"
+#include "platform/KeyboardCapture.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UpdaterController.h"
 #include "platform/scripted/InMemoryUserDefaults.h"
@@ -132,6 +133,27 @@ TEST_F(HotkeyServiceTest, CombinationTakenByAnotherProgramIsReportedAsFailure)
     EXPECT_EQ(service.registrationError(), std::nullopt);
 }
 
+TEST_F(HotkeyServiceTest, TryingAShortcutAsksForItsRouteAndLeavesTheRegisteredOneAlone)
+{
+    useCombination();
+    registerService();
+    const auto releasesBefore = keyboard.releaseCount;
+    keyboard.heldElsewhere = {{40, 0x1800}};
+
+    EXPECT_EQ(service.tryShortcut(40, 0x1800), platform::ScriptedGlobalKeyboard::heldElsewhereFailure);
+    EXPECT_EQ(service.tryShortcut(38, 0x1800), std::nullopt);
+    EXPECT_EQ(service.tryShortcut(keyF5, 0), std::nullopt);
+    keyboard.failure = QStringLiteral("No X11 session.");
+    EXPECT_EQ(service.tryShortcut(keyF5, 0), keyboard.failure) << "a single key is tried as a watch";
+    EXPECT_EQ(keyboard.tryCount, 4);
+
+    EXPECT_EQ(keyboard.releaseCount, releasesBefore);
+    ASSERT_EQ(keyboard.registrations.size(), 1u);
+    EXPECT_TRUE(service.isRegistered());
+    play(keyD, "du");
+    EXPECT_EQ(calls, QStringList {QStringLiteral("toggle")});
+}
+
 TEST_F(HotkeyServiceTest, FailedGlobeAndSingleKeyRoutesAreNotRegisteredEither)
 {
     keyboard.failure = QStringLiteral("No X11 session.");
@@ -192,16 +214,20 @@ INSTANTIATE_TEST_SUITE_P(Routes, HotkeyPressTable,
         PressCase {"globe hold: a held key that repeats starts and stops once", true, 0, DictationMode::holdToTalk, "h",
             {start, stop}},
         PressCase {"globe hold: a release without a press does nothing", true, 0, DictationMode::holdToTalk, "u", {}},
-        PressCase {"combination in hold mode: press starts, release nothing, next press stops", false, controlShift,
-            DictationMode::holdToTalk, "dudu", {toggle, toggle}},
+        PressCase {"combination in hold mode: press starts, release stops", false, controlShift,
+            DictationMode::holdToTalk, "dudu", {start, stop, start, stop}},
         PressCase {"combination: held until it repeats, it toggles once", false, controlShift, DictationMode::toggle,
             "h", {toggle}},
-        PressCase {"combination in hold mode: held while speaking, one start; the next press stops", false,
-            controlShift, DictationMode::holdToTalk, "hdu", {toggle, toggle}},
+        PressCase {"combination in toggle mode: press toggles, release nothing", false, controlShift,
+            DictationMode::toggle, "dudu", {toggle, toggle}},
+        PressCase {"combination in hold mode: held while speaking until it repeats, one start, one stop", false,
+            controlShift, DictationMode::holdToTalk, "h", {start, stop}},
+        PressCase {"combination in hold mode: a release without a press does nothing", false, controlShift,
+            DictationMode::holdToTalk, "u", {}},
         PressCase {"single key: held until it repeats, it toggles once", false, 0, DictationMode::toggle, "hdu",
             {toggle, toggle}},
-        PressCase {"single key in hold mode toggles on each press", false, 0, DictationMode::holdToTalk, "dudu",
-            {toggle, toggle}}));
+        PressCase {"single key in hold mode: press starts, release stops, repeats nothing", false, 0,
+            DictationMode::holdToTalk, "hdu", {start, stop, start, stop}}));
 
 struct ChordCase {
     const char* rule;
@@ -243,6 +269,22 @@ INSTANTIATE_TEST_SUITE_P(Modes, GlobeChordTable,
     ::testing::Values(ChordCase {"toggle: the chord does not toggle", DictationMode::toggle, {}},
         ChordCase {"hold: the dictation begun at the press ends with the chord; the release does nothing",
             DictationMode::holdToTalk, {start, stop}}));
+
+TEST_F(HotkeyServiceTest, InHoldModeAPressThatBelongsToTheRecorderNeitherStartsNorStops)
+{
+    useCombination();
+    settings.setDictationMode(DictationMode::holdToTalk);
+    registerService();
+    {
+        const platform::Subscription recording = platform::shortcutRecording::begin();
+        play(keyD, "d");
+    }
+    play(keyD, "u");
+    EXPECT_TRUE(calls.isEmpty());
+
+    play(keyD, "du");
+    EXPECT_EQ(calls, (QStringList {start, stop}));
+}
 
 TEST_F(HotkeyServiceTest, InToggleModeTheGlobeKeyTogglesWhenLetGo)
 {

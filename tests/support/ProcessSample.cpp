@@ -45,6 +45,11 @@ double ProcessSample::wakeUpsPerSecondSince(const ProcessSample& earlier, double
     return double(contextSwitches - earlier.contextSwitches) / seconds;
 }
 
+double ProcessSample::voluntaryWakeUpsPerSecondSince(const ProcessSample& earlier, double seconds) const
+{
+    return double(voluntaryContextSwitches - earlier.voluntaryContextSwitches) / seconds;
+}
+
 IdleCost measureIdleCost(qint64 pid, std::chrono::seconds interval)
 {
     const ProcessSample before = sampleProcess(pid);
@@ -111,6 +116,9 @@ ProcessSample sampleProcess(qint64 pid)
                 result.rssKiB = parts.value(1).toLong();
             } else if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:")) {
                 result.contextSwitches += parts.value(1).toLong();
+                if (line.startsWith("voluntary")) {
+                    result.voluntaryContextSwitches += parts.value(1).toLong();
+                }
                 if (const auto found = result.threads.find(thread.toLongLong()); found != result.threads.end()) {
                     found->second.contextSwitches += parts.value(1).toLong();
                 }

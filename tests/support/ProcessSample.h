@@ -15,6 +15,8 @@ struct ProcessSample {
     double cpuSeconds = 0;
     long rssKiB = 0;
     long contextSwitches = 0;
+    // Of them, those where a thread gave up the processor to wait (not taken from it).
+    long voluntaryContextSwitches = 0;
     // What each thread alive at the moment has cost, by thread id, with its name.
     struct Thread {
         QString name;
@@ -29,6 +31,7 @@ struct ProcessSample {
     // `seconds` before this sample.
     double cpuMsPerSecondSince(const ProcessSample& earlier, double seconds) const;
     double wakeUpsPerSecondSince(const ProcessSample& earlier, double seconds) const;
+    double voluntaryWakeUpsPerSecondSince(const ProcessSample& earlier, double seconds) const;
     // The wake-ups since `earlier` of the threads of each name, most first, as "name: count".
     QStringList wakeUpsByThreadNameSince(const ProcessSample& earlier) const;
 };

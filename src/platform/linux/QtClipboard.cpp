@@ -135,6 +135,15 @@ void QtClipboard::setText(const QString& text)
     write(data);
 }
 
+void QtClipboard::setSelectionText(const QString& text)
+{
+    // The selection is not the clipboard: its changes are not counted (Qt reports them
+    // apart), but its readers are.
+    auto* data = new CountedMimeData(m_handOvers);
+    data->setText(text);
+    QGuiApplication::clipboard()->setMimeData(data, QClipboard::Selection);
+}
+
 std::optional<QString> QtClipboard::text() const
 {
     const ReadingOurselves ourRead(*m_handOvers);

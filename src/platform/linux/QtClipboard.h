@@ -26,6 +26,7 @@ public:
     void setContents(const ClipboardContents& contents) override;
     void setText(const QString& text) override;
     std::optional<QString> text() const override;
+    void setSelectionText(const QString& text) override;
     quint64 changeCount() const override { return m_changeCount; }
     quint64 handOverCount() const override { return m_handOvers->count; }
 

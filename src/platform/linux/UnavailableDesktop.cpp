@@ -32,4 +32,14 @@ std::optional<QString> UnavailableGlobalKeyboard::watchKey(std::uint32_t, bool, 
     return nonX11SessionExplanation();
 }
 
+std::optional<QString> UnavailableGlobalKeyboard::tryCombination(std::uint32_t, std::uint32_t)
+{
+    return nonX11SessionExplanation();
+}
+
+std::optional<QString> UnavailableGlobalKeyboard::tryKey(std::uint32_t)
+{
+    return nonX11SessionExplanation();
+}
+
 }  // namespace platform

@@ -33,7 +33,7 @@ class UnavailableKeySynthesizer : public KeySynthesizer
 public:
     bool canSynthesize() const override { return false; }
     QString whatIsMissing() const override;
-    bool preparePasteShortcut() override { return false; }
+    bool preparePasteShortcut(PasteKeys) override { return false; }
     void postPasteShortcut() override { }
 };
 
@@ -43,6 +43,8 @@ public:
     std::optional<QString> grabCombination(std::uint32_t, std::uint32_t, KeyHandler) override;
     std::optional<QString> watchKey(std::uint32_t, bool, KeyHandler) override;
     void releaseAll() override { }
+    std::optional<QString> tryCombination(std::uint32_t, std::uint32_t) override;
+    std::optional<QString> tryKey(std::uint32_t) override;
 };
 
 // Without X11 no window can take the keyboard, and no key can be told apart from its

@@ -36,6 +36,7 @@ public:
         }
         return std::nullopt;
     }
+    void setSelectionText(const QString& text) override { selectionText = text; }
     quint64 changeCount() const override { return m_changeCount; }
     quint64 handOverCount() const override { return m_handOverCount; }
 
@@ -52,6 +53,8 @@ public:
     // many readings away from it were started.
     mutable int contentReads = 0;
     int readingsStarted = 0;
+    // What was last offered as the primary selection.
+    std::optional<QString> selectionText;
 
 private:
     class Reading : public ClipboardReading

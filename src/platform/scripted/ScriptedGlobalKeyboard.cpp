@@ -7,11 +7,24 @@ ScriptedGlobalKeyboard::ScriptedGlobalKeyboard()
 {
 }
 
-std::optional<QString> ScriptedGlobalKeyboard::grabCombination(
-    std::uint32_t keyCode, std::uint32_t modifiers, KeyHandler handler)
+std::optional<QString> ScriptedGlobalKeyboard::combinationFailure(std::uint32_t keyCode, std::uint32_t modifiers) const
 {
     if (failure) {
         return failure;
+    }
+    for (const auto& [heldKeyCode, heldModifiers] : heldElsewhere) {
+        if (heldKeyCode == keyCode && heldModifiers == modifiers) {
+            return heldElsewhereFailure;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> ScriptedGlobalKeyboard::grabCombination(
+    std::uint32_t keyCode, std::uint32_t modifiers, KeyHandler handler)
+{
+    if (auto refused = combinationFailure(keyCode, modifiers)) {
+        return refused;
     }
     registrations.push_back({true, keyCode, modifiers, false, std::move(handler)});
     return std::nullopt;
@@ -25,6 +38,18 @@ std::optional<QString> ScriptedGlobalKeyboard::watchKey(
     }
     registrations.push_back({false, keyCode, 0, consumeInOwnWindows, std::move(handler)});
     return std::nullopt;
+}
+
+std::optional<QString> ScriptedGlobalKeyboard::tryCombination(std::uint32_t keyCode, std::uint32_t modifiers)
+{
+    ++tryCount;
+    return combinationFailure(keyCode, modifiers);
+}
+
+std::optional<QString> ScriptedGlobalKeyboard::tryKey(std::uint32_t)
+{
+    ++tryCount;
+    return failure;
 }
 
 void ScriptedGlobalKeyboard::releaseAll()

@@ -3,6 +3,7 @@
 #include "platform/GlobalKeyboard.h"
 #include "platform/PhysicalKeys.h"
 
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -26,6 +27,8 @@ public:
     std::optional<QString> grabCombination(std::uint32_t keyCode, std::uint32_t modifiers, KeyHandler handler) override;
     std::optional<QString> watchKey(std::uint32_t keyCode, bool consumeInOwnWindows, KeyHandler handler) override;
     void releaseAll() override;
+    std::optional<QString> tryCombination(std::uint32_t keyCode, std::uint32_t modifiers) override;
+    std::optional<QString> tryKey(std::uint32_t keyCode) override;
 
     // The user presses or releases a key (any key: one nobody watches may make a chord).
     void press(std::uint32_t keyCode) { send(keyCode, KeyTransition::pressed); }
@@ -34,12 +37,18 @@ public:
     // The user holds a key down long enough for it to repeat `repeats` times, then lets go.
     void holdWithAutoRepeat(std::uint32_t keyCode, int repeats);
 
-    // When set, the next registrations fail with it.
+    // When set, the next registrations and tries fail with it.
     std::optional<QString> failure;
+    // Combinations (key code, modifiers) that another program has grabbed.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> heldElsewhere;
+    static inline const QString heldElsewhereFailure
+        = QStringLiteral("Another program already uses this key combination.");
+    int tryCount = 0;
     std::vector<Registration> registrations;
     int releaseCount = 0;
 
 private:
+    std::optional<QString> combinationFailure(std::uint32_t keyCode, std::uint32_t modifiers) const;
     void deliver(std::uint32_t keyCode, KeyTransition transition);
 
     PhysicalKeys m_keys;

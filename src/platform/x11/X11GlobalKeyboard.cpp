@@ -68,27 +68,20 @@ std::optional<quint8> X11GlobalKeyboard::keycodeForStoredCode(std::uint32_t keyC
     return keycode;
 }
 
-std::optional<QString> X11GlobalKeyboard::grabCombination(
-    std::uint32_t keyCode, std::uint32_t modifiers, KeyHandler handler)
+std::optional<QString> X11GlobalKeyboard::grabOnServer(quint8 keycode, quint16 modifiers)
 {
-    QString failure;
-    const std::optional<quint8> keycode = keycodeForStoredCode(keyCode, failure);
-    if (!keycode) {
-        return failure;
-    }
-    const quint16 x11Modifiers = keycodes::x11ModifiersForMask(modifiers);
     xcb_connection_t* connection = m_connection.connection();
     std::vector<quint16> taken;
     for (const quint16 locks : lockVariants) {
         // Not owner-events: every press is reported to the root window, also while one of
         // our own windows has the keyboard.
-        const auto cookie = xcb_grab_key_checked(connection, 0, m_connection.rootWindow(), x11Modifiers | locks,
-            *keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+        const auto cookie = xcb_grab_key_checked(connection, 0, m_connection.rootWindow(), modifiers | locks, keycode,
+            XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
         std::unique_ptr<xcb_generic_error_t, decltype(&std::free)> error(
             xcb_request_check(connection, cookie), &std::free);
         if (error) {
             for (const quint16 undone : taken) {
-                xcb_ungrab_key(connection, *keycode, m_connection.rootWindow(), x11Modifiers | undone);
+                xcb_ungrab_key(connection, keycode, m_connection.rootWindow(), modifiers | undone);
             }
             xcb_flush(connection);
             if (error->error_code == XCB_ACCESS) {
@@ -98,7 +91,51 @@ std::optional<QString> X11GlobalKeyboard::grabCombination(
         }
         taken.push_back(locks);
     }
+    return std::nullopt;
+}
+
+void X11GlobalKeyboard::ungrabOnServer(quint8 keycode, quint16 modifiers)
+{
+    for (const quint16 locks : lockVariants) {
+        xcb_ungrab_key(m_connection.connection(), keycode, m_connection.rootWindow(), modifiers | locks);
+    }
+}
+
+std::optional<QString> X11GlobalKeyboard::grabCombination(
+    std::uint32_t keyCode, std::uint32_t modifiers, KeyHandler handler)
+{
+    QString failure;
+    const std::optional<quint8> keycode = keycodeForStoredCode(keyCode, failure);
+    if (!keycode) {
+        return failure;
+    }
+    const quint16 x11Modifiers = keycodes::x11ModifiersForMask(modifiers);
+    if (auto refused = grabOnServer(*keycode, x11Modifiers)) {
+        return refused;
+    }
     m_grabs.push_back({*keycode, x11Modifiers, std::move(handler)});
+    return std::nullopt;
+}
+
+std::optional<QString> X11GlobalKeyboard::tryCombination(std::uint32_t keyCode, std::uint32_t modifiers)
+{
+    QString failure;
+    const std::optional<quint8> keycode = keycodeForStoredCode(keyCode, failure);
+    if (!keycode) {
+        return failure;
+    }
+    const quint16 x11Modifiers = keycodes::x11ModifiersForMask(modifiers);
+    const bool ours = std::any_of(m_grabs.begin(), m_grabs.end(),
+        [&](const Grab& grab) { return grab.keycode == *keycode && grab.modifiers == x11Modifiers; });
+    if (ours) {
+        return std::nullopt;
+    }
+    // The server answers only a grab: the combination is taken and let go at once.
+    if (auto refused = grabOnServer(*keycode, x11Modifiers)) {
+        return refused;
+    }
+    ungrabOnServer(*keycode, x11Modifiers);
+    xcb_flush(m_connection.connection());
     return std::nullopt;
 }
 
@@ -125,8 +162,8 @@ std::optional<QString> X11GlobalKeyboard::watchKey(std::uint32_t keyCode, bool c
     if (!keycode) {
         return failure;
     }
-    if (m_xinputOpcode == 0) {
-        return QStringLiteral("The X server has no XInput2 extension, which watching a single key needs.");
+    if (auto missing = missingRawKeyEvents()) {
+        return missing;
     }
     if (!m_rawEventsSelected) {
         if (!selectRawKeyEvents(true)) {
@@ -142,13 +179,28 @@ std::optional<QString> X11GlobalKeyboard::watchKey(std::uint32_t keyCode, bool c
     return std::nullopt;
 }
 
+std::optional<QString> X11GlobalKeyboard::missingRawKeyEvents() const
+{
+    if (m_xinputOpcode == 0) {
+        return QStringLiteral("The X server has no XInput2 extension, which watching a single key needs.");
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> X11GlobalKeyboard::tryKey(std::uint32_t keyCode)
+{
+    QString failure;
+    if (!keycodeForStoredCode(keyCode, failure)) {
+        return failure;
+    }
+    return missingRawKeyEvents();
+}
+
 void X11GlobalKeyboard::releaseAll()
 {
     xcb_connection_t* connection = m_connection.connection();
     for (const Grab& grab : m_grabs) {
-        for (const quint16 locks : lockVariants) {
-            xcb_ungrab_key(connection, grab.keycode, m_connection.rootWindow(), grab.modifiers | locks);
-        }
+        ungrabOnServer(grab.keycode, grab.modifiers);
     }
     m_grabs.clear();
     m_watches.clear();

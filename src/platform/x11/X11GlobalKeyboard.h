@@ -35,6 +35,8 @@ public:
     std::optional<QString> grabCombination(std::uint32_t keyCode, std::uint32_t modifiers, KeyHandler handler) override;
     std::optional<QString> watchKey(std::uint32_t keyCode, bool consumeInOwnWindows, KeyHandler handler) override;
     void releaseAll() override;
+    std::optional<QString> tryCombination(std::uint32_t keyCode, std::uint32_t modifiers) override;
+    std::optional<QString> tryKey(std::uint32_t keyCode) override;
 
 protected:
     // Keeps a watched key out of this program's own windows when asked to.
@@ -53,6 +55,10 @@ private:
     };
 
     std::optional<quint8> keycodeForStoredCode(std::uint32_t keyCode, QString& failure) const;
+    // Grabs the key with every lock variant, or none of them; why not when it fails.
+    std::optional<QString> grabOnServer(quint8 keycode, quint16 modifiers);
+    void ungrabOnServer(quint8 keycode, quint16 modifiers);
+    std::optional<QString> missingRawKeyEvents() const;
     bool selectRawKeyEvents(bool enable);
     bool handleEvent(xcb_generic_event_t* event);
     bool handleRawEvent(const xcb_ge_generic_event_t* event);

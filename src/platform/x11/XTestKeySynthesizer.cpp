@@ -31,26 +31,49 @@ void XTestKeySynthesizer::fakeKey(quint8 keycode, bool press)
         XCB_WINDOW_NONE, 0, 0, 0);
 }
 
-bool XTestKeySynthesizer::preparePasteShortcut()
+bool XTestKeySynthesizer::preparePasteShortcut(PasteKeys keys)
 {
+    m_pasteModifiers.clear();
+    m_pasteKey = 0;
     if (!m_hasXTest) {
         return false;
     }
+    std::vector<quint32> modifiers;
+    quint32 key = XK_v;
+    switch (keys) {
+    case PasteKeys::controlV:
+        modifiers = {XK_Control_L};
+        break;
+    case PasteKeys::controlShiftV:
+        modifiers = {XK_Control_L, XK_Shift_L};
+        break;
+    case PasteKeys::shiftInsert:
+        modifiers = {XK_Shift_L};
+        key = XK_Insert;
+        break;
+    }
     // Looked up at each paste: the user may have switched the layout since.
     const KeyboardMapping mapping(m_connection);
-    const std::optional<quint8> control = mapping.keycodeFor(XK_Control_L);
-    const std::optional<quint8> letterV = mapping.keycodeFor(XK_v);
-    if (!control || !letterV) {
+    std::vector<quint8> modifierKeycodes;
+    for (const quint32 modifier : modifiers) {
+        const std::optional<quint8> keycode = mapping.keycodeFor(modifier);
+        if (!keycode) {
+            return false;
+        }
+        modifierKeycodes.push_back(*keycode);
+    }
+    const std::optional<quint8> keycode = mapping.keycodeFor(key);
+    if (!keycode) {
         return false;
     }
-    m_controlKeycode = *control;
-    m_letterVKeycode = *letterV;
+    m_pasteModifiers = std::move(modifierKeycodes);
+    m_pasteKey = *keycode;
     return true;
 }
 
 void XTestKeySynthesizer::postPasteShortcut()
 {
-    if (!m_hasXTest || m_controlKeycode == 0 || m_letterVKeycode == 0) {
+    if (!m_hasXTest || m_pasteKey == 0) {
         return;
     }
     // The dictation often ends on the press of the shortcut, and its text can be ready
@@ -61,15 +84,19 @@ void XTestKeySynthesizer::postPasteShortcut()
     if (held.otherKeyDown) {
         logLine(QStringLiteral("[Quillorna][paste] a key is still held down; pasting anyway"));
     }
-    // A modifier the user still holds from the shortcut would turn the paste into
-    // Control+Shift+V, which most applications ignore.
+    // A modifier the user still holds from the shortcut would change the paste keys
+    // (Control+V into Control+Shift+V, which most applications ignore).
     for (const quint8 keycode : held.modifiers) {
         fakeKey(keycode, false);
     }
-    fakeKey(m_controlKeycode, true);
-    fakeKey(m_letterVKeycode, true);
-    fakeKey(m_letterVKeycode, false);
-    fakeKey(m_controlKeycode, false);
+    for (const quint8 modifier : m_pasteModifiers) {
+        fakeKey(modifier, true);
+    }
+    fakeKey(m_pasteKey, true);
+    fakeKey(m_pasteKey, false);
+    for (auto modifier = m_pasteModifiers.rbegin(); modifier != m_pasteModifiers.rend(); ++modifier) {
+        fakeKey(*modifier, false);
+    }
     xcb_flush(m_connection.connection());
 }
 

@@ -6,6 +6,7 @@
 #include <QtGlobal>
 
 #include <chrono>
+#include <vector>
 
 namespace platform::x11 {
 
@@ -24,7 +25,7 @@ public:
 
     bool canSynthesize() const override { return m_hasXTest; }
     QString whatIsMissing() const override;
-    bool preparePasteShortcut() override;
+    bool preparePasteShortcut(PasteKeys keys) override;
     void postPasteShortcut() override;
 
 private:
@@ -34,8 +35,9 @@ private:
     KeyReleaseWait m_keyRelease;
     std::chrono::milliseconds m_longestKeyWait;
     bool m_hasXTest = false;
-    quint8 m_controlKeycode = 0;
-    quint8 m_letterVKeycode = 0;
+    // The prepared paste: modifiers pressed in order, the key, then all let go.
+    std::vector<quint8> m_pasteModifiers;
+    quint8 m_pasteKey = 0;
 };
 
 }  // namespace platform::x11

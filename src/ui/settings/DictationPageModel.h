@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pipeline/ShortcutRegistration.h"
 #include "platform/Published.h"
 #include "settings/EngineChoices.h"
 
@@ -26,22 +27,31 @@ class DictationPageModel : public QObject
     Q_OBJECT
 
 public:
-    // Why the shortcut service could not register the current shortcut, read when the page
-    // is built and right after each notification (the service re-registers as the notification is posted); nothing
-    // when it registered, or when the page has no service to ask.
-    using RegistrationError = std::function<std::optional<QString>()>;
-
     DictationPageModel(AppSettings& settings, platform::NotificationCenter& notifications,
-        RegistrationError registrationError = {}, QObject* parent = nullptr);
+        ShortcutRegistration registration = {}, QObject* parent = nullptr);
 
     platform::Published<bool> isRecordingHotkey {false};
-    // The shortcut service's sentence while the recorded shortcut does not register.
+    // The shortcut service's sentence while the stored shortcut does not register, or why
+    // the last recorded one was refused.
     platform::Published<std::optional<QString>> hotkeyError;
+
+    // What the recorder refused last, while the recording goes on.
+    platform::Published<std::optional<QString>> refusedKey;
 
     // "Change" and "Cancel": only flips the recording state.
     void toggleRecording();
-    // The recorder's callback: display, key code and mask written in that order, the
-    // recording ended, the notification posted once.
+    // The recorder ended the recording without a shortcut (Escape, focus lost, no key for
+    // a while): nothing written, nothing posted.
+    void cancelRecording();
+    // The recorder refused a key; the sentence says what to press instead.
+    void refuseKey(const QString& sentence);
+    // The red line under the shortcut row: the refused key while recording, else why the
+    // shortcut could not be registered.
+    std::optional<QString> shortcutNote() const;
+    // The recorder's callback. A shortcut the service can register is stored (display,
+    // key code and mask in that order), the recording ended and the notification posted
+    // once; the service then lets the old one go. One it cannot register is not stored:
+    // the old one stays stored and registered, and hotkeyError says why.
     void recordHotkey(std::uint32_t keyCode, std::uint32_t modifiers, const QString& display);
     void setUseGlobeKey(bool useGlobeKey);
     void setDictationMode(DictationMode mode);
@@ -61,7 +71,7 @@ private:
 
     AppSettings& m_settings;
     platform::NotificationCenter& m_notifications;
-    RegistrationError m_registrationError;
+    ShortcutRegistration m_registration;
 };
 
 }  // namespace quillorna

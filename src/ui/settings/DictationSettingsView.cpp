@@ -60,11 +60,11 @@ std::pair<SettingsCard*, QVBoxLayout*> card(int spacing)
 }  // namespace
 
 DictationSettingsView::DictationSettingsView(AppSettings& settings, platform::NotificationCenter& notifications,
-    TextDelivery& accessibility, EnginePageFactory enginePage, DictationPageModel::RegistrationError registrationError,
+    TextDelivery& accessibility, EnginePageFactory enginePage, ShortcutRegistration shortcutRegistration,
     QWidget* parent)
     : QWidget(parent)
     , m_settings(settings)
-    , m_model(settings, notifications, std::move(registrationError))
+    , m_model(settings, notifications, std::move(shortcutRegistration))
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -111,6 +111,7 @@ DictationSettingsView::DictationSettingsView(AppSettings& settings, platform::No
     m_subscriptions.push_back(m_settings.observeShowInDock(later(&DictationSettingsView::refreshAppearance)));
     m_subscriptions.push_back(m_model.isRecordingHotkey.subscribe(later(&DictationSettingsView::refreshHotkey)));
     m_subscriptions.push_back(m_model.hotkeyError.subscribe(later(&DictationSettingsView::refreshHotkey)));
+    m_subscriptions.push_back(m_model.refusedKey.subscribe(later(&DictationSettingsView::refreshHotkey)));
     refreshHotkey();
     refreshClipboard();
     refreshAppearance();
@@ -134,17 +135,18 @@ QWidget* DictationSettingsView::buildHotkeyCard()
     m_change = shortcutRow->changeButton();
     column->addWidget(m_shortcutRow);
 
+    // Right under the chip, above the place of the recorder, which draws nothing.
+    // Full red, not the faded colour of the captions around it.
+    m_hotkeyError = settingsErrorCaption();
+    column->addWidget(m_hotkeyError);
+
     m_recorderSlot
         = new HotkeyRecorderSlot([this](std::uint32_t keyCode, std::uint32_t modifiers,
                                      const QString& display) { m_model.recordHotkey(keyCode, modifiers, display); },
             platform::KeyboardCapture::shared());
+    m_recorderSlot->setOnRefuse([this](const QString& sentence) { m_model.refuseKey(sentence); });
+    m_recorderSlot->setOnCancel([this] { m_model.cancelRecording(); });
     column->addWidget(m_recorderSlot);
-
-    m_hotkeyError = caption(QString());
-    // Full red, not the faded colour of the captions around it.
-    m_hotkeyError->setForegroundRole(QPalette::WindowText);
-    m_hotkeyError->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(standardColors::red().name()));
-    column->addWidget(m_hotkeyError);
 
     column->addWidget(settingsDivider());
     auto* modeRow = new QHBoxLayout;
@@ -318,7 +320,7 @@ void DictationSettingsView::refreshHotkey()
     }
     m_change->setText(recording ? QStringLiteral("Cancel") : QStringLiteral("Change"));
     m_recorderSlot->setRecording(m_model.showsRecorder());
-    const std::optional<QString> error = globe ? std::nullopt : m_model.hotkeyError.value();
+    const std::optional<QString> error = globe ? std::nullopt : m_model.shortcutNote();
     m_hotkeyError->setText(error.value_or(QString()));
     m_hotkeyError->setVisible(error.has_value());
     const DictationMode mode = m_settings.dictationMode();
@@ -361,10 +363,10 @@ void DictationSettingsView::refreshAppearance()
 namespace quillorna {
 
 QWidget* makeDictationSettingsPage(AppSettings& settings, DictationSettingsView::EnginePageFactory enginePage,
-    DictationPageModel::RegistrationError registrationError)
+    ShortcutRegistration shortcutRegistration)
 {
     return new DictationSettingsView(settings, platform::NotificationCenter::defaultCenter(),
-        AccessibilityService::shared(), std::move(enginePage), std::move(registrationError));
+        AccessibilityService::shared(), std::move(enginePage), std::move(shortcutRegistration));
 }
 
 }  // namespace quillorna

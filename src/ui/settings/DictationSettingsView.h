@@ -32,8 +32,8 @@ public:
     using EnginePageFactory = std::function<QWidget*(AppSettings& settings)>;
 
     DictationSettingsView(AppSettings& settings, platform::NotificationCenter& notifications,
-        TextDelivery& accessibility, EnginePageFactory enginePage = {},
-        DictationPageModel::RegistrationError registrationError = {}, QWidget* parent = nullptr);
+        TextDelivery& accessibility, EnginePageFactory enginePage = {}, ShortcutRegistration shortcutRegistration = {},
+        QWidget* parent = nullptr);
     ~DictationSettingsView() override;
 
     DictationPageModel& model() { return m_model; }
@@ -94,10 +94,10 @@ private:
 
 namespace quillorna {
 
-// The page on the program's shared objects. The engine page and the shortcut service's
-// registration error are handed in by whoever has them; without them their places stay
-// empty.
+// The page on the program's shared objects. The engine page and the shortcut service are
+// handed in by whoever has them; without the engine page its place stays empty, without the
+// service every recorded shortcut is stored.
 QWidget* makeDictationSettingsPage(AppSettings& settings, DictationSettingsView::EnginePageFactory enginePage = {},
-    DictationPageModel::RegistrationError registrationError = {});
+    ShortcutRegistration shortcutRegistration = {});
 
 }  // namespace quillorna

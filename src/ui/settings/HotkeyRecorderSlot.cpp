@@ -22,6 +22,8 @@ void HotkeyRecorderSlot::setRecording(bool recording)
 {
     if (recording && !m_recorder) {
         m_recorder = new HotkeyRecorderView(m_onRecord, m_capture, this);
+        m_recorder->setOnRefuse(m_onRefuse);
+        m_recorder->setOnCancel(m_onCancel);
         m_recorder->setFixedHeight(recorderHeight);
         layout()->addWidget(m_recorder);
         m_recorder->show();

@@ -21,12 +21,18 @@ public:
     HotkeyRecorderSlot(
         HotkeyRecorderView::OnRecord onRecord, platform::KeyboardCapture& capture, QWidget* parent = nullptr);
 
+    // Handed to each recorder the slot makes.
+    void setOnRefuse(HotkeyRecorderView::OnRefuse onRefuse) { m_onRefuse = std::move(onRefuse); }
+    void setOnCancel(HotkeyRecorderView::OnCancel onCancel) { m_onCancel = std::move(onCancel); }
+
     void setRecording(bool recording);
     // The recorder while it is on screen, else nothing.
     HotkeyRecorderView* recorder() const { return m_recorder; }
 
 private:
     HotkeyRecorderView::OnRecord m_onRecord;
+    HotkeyRecorderView::OnRefuse m_onRefuse;
+    HotkeyRecorderView::OnCancel m_onCancel;
     platform::KeyboardCapture& m_capture;
     HotkeyRecorderView* m_recorder = nullptr;
 };

@@ -77,6 +77,17 @@ HotkeyRecorderView::HotkeyRecorderView(OnRecord onRecord, platform::KeyboardCapt
     , m_capture(capture)
 {
     setFocusPolicy(Qt::StrongFocus);
+    m_idle.setSingleShot(true);
+    m_idle.setInterval(idleLimit);
+    connect(&m_idle, &QTimer::timeout, this, [this] {
+        cancel(QStringLiteral("[Quillorna] Shortcut recorder: no key for %1 s; recording cancelled")
+                   .arg(std::chrono::duration<double>(m_idle.intervalAsDuration()).count()));
+    });
+}
+
+void HotkeyRecorderView::setIdleLimit(std::chrono::milliseconds limit)
+{
+    m_idle.setInterval(limit);
 }
 
 HotkeyRecorderView::~HotkeyRecorderView()
@@ -103,6 +114,7 @@ void HotkeyRecorderView::startRecording()
     }
     m_recording = true;
     qApp->installEventFilter(this);
+    m_idle.start();
     m_shortcutPause = platform::shortcutRecording::begin();
     const std::optional<QString> refused = m_capture.grab(window()->winId());
     m_holdsKeyboard = !refused;
@@ -119,6 +131,7 @@ void HotkeyRecorderView::stopRecording()
         return;
     }
     m_recording = false;
+    m_idle.stop();
     qApp->removeEventFilter(this);
     m_shortcutPause.cancel();
     if (m_holdsKeyboard) {
@@ -127,9 +140,32 @@ void HotkeyRecorderView::stopRecording()
     }
 }
 
+void HotkeyRecorderView::cancel(const QString& logLine)
+{
+    if (!m_recording) {
+        return;
+    }
+    platform::logLine(logLine);
+    stopRecording();
+    if (m_onCancel) {
+        // The owner usually takes the recorder away here: nothing after it.
+        const OnCancel onCancel = m_onCancel;
+        onCancel();
+    }
+}
+
 bool HotkeyRecorderView::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    // The keyboard of the whole desktop is no longer held once the user turned to another
+    // window, or closed this one.
+    if (watched == window() && (type == QEvent::WindowDeactivate || type == QEvent::Close)) {
+        cancel(type == QEvent::Close
+                ? QStringLiteral("[Quillorna] Shortcut recorder: window closed; recording cancelled")
+                : QStringLiteral("[Quillorna] Shortcut recorder: window lost the focus; recording "
+                                 "cancelled"));
+        return false;
+    }
     if (type == QEvent::ShortcutOverride || type == QEvent::KeyRelease) {
         // Accepting the override keeps menus and shortcuts from acting on the key.
         event->accept();
@@ -139,6 +175,7 @@ bool HotkeyRecorderView::eventFilter(QObject* watched, QEvent* event)
         return QWidget::eventFilter(watched, event);
     }
     const auto* key = static_cast<const QKeyEvent*>(event);
+    m_idle.start();
     if (key->isAutoRepeat()) {
         return true;
     }
@@ -153,6 +190,11 @@ bool HotkeyRecorderView::eventFilter(QObject* watched, QEvent* event)
     const HotkeyPressDecision decision = decideHotkeyPress(press);
     if (decision.kind == HotkeyPressDecision::Kind::refuse) {
         platform::logLine(decision.logLine);
+        if (m_onRefuse) {
+            m_onRefuse(decision.sentence);
+        }
+    } else if (decision.kind == HotkeyPressDecision::Kind::cancel) {
+        cancel(decision.logLine);
     } else if (decision.kind == HotkeyPressDecision::Kind::accept && m_onRecord) {
         // The owner usually takes the recorder away in the callback: nothing after it.
         const OnRecord onRecord = m_onRecord;

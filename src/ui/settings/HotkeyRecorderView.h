@@ -2,8 +2,10 @@
 
 #include "platform/Published.h"
 
+#include <QTimer>
 #include <QWidget>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -17,18 +19,30 @@ namespace quillorna {
 // application-wide event filter takes key presses and shortcut overrides, so nothing else
 // reacts), its window holds the desktop's keyboard (combinations grabbed by other programs,
 // or by our own shortcut, reach it instead of firing) and the global shortcut does not
-// fire. All of this ends when it is hidden or destroyed. Draws nothing; its owner gives it
-// a size and takes it away once a shortcut was recorded.
+// fire. All of this ends when it is hidden or destroyed, and when the recording is
+// cancelled: by Escape, by its window losing the focus or closing, or by no key for
+// idleLimit. Draws nothing; its owner gives it a size and takes it away once a shortcut
+// was recorded or the recording cancelled.
 class HotkeyRecorderView : public QWidget
 {
     Q_OBJECT
 
 public:
     using OnRecord = std::function<void(std::uint32_t keyCode, std::uint32_t modifiers, const QString& display)>;
+    // A refused key, with the sentence that tells the user what to press instead.
+    using OnRefuse = std::function<void(const QString& sentence)>;
+    using OnCancel = std::function<void()>;
+
+    // The whole desktop's keyboard is not held for longer without a key.
+    static constexpr std::chrono::milliseconds idleLimit {std::chrono::seconds(20)};
 
     explicit HotkeyRecorderView(OnRecord onRecord, QWidget* parent = nullptr);
     HotkeyRecorderView(OnRecord onRecord, platform::KeyboardCapture& capture, QWidget* parent = nullptr);
     ~HotkeyRecorderView() override;
+
+    void setOnRefuse(OnRefuse onRefuse) { m_onRefuse = std::move(onRefuse); }
+    void setOnCancel(OnCancel onCancel) { m_onCancel = std::move(onCancel); }
+    void setIdleLimit(std::chrono::milliseconds limit);
 
     bool isRecording() const { return m_recording; }
     bool holdsKeyboard() const { return m_holdsKeyboard; }
@@ -41,8 +55,13 @@ protected:
 private:
     void startRecording();
     void stopRecording();
+    // Ends the recording without a shortcut and tells the owner.
+    void cancel(const QString& logLine);
 
     OnRecord m_onRecord;
+    OnRefuse m_onRefuse;
+    OnCancel m_onCancel;
+    QTimer m_idle;
     platform::KeyboardCapture& m_capture;
     bool m_recording = false;
     bool m_holdsKeyboard = false;

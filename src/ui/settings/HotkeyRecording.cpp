@@ -39,6 +39,8 @@ constexpr std::array<std::pair<std::uint32_t, const char*>, 4> modifierGlyphs {{
 // Without a modifier, every key up to Escape (letters, digits, punctuation, Return, Tab,
 // Space, Delete, Escape) would fire while the user types anywhere.
 constexpr std::uint32_t lastTypingKeyCode = 53;
+// Escape alone ends the recording instead.
+constexpr std::uint32_t escapeKeyCode = 53;
 
 bool isModifierKeysym(quint32 keysym)
 {
@@ -93,13 +95,18 @@ HotkeyPressDecision decideHotkeyPress(const RecorderKeyPress& press)
     if (!keyCode) {
         return {Kind::refuse, std::nullopt,
             QStringLiteral("[Quillorna] This key cannot be used for the shortcut: it has no key code (keysym 0x%1)")
-                .arg(press.unshiftedKeysym.value_or(0), 0, 16)};
+                .arg(press.unshiftedKeysym.value_or(0), 0, 16),
+            QStringLiteral("This key cannot be used for the shortcut. Try another one.")};
     }
     const std::uint32_t modifiers = platform::keycodes::maskForX11Modifiers(press.x11State);
+    if (modifiers == 0 && *keyCode == escapeKeyCode) {
+        return {Kind::cancel, std::nullopt, QStringLiteral("[Quillorna] Shortcut recorder: cancelled with Escape"), {}};
+    }
     if (modifiers == 0 && *keyCode <= lastTypingKeyCode) {
         return {Kind::refuse, std::nullopt,
             QStringLiteral("[Murmelink] Single letter/number keys need a modifier — use F-keys or special keys for "
-                           "single-key shortcuts")};
+                           "single-key shortcuts"),
+            QStringLiteral("Add Ctrl, Alt, Shift or Super to this key, or use a key such as F5.")};
     }
     QString display;
     for (const auto& [bit, glyph] : modifierGlyphs) {

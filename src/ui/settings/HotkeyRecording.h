@@ -27,12 +27,14 @@ struct RecordedShortcut {
 };
 
 // What the recorder does with a press: ignore it (a modifier key alone is no key yet),
-// refuse it with a log line (the recorder keeps recording), or accept the shortcut.
+// refuse it with a log line and a sentence for the screen (the recorder keeps recording),
+// cancel the recording (Escape alone), or accept the shortcut.
 struct HotkeyPressDecision {
-    enum class Kind { ignore, refuse, accept };
+    enum class Kind { ignore, refuse, cancel, accept };
     Kind kind = Kind::ignore;
     std::optional<RecordedShortcut> shortcut;
     QString logLine;
+    QString sentence;
 };
 
 HotkeyPressDecision decideHotkeyPress(const RecorderKeyPress& press);

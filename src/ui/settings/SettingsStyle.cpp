@@ -1,6 +1,7 @@
 #include "ui/settings/SettingsStyle.h"
 
 #include "settings/Palette.h"
+#include "ui/settings/StandardColors.h"
 
 #include <QAbstractButton>
 #include <QColor>
@@ -52,6 +53,18 @@ void setTextColor(QLabel* label, const QColor& color)
     colors.setColor(QPalette::WindowText, color);
     label->setPalette(colors);
     label->setForegroundRole(QPalette::WindowText);
+}
+
+QLabel* settingsErrorCaption()
+{
+    auto* label = new QLabel;
+    label->setFont(settingsFont(11));
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    label->setForegroundRole(QPalette::WindowText);
+    // A style sheet, not the palette: it holds when the theme changes the palette.
+    label->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(standardColors::red().name()));
+    return label;
 }
 
 QString breakableAnywhere(const QString& text)

@@ -24,6 +24,9 @@ QLabel* settingsLabel(const QString& text, const QFont& font, QWidget* parent, b
 // Draws the label's text in `color`.
 void setTextColor(QLabel* label, const QColor& color);
 
+// A wrapping caption in full red, for a setting that did not take effect.
+QLabel* settingsErrorCaption();
+
 // The text with a break opportunity (a zero-width space) between the characters of each
 // very long word, such as an address, so that a wrapping label can break it anywhere
 // instead of growing wider than its window.

@@ -38,10 +38,10 @@ QWidget* createEngineSettingsPage(AppSettings& settings)
             ModelManager::shared(), *parakeet});
 }
 
-void addSettingsWindowPages(SettingsPages& pages, DictationPageModel::RegistrationError shortcutRegistrationError)
+void addSettingsWindowPages(SettingsPages& pages, ShortcutRegistration shortcutRegistration)
 {
-    pages.setFactory(SettingsTab::dictation, [shortcutRegistrationError](AppSettings& settings) {
-        return makeDictationSettingsPage(settings, createEngineSettingsPage, shortcutRegistrationError);
+    pages.setFactory(SettingsTab::dictation, [shortcutRegistration](AppSettings& settings) {
+        return makeDictationSettingsPage(settings, createEngineSettingsPage, shortcutRegistration);
     });
     pages.setFactory(SettingsTab::connections, [](AppSettings&) { return new ConnectionsSettingsView; });
     pages.setFactory(SettingsTab::about, makeAboutSettingsPage);

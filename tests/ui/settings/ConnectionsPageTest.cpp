@@ -111,9 +111,11 @@ TEST_F(ConnectionsPageTest, TheSmallestWindowScrollsDownAndCutsNothingAtTheSide)
     EXPECT_LE(page.widget()->width(), page.viewport()->width());
     EXPECT_LE(deepgram->removeButton()->mapTo(page.viewport(), QPoint(deepgram->removeButton()->width(), 0)).x(),
         page.viewport()->width());
-    auto* postProcessing = page.widget()->findChildren<quillorna::SectionHeader*>()[1];
-    EXPECT_GE(postProcessing->subtitleLabel()->height(),
-        2 * QFontMetrics(postProcessing->subtitleLabel()->font()).lineSpacing());
+    // The Ollama row's answer from this machine comes in on its own and lays the page out again.
+    QLabel* subtitle = page.widget()->findChildren<quillorna::SectionHeader*>()[1]->subtitleLabel();
+    const int twoLines = 2 * QFontMetrics(subtitle->font()).lineSpacing();
+    static_cast<void>(QTest::qWaitFor([&] { return subtitle->height() >= twoLines; }, 3000));
+    EXPECT_GE(subtitle->height(), twoLines);
 }
 
 }  // namespace

@@ -34,10 +34,10 @@ protected:
         postsObserver = notifications.observe(hotkeyChangedNotificationName, nullptr, [this] { ++posts; });
     }
 
-    std::unique_ptr<DictationSettingsView> makePage(DictationPageModel::RegistrationError error = {})
+    std::unique_ptr<DictationSettingsView> makePage(ShortcutRegistration shortcut = {})
     {
         auto page = std::make_unique<DictationSettingsView>(
-            *settings, notifications, delivery, DictationSettingsView::EnginePageFactory {}, std::move(error));
+            *settings, notifications, delivery, DictationSettingsView::EnginePageFactory {}, std::move(shortcut));
         // The recorder records only while it is on screen.
         page->resize(700, 900);
         page->show();
@@ -94,6 +94,31 @@ TEST_F(DictationPageTest, RecordingControlShiftDWritesInOrderEndsTheRecordingAnd
     EXPECT_EQ(page->recorder(), nullptr);
     EXPECT_EQ(page->shortcutChip()->text(), "Ctrl+Shift+D") << "shown the Linux way, stored as before";
     EXPECT_EQ(page->changeButton()->text(), "Change");
+}
+
+TEST_F(DictationPageTest, ARefusedKeySaysSoUnderTheChipAndEscapeCancelsWithoutWriting)
+{
+    const auto page = makePage();
+    page->changeButton()->click();
+    settle();
+    ASSERT_NE(page->recorder(), nullptr);
+    EXPECT_TRUE(page->hotkeyErrorLabel()->isHidden());
+
+    press(page->shortcutChip(), Qt::Key_Space, Qt::NoModifier);
+    settle();
+    EXPECT_FALSE(page->hotkeyErrorLabel()->isHidden());
+    EXPECT_EQ(page->hotkeyErrorLabel()->text(), "Add Ctrl, Alt, Shift or Super to this key, or use a key such as F5.");
+    EXPECT_TRUE(page->model().isRecordingHotkey.value());
+
+    press(page->shortcutChip(), Qt::Key_Escape, Qt::NoModifier);
+    settle();
+    EXPECT_FALSE(page->model().isRecordingHotkey.value());
+    EXPECT_EQ(page->recorder(), nullptr);
+    EXPECT_EQ(page->shortcutChip()->text(), "Ctrl+Shift+D");
+    EXPECT_EQ(page->changeButton()->text(), "Change");
+    EXPECT_TRUE(page->hotkeyErrorLabel()->isHidden()) << "the refusal belonged to the recording";
+    EXPECT_EQ(posts, 0);
+    EXPECT_FALSE(defaults.contains("globalHotkey"));
 }
 
 TEST_F(DictationPageTest, TheNotificationIsPostedOnlyForTheThreeShortcutChanges)
@@ -227,28 +252,45 @@ TEST_F(DictationPageTest, GrantAccessAsksEveryTimeAndTheRowChangesOnlyWhenThePag
     EXPECT_EQ(makePage()->grantAccessButton(), nullptr);
 }
 
-TEST_F(DictationPageTest, AShortcutThatCannotBeRegisteredSaysWhyInRedUntilOneRegisters)
+TEST_F(DictationPageTest, AShortcutThatCannotBeRegisteredKeepsTheOneThatWorksAndSaysWhyInRed)
 {
+    // Ctrl+Shift+D works; another program holds Ctrl+Alt+K.
     platform::ScriptedGlobalKeyboard keyboard;
+    keyboard.heldElsewhere = {{40, 0x1800}};
     HotkeyService service(*settings, keyboard, notifications);
-    service.registerShortcut([] {}, [] {}, [] {});
-    const auto page = makePage([&] { return service.registrationError(); });
+    int toggles = 0;
+    service.registerShortcut([&] { ++toggles; }, [] {}, [] {});
+    const auto page = makePage({[&] { return service.registrationError(); },
+        [&](std::uint32_t keyCode, std::uint32_t modifiers) { return service.tryShortcut(keyCode, modifiers); }});
     EXPECT_TRUE(page->hotkeyErrorLabel()->isHidden());
+    posts = 0;
 
-    keyboard.failure = QStringLiteral("Another program already uses this key combination.");
     page->changeButton()->click();
     settle();
     press(page->shortcutChip(), Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
     settle();
-    EXPECT_EQ(settings->globalHotkey(), "⌃⌥K") << "the stored values stay";
+    EXPECT_EQ(settings->globalHotkey(), "⌃⇧D");
+    EXPECT_EQ(settings->hotkeyKeyCode(), 2u);
+    EXPECT_EQ(settings->hotkeyModifiers(), 0x1200u);
+    EXPECT_EQ(posts, 0);
+    EXPECT_EQ(page->recorder(), nullptr) << "the recording is over";
+    EXPECT_EQ(page->shortcutChip()->text(), "Ctrl+Shift+D");
     EXPECT_FALSE(page->hotkeyErrorLabel()->isHidden());
-    EXPECT_EQ(page->hotkeyErrorLabel()->text(), "Another program already uses this key combination.");
+    EXPECT_EQ(page->hotkeyErrorLabel()->text(),
+        "Another program already uses this key combination. Ctrl+Shift+D is still your shortcut.");
+    // The old shortcut still starts a dictation.
+    EXPECT_TRUE(service.isRegistered());
+    keyboard.press(2);
+    keyboard.release(2);
+    EXPECT_EQ(toggles, 1);
 
-    keyboard.failure.reset();
     page->changeButton()->click();
     settle();
+    EXPECT_TRUE(page->hotkeyErrorLabel()->isHidden()) << "the refusal belonged to the last recording";
     press(page->shortcutChip(), Qt::Key_F6, Qt::NoModifier);
     settle();
+    EXPECT_EQ(settings->globalHotkey(), "F6");
+    EXPECT_EQ(posts, 1);
     EXPECT_TRUE(service.isRegistered());
     EXPECT_TRUE(page->hotkeyErrorLabel()->isHidden());
 }

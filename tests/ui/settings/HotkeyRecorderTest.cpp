@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QKeyEvent>
+#include <QTest>
 
 #include <X11/XF86keysym.h>
 #include <X11/keysym.h>
@@ -66,7 +67,7 @@ TEST(HotkeyRecordingTest, EachPressIsAcceptedRefusedOrIgnored)
         {"Tab alone", XK_Tab, 0, Kind::refuse},
         {"Space alone", XK_space, 0, Kind::refuse},
         {"Backspace alone", XK_BackSpace, 0, Kind::refuse},
-        {"Escape alone", XK_Escape, 0, Kind::refuse},
+        {"Escape alone", XK_Escape, 0, Kind::cancel},
         {"comma alone", XK_comma, 0, Kind::refuse},
         {"grave alone", XK_grave, 0, Kind::refuse},
         {"Shift alone", XK_Shift_L, shift, Kind::ignore},
@@ -88,6 +89,7 @@ TEST(HotkeyRecordingTest, EachPressIsAcceptedRefusedOrIgnored)
         }
         if (c.kind == Kind::refuse) {
             EXPECT_EQ(decision.logLine, typingKeyLine);
+            EXPECT_EQ(decision.sentence, "Add Ctrl, Alt, Shift or Super to this key, or use a key such as F5.");
         }
     }
 }
@@ -99,6 +101,7 @@ TEST(HotkeyRecordingTest, AKeyWithoutAKeyCodeIsRefusedWithItsOwnLine)
         EXPECT_EQ(decision.kind, Kind::refuse);
         EXPECT_TRUE(decision.logLine.startsWith("[Quillorna] This key cannot be used for the shortcut"))
             << decision.logLine.toStdString();
+        EXPECT_EQ(decision.sentence, "This key cannot be used for the shortcut. Try another one.");
     }
 }
 
@@ -186,6 +189,100 @@ TEST_F(HotkeyRecorderViewTest, WhileShownEveryKeyOfTheProgramGoesToItAndNothingE
     EXPECT_FALSE(platform::shortcutRecording::isActive());
     press(&other, Qt::Key_F5, Qt::NoModifier);
     EXPECT_EQ(recorded.size(), 2);
+}
+
+TEST_F(HotkeyRecorderViewTest, ARefusedKeyIsToldToTheOwnerAndEscapeCancelsWithoutRecording)
+{
+    QWidget window;
+    QStringList refused;
+    int cancels = 0;
+    auto* recorder = new HotkeyRecorderView(
+        [&](std::uint32_t, std::uint32_t, const QString& display) { recorded << display; }, capture, &window);
+    recorder->setOnRefuse([&](const QString& sentence) { refused << sentence; });
+    recorder->setOnCancel([&] { ++cancels; });
+    window.show();
+    ASSERT_TRUE(recorder->isRecording());
+
+    press(&window, Qt::Key_Space, Qt::NoModifier);
+    EXPECT_EQ(refused, QStringList {"Add Ctrl, Alt, Shift or Super to this key, or use a key such as F5."});
+    EXPECT_TRUE(recorder->isRecording());
+
+    press(&window, Qt::Key_Escape, Qt::NoModifier);
+    EXPECT_EQ(cancels, 1);
+    EXPECT_TRUE(recorded.isEmpty());
+    EXPECT_FALSE(recorder->isRecording());
+    EXPECT_FALSE(capture.held);
+    EXPECT_FALSE(platform::shortcutRecording::isActive());
+}
+
+struct CancelCase {
+    const char* what;
+    std::function<void(QWidget& window, HotkeyRecorderView& recorder)> act;
+    const char* logLine;
+};
+
+void PrintTo(const CancelCase& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
+class RecorderCancelTable : public HotkeyRecorderViewTest, public ::testing::WithParamInterface<CancelCase>
+{
+};
+
+// The desktop's whole keyboard is not held after the user turned away.
+TEST_P(RecorderCancelTable, TheKeyboardIsLetGoAndTheOwnerToldOnce)
+{
+    QWidget window;
+    int cancels = 0;
+    auto* recorder = new HotkeyRecorderView(
+        [&](std::uint32_t, std::uint32_t, const QString& display) { recorded << display; }, capture, &window);
+    recorder->setOnCancel([&] { ++cancels; });
+    recorder->setIdleLimit(std::chrono::milliseconds(200));
+    window.show();
+    ASSERT_TRUE(recorder->isRecording());
+    ASSERT_TRUE(capture.held);
+
+    GetParam().act(window, *recorder);
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cancels == 1; }, 10000));
+    EXPECT_FALSE(capture.held);
+    EXPECT_FALSE(recorder->isRecording());
+    EXPECT_FALSE(platform::shortcutRecording::isActive());
+    EXPECT_TRUE(log.contains(QString::fromUtf8(GetParam().logLine))) << log.lines().join(u'\n').toStdString();
+    EXPECT_TRUE(recorded.isEmpty());
+    QTest::qWait(300);
+    EXPECT_EQ(cancels, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, RecorderCancelTable,
+    ::testing::Values(CancelCase {"no key for the idle limit", [](QWidget&, HotkeyRecorderView&) {},
+                          "[Quillorna] Shortcut recorder: no key for 0.2 s; recording cancelled"},
+        CancelCase {"the window lost the focus",
+            [](QWidget& window, HotkeyRecorderView&) {
+                QEvent deactivate(QEvent::WindowDeactivate);
+                QCoreApplication::sendEvent(&window, &deactivate);
+            },
+            "[Quillorna] Shortcut recorder: window lost the focus; recording cancelled"},
+        CancelCase {"the window was closed", [](QWidget& window, HotkeyRecorderView&) { window.close(); },
+            "[Quillorna] Shortcut recorder: window closed; recording cancelled"}));
+
+TEST_F(HotkeyRecorderViewTest, EveryKeyStartsTheIdleLimitAgain)
+{
+    QWidget window;
+    int cancels = 0;
+    auto* recorder = new HotkeyRecorderView([](std::uint32_t, std::uint32_t, const QString&) {}, capture, &window);
+    recorder->setOnCancel([&] { ++cancels; });
+    recorder->setIdleLimit(std::chrono::seconds(1));
+    window.show();
+    // Keys come well within the limit, for longer than it: the recording goes on.
+    for (int key = 0; key < 5; ++key) {
+        QTest::qWait(300);
+        press(&window, Qt::Key_A, Qt::NoModifier);
+    }
+    EXPECT_EQ(cancels, 0);
+    EXPECT_TRUE(recorder->isRecording());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cancels == 1; }, 10000));
 }
 
 TEST_F(HotkeyRecorderViewTest, ARefusedGrabFallsBackToTheProgramsOwnKeysAndSaysWhy)
