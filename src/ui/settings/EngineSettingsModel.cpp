@@ -153,9 +153,18 @@ EngineSettingsModel::EngineSettingsModel(
 {
 }
 
-void EngineSettingsModel::refreshDevices()
+void EngineSettingsModel::refreshDevices(QObject* context, std::function<void()> arrived)
 {
-    m_devices = m_listDevices();
+    // Only the latest listing counts: an earlier one may answer last.
+    const int listing = ++m_deviceListings;
+    platform::startBackgroundWork<QList<AudioInputDevice>>(
+        context, [lister = m_listDevices] { return lister(); },
+        [this, listing, arrived = std::move(arrived)](QList<AudioInputDevice> devices) {
+            if (listing == m_deviceListings) {
+                m_devices = std::move(devices);
+                arrived();
+            }
+        });
 }
 
 QString EngineSettingsModel::deviceChoice() const

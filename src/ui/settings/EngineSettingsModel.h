@@ -45,9 +45,11 @@ public:
 
     EngineSettingsModel(AppSettings& settings, DeviceLister listDevices, const KeychainProvider& openAIKey);
 
-    // The microphones as listed at the last refresh.
-    const QList<AudioInputDevice>& inputDevices() const { return m_devices; }
-    void refreshDevices();
+    // The microphones as listed at the latest listing that arrived; none before the first.
+    const std::optional<QList<AudioInputDevice>>& inputDevices() const { return m_devices; }
+    // Lists the microphones anew, off the main thread (the sound server may be slow to
+    // answer); `arrived` runs on the main thread once the list is in, unless `context` is gone.
+    void refreshDevices(QObject* context, std::function<void()> arrived);
     // "system_default" when no microphone is chosen, else the chosen one's identifier.
     QString deviceChoice() const;
     // "system_default" forgets the choice; anything else is stored as the identifier.
@@ -74,7 +76,8 @@ private:
     AppSettings& m_settings;
     DeviceLister m_listDevices;
     const KeychainProvider& m_openAIKey;
-    QList<AudioInputDevice> m_devices;
+    std::optional<QList<AudioInputDevice>> m_devices;
+    int m_deviceListings = 0;
     std::optional<bool> m_hasOpenAIKey;
     int m_openAIKeyReadings = 0;
 };

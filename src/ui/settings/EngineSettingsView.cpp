@@ -117,15 +117,27 @@ QWidget* EngineSettingsView::buildMicrophone()
 
 void EngineSettingsView::fillDevices()
 {
-    m_model.refreshDevices();
+    // Until the sound server has answered the picker offers the system default only, and
+    // waits disabled rather than guessing.
+    m_devicePicker->setEnabled(false);
+    if (!m_model.inputDevices()) {
+        showDevices();
+    }
+    m_model.refreshDevices(this, [this] { showDevices(); });
+}
+
+void EngineSettingsView::showDevices()
+{
     const QSignalBlocker quiet(m_devicePicker);
     m_devicePicker->clear();
     m_devicePicker->addItem(QStringLiteral("System Default"), QStringLiteral("system_default"));
-    for (const AudioInputDevice& device : m_model.inputDevices()) {
+    const std::optional<QList<AudioInputDevice>>& devices = m_model.inputDevices();
+    for (const AudioInputDevice& device : devices.value_or(QList<AudioInputDevice>())) {
         m_devicePicker->addItem(device.name, device.uid);
     }
     // A stored microphone that is not listed selects nothing, and stays stored.
     m_devicePicker->setCurrentIndex(m_devicePicker->findData(m_model.deviceChoice()));
+    m_devicePicker->setEnabled(devices.has_value());
 }
 
 QWidget* EngineSettingsView::buildBanner()

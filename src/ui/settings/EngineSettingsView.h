@@ -93,6 +93,7 @@ private:
     QWidget* buildComparison();
     QWidget* engineHeader(const QString& title, STTEngineType engine, QWidget* parent);
     void fillDevices();
+    void showDevices();
     void showOpenAIKeyLine();
     void scheduleRefresh();
     void scheduleDownloadsRefresh();

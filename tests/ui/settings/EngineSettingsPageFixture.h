@@ -29,6 +29,8 @@
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
 
+#include <functional>
+
 namespace ui_test {
 
 // A complete Whisper model folder whose one (sparse) file has `size` bytes.
@@ -54,7 +56,10 @@ protected:
     ~EngineSettingsPageFixture() override { keyringAnswered(); }
 
     // Runs the event loop until every key reading under way has reached the main thread.
-    static bool keyringAnswered()
+    static bool keyringAnswered() { return backgroundWorkAnswered(); }
+    // Runs the event loop until every microphone listing under way has reached the main thread.
+    static bool devicesListed() { return backgroundWorkAnswered(); }
+    static bool backgroundWorkAnswered()
     {
         return testing_support::runEventLoopUntil([] { return platform::backgroundWorkInFlight() == 0; });
     }
@@ -95,8 +100,8 @@ protected:
     std::unique_ptr<quillorna::EngineSettingsView> makePage(quillorna::ParakeetDownloads* parakeet = nullptr)
     {
         auto page = std::make_unique<quillorna::EngineSettingsView>(*settings,
-            quillorna::EngineSettingsView::Services {[this] { return devices; }, openAIKey, deepgramModel(),
-                scribeModel(), models, parakeet ? *parakeet : parakeetDownloads});
+            quillorna::EngineSettingsView::Services {listDevices, openAIKey, deepgramModel(), scribeModel(), models,
+                parakeet ? *parakeet : parakeetDownloads});
         page->resize(700, 600);
         page->show();
         return page;
@@ -130,6 +135,8 @@ protected:
     quillorna::KeyServices keyServices = services();
     quillorna::KeychainProvider openAIKey {quillorna::KeychainProvider::Entry::openAISpeech, keyServices};
     QList<quillorna::AudioInputDevice> devices = microphones;
+    // How the page lists microphones (off the main thread): `devices` unless a test lists otherwise.
+    std::function<QList<quillorna::AudioInputDevice>()> listDevices = [this] { return devices; };
     QTemporaryDir modelRoot;
     platform::ScriptedWhisperRuntime whisper {modelRoot.path()};
     platform::FakeClock clock;

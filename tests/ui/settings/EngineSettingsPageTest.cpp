@@ -19,9 +19,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTcpServer>
+#include <QThread>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <future>
 #include <map>
 
 namespace {
@@ -50,7 +53,7 @@ TEST_F(EngineSettingsPageTest, TheMicrophoneBindingStoresIdentifiersAndKeepsAnUn
 
     settings->setSelectedInputDeviceUID(QStringLiteral("alsa_input.unplugged"));
     auto page = makePage();
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(devicesListed());
     EXPECT_EQ(page->devicePicker()->count(), 3);
     EXPECT_EQ(page->devicePicker()->itemText(0), QStringLiteral("System Default"));
     EXPECT_EQ(page->devicePicker()->itemText(1), QStringLiteral("USB Headset"));
@@ -66,10 +69,60 @@ TEST_F(EngineSettingsPageTest, ShowingThePageWritesNoSetting)
     settings->setSelectedInputDeviceUID(QStringLiteral("alsa_input.unplugged"));
     defaults.writeCount = 0;
     auto page = makePage();
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(devicesListed());
     page->hide();
     page->show();
+    ASSERT_TRUE(devicesListed());
+    EXPECT_EQ(page->devicePicker()->count(), 3);
+    EXPECT_EQ(defaults.writeCount, 0);
+}
+
+// A sound server that takes its time: the page is up and the event loop runs while the
+// listing waits on another thread.
+TEST_F(EngineSettingsPageTest, MicrophonesAreListedOffTheMainThreadWhileThePageWaitsNeutral)
+{
+    settings->setSelectedInputDeviceUID(QStringLiteral("alsa_input.builtin"));
+    auto released = std::make_shared<std::promise<void>>();
+    std::shared_future<void> release = released->get_future().share();
+    auto listedOn = std::make_shared<std::atomic<QThread*>>(nullptr);
+    listDevices = [this, release, listedOn] {
+        listedOn->store(QThread::currentThread());
+        release.wait_for(std::chrono::seconds(10));
+        return devices;
+    };
+    auto page = makePage();
+    ASSERT_TRUE(testing_support::runEventLoopUntil([&] { return listedOn->load() != nullptr; }));
     QCoreApplication::processEvents();
+    EXPECT_NE(listedOn->load(), QThread::currentThread());
+    EXPECT_EQ(page->devicePicker()->count(), 1);
+    EXPECT_EQ(page->devicePicker()->itemText(0), QStringLiteral("System Default"));
+    EXPECT_FALSE(page->devicePicker()->isEnabled());
+    EXPECT_EQ(page->devicePicker()->currentIndex(), -1);
+
+    released->set_value();
+    ASSERT_TRUE(devicesListed());
+    EXPECT_EQ(page->devicePicker()->count(), 3);
+    EXPECT_TRUE(page->devicePicker()->isEnabled());
+    EXPECT_EQ(page->devicePicker()->currentText(), QStringLiteral("Built-in Microphone"));
+    EXPECT_EQ(settings->selectedInputDeviceUID(), QStringLiteral("alsa_input.builtin"));
+}
+
+TEST_F(EngineSettingsPageTest, AMicrophoneListingThatAnswersAfterThePageIsGoneTouchesNothing)
+{
+    auto released = std::make_shared<std::promise<void>>();
+    std::shared_future<void> release = released->get_future().share();
+    auto started = std::make_shared<std::atomic<bool>>(false);
+    listDevices = [this, release, started] {
+        started->store(true);
+        release.wait_for(std::chrono::seconds(10));
+        return devices;
+    };
+    auto page = makePage();
+    ASSERT_TRUE(testing_support::runEventLoopUntil([&] { return started->load(); }));
+    page.reset();
+    defaults.writeCount = 0;
+    released->set_value();
+    ASSERT_TRUE(devicesListed());
     EXPECT_EQ(defaults.writeCount, 0);
 }
 
