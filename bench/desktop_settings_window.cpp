@@ -5,7 +5,7 @@
 // main thread is kept from its event loop from the request until a second after that.
 // Needs Xvfb, openbox and trayer.
 
-#include "RunInApplication.h"
+#include "RunOnTrayDesktop.h"
 
 #include "support/DesktopSession.h"
 #include "support/ServiceProcess.h"
@@ -292,12 +292,5 @@ BENCHMARK(BM_SettingsWindowFirstOpening)->Unit(benchmark::kMillisecond)->UseManu
 
 int main(int argc, char** argv)
 {
-    testing_support::DesktopSession session;
-    if (session.start() && session.startTrayHost()) {
-        desktop = &session;
-    } else {
-        std::fprintf(stderr, "No desktop session with a tray: %s\n", qPrintable(session.unavailableReason()));
-    }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    return runBenchmarksInApplication(argc, argv);
+    return runBenchmarksOnTrayDesktop(argc, argv, desktop);
 }

@@ -3,7 +3,7 @@
 // the idle program costs with its icon in the tray.
 
 #include "IdleProgram.h"
-#include "RunInApplication.h"
+#include "RunOnTrayDesktop.h"
 
 #include "support/DesktopSession.h"
 #include "support/ServiceProcess.h"
@@ -100,12 +100,5 @@ BENCHMARK(BM_IdleWithTrayIcon)->Arg(1)->Arg(0)->Unit(benchmark::kSecond)->Iterat
 
 int main(int argc, char** argv)
 {
-    testing_support::DesktopSession session;
-    if (session.start() && session.startTrayHost()) {
-        desktop = &session;
-    } else {
-        std::fprintf(stderr, "No desktop session with a tray: %s\n", qPrintable(session.unavailableReason()));
-    }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    return runBenchmarksInApplication(argc, argv);
+    return runBenchmarksOnTrayDesktop(argc, argv, desktop);
 }
