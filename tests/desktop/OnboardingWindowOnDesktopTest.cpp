@@ -2,6 +2,7 @@
 // scheme, for a person to look at.
 
 #include "DesktopFixture.h"
+#include "WindowServices.h"
 
 #include "app/OnboardingStep1Engine.h"
 #include "app/OnboardingStep2Key.h"
@@ -34,7 +35,7 @@ constexpr quint32 minimizeFunction = 1u << 3;
 constexpr quint32 maximizeFunction = 1u << 4;
 constexpr quint32 closeFunction = 1u << 5;
 
-class OnboardingWindowOnDesktopTest : public testing_support::DesktopTest
+class OnboardingWindowOnDesktopTest : public testing_support::DesktopTest, protected testing_support::WindowServices
 {
 protected:
     void TearDown() override { platform::DesktopApplication::shared().setAppearance(std::nullopt); }
@@ -48,23 +49,6 @@ protected:
         EXPECT_GE(shot.width(), 680);
         EXPECT_TRUE(shot.save(screenshotPath(name + QStringLiteral(".png"))));
     }
-
-    platform::InMemoryUserDefaults defaults;
-    platform::RecordingUpdaterController updater;
-    platform::RecordingDesktopApplication application;
-    quillorna::AppSettings settings {defaults, updater, application};
-    platform::InMemoryKeyStore keys;
-    testing_support::LocalHttpServer server;
-    QNetworkAccessManager network;
-    quillorna::ServiceEndpoints endpoints = [this] {
-        quillorna::ServiceEndpoints local = testing_support::localEndpoints(testing_support::listening(server));
-        local.deepgramRest = local.deepLPaid;
-        return local;
-    }();
-    quillorna::LLMService languageModels {defaults, keys, network, endpoints};
-    quillorna::TranslationService translation {keys, network, endpoints};
-    quillorna::KeyServices services {keys, languageModels, translation, network, endpoints};
-    platform::NotificationCenter notifications;
 };
 
 TEST_F(OnboardingWindowOnDesktopTest, EachStepAsTheUserSeesIt)

@@ -5,6 +5,7 @@
 
 #include "DesktopFixture.h"
 #include "LayoutFaults.h"
+#include "WindowServices.h"
 
 #include "app/OnboardingStep2Key.h"
 #include "app/OnboardingStep3Shortcut.h"
@@ -54,7 +55,7 @@ struct Appearance {
 
 constexpr Appearance appearances[] = {{"light", platform::ColorScheme::Light}, {"dark", platform::ColorScheme::Dark}};
 
-class WindowsWalkOnDesktopTest : public testing_support::DesktopTest
+class WindowsWalkOnDesktopTest : public testing_support::DesktopTest, protected testing_support::WindowServices
 {
 protected:
     void TearDown() override { platform::DesktopApplication::shared().setAppearance(std::nullopt); }
@@ -109,22 +110,6 @@ protected:
     }
 
     QStringList faults;
-    platform::InMemoryUserDefaults defaults;
-    platform::RecordingUpdaterController updater;
-    platform::RecordingDesktopApplication application;
-    quillorna::AppSettings settings {defaults, updater, application};
-    platform::InMemoryKeyStore keys;
-    testing_support::LocalHttpServer server;
-    QNetworkAccessManager network;
-    quillorna::ServiceEndpoints endpoints = [this] {
-        quillorna::ServiceEndpoints local = testing_support::localEndpoints(testing_support::listening(server));
-        local.deepgramRest = local.deepLPaid;
-        return local;
-    }();
-    quillorna::LLMService languageModels {defaults, keys, network, endpoints};
-    quillorna::TranslationService translation {keys, network, endpoints};
-    quillorna::KeyServices services {keys, languageModels, translation, network, endpoints};
-    platform::NotificationCenter notifications;
 };
 
 // The check itself: it finds a cut label, a cut button, a horizontal scroll bar and a
