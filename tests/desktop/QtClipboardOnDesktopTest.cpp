@@ -1,6 +1,7 @@
 #include "DesktopFixture.h"
 
 #include "platform/linux/QtClipboard.h"
+#include "platform/x11/X11SelectionReader.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -105,6 +106,38 @@ TEST_F(QtClipboardOnDesktopTest, AReadingToldToStopAskingGetsItsFirstFormatWhole
     QBuffer buffer;
     buffer.setData(read->formats.first().second);
     EXPECT_EQ(QImageReader(&buffer, "png").read().size(), QSize(1500, 1500));
+}
+
+// A reading keeps to its byte budget: a format that would pass it is left out, and what
+// does come is whole, though the reader takes a large format from the server in slices.
+TEST_F(QtClipboardOnDesktopTest, AReadingLeavesOutFormatsOverItsBudgetAndGetsTheOthersWhole)
+{
+    auto target = startTarget(QStringLiteral("QuillornaEditor"), QStringLiteral("Notes"));
+    ASSERT_TRUE(target);
+    platform::QtClipboard clipboard;
+    const quint64 changes = clipboard.changeCount();
+    // Noise: each encoding of it (PNG first, then BMP) takes about 1.5 MB.
+    ASSERT_TRUE(
+        target->request(QStringLiteral("copy-image 700 700"), QStringLiteral("COPIED"), std::chrono::seconds(30)));
+    ASSERT_TRUE(waitFor([&] { return clipboard.changeCount() != changes; }));
+
+    platform::x11::SelectionReadControl control;
+    platform::x11::SelectionReadLimits limits;
+    limits.maximumBytes = 2'000'000;
+    const platform::ClipboardContents read
+        = platform::x11::readClipboardSelection(session->display().toLocal8Bit(), control, limits);
+
+    qint64 total = 0;
+    for (const auto& [format, bytes] : read.formats) {
+        total += bytes.size();
+    }
+    EXPECT_LE(total, limits.maximumBytes);
+    const std::optional<QByteArray> png = read.data(QStringLiteral("image/png"));
+    ASSERT_TRUE(png);
+    QBuffer buffer;
+    buffer.setData(*png);
+    EXPECT_EQ(QImageReader(&buffer, "png").read().size(), QSize(700, 700));
+    EXPECT_FALSE(read.data(QStringLiteral("image/bmp")));
 }
 
 // What this program put there can only be answered by this thread, which is waiting: it

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -25,6 +24,10 @@ template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
 // How long one wait for the server sleeps before it looks at the cancel flag again.
 constexpr int pollSliceMs = 20;
+// A property is read in slices of this many 32-bit units. The server writes a reply whole
+// before it turns to another client, and a large image sent in one reply would keep this
+// program's own window requests (and everyone else's) waiting that long.
+constexpr uint32_t propertySliceUnits = 64 * 1024;
 // Each format goes through a property of its own, so that a format given up half way
 // (over the size limit) cannot mix with the next one; names are reused between readings.
 constexpr int maximumFormats = 64;
@@ -148,11 +151,8 @@ public:
             return std::nullopt;
         }
         xcb_atom_t type = XCB_ATOM_NONE;
-        std::optional<QByteArray> whole = takeProperty(property, type);
+        std::optional<QByteArray> whole = takeProperty(property, incr, type, byteBudget);
         if (!whole || type != incr) {
-            if (whole && whole->size() > byteBudget) {
-                return std::nullopt;
-            }
             return whole;
         }
         // Sent in pieces: each piece is a new value of the property, which we take (and so
@@ -171,35 +171,62 @@ public:
             if (!newValue) {
                 return std::nullopt;
             }
-            const std::optional<QByteArray> piece = takeProperty(property, type);
+            // Over the budget it is left half way: the owner gives up on its own after a while.
+            const std::optional<QByteArray> piece = takeProperty(property, incr, type, byteBudget - data.size());
             if (!piece) {
                 return std::nullopt;
             }
             if (piece->isEmpty()) {
                 return data;
             }
-            if (data.size() + piece->size() > byteBudget) {
-                // Left half way: the owner gives up on its own after a while.
-                return std::nullopt;
-            }
             data.append(*piece);
         }
     }
 
 private:
-    // Reads a property of our window whole and deletes it.
-    std::optional<QByteArray> takeProperty(xcb_atom_t property, xcb_atom_t& type)
+    // Reads a property of our window whole, slice by slice, and deletes it. A value over
+    // `byteBudget`, or an announcement of pieces that add up to more, is left there unread,
+    // as nothing: the owner waits for its deletion before it sends anything more.
+    std::optional<QByteArray> takeProperty(
+        xcb_atom_t property, xcb_atom_t incr, xcb_atom_t& type, std::int64_t byteBudget)
     {
-        const auto cookie = xcb_get_property(m_connection, 1, m_window, property, XCB_GET_PROPERTY_TYPE_ANY, 0,
-            std::numeric_limits<uint32_t>::max() / 4);
-        Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(m_connection, cookie, nullptr), &std::free);
-        xcb_flush(m_connection);
-        if (!reply) {
-            return std::nullopt;
+        QByteArray value;
+        for (uint32_t offset = 0;; offset += propertySliceUnits) {
+            // The server deletes the property with the slice that reaches its end, except
+            // the first: it is looked at before anything more is asked for.
+            const bool first = offset == 0;
+            const auto cookie = xcb_get_property(
+                m_connection, first ? 0 : 1, m_window, property, XCB_GET_PROPERTY_TYPE_ANY, offset, propertySliceUnits);
+            Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(m_connection, cookie, nullptr), &std::free);
+            if (!reply || m_cancelled) {
+                return std::nullopt;
+            }
+            const int length = xcb_get_property_value_length(reply.get());
+            const auto* bytes = static_cast<const char*>(xcb_get_property_value(reply.get()));
+            if (first) {
+                type = reply->type;
+                std::int64_t total = std::int64_t(length) + reply->bytes_after;
+                if (type == incr && length >= int(sizeof(quint32))) {
+                    quint32 announced = 0;
+                    std::memcpy(&announced, bytes, sizeof announced);
+                    total = announced;
+                }
+                if (total > byteBudget) {
+                    return std::nullopt;
+                }
+                if (type != incr) {
+                    value.reserve(qsizetype(total));
+                }
+            }
+            value.append(bytes, length);
+            if (reply->bytes_after == 0) {
+                if (first) {
+                    xcb_delete_property(m_connection, m_window, property);
+                    xcb_flush(m_connection);
+                }
+                return value;
+            }
         }
-        type = reply->type;
-        const int length = xcb_get_property_value_length(reply.get());
-        return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())), length);
     }
 
     // The first event `matches` accepts within one answer's timeout; others are dropped.
