@@ -24,6 +24,7 @@
 #include "platform/scripted/ScriptedGlobalKeyboard.h"
 #include "platform/scripted/ScriptedTrustPrompt.h"
 #include "platform/x11/X11Connection.h"
+#include "platform/x11/X11Session.h"
 #include "platform/x11/X11Workspace.h"
 #include "platform/x11/XTestKeySynthesizer.h"
 #include "settings/AppSettings.h"
@@ -43,6 +44,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -167,8 +169,9 @@ struct DeliveryRig {
 
 // Puts another program's data on the clipboard and waits until this process has seen
 // the change: `megabytes` of an image of noise (as PNG, about three bytes a pixel), or
-// a short text for 0.
-bool copyInAnotherProgram(testing_support::TargetWindow& target, platform::Clipboard& clipboard, qint64 megabytes)
+// a short text for 0. Returns why that did not happen, or nothing.
+std::optional<const char*> copyInAnotherProgram(
+    testing_support::TargetWindow& target, platform::Clipboard& clipboard, qint64 megabytes)
 {
     const quint64 changes = clipboard.changeCount();
     const int imageSide = int(std::sqrt(double(megabytes) * 1e6 / 3));
@@ -178,10 +181,18 @@ bool copyInAnotherProgram(testing_support::TargetWindow& target, platform::Clipb
                   QStringLiteral("copy-image %1 %1").arg(imageSide), QStringLiteral("COPIED"), std::chrono::seconds(60))
               .has_value()
         : target.request(QStringLiteral("copy-text before"), QStringLiteral("COPIED")).has_value();
-    while (copied && clipboard.changeCount() == changes) {
+    if (!copied) {
+        return "the other program did not copy";
+    }
+    QElapsedTimer waiting;
+    waiting.start();
+    while (clipboard.changeCount() == changes) {
+        if (waiting.elapsed() > 20000) {
+            return "the other program's copy did not reach the clipboard within 20 s";
+        }
         QCoreApplication::processEvents();
     }
-    return copied;
+    return std::nullopt;
 }
 
 // From the engine's final text to the paste key events sent to the X server: the stop,
@@ -205,8 +216,8 @@ void BM_FinalTextToPasteKeyEvents(benchmark::State& state)
     const auto silence = platform::setLogSink([](const QString&) {});
     for (auto _ : state) {
         state.PauseTiming();
-        if (!copyInAnotherProgram(target, rig.clipboard, state.range(0))) {
-            state.SkipWithError("the other program did not copy");
+        if (const auto failure = copyInAnotherProgram(target, rig.clipboard, state.range(0))) {
+            state.SkipWithError(*failure);
             break;
         }
         state.ResumeTiming();
@@ -267,8 +278,8 @@ void BM_WholeDictationLongestMainThreadStall(benchmark::State& state)
     int writes = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        if (!copyInAnotherProgram(target, rig.clipboard, state.range(0))) {
-            state.SkipWithError("the other program did not copy");
+        if (const auto failure = copyInAnotherProgram(target, rig.clipboard, state.range(0))) {
+            state.SkipWithError(*failure);
             break;
         }
         state.ResumeTiming();
@@ -374,6 +385,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "No desktop session: %s\n", qPrintable(session.unavailableReason()));
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    // The rig talks to the X server as the program does.
+    platform::x11::prepareDisplayConnection();
     const int result = runBenchmarksInApplication(argc, argv);
     if (stallsByMegabytes.count(0) && stallsByMegabytes.count(30)) {
         const double text = median(stallsByMegabytes[0]);

@@ -26,4 +26,11 @@ std::optional<QString> missingX11Session()
     return std::nullopt;
 }
 
+void prepareDisplayConnection()
+{
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) {
+        qputenv("QT_XCB_NO_MITSHM", "1");
+    }
+}
+
 }  // namespace platform::x11

@@ -12,4 +12,12 @@ namespace platform::x11 {
 // Qt's own start aborts the process with a core dump.
 std::optional<QString> missingX11Session();
 
+// Sets up how Qt talks to the X server; called before the application object exists.
+// The dictation card animates its icon thirty times a second. With images in memory
+// shared with the X server, each frame first waits for a round trip to the server (two
+// more wake-ups of the program a frame); sent over the connection, the icon's few
+// kilobytes cost no wait. The program's windows are small, so nothing needs the
+// shared memory. A QT_XCB_NO_MITSHM already set is left as it is.
+void prepareDisplayConnection();
+
 }  // namespace platform::x11
