@@ -8,6 +8,7 @@
 #include "platform/Workspace.h"
 #include "settings/AppSettings.h"
 
+#include <QScopeGuard>
 #include <QThread>
 
 #include <algorithm>
@@ -189,6 +190,17 @@ bool AccessibilityService::pasteWithCommandV(const QString& text)
     if (previous && restores) {
         previous->stopAsking(firstQuestionWait);
     }
+    // Until the paste keys are out (this function returns), the owner sends no more of a
+    // large image: the X server copying a piece of it keeps each of our requests waiting.
+    const std::shared_ptr<platform::ClipboardReading> heldBack = restores ? previous : nullptr;
+    if (heldBack) {
+        heldBack->holdBack();
+    }
+    const auto resumeReading = qScopeGuard([heldBack] {
+        if (heldBack) {
+            heldBack->resume();
+        }
+    });
     if (m_pendingRestore) {
         m_pendingRestore->work.cancel();
         m_pendingRestore.reset();

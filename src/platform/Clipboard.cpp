@@ -12,6 +12,8 @@ public:
     }
     std::optional<ClipboardContents> waitForContents(std::chrono::milliseconds) override { return m_contents; }
     void stopAsking(std::chrono::milliseconds) override { }
+    void holdBack() override { }
+    void resume() override { }
     void cancel() override { }
 
 private:

@@ -34,6 +34,14 @@ public:
     // program; those already asked still arrive whole, but the reading may end with fewer
     // formats (the other forms of a large image the owner is slow to encode).
     virtual void stopAsking(std::chrono::milliseconds limit) = 0;
+    // Until resume(), the owner is asked for nothing more: not the next piece of a format it
+    // sends in pieces, not another format (the first is still asked for). A large piece
+    // keeps the X server busy for long, and this program's own requests to it wait as long
+    // meanwhile; held back while it pastes, the paste goes through at once. A piece already
+    // on its way still comes. An owner gives up on a requestor that stays silent for some
+    // seconds, so the reading goes on by itself after a moment.
+    virtual void holdBack() = 0;
+    virtual void resume() = 0;
     // Nothing more is wanted from it.
     virtual void cancel() = 0;
 };

@@ -6,6 +6,8 @@
 #include <QBuffer>
 #include <QImageReader>
 
+#include <future>
+
 namespace {
 
 using testing_support::DesktopTest;
@@ -138,6 +140,47 @@ TEST_F(QtClipboardOnDesktopTest, AReadingLeavesOutFormatsOverItsBudgetAndGetsThe
     buffer.setData(*png);
     EXPECT_EQ(QImageReader(&buffer, "png").read().size(), QSize(700, 700));
     EXPECT_FALSE(read.data(QStringLiteral("image/bmp")));
+}
+
+// An image larger than one property is sent in pieces, each once the last is taken. A
+// reading held back still asks for its first format, then takes no piece, so the owner
+// sends none and the X server stays free for this program's paste; resumed, it gets the
+// image whole.
+TEST_F(QtClipboardOnDesktopTest, AHeldBackReadingTakesNoPieceUntilResumedAndThenGetsTheImageWhole)
+{
+    auto target = startTarget(QStringLiteral("QuillornaEditor"), QStringLiteral("Notes"));
+    ASSERT_TRUE(target);
+    platform::QtClipboard clipboard;
+    const quint64 changes = clipboard.changeCount();
+    // Noise of about 19 MB as PNG: more than the owner puts in one property.
+    ASSERT_TRUE(
+        target->request(QStringLiteral("copy-image 2500 2500"), QStringLiteral("COPIED"), std::chrono::seconds(60)));
+    ASSERT_TRUE(waitFor([&] { return clipboard.changeCount() != changes; }));
+
+    platform::x11::SelectionReadControl control;
+    control.stopAsking = true;
+    control.holdBack();
+    platform::x11::SelectionReadLimits limits;
+    // Long enough to see it wait, short of the owner giving up.
+    limits.longestHold = std::chrono::milliseconds(3000);
+    std::promise<void> asked;
+    auto reading = std::async(std::launch::async, [&] {
+        return platform::x11::readClipboardSelection(
+            session->display().toLocal8Bit(), control, limits, [&] { asked.set_value(); });
+    });
+
+    ASSERT_EQ(asked.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready)
+        << "the first format is asked for while held back";
+    EXPECT_EQ(reading.wait_for(std::chrono::milliseconds(1500)), std::future_status::timeout);
+    control.resume();
+    ASSERT_EQ(reading.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+
+    const platform::ClipboardContents read = reading.get();
+    ASSERT_EQ(read.formats.size(), 1);
+    EXPECT_EQ(read.formats.first().first, QStringLiteral("image/png"));
+    QBuffer buffer;
+    buffer.setData(read.formats.first().second);
+    EXPECT_EQ(QImageReader(&buffer, "png").read().size(), QSize(2500, 2500));
 }
 
 // What this program put there can only be answered by this thread, which is waiting: it

@@ -322,6 +322,36 @@ TEST_F(AccessibilityServiceTest, APasteDoesNotWaitForTheEarlierClipboardTheResto
     }
 }
 
+// While the paste keys go out, the owner of the earlier clipboard is asked for nothing more
+// (each piece of a large image keeps the X server busy); the reading goes on afterwards,
+// also when no keys could be made, and the restore still gets it whole.
+TEST_F(AccessibilityServiceTest, TheEarlierClipboardIsHeldBackOnlyWhileThePasteKeysGoOut)
+{
+    const ClipboardContents image {{{QStringLiteral("image/png"), QByteArray("\x89PNG fake image", 15)}}};
+    for (const bool keysCanBeMade : {true, false}) {
+        SCOPED_TRACE(keysCanBeMade ? "keys sent" : "no keys");
+        keys.eventsCanBeMade = keysCanBeMade;
+        std::optional<int> heldBackAtPaste;
+        keys.onPaste = [&] {
+            heldBackAtPaste = clipboard.readingsHeldBack();
+            clipboard.takenByAnotherProgram();
+        };
+        clipboard.copyFromAnotherProgram(image);
+        clipboard.ownerSends(false);
+        service().rememberClipboard();
+
+        service().insertText(QStringLiteral("hello"), std::nullopt);
+
+        EXPECT_EQ(heldBackAtPaste, keysCanBeMade ? std::optional(1) : std::nullopt);
+        EXPECT_EQ(clipboard.readingsHeldBack(), 0);
+        if (keysCanBeMade) {
+            clipboard.ownerSends(true);
+            clock.advance(2s);
+            EXPECT_EQ(clipboardNow(), image);
+        }
+    }
+}
+
 TEST_F(AccessibilityServiceTest, NothingIsReadWhenTheDictationStaysOnTheClipboard)
 {
     settings.setKeepInClipboard(true);

@@ -20,7 +20,7 @@ public:
     std::shared_ptr<ClipboardReading> startReadingContents() override
     {
         ++readingsStarted;
-        return std::make_shared<Reading>(m_contents, m_ownerHasSent);
+        return std::make_shared<Reading>(m_contents, m_ownerHasSent, m_readingsHeldBack);
     }
     void ownerSends(bool sent) { *m_ownerHasSent = sent; }
     void setContents(const ClipboardContents& contents) override
@@ -55,32 +55,53 @@ public:
     int readingsStarted = 0;
     // What was last offered as the primary selection.
     std::optional<QString> selectionText;
+    // How many readings are held back right now.
+    int readingsHeldBack() const { return *m_readingsHeldBack; }
 
 private:
     class Reading : public ClipboardReading
     {
     public:
-        Reading(ClipboardContents contents, std::shared_ptr<bool> sent)
+        Reading(ClipboardContents contents, std::shared_ptr<bool> sent, std::shared_ptr<int> heldBack)
             : m_contents(std::move(contents))
             , m_sent(std::move(sent))
+            , m_heldBack(std::move(heldBack))
         {
         }
+        ~Reading() override { resume(); }
         std::optional<ClipboardContents> waitForContents(std::chrono::milliseconds) override
         {
             return *m_sent ? std::optional(m_contents) : std::nullopt;
         }
         void stopAsking(std::chrono::milliseconds) override { }
+        void holdBack() override
+        {
+            if (!m_held) {
+                m_held = true;
+                ++*m_heldBack;
+            }
+        }
+        void resume() override
+        {
+            if (m_held) {
+                m_held = false;
+                --*m_heldBack;
+            }
+        }
         void cancel() override { }
 
     private:
         ClipboardContents m_contents;
         std::shared_ptr<bool> m_sent;
+        std::shared_ptr<int> m_heldBack;
+        bool m_held = false;
     };
 
     ClipboardContents m_contents;
     quint64 m_changeCount = 0;
     quint64 m_handOverCount = 0;
     std::shared_ptr<bool> m_ownerHasSent = std::make_shared<bool>(true);
+    std::shared_ptr<int> m_readingsHeldBack = std::make_shared<int>(0);
 };
 
 }  // namespace platform

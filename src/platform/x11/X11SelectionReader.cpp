@@ -42,8 +42,8 @@ bool isDataFormat(const QByteArray& name)
 class SelectionConnection
 {
 public:
-    SelectionConnection(const QByteArray& displayName, const std::atomic<bool>& cancelled, SelectionReadLimits limits)
-        : m_cancelled(cancelled)
+    SelectionConnection(const QByteArray& displayName, const SelectionReadControl& control, SelectionReadLimits limits)
+        : m_control(control)
         , m_limits(limits)
     {
         int screenNumber = 0;
@@ -171,6 +171,8 @@ public:
             if (!newValue) {
                 return std::nullopt;
             }
+            // Taking the piece asks for the next one.
+            m_control.waitWhileHeldBack(m_limits.longestHold);
             // Over the budget it is left half way: the owner gives up on its own after a while.
             const std::optional<QByteArray> piece = takeProperty(property, incr, type, byteBudget - data.size());
             if (!piece) {
@@ -198,7 +200,7 @@ private:
             const auto cookie = xcb_get_property(
                 m_connection, first ? 0 : 1, m_window, property, XCB_GET_PROPERTY_TYPE_ANY, offset, propertySliceUnits);
             Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(m_connection, cookie, nullptr), &std::free);
-            if (!reply || m_cancelled) {
+            if (!reply || m_control.cancelled) {
                 return std::nullopt;
             }
             const int length = xcb_get_property_value_length(reply.get());
@@ -221,6 +223,10 @@ private:
             value.append(bytes, length);
             if (reply->bytes_after == 0) {
                 if (first) {
+                    // Deleting the announcement of pieces asks for the first one.
+                    if (type == incr) {
+                        m_control.waitWhileHeldBack(m_limits.longestHold);
+                    }
                     xcb_delete_property(m_connection, m_window, property);
                     xcb_flush(m_connection);
                 }
@@ -241,7 +247,7 @@ private:
                 }
                 std::free(event);
             }
-            if (m_cancelled || xcb_connection_has_error(m_connection) || Clock::now() >= deadline) {
+            if (m_control.cancelled || xcb_connection_has_error(m_connection) || Clock::now() >= deadline) {
                 return nullptr;
             }
             pollfd readable {descriptor, POLLIN, 0};
@@ -249,7 +255,7 @@ private:
         }
     }
 
-    const std::atomic<bool>& m_cancelled;
+    const SelectionReadControl& m_control;
     SelectionReadLimits m_limits;
     xcb_connection_t* m_connection = nullptr;
     xcb_window_t m_window = XCB_NONE;
@@ -293,7 +299,13 @@ public:
         std::unique_lock lock(m_shared->mutex);
         m_shared->changed.wait_for(lock, limit, [this] { return m_shared->asked || m_shared->done; });
     }
-    void cancel() override { m_shared->control.cancelled = true; }
+    void holdBack() override { m_shared->control.holdBack(); }
+    void resume() override { m_shared->control.resume(); }
+    void cancel() override
+    {
+        m_shared->control.cancelled = true;
+        m_shared->control.resume();
+    }
 
 private:
     struct Shared {
@@ -308,6 +320,27 @@ private:
 };
 
 }  // namespace
+
+void SelectionReadControl::holdBack()
+{
+    const std::lock_guard lock(m_mutex);
+    m_heldBack = true;
+}
+
+void SelectionReadControl::resume()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_heldBack = false;
+    }
+    m_resumed.notify_all();
+}
+
+void SelectionReadControl::waitWhileHeldBack(std::chrono::milliseconds limit) const
+{
+    std::unique_lock lock(m_mutex);
+    m_resumed.wait_for(lock, limit, [this] { return !m_heldBack || cancelled; });
+}
 
 std::shared_ptr<ClipboardReading> startClipboardSelectionReading(
     const QByteArray& displayName, const SelectionReadLimits& limits)
@@ -327,7 +360,7 @@ ClipboardContents readClipboardSelection(const QByteArray& displayName, const Se
         }
     };
     ClipboardContents contents = [&]() -> ClipboardContents {
-        SelectionConnection connection(displayName, control.cancelled, limits);
+        SelectionConnection connection(displayName, control, limits);
         if (!connection.isOpen()) {
             return {};
         }
@@ -386,6 +419,12 @@ ClipboardContents readClipboardSelection(const QByteArray& displayName, const Se
             // Once told to stop asking, only the first format is still asked for.
             if (control.stopAsking && told) {
                 break;
+            }
+            if (told) {
+                control.waitWhileHeldBack(limits.longestHold);
+                if (control.stopAsking || control.cancelled) {
+                    break;
+                }
             }
             const xcb_atom_t target = isText ? textTarget : targets[i];
             const xcb_atom_t property = propertyFor(++index);

@@ -6,9 +6,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace platform::x11 {
 
@@ -22,6 +24,9 @@ struct SelectionReadLimits {
     std::int64_t maximumBytes = 64 * 1024 * 1024;
     // For one answer of the owner (a format, or a piece of a format sent in pieces).
     std::chrono::milliseconds answerTimeout {3000};
+    // The longest the owner is kept waiting for one go-ahead while the reading is held
+    // back: owners give up on a requestor silent for a few seconds.
+    std::chrono::milliseconds longestHold {1000};
 };
 
 // What the thread that asked may tell a reading under way.
@@ -32,6 +37,18 @@ struct SelectionReadControl {
     // asking thread is about to take the clipboard over, and later questions would reach
     // it. Formats already asked for still arrive, from the owner the questions went to.
     std::atomic<bool> stopAsking {false};
+
+    // Until resume(), neither the next piece of a format sent in pieces nor a format after
+    // the first is asked for (the owner sends a piece once the previous one is taken).
+    void holdBack();
+    void resume();
+    // Returns once not held back, cancelled, or after `limit`.
+    void waitWhileHeldBack(std::chrono::milliseconds limit) const;
+
+private:
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_resumed;
+    bool m_heldBack = false;
 };
 
 // Empty contents when nothing owns the clipboard, the display cannot be reached or the
