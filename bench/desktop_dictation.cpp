@@ -252,7 +252,10 @@ void BM_ProgramWhileDictating(benchmark::State& state)
         return;
     }
     const ReferenceDecoding reference(speech);
-    if (!reference.cpuMsPerSecond()) {
+    // Also a figure of the reference on its own, before the program starts: how much the
+    // dictation's company changes it.
+    const std::optional<double> referenceAloneMs = reference.cpuMsPerSecond();
+    if (!referenceAloneMs) {
         state.SkipWithError("pocketsphinx_continuous did not decode the speech");
         return;
     }
@@ -317,6 +320,7 @@ void BM_ProgramWhileDictating(benchmark::State& state)
             return;
         }
         state.counters["reference_runs"] = alongside.runs();
+        state.counters["reference_alone_cpu_ms_per_s"] = *referenceAloneMs;
         const double programMs = spoken.cpuMsPerSecondSince(speaking, seconds);
         const double recognizerMs = spoken.cpuSecondsSince(speaking, QStringLiteral("recognizer")) * 1000.0 / seconds;
         const QString mainThread = spoken.threads.count(pid) ? spoken.threads.at(pid).name : QString();
