@@ -49,11 +49,11 @@ public:
     void setOnChange(std::function<void()> onChange);
 
 private:
-    mutable std::mutex m_mutex;
-    std::condition_variable m_changed;
-    // Whether the recognizer waits and the audio pending is what it waits for.
+    // Whether the pending audio makes the batch the recognizer asked for (under the lock).
     bool isBatchReady() const;
 
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
     std::deque<AudioBuffer> m_pending;
     // The length of the pending audio, and the length the waiting recognizer asked for.
     double m_pendingSeconds = 0;
