@@ -79,6 +79,9 @@ DictationSettingsView::DictationSettingsView(AppSettings& settings, platform::No
     auto* stack = new QVBoxLayout(column);
     stack->setContentsMargins(24, 24, 24, 24);
     stack->setSpacing(16);
+    // Handed over empty: the scroll area measures what it is given, and the page is measured
+    // anyway once it is laid out for showing.
+    m_scrollArea->setWidget(column);
 
     addPageHeading(stack, QStringLiteral("Dictation"),
         QStringLiteral("Microphone, engine, shortcut, clipboard, and appearance."), column);
@@ -95,7 +98,6 @@ DictationSettingsView::DictationSettingsView(AppSettings& settings, platform::No
     stack->addWidget(buildPermissionsCard(accessibility));
     stack->addWidget(buildVersionCard());
     stack->addStretch(1);
-    m_scrollArea->setWidget(column);
 
     // Observers run before a value is stored: each refresh waits for the main loop's turn
     // that follows it, where the settings already hold the new value.
