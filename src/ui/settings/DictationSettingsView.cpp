@@ -6,6 +6,7 @@
 #include "platform/KeyboardCapture.h"
 #include "platform/NotificationCenter.h"
 #include "settings/AppSettings.h"
+#include "ui/settings/BelowFirstScreen.h"
 #include "ui/settings/HotkeyRecorderSlot.h"
 #include "ui/settings/SettingsCard.h"
 #include "ui/settings/SettingsStyle.h"
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSlider>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace quillorna {
@@ -64,6 +66,7 @@ DictationSettingsView::DictationSettingsView(AppSettings& settings, platform::No
     QWidget* parent)
     : QWidget(parent)
     , m_settings(settings)
+    , m_accessibility(accessibility)
     , m_model(settings, notifications, std::move(shortcutRegistration))
 {
     auto* outer = new QVBoxLayout(this);
@@ -92,11 +95,13 @@ DictationSettingsView::DictationSettingsView(AppSettings& settings, platform::No
         engines->setMinimumHeight(enginePageMinimumHeight);
         stack->addWidget(engines);
     }
-    stack->addWidget(buildHotkeyCard());
-    stack->addWidget(buildClipboardCard());
-    stack->addWidget(buildAppearanceCard());
-    stack->addWidget(buildPermissionsCard(accessibility));
-    stack->addWidget(buildVersionCard());
+    // Filled after the page is shown, and hidden (not laid out) until then.
+    m_cards = new QWidget(column);
+    m_cards->hide();
+    auto* cards = new QVBoxLayout(m_cards);
+    cards->setContentsMargins(0, 0, 0, 0);
+    cards->setSpacing(16);
+    stack->addWidget(m_cards);
     stack->addStretch(1);
 
     // Observers run before a value is stored: each refresh waits for the main loop's turn
@@ -114,12 +119,37 @@ DictationSettingsView::DictationSettingsView(AppSettings& settings, platform::No
     m_subscriptions.push_back(m_model.isRecordingHotkey.subscribe(later(&DictationSettingsView::refreshHotkey)));
     m_subscriptions.push_back(m_model.hotkeyError.subscribe(later(&DictationSettingsView::refreshHotkey)));
     m_subscriptions.push_back(m_model.refusedKey.subscribe(later(&DictationSettingsView::refreshHotkey)));
-    refreshHotkey();
-    refreshClipboard();
-    refreshAppearance();
 }
 
 DictationSettingsView::~DictationSettingsView() = default;
+
+void DictationSettingsView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_cardsStarted) {
+        m_cardsStarted = true;
+        QTimer::singleShot(belowFirstScreenPause, this, &DictationSettingsView::buildCards);
+    }
+}
+
+void DictationSettingsView::buildCards()
+{
+    auto* cards = static_cast<QVBoxLayout*>(m_cards->layout());
+    cards->addWidget(buildHotkeyCard());
+    cards->addWidget(buildClipboardCard());
+    cards->addWidget(buildAppearanceCard());
+    cards->addWidget(buildPermissionsCard(m_accessibility));
+    cards->addWidget(buildVersionCard());
+    refreshHotkey();
+    refreshClipboard();
+    refreshAppearance();
+    m_cards->show();
+}
+
+bool DictationSettingsView::cardsShown() const
+{
+    return !m_cards->isHidden();
+}
 
 QWidget* DictationSettingsView::buildHotkeyCard()
 {
@@ -303,6 +333,10 @@ QWidget* DictationSettingsView::buildVersionCard()
 
 void DictationSettingsView::refreshHotkey()
 {
+    // Before the cards exist there is nothing to refresh; building them refreshes them.
+    if (m_globe == nullptr) {
+        return;
+    }
     const bool globe = m_settings.useGlobeKey();
     const bool recording = m_model.isRecordingHotkey.value();
     {
@@ -332,6 +366,9 @@ void DictationSettingsView::refreshHotkey()
 
 void DictationSettingsView::refreshClipboard()
 {
+    if (m_globe == nullptr) {
+        return;
+    }
     const bool keep = m_settings.keepInClipboard();
     {
         const QSignalBlocker blocker(m_keep);
@@ -348,6 +385,9 @@ void DictationSettingsView::refreshClipboard()
 
 void DictationSettingsView::refreshAppearance()
 {
+    if (m_globe == nullptr) {
+        return;
+    }
     if (QAbstractButton* button = m_theme->button(int(m_settings.appearance()))) {
         const QSignalBlocker blocker(m_theme);
         button->setChecked(true);

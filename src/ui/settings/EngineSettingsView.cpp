@@ -5,6 +5,7 @@
 #include "pipeline/EngineChoice.h"
 #include "settings/AppSettings.h"
 #include "settings/RawValueEnum.h"
+#include "ui/settings/BelowFirstScreen.h"
 #include "ui/settings/CloudKeyBlock.h"
 #include "ui/settings/CloudKeyBlockModel.h"
 #include "ui/settings/EngineSettingsLabels.h"
@@ -97,15 +98,13 @@ void EngineSettingsView::showEvent(QShowEvent* event)
     refresh();
     if (!m_lowerSectionsStarted) {
         m_lowerSectionsStarted = true;
-        QTimer::singleShot(lowerGroupPause, this, &EngineSettingsView::buildLowerSections);
+        QTimer::singleShot(belowFirstScreenPause, this, &EngineSettingsView::buildLowerSections);
     }
 }
 
 void EngineSettingsView::buildLowerSections()
 {
-    // One group at a time with a short pause between: the event loop waits for nothing in
-    // the meantime (the first paint, the user's input), and it is idle between two groups
-    // rather than only passing by.
+    // One group at a time.
     auto* lower = static_cast<QVBoxLayout*>(m_lowerSections->layout());
     switch (m_lowerGroupsBuilt++) {
     case 0:
@@ -134,7 +133,7 @@ void EngineSettingsView::buildLowerSections()
         break;
     }
     if (m_lowerGroupsBuilt < lowerGroups) {
-        QTimer::singleShot(lowerGroupPause, this, &EngineSettingsView::buildLowerSections);
+        QTimer::singleShot(belowFirstScreenPause, this, &EngineSettingsView::buildLowerSections);
         return;
     }
     showLowerSectionsWhenReady();

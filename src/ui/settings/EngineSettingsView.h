@@ -8,7 +8,6 @@
 
 #include <QScrollArea>
 
-#include <chrono>
 #include <map>
 #include <optional>
 #include <vector>
@@ -120,7 +119,6 @@ private:
     AppSettings& m_settings;
     EngineSettingsModel m_model;
     static constexpr int lowerGroups = 7;
-    static constexpr std::chrono::milliseconds lowerGroupPause {4};
     QWidget* m_lowerSections = nullptr;
     int m_lowerGroupsBuilt = 0;
     bool m_lowerSectionsStarted = false;
