@@ -134,16 +134,38 @@ void DictationSettingsView::showEvent(QShowEvent* event)
 
 void DictationSettingsView::buildCards()
 {
+    // One card at a time.
     auto* cards = static_cast<QVBoxLayout*>(m_cards->layout());
-    cards->addWidget(buildHotkeyCard());
-    cards->addWidget(buildClipboardCard());
-    cards->addWidget(buildAppearanceCard());
-    cards->addWidget(buildPermissionsCard(m_accessibility));
-    cards->addWidget(buildVersionCard());
+    switch (cards->count()) {
+    case 0:
+        cards->addWidget(buildHotkeyCard());
+        break;
+    case 1:
+        cards->addWidget(buildClipboardCard());
+        break;
+    case 2:
+        cards->addWidget(buildAppearanceCard());
+        break;
+    case 3:
+        cards->addWidget(buildPermissionsCard(m_accessibility));
+        break;
+    default:
+        cards->addWidget(buildVersionCard());
+        break;
+    }
+    if (cards->count() < cardCount) {
+        QTimer::singleShot(belowFirstScreenPause, this, &DictationSettingsView::buildCards);
+        return;
+    }
     refreshHotkey();
     refreshClipboard();
     refreshAppearance();
     m_cards->show();
+}
+
+bool DictationSettingsView::cardsBuilt() const
+{
+    return m_cards->layout()->count() == cardCount;
 }
 
 bool DictationSettingsView::cardsShown() const
@@ -334,7 +356,7 @@ QWidget* DictationSettingsView::buildVersionCard()
 void DictationSettingsView::refreshHotkey()
 {
     // Before the cards exist there is nothing to refresh; building them refreshes them.
-    if (m_globe == nullptr) {
+    if (!cardsBuilt()) {
         return;
     }
     const bool globe = m_settings.useGlobeKey();
@@ -366,7 +388,7 @@ void DictationSettingsView::refreshHotkey()
 
 void DictationSettingsView::refreshClipboard()
 {
-    if (m_globe == nullptr) {
+    if (!cardsBuilt()) {
         return;
     }
     const bool keep = m_settings.keepInClipboard();
@@ -385,7 +407,7 @@ void DictationSettingsView::refreshClipboard()
 
 void DictationSettingsView::refreshAppearance()
 {
-    if (m_globe == nullptr) {
+    if (!cardsBuilt()) {
         return;
     }
     if (QAbstractButton* button = m_theme->button(int(m_settings.appearance()))) {

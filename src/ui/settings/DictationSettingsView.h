@@ -64,6 +64,7 @@ protected:
 
 private:
     void buildCards();
+    bool cardsBuilt() const;
     QWidget* buildHotkeyCard();
     QWidget* buildClipboardCard();
     QWidget* buildAppearanceCard();
@@ -76,6 +77,7 @@ private:
     AppSettings& m_settings;
     TextDelivery& m_accessibility;
     DictationPageModel m_model;
+    static constexpr int cardCount = 5;
     QWidget* m_cards = nullptr;
     bool m_cardsStarted = false;
     QScrollArea* m_scrollArea = nullptr;

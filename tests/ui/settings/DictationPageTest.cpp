@@ -71,8 +71,11 @@ TEST_F(DictationPageTest, TheCardsComeAfterShowingWithTheSettingsOfThatMoment)
     page->show();
     EXPECT_FALSE(page->cardsShown());
     EXPECT_EQ(page->globeToggle(), nullptr);
-    // Changed before the cards exist: they show the value that is stored when they come.
+    // Changed before the cards exist, and while they are built one by one: they show the
+    // values stored when they come.
     settings->setUseGlobeKey(true);
+    ASSERT_TRUE(testing_support::runEventLoopUntil([&] { return page->globeToggle() != nullptr; }));
+    ASSERT_FALSE(page->cardsShown());
     settings->setKeepInClipboard(true);
     settings->setAppearance(quillorna::AppearanceMode::dark);
     const int writes = defaults.writeCount;
