@@ -1,6 +1,7 @@
 // The engine page with six Whisper models on disk of a few hundred files each: building the
-// page, and one refresh (as at every showing and every second of a download). The folder
-// sizes are summed on the main thread at each refresh.
+// page's first screen and showing it, and one refresh (as at every showing and every second
+// of a download). Both time the main thread only: the folders are tested and measured on a
+// worker, and the sections below the first screen are built in later turns.
 
 #include "RunInApplication.h"
 

@@ -2,10 +2,12 @@
 #include "app/CommandLine.h"
 #include "app/DesktopAppServices.h"
 #include "app/SingleInstance.h"
+#include "platform/BackgroundWork.h"
 #include "platform/Log.h"
 #include "platform/x11/X11Session.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -78,6 +80,10 @@ int main(int argc, char** argv)
     case quillorna::SingleInstance::Outcome::runHere:
         break;
     }
+
+    // The fonts are listed from fontconfig's files at the first text measured, which would be
+    // the first window's opening: they are read now, off the main thread.
+    platform::startBackgroundWork([] { QFontDatabase::families(); }, [] {});
 
     quillorna::AppDelegate delegate(quillorna::desktopAppDelegateServices());
     QObject::connect(&instance, &quillorna::SingleInstance::reopenRequested, &delegate,

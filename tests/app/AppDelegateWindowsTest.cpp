@@ -8,6 +8,8 @@
 #include "platform/scripted/ScriptedGlobalKeyboard.h"
 #include "ui/settings/DictationSettingsView.h"
 
+#include "support/EventLoopWait.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -107,6 +109,7 @@ TEST_F(AppDelegateWindowsTest, TheDictationPageSaysWhyTheManagersShortcutCannotB
     settle();
     auto* page = delegate->settingsWindow()->findChild<quillorna::DictationSettingsView*>();
     ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(testing_support::runEventLoopUntil([&] { return page->cardsShown(); }));
     QLabel* error = page->hotkeyErrorLabel();
     EXPECT_FALSE(error->isHidden()) << "the failure at start-up shows as soon as the page opens";
     EXPECT_EQ(error->text(), held);

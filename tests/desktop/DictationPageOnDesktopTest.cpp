@@ -1,4 +1,5 @@
 #include "DesktopFixture.h"
+#include "PagesBuilt.h"
 
 #include "pipeline/HotkeyService.h"
 #include "platform/DesktopApplication.h"
@@ -46,6 +47,7 @@ TEST_F(DictationPageOnDesktopTest, ThePageIsDrawnWithAndWithoutARecording)
     QScrollArea* scroll = page.scrollArea();
     // The shortcut and the cards below the engine page.
     ASSERT_TRUE(waitFor([&] { return page.windowHandle() && page.windowHandle()->isExposed(); }));
+    ASSERT_TRUE(testing_support::pagesBuilt(page));
     scroll->ensureWidgetVisible(page.changeButton(), 0, 40);
     QImage shot = shoot(page);
     EXPECT_TRUE(shot.save(screenshotPath("dictation-page.png")));
@@ -120,6 +122,7 @@ TEST_F(DictationPageOnDesktopTest, ARecordedShortcutAnotherProgramHoldsKeepsTheO
     page.resize(580, 760);
     page.show();
     ASSERT_TRUE(waitFor([&] { return page.windowHandle() && page.windowHandle()->isExposed(); }));
+    ASSERT_TRUE(testing_support::pagesBuilt(page));
     page.scrollArea()->ensureWidgetVisible(page.changeButton(), 0, 200);
     page.changeButton()->click();
     ASSERT_TRUE(waitFor([&] { return page.recorder() && page.recorder()->holdsKeyboard(); }));

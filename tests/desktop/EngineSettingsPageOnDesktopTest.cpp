@@ -1,6 +1,7 @@
 // The engine page drawn on the test desktop, for a person to look at.
 
 #include "DesktopFixture.h"
+#include "PagesBuilt.h"
 
 #include "engines/CloudEngineKey.h"
 #include "engines/ModelManager.h"
@@ -123,8 +124,8 @@ TEST_F(EngineSettingsPageOnDesktopTest, ThePageIsDrawn)
     page.resize(620, 600);
     page.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
-    // The keys are read off the main thread.
-    ASSERT_TRUE(testing_support::runEventLoopUntil([] { return platform::backgroundWorkInFlight() == 0; }));
+    // The keys and the folders are read off the main thread, the lower sections built later.
+    ASSERT_TRUE(testing_support::pagesBuilt(page));
     QTest::qWait(100);
     testing_support::saveScreenshot(page, QStringLiteral("engine-page-top"));
     // Each picture starts a little above the section that `inside` belongs to.

@@ -3,6 +3,7 @@
 // scrolls; once the control has the focus, the wheel changes it.
 
 #include "DesktopFixture.h"
+#include "PagesBuilt.h"
 
 #include "app/SettingsWindow.h"
 #include "platform/DesktopApplication.h"
@@ -141,6 +142,7 @@ TEST_P(WheelOverPagesOnDesktopTest, TheWheelScrollsThePageUntilAControlHasTheFoc
     window->show();
     window->activateWindow();
     ASSERT_TRUE(waitFor([&] { return window->isActiveWindow(); }));
+    ASSERT_TRUE(testing_support::pagesBuilt(*window));
     QTest::qWait(200);
 
     QList<QWidget*> controls;

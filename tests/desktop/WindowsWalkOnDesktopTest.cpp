@@ -5,6 +5,7 @@
 
 #include "DesktopFixture.h"
 #include "LayoutFaults.h"
+#include "PagesBuilt.h"
 #include "WindowServices.h"
 
 #include "app/OnboardingStep2Key.h"
@@ -63,6 +64,7 @@ protected:
     // Looks at the window as it is now: saves its picture and notes its faults under `place`.
     void look(QWidget& window, const QString& place)
     {
+        ASSERT_TRUE(testing_support::pagesBuilt(window));
         QTest::qWait(150);
         const QImage shot = shoot(window);
         EXPECT_TRUE(shot.save(screenshotPath(QStringLiteral("walk-%1.png").arg(place))));

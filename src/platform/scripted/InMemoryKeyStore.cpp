@@ -5,16 +5,32 @@
 
 namespace platform {
 
+void InMemoryKeyStore::holdReads()
+{
+    const std::lock_guard guard(m_lock);
+    m_held = true;
+}
+
+void InMemoryKeyStore::releaseReads()
+{
+    {
+        const std::lock_guard guard(m_lock);
+        m_held = false;
+    }
+    m_released.notify_all();
+}
+
 KeyLookup InMemoryKeyStore::lookup(const QString& service, const QString& account) const
 {
     ++reads;
     if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread()) {
         ++mainThreadReads;
     }
+    std::unique_lock guard(m_lock);
+    m_released.wait(guard, [this] { return !m_held; });
     if (!keyringRunning) {
         return {std::nullopt, true};
     }
-    const std::lock_guard guard(m_lock);
     const auto found = m_items.find({service, account});
     if (found == m_items.end()) {
         return {};

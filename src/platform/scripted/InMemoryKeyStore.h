@@ -3,6 +3,7 @@
 #include "platform/KeyStore.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -29,12 +30,17 @@ public:
     // keyring that hangs would freeze the windows.
     mutable std::atomic<int> reads = 0;
     mutable std::atomic<int> mainThreadReads = 0;
+    // While held, every read waits for the release: a keyring slow to answer.
+    void holdReads();
+    void releaseReads();
 
 protected:
     KeySaveResult store(const QString& service, const QString& account, const QString& key) override;
 
 private:
     mutable std::mutex m_lock;
+    mutable std::condition_variable m_released;
+    bool m_held = false;
     std::map<std::pair<QString, QString>, QString> m_items;
 };
 

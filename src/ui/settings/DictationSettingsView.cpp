@@ -6,6 +6,7 @@
 #include "platform/KeyboardCapture.h"
 #include "platform/NotificationCenter.h"
 #include "settings/AppSettings.h"
+#include "ui/settings/BelowFirstScreen.h"
 #include "ui/settings/HotkeyRecorderSlot.h"
 #include "ui/settings/SettingsCard.h"
 #include "ui/settings/SettingsStyle.h"
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSlider>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace quillorna {
@@ -64,6 +66,7 @@ DictationSettingsView::DictationSettingsView(AppSettings& settings, platform::No
     QWidget* parent)
     : QWidget(parent)
     , m_settings(settings)
+    , m_accessibility(accessibility)
     , m_model(settings, notifications, std::move(shortcutRegistration))
 {
     auto* outer = new QVBoxLayout(this);
@@ -79,6 +82,9 @@ DictationSettingsView::DictationSettingsView(AppSettings& settings, platform::No
     auto* stack = new QVBoxLayout(column);
     stack->setContentsMargins(24, 24, 24, 24);
     stack->setSpacing(16);
+    // Handed over empty: the scroll area measures what it is given, and the page is measured
+    // anyway once it is laid out for showing.
+    m_scrollArea->setWidget(column);
 
     addPageHeading(stack, QStringLiteral("Dictation"),
         QStringLiteral("Microphone, engine, shortcut, clipboard, and appearance."), column);
@@ -89,13 +95,14 @@ DictationSettingsView::DictationSettingsView(AppSettings& settings, platform::No
         engines->setMinimumHeight(enginePageMinimumHeight);
         stack->addWidget(engines);
     }
-    stack->addWidget(buildHotkeyCard());
-    stack->addWidget(buildClipboardCard());
-    stack->addWidget(buildAppearanceCard());
-    stack->addWidget(buildPermissionsCard(accessibility));
-    stack->addWidget(buildVersionCard());
+    // Filled after the page is shown, and hidden (not laid out) until then.
+    m_cards = new QWidget(column);
+    m_cards->hide();
+    auto* cards = new QVBoxLayout(m_cards);
+    cards->setContentsMargins(0, 0, 0, 0);
+    cards->setSpacing(16);
+    stack->addWidget(m_cards);
     stack->addStretch(1);
-    m_scrollArea->setWidget(column);
 
     // Observers run before a value is stored: each refresh waits for the main loop's turn
     // that follows it, where the settings already hold the new value.
@@ -112,12 +119,59 @@ DictationSettingsView::DictationSettingsView(AppSettings& settings, platform::No
     m_subscriptions.push_back(m_model.isRecordingHotkey.subscribe(later(&DictationSettingsView::refreshHotkey)));
     m_subscriptions.push_back(m_model.hotkeyError.subscribe(later(&DictationSettingsView::refreshHotkey)));
     m_subscriptions.push_back(m_model.refusedKey.subscribe(later(&DictationSettingsView::refreshHotkey)));
-    refreshHotkey();
-    refreshClipboard();
-    refreshAppearance();
 }
 
 DictationSettingsView::~DictationSettingsView() = default;
+
+void DictationSettingsView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_cardsStarted) {
+        m_cardsStarted = true;
+        QTimer::singleShot(belowFirstScreenPause, this, &DictationSettingsView::buildCards);
+    }
+}
+
+void DictationSettingsView::buildCards()
+{
+    // One card at a time.
+    auto* cards = static_cast<QVBoxLayout*>(m_cards->layout());
+    switch (cards->count()) {
+    case 0:
+        cards->addWidget(buildHotkeyCard());
+        break;
+    case 1:
+        cards->addWidget(buildClipboardCard());
+        break;
+    case 2:
+        cards->addWidget(buildAppearanceCard());
+        break;
+    case 3:
+        cards->addWidget(buildPermissionsCard(m_accessibility));
+        break;
+    default:
+        cards->addWidget(buildVersionCard());
+        break;
+    }
+    if (cards->count() < cardCount) {
+        QTimer::singleShot(belowFirstScreenPause, this, &DictationSettingsView::buildCards);
+        return;
+    }
+    refreshHotkey();
+    refreshClipboard();
+    refreshAppearance();
+    m_cards->show();
+}
+
+bool DictationSettingsView::cardsBuilt() const
+{
+    return m_cards->layout()->count() == cardCount;
+}
+
+bool DictationSettingsView::cardsShown() const
+{
+    return !m_cards->isHidden();
+}
 
 QWidget* DictationSettingsView::buildHotkeyCard()
 {
@@ -301,6 +355,10 @@ QWidget* DictationSettingsView::buildVersionCard()
 
 void DictationSettingsView::refreshHotkey()
 {
+    // Before the cards exist there is nothing to refresh; building them refreshes them.
+    if (!cardsBuilt()) {
+        return;
+    }
     const bool globe = m_settings.useGlobeKey();
     const bool recording = m_model.isRecordingHotkey.value();
     {
@@ -330,6 +388,9 @@ void DictationSettingsView::refreshHotkey()
 
 void DictationSettingsView::refreshClipboard()
 {
+    if (!cardsBuilt()) {
+        return;
+    }
     const bool keep = m_settings.keepInClipboard();
     {
         const QSignalBlocker blocker(m_keep);
@@ -346,6 +407,9 @@ void DictationSettingsView::refreshClipboard()
 
 void DictationSettingsView::refreshAppearance()
 {
+    if (!cardsBuilt()) {
+        return;
+    }
     if (QAbstractButton* button = m_theme->button(int(m_settings.appearance()))) {
         const QSignalBlocker blocker(m_theme);
         button->setChecked(true);

@@ -22,7 +22,9 @@ class AppSettings;
 class TextDelivery;
 
 // The Dictation page: a header, the engine settings page, and the Hotkey, Clipboard,
-// Appearance, Permissions and Version cards in one scrolling column.
+// Appearance, Permissions and Version cards in one scrolling column. The cards stand below
+// the first screen: they are built once the page is shown, and their accessors are for
+// after cardsShown().
 class DictationSettingsView : public QWidget
 {
     Q_OBJECT
@@ -37,6 +39,7 @@ public:
     ~DictationSettingsView() override;
 
     DictationPageModel& model() { return m_model; }
+    bool cardsShown() const;
     QScrollArea* scrollArea() const { return m_scrollArea; }
     QCheckBox* globeToggle() const { return m_globe; }
     QLabel* shortcutChip() const { return m_chip; }
@@ -56,7 +59,12 @@ public:
     QPushButton* grantAccessButton() const { return m_grant; }
     QLabel* versionLabel() const { return m_version; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void buildCards();
+    bool cardsBuilt() const;
     QWidget* buildHotkeyCard();
     QWidget* buildClipboardCard();
     QWidget* buildAppearanceCard();
@@ -67,7 +75,11 @@ private:
     void refreshAppearance();
 
     AppSettings& m_settings;
+    TextDelivery& m_accessibility;
     DictationPageModel m_model;
+    static constexpr int cardCount = 5;
+    QWidget* m_cards = nullptr;
+    bool m_cardsStarted = false;
     QScrollArea* m_scrollArea = nullptr;
     QCheckBox* m_globe = nullptr;
     QLabel* m_globeCaption = nullptr;

@@ -5,6 +5,7 @@
 #include "pipeline/EngineChoice.h"
 #include "settings/AppSettings.h"
 #include "settings/RawValueEnum.h"
+#include "ui/settings/BelowFirstScreen.h"
 #include "ui/settings/CloudKeyBlock.h"
 #include "ui/settings/CloudKeyBlockModel.h"
 #include "ui/settings/EngineSettingsLabels.h"
@@ -25,7 +26,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace quillorna {
 
@@ -46,21 +50,25 @@ EngineSettingsView::EngineSettingsView(AppSettings& settings, Services services,
     auto* content = new QWidget(this);
     auto* layout = new QVBoxLayout(content);
     layout->setSpacing(16);
+    // Handed over empty: the scroll area measures what it is given, and the page is measured
+    // anyway once it is laid out for showing.
+    setWidget(content);
     layout->addWidget(buildMicrophone());
     layout->addWidget(buildBanner());
     layout->addWidget(buildDefaultEngine());
-    layout->addWidget(buildWhisperModel());
-    layout->addWidget(buildWhisperDownloads());
-    layout->addWidget(buildParakeetModel());
-    layout->addWidget(buildParakeetDownloads());
-    layout->addWidget(buildLiveModel());
-    layout->addWidget(buildLiveDownloads());
-    layout->addWidget(buildOpenAI());
-    layout->addWidget(buildDeepgram(services.deepgramKey));
-    layout->addWidget(buildScribe(services.scribeKey));
-    layout->addWidget(buildComparison());
+    // The rest is below the first screen: built after the page is shown, into a container
+    // that stays hidden (and is not laid out) until it is whole.
+    m_lowerSections = new QWidget(content);
+    m_lowerSections->hide();
+    auto* lower = new QVBoxLayout(m_lowerSections);
+    lower->setContentsMargins(0, 0, 0, 0);
+    lower->setSpacing(16);
+    layout->addWidget(m_lowerSections);
     layout->addStretch(1);
-    setWidget(content);
+    m_deepgramKey = services.deepgramKey;
+    m_scribeKey = services.scribeKey;
+    m_deepgramKey->setParent(this);
+    m_scribeKey->setParent(this);
 
     m_subscriptions.push_back(m_settings.observeSelectedEngine([this](STTEngineType) { scheduleRefresh(); }));
     m_subscriptions.push_back(
@@ -88,6 +96,64 @@ void EngineSettingsView::showEvent(QShowEvent* event)
     QScrollArea::showEvent(event);
     fillDevices();
     refresh();
+    if (!m_lowerSectionsStarted) {
+        m_lowerSectionsStarted = true;
+        QTimer::singleShot(belowFirstScreenPause, this, &EngineSettingsView::buildLowerSections);
+    }
+}
+
+void EngineSettingsView::buildLowerSections()
+{
+    // One group at a time.
+    auto* lower = static_cast<QVBoxLayout*>(m_lowerSections->layout());
+    switch (m_lowerGroupsBuilt++) {
+    case 0:
+        lower->addWidget(buildWhisperModel());
+        lower->addWidget(buildWhisperDownloads());
+        break;
+    case 1:
+        lower->addWidget(buildParakeetModel());
+        lower->addWidget(buildParakeetDownloads());
+        break;
+    case 2:
+        lower->addWidget(buildLiveModel());
+        lower->addWidget(buildLiveDownloads());
+        break;
+    case 3:
+        lower->addWidget(buildOpenAI());
+        break;
+    case 4:
+        lower->addWidget(buildDeepgram(std::exchange(m_deepgramKey, nullptr)));
+        break;
+    case 5:
+        lower->addWidget(buildScribe(std::exchange(m_scribeKey, nullptr)));
+        break;
+    default:
+        lower->addWidget(buildComparison());
+        break;
+    }
+    if (m_lowerGroupsBuilt < lowerGroups) {
+        QTimer::singleShot(belowFirstScreenPause, this, &EngineSettingsView::buildLowerSections);
+        return;
+    }
+    showLowerSectionsWhenReady();
+}
+
+void EngineSettingsView::showLowerSectionsWhenReady()
+{
+    // Whole, and with the disk's answer: no row offers a download of a model that is there.
+    if (lowerSectionsShown() || m_lowerGroupsBuilt < lowerGroups || !m_folders) {
+        return;
+    }
+    refreshBadges();
+    showOnDevice();
+    showOpenAIKeyLine();
+    m_lowerSections->show();
+}
+
+bool EngineSettingsView::lowerSectionsShown() const
+{
+    return !m_lowerSections->isHidden();
 }
 
 QWidget* EngineSettingsView::buildMicrophone()
@@ -353,21 +419,7 @@ void EngineSettingsView::refresh()
     for (std::size_t index = 0; index < engines.size(); ++index) {
         m_engineGroup->button(int(index))->setChecked(m_model.isActive(engines[index]));
     }
-    for (const auto& [engine, label] : m_badges) {
-        const bool active = m_model.isActive(engine);
-        label->setText(EngineSettingsModel::badgeText(engine, active));
-        const QColor activeTint
-            = transcriptionUnavailableReason(engine) ? standardColors::orange() : standardColors::green();
-        const QColor tint = active ? activeTint : palette().color(QPalette::PlaceholderText);
-        label->setStyleSheet(QStringLiteral("QLabel { color: %1; background: rgba(%2, %3, %4, %5); border-radius: 7px; "
-                                            "padding: 1px 6px; font-weight: %6; }")
-                                 .arg(tint.name())
-                                 .arg(tint.red())
-                                 .arg(tint.green())
-                                 .arg(tint.blue())
-                                 .arg(active ? 0.2 : 0.15)
-                                 .arg(active ? 600 : 400));
-    }
+    refreshBadges();
     {
         const QSignalBlocker quiet(m_devicePicker);
         m_devicePicker->setCurrentIndex(m_devicePicker->findData(m_model.deviceChoice()));
@@ -377,8 +429,34 @@ void EngineSettingsView::refresh()
     m_model.readOpenAIKey(this, [this] { showOpenAIKeyLine(); });
 }
 
+void EngineSettingsView::refreshBadges()
+{
+    for (const auto& [engine, label] : m_badges) {
+        const bool active = m_model.isActive(engine);
+        label->setText(EngineSettingsModel::badgeText(engine, active));
+        const QColor activeTint
+            = transcriptionUnavailableReason(engine) ? standardColors::orange() : standardColors::green();
+        const QColor tint = active ? activeTint : palette().color(QPalette::PlaceholderText);
+        const QString look = QStringLiteral("QLabel { color: %1; background: rgba(%2, %3, %4, %5); border-radius: 7px; "
+                                            "padding: 1px 6px; font-weight: %6; }")
+                                 .arg(tint.name())
+                                 .arg(tint.red())
+                                 .arg(tint.green())
+                                 .arg(tint.blue())
+                                 .arg(active ? 0.2 : 0.15)
+                                 .arg(active ? 600 : 400);
+        // A style sheet set anew polishes the label anew, even when it is the same.
+        if (label->styleSheet() != look) {
+            label->setStyleSheet(look);
+        }
+    }
+}
+
 void EngineSettingsView::showOpenAIKeyLine()
 {
+    if (m_openAIKeyLine == nullptr) {
+        return;
+    }
     const std::optional<bool> keyed = m_model.hasOpenAIKey();
     // Nothing until the keyring has answered, rather than a guess.
     m_openAIKeyIcon->setVisible(keyed.has_value());

@@ -8,6 +8,8 @@
 
 #include <QScrollArea>
 
+#include <map>
+#include <optional>
 #include <vector>
 
 class QButtonGroup;
@@ -28,6 +30,11 @@ class WhisperDownloads;
 // The microphone, the default engine with its banner, the on-device engines' models and
 // downloads, the cloud engines' models and keys, and a comparison of the engines. Showing
 // the page writes no setting.
+//
+// The first screen (microphone, banner, default engine) is built with the page; the
+// sections below it are built once the page is first shown, a few in each turn of the event
+// loop, and appear together with what the disk says of the on-device models. Their
+// accessors are for after lowerSectionsShown().
 class EngineSettingsView : public QScrollArea
 {
     Q_OBJECT
@@ -67,6 +74,9 @@ public:
     QComboBox* parakeetLivePicker() const { return m_liveModel; }
     const DownloadRow& parakeetLiveRow(ParakeetRealtimeChunkSize chunkSize) const;
 
+    // Whether the sections below the first screen are built, filled and shown.
+    bool lowerSectionsShown() const;
+
     void refresh();
 
 protected:
@@ -86,11 +96,19 @@ private:
     QWidget* modelSection(const QString& title, STTEngineType engine, const QString& pickerTitle, QComboBox* picker,
         QLabel*& description, const QString& note);
     QWidget* downloadSection(const QString& title, const QList<ModelDownloadRow*>& rows, const QString& note);
+    // Shows the on-device sections from memory at once and looks at the folders anew.
     void refreshOnDevice();
+    void lookAtFolders();
+    // The on-device sections as the latest look at the folders found them.
+    void showOnDevice();
+    void refreshBadges();
     QWidget* buildOpenAI();
     QWidget* buildDeepgram(CloudKeyBlockModel* key);
     QWidget* buildScribe(CloudKeyBlockModel* key);
     QWidget* buildComparison();
+    // Builds the next group of the lower sections; the last one shows them.
+    void buildLowerSections();
+    void showLowerSectionsWhenReady();
     QWidget* engineHeader(const QString& title, STTEngineType engine, QWidget* parent);
     void fillDevices();
     void showDevices();
@@ -100,6 +118,13 @@ private:
 
     AppSettings& m_settings;
     EngineSettingsModel m_model;
+    static constexpr int lowerGroups = 7;
+    QWidget* m_lowerSections = nullptr;
+    int m_lowerGroupsBuilt = 0;
+    bool m_lowerSectionsStarted = false;
+    // The key models wait here for their blocks.
+    CloudKeyBlockModel* m_deepgramKey = nullptr;
+    CloudKeyBlockModel* m_scribeKey = nullptr;
     QComboBox* m_devicePicker = nullptr;
     QLabel* m_bannerSeal = nullptr;
     QLabel* m_bannerEngine = nullptr;
@@ -126,6 +151,14 @@ private:
     QLabel* m_deepgramDescription = nullptr;
     CloudKeyBlock* m_deepgramBlock = nullptr;
     CloudKeyBlock* m_scribeBlock = nullptr;
+    // What the disk held of every on-device variant at the latest look that arrived.
+    struct OnDeviceFolders {
+        std::map<WhisperModelSize, ModelFolderLook> whisper;
+        std::map<ParakeetModelVersion, ModelFolderLook> parakeet;
+        std::map<ParakeetRealtimeChunkSize, ModelFolderLook> live;
+    };
+    std::optional<OnDeviceFolders> m_folders;
+    int m_folderLooks = 0;
     bool m_building = true;
     bool m_refreshPending = false;
     bool m_downloadsRefreshPending = false;

@@ -4,6 +4,7 @@
 #include "ui/settings/EngineSettingsView.h"
 
 #include "engines/ModelManager.h"
+#include "platform/BackgroundWork.h"
 #include "settings/AppSettings.h"
 #include "ui/settings/EngineSettingsLabels.h"
 #include "ui/settings/ModelPicker.h"
@@ -79,13 +80,25 @@ void showPicker(QComboBox* picker, QLabel* description, Variant selected, const 
 
 template <typename Variant, typename Downloads>
 void showRows(const std::vector<std::pair<Variant, ModelDownloadRow*>>& rows, const Downloads& downloads,
-    bool canDownload, const QString& elapsed)
+    const std::map<Variant, ModelFolderLook>& folders, bool canDownload, const QString& elapsed)
 {
     for (const auto& [variant, row] : rows) {
-        const DownloadRowState state = downloads.state(variant);
-        row->setLook({state, state == DownloadRowState::ready ? downloads.readyText(variant) : QString(), elapsed,
+        const ModelFolderLook& folder = folders.at(variant);
+        const DownloadRowState state = downloads.state(variant, folder);
+        row->setLook({state, state == DownloadRowState::ready ? readyLabelText(folder.sizeText) : QString(), elapsed,
             canDownload, downloads.error(variant)});
     }
+}
+
+// Every variant's folder, from the disk.
+template <typename Variant, typename Downloads>
+std::map<Variant, ModelFolderLook> lookAtEvery(const Downloads& downloads)
+{
+    std::map<Variant, ModelFolderLook> folders;
+    for (const Variant variant : allCases<Variant>()) {
+        folders.emplace(variant, downloads.lookAt(variant));
+    }
+    return folders;
 }
 
 }  // namespace
@@ -205,21 +218,51 @@ void EngineSettingsView::scheduleDownloadsRefresh()
 void EngineSettingsView::refreshOnDevice()
 {
     m_downloadsRefreshPending = false;
-    // Folders are tested and measured afresh at every refresh: another program may have
-    // changed them.
+    // What memory says (the selection, the running download, its time) is shown at once;
+    // the folders are tested and measured afresh off the main thread (another program may
+    // have changed them, and a folder of thousands of files takes a while to measure).
+    showOnDevice();
+    lookAtFolders();
+}
+
+void EngineSettingsView::lookAtFolders()
+{
+    // Only the latest look counts: an earlier one may answer last.
+    const int look = ++m_folderLooks;
+    platform::startBackgroundWork<OnDeviceFolders>(
+        this,
+        [&whisper = m_whisperDownloads, &parakeet = m_parakeetDownloads] {
+            return OnDeviceFolders {lookAtEvery<WhisperModelSize>(whisper), lookAtEvery<ParakeetModelVersion>(parakeet),
+                lookAtEvery<ParakeetRealtimeChunkSize>(parakeet)};
+        },
+        [this, look](OnDeviceFolders folders) {
+            if (look != m_folderLooks) {
+                return;
+            }
+            m_folders = std::move(folders);
+            showOnDevice();
+            showLowerSectionsWhenReady();
+        });
+}
+
+void EngineSettingsView::showOnDevice()
+{
+    if (m_whisperModel == nullptr || m_parakeetModel == nullptr || m_liveModel == nullptr || !m_folders) {
+        return;
+    }
     showPicker(m_whisperModel, m_whisperDescription, m_settings.selectedWhisperModel(),
         [this](WhisperModelSize size) { return m_models.isDownloaded(size); });
     showPicker(m_parakeetModel, m_parakeetDescription, m_settings.selectedParakeetModel(),
-        [this](ParakeetModelVersion version) { return m_parakeetDownloads.isDownloaded(version); });
+        [this](ParakeetModelVersion version) { return m_folders->parakeet.at(version).complete; });
     showPicker(m_liveModel, m_liveDescription, m_settings.selectedParakeetRealtimeChunkSize(),
-        [this](ParakeetRealtimeChunkSize chunkSize) { return m_parakeetDownloads.isDownloaded(chunkSize); });
+        [this](ParakeetRealtimeChunkSize chunkSize) { return m_folders->live.at(chunkSize).complete; });
 
     // One on-device download at a time.
     const bool canDownload = !m_models.downloadingModel.value().has_value();
     const QString elapsed = elapsedLabelText(m_models.downloadElapsed.value());
-    showRows(m_whisperRows, m_whisperDownloads, canDownload, elapsed);
-    showRows(m_parakeetRows, m_parakeetDownloads, canDownload, elapsed);
-    showRows(m_liveRows, m_parakeetDownloads, canDownload, elapsed);
+    showRows(m_whisperRows, m_whisperDownloads, m_folders->whisper, canDownload, elapsed);
+    showRows(m_parakeetRows, m_parakeetDownloads, m_folders->parakeet, canDownload, elapsed);
+    showRows(m_liveRows, m_parakeetDownloads, m_folders->live, canDownload, elapsed);
 }
 
 }  // namespace quillorna

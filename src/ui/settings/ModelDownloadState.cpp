@@ -4,6 +4,17 @@
 
 namespace quillorna {
 
+DownloadRowState downloadRowState(bool downloaded, bool downloading, bool folderPresent)
+{
+    if (downloaded) {
+        return DownloadRowState::ready;
+    }
+    if (downloading) {
+        return DownloadRowState::downloading;
+    }
+    return folderPresent ? DownloadRowState::damaged : DownloadRowState::notDownloaded;
+}
+
 QString readyLabelText(const std::optional<QString>& sizeText)
 {
     return sizeText ? QStringLiteral("Ready (%1)").arg(*sizeText) : QStringLiteral("Ready");

@@ -12,6 +12,21 @@ namespace quillorna {
 // is on disk that is not the whole model (it can be downloaded again or deleted); neither.
 enum class DownloadRowState { ready, downloading, damaged, notDownloaded };
 
+// What the disk holds of one model variant, read away from the main thread (a folder of
+// thousands of files takes a while to measure).
+struct ModelFolderLook {
+    // Every file the model needs is there.
+    bool complete = false;
+    // Something is at the model folder's place.
+    bool present = false;
+    // The folder's size on disk ("734 MB"); none without a folder.
+    std::optional<QString> sizeText;
+};
+
+// The row's state by the order above: whether the model counts as on disk, whether the
+// running download is its own, and whether something is at its folder's place.
+DownloadRowState downloadRowState(bool downloaded, bool downloading, bool folderPresent);
+
 // "Ready (734 MB)", or "Ready" when the model's folder could not be measured.
 QString readyLabelText(const std::optional<QString>& sizeText);
 // "Elapsed: 1m 2s".

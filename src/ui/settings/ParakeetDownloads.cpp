@@ -55,40 +55,35 @@ bool ParakeetDownloads::isDownloaded(ParakeetRealtimeChunkSize chunkSize) const
 
 namespace {
 
-DownloadRowState rowState(bool isDownloaded, bool isDownloading, const QString& folder)
+ModelFolderLook look(bool complete, const QString& folder, std::optional<QString> sizeText)
 {
-    if (isDownloaded) {
-        return DownloadRowState::ready;
-    }
-    if (isDownloading) {
-        return DownloadRowState::downloading;
-    }
     const QFileInfo info(folder);
-    return info.exists() || info.isSymLink() ? DownloadRowState::damaged : DownloadRowState::notDownloaded;
+    return {complete, info.exists() || info.isSymLink(), std::move(sizeText)};
 }
 
 }  // namespace
 
-DownloadRowState ParakeetDownloads::state(ParakeetModelVersion version) const
+ModelFolderLook ParakeetDownloads::lookAt(ParakeetModelVersion version) const
 {
-    return rowState(isDownloaded(version), m_manager.downloadingModel.value() == marker(version),
-        m_engines.runtime.tdtModelFolder(ParakeetEngine::runtimeVersion(version)));
+    return look(isDownloaded(version), m_engines.runtime.tdtModelFolder(ParakeetEngine::runtimeVersion(version)),
+        ParakeetEngine::modelSizeText(version, m_engines.runtime));
 }
 
-DownloadRowState ParakeetDownloads::state(ParakeetRealtimeChunkSize chunkSize) const
+ModelFolderLook ParakeetDownloads::lookAt(ParakeetRealtimeChunkSize chunkSize) const
 {
-    return rowState(isDownloaded(chunkSize), m_manager.downloadingModel.value() == marker(chunkSize),
-        m_engines.runtime.streamingModelFolder(ParakeetRealtimeEngine::runtimeChunk(chunkSize)));
+    return look(isDownloaded(chunkSize),
+        m_engines.runtime.streamingModelFolder(ParakeetRealtimeEngine::runtimeChunk(chunkSize)),
+        ParakeetRealtimeEngine::modelSizeText(chunkSize, m_engines.runtime));
 }
 
-QString ParakeetDownloads::readyText(ParakeetModelVersion version) const
+DownloadRowState ParakeetDownloads::state(ParakeetModelVersion version, const ModelFolderLook& folder) const
 {
-    return readyLabelText(ParakeetEngine::modelSizeText(version, m_engines.runtime));
+    return downloadRowState(folder.complete, m_manager.downloadingModel.value() == marker(version), folder.present);
 }
 
-QString ParakeetDownloads::readyText(ParakeetRealtimeChunkSize chunkSize) const
+DownloadRowState ParakeetDownloads::state(ParakeetRealtimeChunkSize chunkSize, const ModelFolderLook& folder) const
 {
-    return readyLabelText(ParakeetRealtimeEngine::modelSizeText(chunkSize, m_engines.runtime));
+    return downloadRowState(folder.complete, m_manager.downloadingModel.value() == marker(chunkSize), folder.present);
 }
 
 std::optional<QString> ParakeetDownloads::error(ParakeetModelVersion version) const

@@ -49,10 +49,17 @@ public:
     // Every folder test and size is read from the disk on each call.
     bool isDownloaded(ParakeetModelVersion version) const;
     bool isDownloaded(ParakeetRealtimeChunkSize chunkSize) const;
-    DownloadRowState state(ParakeetModelVersion version) const;
-    DownloadRowState state(ParakeetRealtimeChunkSize chunkSize) const;
-    QString readyText(ParakeetModelVersion version) const;
-    QString readyText(ParakeetRealtimeChunkSize chunkSize) const;
+    // What the disk holds of the variant's folder; reads the disk only, on any thread.
+    ModelFolderLook lookAt(ParakeetModelVersion version) const;
+    ModelFolderLook lookAt(ParakeetRealtimeChunkSize chunkSize) const;
+    // The row's state with the folder as `folder` found it.
+    DownloadRowState state(ParakeetModelVersion version, const ModelFolderLook& folder) const;
+    DownloadRowState state(ParakeetRealtimeChunkSize chunkSize, const ModelFolderLook& folder) const;
+    // The same with a fresh look at the disk.
+    DownloadRowState state(ParakeetModelVersion version) const { return state(version, lookAt(version)); }
+    DownloadRowState state(ParakeetRealtimeChunkSize chunkSize) const { return state(chunkSize, lookAt(chunkSize)); }
+    QString readyText(ParakeetModelVersion version) const { return readyLabelText(lookAt(version).sizeText); }
+    QString readyText(ParakeetRealtimeChunkSize chunkSize) const { return readyLabelText(lookAt(chunkSize).sizeText); }
     // Why the last download or delete of the variant failed, cleared by the next attempt.
     std::optional<QString> error(ParakeetModelVersion version) const;
     std::optional<QString> error(ParakeetRealtimeChunkSize chunkSize) const;

@@ -152,7 +152,11 @@ void SettingsView::showPage()
     }
     page->setParent(m_detail);
     m_detailLayout->addWidget(page);
-    page->show();
+    // A page of a window not shown yet appears with it: shown now, it would be laid out at
+    // once, and again at the window's size.
+    if (isVisible()) {
+        page->show();
+    }
     m_page = page;
 }
 

@@ -1,5 +1,6 @@
 #include "ui/settings/Symbols.h"
 
+#include <QHash>
 #include <QIcon>
 #include <QPainter>
 #include <QPainterPath>
@@ -224,11 +225,25 @@ QPixmap symbolPixmap(QStringView symbolName, int size, const QColor& color, qrea
     if (entry == nullptr || size <= 0) {
         return {};
     }
-    const QPixmap fromTheme = themePixmap(*entry, size, devicePixelRatio);
-    if (!fromTheme.isNull()) {
-        return tinted(fromTheme, color);
+    // A theme icon is looked up on disk and its SVG parsed at every call: each symbol is
+    // drawn once per size, colour and pixel ratio, and shared (pixmaps share their data).
+    // Only the main thread draws pixmaps.
+    static QHash<QString, QPixmap> drawn;
+    const QString key = symbolName.toString() + u'/' + QString::number(size) + u'/' + QString::number(color.rgba(), 16)
+        + u'/' + QString::number(devicePixelRatio);
+    if (const auto known = drawn.constFind(key); known != drawn.cend()) {
+        return *known;
     }
-    return drawnPixmap(entry->fallback, size, color, devicePixelRatio);
+    const QPixmap fromTheme = themePixmap(*entry, size, devicePixelRatio);
+    QPixmap pixmap
+        = fromTheme.isNull() ? drawnPixmap(entry->fallback, size, color, devicePixelRatio) : tinted(fromTheme, color);
+    // Few symbols in few colours are drawn; the bound only guards against a caller that
+    // varies them without end.
+    if (drawn.size() >= 512) {
+        drawn.clear();
+    }
+    drawn.insert(key, pixmap);
+    return pixmap;
 }
 
 QPixmap drawnSymbolPixmap(QStringView symbolName, int size, const QColor& color, qreal devicePixelRatio)

@@ -23,21 +23,16 @@ WhisperDownloads& WhisperDownloads::of(ModelManager& manager)
     return existing ? *existing : *new WhisperDownloads(manager);
 }
 
-WhisperDownloads::RowState WhisperDownloads::state(WhisperModelSize size) const
+ModelFolderLook WhisperDownloads::lookAt(WhisperModelSize size) const
 {
-    if (m_manager.isDownloaded(size)) {
-        return RowState::ready;
-    }
-    if (m_manager.downloadingModel.value() == rawValue(size)) {
-        return RowState::downloading;
-    }
     const QFileInfo folder(m_manager.modelFolder(size));
-    return folder.exists() || folder.isSymLink() ? RowState::damaged : RowState::notDownloaded;
+    return {.present = folder.exists() || folder.isSymLink(), .sizeText = m_manager.modelSizeText(size)};
 }
 
-QString WhisperDownloads::readyText(WhisperModelSize size) const
+WhisperDownloads::RowState WhisperDownloads::state(WhisperModelSize size, const ModelFolderLook& folder) const
 {
-    return readyLabelText(m_manager.modelSizeText(size));
+    return downloadRowState(
+        m_manager.isDownloaded(size), m_manager.downloadingModel.value() == rawValue(size), folder.present);
 }
 
 bool WhisperDownloads::canStartDownload() const

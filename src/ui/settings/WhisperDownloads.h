@@ -27,9 +27,15 @@ public:
     // The one belonging to `manager`, made on first use.
     static WhisperDownloads& of(ModelManager& manager);
 
-    RowState state(WhisperModelSize size) const;
+    // What the disk holds of the size's folder; reads the disk only, on any thread. Whether
+    // the size counts as downloaded is the manager's to say, not the look's.
+    ModelFolderLook lookAt(WhisperModelSize size) const;
+    // The row's state with the folder as `folder` found it.
+    RowState state(WhisperModelSize size, const ModelFolderLook& folder) const;
+    // The same with a fresh look at the disk.
+    RowState state(WhisperModelSize size) const { return state(size, lookAt(size)); }
     // "Ready (734 MB)", or "Ready" when the folder is gone; the folder is measured on every call.
-    QString readyText(WhisperModelSize size) const;
+    QString readyText(WhisperModelSize size) const { return readyLabelText(lookAt(size).sizeText); }
     // False while any on-device download runs.
     bool canStartDownload() const;
     // Why the last download or delete of the size failed, cleared by the next attempt.

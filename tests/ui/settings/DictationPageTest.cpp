@@ -7,8 +7,10 @@
 #include "platform/AppVersion.h"
 #include "platform/NotificationCenter.h"
 #include "platform/scripted/ScriptedGlobalKeyboard.h"
+#include "support/EventLoopWait.h"
 #include "support/FakeDictationCollaborators.h"
 #include "support/QtPrinters.h"
+#include "ui/settings/BelowFirstScreen.h"
 #include "ui/settings/DictationPageModel.h"
 #include "ui/settings/DictationSettingsView.h"
 #include "ui/settings/HotkeyRecorderView.h"
@@ -21,6 +23,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
+#include <QTimer>
 
 using namespace quillorna;
 
@@ -41,6 +44,8 @@ protected:
         // The recorder records only while it is on screen.
         page->resize(700, 900);
         page->show();
+        // The cards come once the page is shown.
+        EXPECT_TRUE(testing_support::runEventLoopUntil([&] { return page->cardsShown(); }));
         QCoreApplication::processEvents();
         return page;
     }
@@ -58,6 +63,39 @@ protected:
     int posts = 0;
     platform::Subscription postsObserver;
 };
+
+TEST_F(DictationPageTest, TheCardsComeAfterShowingWithTheSettingsOfThatMoment)
+{
+    auto page = std::make_unique<DictationSettingsView>(*settings, notifications, delivery);
+    page->resize(700, 900);
+    page->show();
+    EXPECT_FALSE(page->cardsShown());
+    EXPECT_EQ(page->globeToggle(), nullptr);
+    // Changed before the cards exist, and while they are built one by one: they show the
+    // values stored when they come.
+    settings->setUseGlobeKey(true);
+    ASSERT_TRUE(testing_support::runEventLoopUntil([&] { return page->globeToggle() != nullptr; }));
+    ASSERT_FALSE(page->cardsShown());
+    settings->setKeepInClipboard(true);
+    settings->setAppearance(quillorna::AppearanceMode::dark);
+    const int writes = defaults.writeCount;
+    ASSERT_TRUE(testing_support::runEventLoopUntil([&] { return page->cardsShown(); }));
+    EXPECT_TRUE(page->globeToggle()->isChecked());
+    EXPECT_FALSE(page->shortcutChip()->isVisibleTo(page.get()));
+    EXPECT_TRUE(page->keepInClipboardToggle()->isChecked());
+    EXPECT_TRUE(page->delayControls()->isHidden());
+    EXPECT_TRUE(page->themeButtons()->button(int(quillorna::AppearanceMode::dark))->isChecked());
+    EXPECT_EQ(defaults.writeCount, writes) << "building the cards writes no setting";
+
+    // A page closed before its cards were built leaves nothing behind that runs later.
+    page = std::make_unique<DictationSettingsView>(*settings, notifications, delivery);
+    page->show();
+    page.reset();
+    settings->setUseGlobeKey(false);
+    bool passed = false;
+    QTimer::singleShot(quillorna::belowFirstScreenPause * 2, [&] { passed = true; });
+    ASSERT_TRUE(testing_support::runEventLoopUntil([&] { return passed; }));
+}
 
 TEST_F(DictationPageTest, RecordingControlShiftDWritesInOrderEndsTheRecordingAndPostsOnce)
 {

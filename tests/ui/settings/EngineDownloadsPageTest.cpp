@@ -17,6 +17,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 
 namespace {
@@ -145,6 +146,63 @@ TEST_F(EngineDownloadsPageTest, ParakeetRowsAndPickersShowWhatIsOnDisk)
     EXPECT_EQ(chunks->currentData().toString(), QStringLiteral("160ms"));
 }
 
+TEST_F(EngineDownloadsPageTest, TheSectionsBelowTheFirstScreenComeWholeAndWithWhatTheDiskHolds)
+{
+    ASSERT_TRUE(plantFile(tdtFolder(ParakeetModelVersion::v2) + "/Encoder.mlmodelc/weights/weight.bin", 1'500'000'000));
+    auto page = showPage();
+    // The first screen is there at once; the rest is not built yet.
+    EXPECT_EQ(page->devicePicker()->itemText(0), QStringLiteral("System Default"));
+    EXPECT_EQ(page->bannerEngineLabel()->text(), QStringLiteral("Built-in (PocketSphinx)"));
+    EXPECT_FALSE(page->lowerSectionsShown());
+    EXPECT_EQ(page->parakeetPicker(), nullptr);
+
+    // When it shows, every row already says what the disk holds: no Download is offered for
+    // a model that is there, not even for a moment.
+    ASSERT_TRUE(testing_support::runEventLoopUntil([&] {
+        if (!page->lowerSectionsShown()) {
+            return false;
+        }
+        const auto& row = page->parakeetRow(ParakeetModelVersion::v2);
+        EXPECT_TRUE(row.download->isHidden());
+        EXPECT_EQ(row.readyText->text(), QStringLiteral("Ready (1.5 GB)"));
+        EXPECT_FALSE(page->parakeetPicker()->itemIcon(0).isNull());
+        return true;
+    }));
+
+    // A change on disk shows at the next look, which answers off the main thread: until it
+    // has, the rows keep what the last look found.
+    ASSERT_TRUE(plantFile(tdtFolder(ParakeetModelVersion::v3) + "/Encoder.mlmodelc/weights/weight.bin", 10));
+    page->refresh();
+    EXPECT_FALSE(page->parakeetRow(ParakeetModelVersion::v3).download->isHidden());
+    ASSERT_TRUE(redrawn());
+    EXPECT_TRUE(page->parakeetRow(ParakeetModelVersion::v3).download->isHidden());
+    EXPECT_FALSE(page->parakeetRow(ParakeetModelVersion::v3).ready->isHidden());
+}
+
+TEST_F(EngineDownloadsPageTest, APageGoneBeforeItsSectionsOrItsLookAtTheDiskArrivedTouchesNothing)
+{
+    ASSERT_TRUE(plantFile(tdtFolder(ParakeetModelVersion::v2) + "/Encoder.mlmodelc/weights/weight.bin", 10));
+    // Closed right after it was shown: its sections and its look at the folders are due.
+    QPointer<quillorna::CloudKeyBlockModel> deepgramKey;
+    {
+        auto page = showPage();
+        deepgramKey = page->findChild<quillorna::CloudKeyBlockModel*>();
+        ASSERT_NE(deepgramKey, nullptr);
+    }
+    ASSERT_TRUE(backgroundWorkAnswered());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(deepgramKey, nullptr) << "the key models go with the page that never built their blocks";
+
+    // Closed with a look under way after a delete.
+    auto page = makePage();
+    ui_test::click(page->parakeetRow(ParakeetModelVersion::v2).deleteButton);
+    QCoreApplication::processEvents();
+    page.reset();
+    ASSERT_TRUE(backgroundWorkAnswered());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(QFileInfo::exists(tdtFolder(ParakeetModelVersion::v2)));
+}
+
 TEST_F(EngineDownloadsPageTest, AParakeetDownloadUsesItsOwnEngineAndNeverTouchesTheSelection)
 {
     struct Case {
@@ -205,7 +263,7 @@ TEST_F(EngineDownloadsPageTest, AParakeetDownloadUsesItsOwnEngineAndNeverTouches
         if (!page) {
             page = makePage();
         }
-        QCoreApplication::processEvents();
+        ASSERT_TRUE(redrawn());
 
         // The download ran on an engine of its own: the user's selection was never written,
         // so nothing told the pipeline to unload its model.
@@ -256,7 +314,7 @@ TEST_F(EngineDownloadsPageTest, AParakeetDeleteRedrawsThePageAndLeavesTheSelecti
 
     ui_test::click(page->parakeetRow(ParakeetModelVersion::v3).deleteButton);
     ui_test::click(page->parakeetLiveRow(ParakeetRealtimeChunkSize::ms160).deleteButton);
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(redrawn());
     EXPECT_FALSE(QFileInfo::exists(tdtFolder(ParakeetModelVersion::v3)));
     EXPECT_FALSE(QFileInfo::exists(liveFolder(ParakeetRealtimeChunkSize::ms160)));
     EXPECT_FALSE(page->parakeetRow(ParakeetModelVersion::v3).download->isHidden());
@@ -352,7 +410,7 @@ TEST_F(EngineDownloadsPageTest, ADeleteTheFileSystemStopsShowsWhyAndNoRowIsReady
                 testing_support::UndeletableFolder undeletable(stuck);
                 ASSERT_TRUE(undeletable.isSet());
                 ui_test::click(row.deleteButton);
-                QCoreApplication::processEvents();
+                ASSERT_TRUE(redrawn());
 
                 EXPECT_FALSE(row.error->isHidden()) << "the reason shows";
                 EXPECT_TRUE(row.error->text().startsWith(QStringLiteral("Could not remove ")))
@@ -372,7 +430,7 @@ TEST_F(EngineDownloadsPageTest, ADeleteTheFileSystemStopsShowsWhyAndNoRowIsReady
             if (complete) {
                 // Once the file system lets go, the next delete removes the model.
                 ui_test::click(row.deleteButton);
-                QCoreApplication::processEvents();
+                ASSERT_TRUE(redrawn());
                 EXPECT_TRUE(row.error->isHidden());
             } else {
                 // What could not be removed no longer bears the model's name.
@@ -409,7 +467,7 @@ TEST_F(EngineDownloadsPageTest, ALiveFolderWithOnlyItsEncoderOffersTheDownloadTh
     EXPECT_TRUE(row.ready->isHidden());
     ui_test::click(row.download);
     ASSERT_TRUE(testing_support::runEventLoopUntil([&] { return !models.downloadingModel.value(); }));
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(redrawn());
     EXPECT_TRUE(QFileInfo::exists(folder + "/decoder.mlmodelc/weights/weight.bin"));
     EXPECT_FALSE(row.ready->isHidden());
     EXPECT_EQ(row.readyText->text(), QStringLiteral("Ready (0 MB)"));

@@ -64,6 +64,25 @@ protected:
         return testing_support::runEventLoopUntil([] { return platform::backgroundWorkInFlight() == 0; });
     }
 
+    // Runs the event loop until the sections below the page's first screen are built and
+    // filled with what the disk holds.
+    static bool lowerSectionsShown(const quillorna::EngineSettingsView& page)
+    {
+        if (!testing_support::runEventLoopUntil([&] { return page.lowerSectionsShown(); })) {
+            return false;
+        }
+        // Laid out in the scroll area, as the next turn does.
+        QCoreApplication::processEvents();
+        return true;
+    }
+    // Runs the turn in which the page redraws after a change, and the event loop until the
+    // look at the model folders that the redraw starts has answered.
+    static bool redrawn()
+    {
+        QCoreApplication::processEvents();
+        return backgroundWorkAnswered();
+    }
+
     // Reads the block's stored key anew, as showing the page does, and waits for it.
     static bool reloadKey(quillorna::CloudKeyBlockModel& model)
     {
@@ -96,8 +115,16 @@ protected:
             {check, QByteArrayLiteral("xi-api-key"), QString()}, network);
     }
 
-    // The page; its Parakeet downloads are the fixture's unless a test brings its own.
+    // The page, shown whole; its Parakeet downloads are the fixture's unless a test brings
+    // its own.
     std::unique_ptr<quillorna::EngineSettingsView> makePage(quillorna::ParakeetDownloads* parakeet = nullptr)
+    {
+        auto page = showPage(parakeet);
+        EXPECT_TRUE(lowerSectionsShown(*page));
+        return page;
+    }
+    // The page just after it was shown, before the event loop has had a turn.
+    std::unique_ptr<quillorna::EngineSettingsView> showPage(quillorna::ParakeetDownloads* parakeet = nullptr)
     {
         auto page = std::make_unique<quillorna::EngineSettingsView>(*settings,
             quillorna::EngineSettingsView::Services {listDevices, openAIKey, deepgramModel(), scribeModel(), models,

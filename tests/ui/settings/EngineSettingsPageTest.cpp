@@ -210,12 +210,15 @@ TEST_F(EngineSettingsPageTest, ThePageReadsKeysOffTheMainThreadAndShowsThemWhenT
     keys.save(QStringLiteral("com.murmelink.app"), QStringLiteral("llm-openai"), QStringLiteral("sk-1"));
     keys.save(QStringLiteral("com.murmelink.app"), QStringLiteral("deepgram"), QStringLiteral("dg-key"));
     keys.reads = 0;
+    // A keyring slow to answer: the page is shown whole all the same.
+    keys.holdReads();
     auto page = makePage();
     quillorna::CloudKeyBlock* deepgram = page->deepgramKeyBlock();
     // Nothing is guessed before the keyring has answered.
     EXPECT_EQ(page->openAIKeyLineLabel()->text(), QString());
     EXPECT_FALSE(deepgram->testButton()->isEnabled());
 
+    keys.releaseReads();
     ASSERT_TRUE(keyringAnswered());
     EXPECT_EQ(page->openAIKeyLineLabel()->text(), QStringLiteral("API key configured — ready to use."));
     EXPECT_EQ(deepgram->keyField()->text(), QStringLiteral("dg-key"));
@@ -463,10 +466,11 @@ TEST_F(EngineSettingsPageTest, WhisperRowsShowReadyWithTheSizeMeasuredAtEachRefr
     // The size is read afresh, not remembered from the first look.
     ASSERT_TRUE(plantModelFolder(models.modelFolder(WhisperModelSize::tiny), 2'000'000'000));
     page->refresh();
+    ASSERT_TRUE(redrawn());
     EXPECT_EQ(page->whisperRow(WhisperModelSize::tiny).readyText->text(), QStringLiteral("Ready (2.0 GB)"));
 
     ui_test::click(page->whisperRow(WhisperModelSize::tiny).deleteButton);
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(redrawn());
     EXPECT_FALSE(QFileInfo::exists(models.modelFolder(WhisperModelSize::tiny)));
     EXPECT_FALSE(page->whisperRow(WhisperModelSize::tiny).download->isHidden());
     EXPECT_EQ(settings->selectedWhisperModel(), WhisperModelSize::base) << "a delete leaves the selection alone";

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <chrono>
+
+namespace quillorna {
+
+// The parts of a settings page below its first screen are built once the page is shown, a
+// part at a time with this pause before each: the event loop gets its turns in between (the
+// first paint, the user's input) and is idle rather than only passing by.
+inline constexpr std::chrono::milliseconds belowFirstScreenPause {4};
+
+}  // namespace quillorna
