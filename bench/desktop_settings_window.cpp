@@ -3,7 +3,7 @@
 // minimal Qt Widgets program that opens a window of the same size on the same kind of
 // request: the time from the request until the window is shown, and the longest time the
 // main thread is kept from its event loop from the request until a second after that.
-// Needs Xvfb, openbox and trayer.
+// Needs Xvfb, openbox, trayer and perf (linux-perf), with access to the kernel's tracepoints.
 
 #include "RunOnTrayDesktop.h"
 
@@ -12,23 +12,25 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QLocalSocket>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryFile>
 #include <QThread>
 
 #include <benchmark/benchmark.h>
 
 #include <xcb/xcb.h>
 
+#include <csignal>
+
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -37,67 +39,79 @@ using namespace std::chrono_literals;
 
 testing_support::DesktopSession* desktop = nullptr;
 
-// Samples what the main thread of a process is doing, every half millisecond, from
-// /proc/<pid>/syscall: waiting in poll() is its event loop waiting; anything else (running,
-// or blocked in another call) keeps the event loop from turning. Without a tracer, the
-// process runs at its own speed.
+// The main thread's event-loop waits, as the kernel sees them: `perf trace` records each
+// poll() and ppoll() of the thread with its start and length, from the kernel's syscall
+// tracepoints, so the process is neither stopped nor slowed as under a ptrace tracer, and no
+// sampler can miss a short wait. A block is the time from the end of one wait to the start
+// of the next: everything the event loop did (or waited for outside the loop) in between.
 class MainThreadBlocks
 {
 public:
     explicit MainThreadBlocks(qint64 pid)
-        : m_path(QStringLiteral("/proc/%1/task/%1/syscall").arg(pid).toLocal8Bit())
+        : m_pid(pid)
     {
     }
     ~MainThreadBlocks() { stop(); }
 
-    void start()
+    // False when the tracer did not start (no `perf`, or no access to the tracepoints).
+    bool start()
     {
-        m_running = true;
-        m_longestNs = 0;
-        m_thread = std::thread([this] { sample(); });
+        m_log = std::make_unique<QTemporaryFile>();
+        if (!m_log->open()) {
+            return false;
+        }
+        m_tracer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_tracer.start(QStringLiteral("perf"),
+            {QStringLiteral("trace"), QStringLiteral("-e"), QStringLiteral("poll,ppoll"), QStringLiteral("-t"),
+                QString::number(m_pid), QStringLiteral("-o"), m_log->fileName()});
+        if (!m_tracer.waitForStarted(5000)) {
+            return false;
+        }
+        // perf sets up its tracepoints before it records; the waits of an idle program come
+        // only every few seconds, so give it a moment rather than waiting for a first line.
+        QThread::msleep(1500);
+        return m_tracer.state() == QProcess::Running;
     }
-    // The longest stretch away from the event loop since start(), in milliseconds.
+    // The longest stretch between two waits since start(), in milliseconds.
     double stop()
     {
-        if (m_thread.joinable()) {
-            m_running = false;
-            m_thread.join();
+        if (m_tracer.state() == QProcess::NotRunning) {
+            return m_longestMs;
         }
-        return double(m_longestNs.load()) / 1e6;
+        ::kill(pid_t(m_tracer.processId()), SIGINT);
+        if (!m_tracer.waitForFinished(10000)) {
+            m_tracer.kill();
+            m_tracer.waitForFinished();
+        }
+        m_longestMs = longestGap(m_log->readAll());
+        return m_longestMs;
     }
 
 private:
-    void sample()
+    // perf trace's lines: "  1234.567 ( 5.163 ms): poll(ufds: ..., timeout_msecs: 5) = 0 (Timeout)".
+    static double longestGap(const QByteArray& log)
     {
-        QElapsedTimer clock;
-        clock.start();
-        qint64 blockedSince = -1;
-        while (m_running) {
-            QFile file(QString::fromLocal8Bit(m_path));
-            bool waiting = false;
-            if (file.open(QIODevice::ReadOnly)) {
-                const QByteArray call = file.readLine(64).split(' ').value(0).trimmed();
-                // poll and ppoll on x86-64.
-                waiting = call == "7" || call == "271";
+        static const QRegularExpression line(QStringLiteral(R"(^\s*([0-9.]+) \(\s*([0-9.]+) ms\):.*\bp?poll\()"));
+        double longest = 0;
+        double lastEnd = -1;
+        for (const QByteArray& text : log.split('\n')) {
+            const auto match = line.match(QString::fromUtf8(text));
+            if (!match.hasMatch()) {
+                continue;
             }
-            const qint64 now = clock.nsecsElapsed();
-            if (!waiting && blockedSince < 0) {
-                blockedSince = now;
-            } else if (waiting && blockedSince >= 0) {
-                m_longestNs = std::max(m_longestNs.load(), now - blockedSince);
-                blockedSince = -1;
+            const double begin = match.captured(1).toDouble();
+            if (lastEnd >= 0) {
+                longest = std::max(longest, begin - lastEnd);
             }
-            std::this_thread::sleep_for(500us);
+            lastEnd = begin + match.captured(2).toDouble();
         }
-        if (blockedSince >= 0) {
-            m_longestNs = std::max(m_longestNs.load(), clock.nsecsElapsed() - blockedSince);
-        }
+        return longest;
     }
 
-    QByteArray m_path;
-    std::atomic<bool> m_running {false};
-    std::atomic<qint64> m_longestNs {0};
-    std::thread m_thread;
+    qint64 m_pid;
+    QProcess m_tracer;
+    std::unique_ptr<QTemporaryFile> m_log;
+    double m_longestMs = 0;
 };
 
 // Whether a top-level window with the given title is mapped on the desktop, as the window
@@ -173,12 +187,16 @@ std::optional<Opening> openThroughSocket(qint64 pid, const QString& socketPath, 
 {
     WindowWatch windows;
     MainThreadBlocks blocks(pid);
+    // The tracer first: the program drops a connection that sends no request for a while.
+    if (!blocks.start()) {
+        std::fprintf(stderr, "perf trace did not start: the main thread's waits cannot be seen\n");
+        return std::nullopt;
+    }
     QLocalSocket socket;
     socket.connectToServer(socketPath);
     if (!socket.waitForConnected(5000)) {
         return std::nullopt;
     }
-    blocks.start();
     QElapsedTimer clock;
     clock.start();
     socket.write("reopen\n");
