@@ -2,13 +2,14 @@
 // desktop with a sound server whose microphone speaks: what the program costs while it
 // waits and while the user speaks (CPU time and wake-ups summed over all its threads), and
 // how that compares with the recognizer library's own program, pocketsphinx_continuous,
-// decoding the same speech with the same model in the same run. Needs Xvfb, openbox,
+// decoding the same speech with the same model at the same time. Needs Xvfb, openbox,
 // PulseAudio, flite, sox and pocketsphinx, and the test target window (built with the tests).
 
 #include "RunInApplication.h"
 
 #include "platform/linux/JsonFileUserDefaults.h"
 #include "platform/linux/pocketsphinx/PocketSphinxModels.h"
+#include "platform/linux/pulse/PulseAudioEngine.h"
 #include "support/DesktopSession.h"
 #include "support/PrivatePulseServer.h"
 #include "support/ProcessSample.h"
@@ -31,10 +32,12 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -140,37 +143,101 @@ std::optional<double> cpuSecondsOf(const QStringList& command)
 // What pocketsphinx_continuous, the recognizer library's own program, costs per second of
 // the speech, decoding it from a file with the model the program uses: its CPU time for
 // the speech less that for half a second of it (loading the model, starting up), over
-// the seconds between them. The median of three.
-std::optional<double> referenceCpuMsPerSecond(const QByteArray& speech)
+// the seconds between them.
+class ReferenceDecoding
 {
-    const auto model
-        = platform::pocketsphinx::PocketSphinxModels(platform::pocketsphinx::PocketSphinxModels::defaultRoot())
-              .modelFor(QLocale(QLocale::English, QLocale::UnitedStates));
-    QTemporaryDir folder;
-    const QString longFile = folder.filePath(QStringLiteral("long.wav"));
-    const QString shortFile = folder.filePath(QStringLiteral("short.wav"));
-    const QByteArray shortSpeech = speech.left(16000);
-    if (!model || !folder.isValid() || !writeWave(longFile, speech) || !writeWave(shortFile, shortSpeech)) {
-        return std::nullopt;
+public:
+    explicit ReferenceDecoding(const QByteArray& speech)
+        : m_seconds(double(speech.size() - startBytes) / 2 / 16000)
+    {
+        const auto model
+            = platform::pocketsphinx::PocketSphinxModels(platform::pocketsphinx::PocketSphinxModels::defaultRoot())
+                  .modelFor(QLocale(QLocale::English, QLocale::UnitedStates));
+        const QString longFile = m_folder.filePath(QStringLiteral("long.wav"));
+        const QString shortFile = m_folder.filePath(QStringLiteral("short.wav"));
+        if (!model || !m_folder.isValid() || !writeWave(longFile, speech)
+            || !writeWave(shortFile, speech.left(startBytes))) {
+            return;
+        }
+        const auto command = [&](const QString& file) {
+            return QStringList {QStringLiteral("pocketsphinx_continuous"), QStringLiteral("-infile"), file,
+                QStringLiteral("-hmm"), model->acousticModel, QStringLiteral("-lm"), model->languageModel,
+                QStringLiteral("-dict"), model->dictionary, QStringLiteral("-logfn"), QStringLiteral("/dev/null")};
+        };
+        m_long = command(longFile);
+        m_short = command(shortFile);
     }
-    const auto decode = [&](const QString& file) {
-        return cpuSecondsOf({QStringLiteral("pocketsphinx_continuous"), QStringLiteral("-infile"), file,
-            QStringLiteral("-hmm"), model->acousticModel, QStringLiteral("-lm"), model->languageModel,
-            QStringLiteral("-dict"), model->dictionary, QStringLiteral("-logfn"), QStringLiteral("/dev/null")});
-    };
-    const double seconds = double(speech.size() - shortSpeech.size()) / 2 / 16000;
-    std::vector<double> runs;
-    for (int run = 0; run < 3; ++run) {
-        const auto full = decode(longFile);
-        const auto start = decode(shortFile);
+
+    // One decoding of each file; may run on any thread.
+    std::optional<double> cpuMsPerSecond() const
+    {
+        if (m_long.isEmpty()) {
+            return std::nullopt;
+        }
+        const auto full = cpuSecondsOf(m_long);
+        const auto start = cpuSecondsOf(m_short);
         if (!full || !start) {
             return std::nullopt;
         }
-        runs.push_back((*full - *start) * 1000.0 / seconds);
+        return (*full - *start) * 1000.0 / m_seconds;
     }
-    std::sort(runs.begin(), runs.end());
-    return runs[1];
-}
+
+private:
+    // Half a second of 16 kHz mono 16-bit samples.
+    static constexpr qsizetype startBytes = 16000;
+
+    QTemporaryDir m_folder;
+    double m_seconds;
+    QStringList m_long;
+    QStringList m_short;
+};
+
+// Decodes with the reference again and again on a thread of its own while the program
+// dictates, so that both pay for whatever else the machine does at the time; at least
+// `least` decodings, however long the dictation.
+class ReferenceAlongside
+{
+public:
+    ReferenceAlongside(const ReferenceDecoding& reference, int least)
+        : m_thread([this, &reference, least] {
+            while (int(m_runs.size()) < least || !m_stop) {
+                const auto run = reference.cpuMsPerSecond();
+                if (!run) {
+                    m_failed = true;
+                    return;
+                }
+                m_runs.push_back(*run);
+            }
+        })
+    {
+    }
+    ~ReferenceAlongside()
+    {
+        if (m_thread.joinable()) {
+            m_stop = true;
+            m_thread.join();
+        }
+    }
+
+    // Waits for the decoding under way; the median of all, or nothing when one failed.
+    std::optional<double> finish()
+    {
+        m_stop = true;
+        m_thread.join();
+        if (m_failed || m_runs.empty()) {
+            return std::nullopt;
+        }
+        std::sort(m_runs.begin(), m_runs.end());
+        return m_runs[m_runs.size() / 2];
+    }
+    int runs() const { return int(m_runs.size()); }
+
+private:
+    std::atomic<bool> m_stop {false};
+    std::atomic<bool> m_failed {false};
+    std::vector<double> m_runs;
+    std::thread m_thread;
+};
 
 // Idle, then while the user speaks for the argument's seconds, with the overlay on screen.
 void BM_ProgramWhileDictating(benchmark::State& state)
@@ -184,8 +251,11 @@ void BM_ProgramWhileDictating(benchmark::State& state)
         state.SkipWithError("flite and sox are needed to make the speech sample");
         return;
     }
-    const std::optional<double> referenceMs = referenceCpuMsPerSecond(speech);
-    if (!referenceMs) {
+    const ReferenceDecoding reference(speech);
+    // Also a figure of the reference on its own, before the program starts: how much the
+    // dictation's company changes it.
+    const std::optional<double> referenceAloneMs = reference.cpuMsPerSecond();
+    if (!referenceAloneMs) {
         state.SkipWithError("pocketsphinx_continuous did not decode the speech");
         return;
     }
@@ -224,9 +294,10 @@ void BM_ProgramWhileDictating(benchmark::State& state)
         state.counters["idle_cpu_ms_per_s"] = idle.cpuMsPerSecond;
         state.counters["idle_wakeups_per_s"] = idle.wakeUpsPerSecond;
 
-        // The program asks the sound server for 20 ms fragments, which a sound card's source
-        // honours; the test microphone passes on every write as it comes, so it writes them.
-        pulse.feed(PrivatePulseServer::microphone, speech, PrivatePulseServer::FeedPace::realTime, 20ms);
+        // A sound card's source honours the fragment size the program asks the sound server
+        // for; the test microphone passes on every write as it comes, so it writes them.
+        pulse.feed(PrivatePulseServer::microphone, speech, PrivatePulseServer::FeedPace::realTime,
+            platform::pulse::PulseAudioEngine::fragmentDuration);
         if (!pressShortcut() || !waitFor([&] { return pulse.hasRecordingStream(); }, 30s)) {
             state.SkipWithError("the dictation did not start");
             return;
@@ -236,12 +307,20 @@ void BM_ProgramWhileDictating(benchmark::State& state)
         const testing_support::ProcessSample speaking = testing_support::sampleProcess(pid);
         QElapsedTimer clock;
         clock.start();
+        ReferenceAlongside alongside(reference, 3);
         if (!waitFor([&] { return pulse.isFeedDone(); }, 120s)) {
             state.SkipWithError("the microphone did not take the speech");
             return;
         }
         const testing_support::ProcessSample spoken = testing_support::sampleProcess(pid);
         const double seconds = double(clock.nsecsElapsed()) / 1e9;
+        const std::optional<double> referenceMs = alongside.finish();
+        if (!referenceMs) {
+            state.SkipWithError("pocketsphinx_continuous did not decode the speech");
+            return;
+        }
+        state.counters["reference_runs"] = alongside.runs();
+        state.counters["reference_alone_cpu_ms_per_s"] = *referenceAloneMs;
         const double programMs = spoken.cpuMsPerSecondSince(speaking, seconds);
         const double recognizerMs = spoken.cpuSecondsSince(speaking, QStringLiteral("recognizer")) * 1000.0 / seconds;
         const QString mainThread = spoken.threads.count(pid) ? spoken.threads.at(pid).name : QString();
@@ -254,7 +333,9 @@ void BM_ProgramWhileDictating(benchmark::State& state)
         state.counters["reference_cpu_ms_per_s"] = *referenceMs;
         state.counters["program_per_reference_cpu"] = programMs / *referenceMs;
         state.SetIterationTime(seconds);
-        state.SetLabel(spoken.wakeUpsByThreadNameSince(speaking).mid(0, 5).join(QStringLiteral(", ")).toStdString());
+        // The voluntary wake-ups of the busiest threads over the whole time spoken.
+        state.SetLabel(
+            spoken.voluntaryWakeUpsByThreadNameSince(speaking).mid(0, 5).join(QStringLiteral(", ")).toStdString());
 
         pressShortcut();
         if (!waitFor([&] { return hasLine("[Murmelink][stop] T4 state reset complete"); }, 60s)) {

@@ -59,6 +59,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", qPrintable(*missing));
         return 1;
     }
+    // The dictation card animates its icon thirty times a second. With images in memory
+    // shared with the X server, each frame first waits for a round trip to the server (two
+    // more wake-ups of the program a frame); sent over the connection, the icon's few
+    // kilobytes cost no wait. The program's windows are small, so nothing needs the
+    // shared memory.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) {
+        qputenv("QT_XCB_NO_MITSHM", "1");
+    }
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillorna"));
     QApplication::setQuitOnLastWindowClosed(false);

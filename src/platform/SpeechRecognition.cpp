@@ -5,16 +5,23 @@ namespace platform {
 void SpeechAudioBufferRecognitionRequest::append(const AudioBuffer& buffer)
 {
     std::function<void()> onChange;
+    bool wakesRecognizer = false;
     {
         std::lock_guard lock(m_mutex);
         if (m_ended) {
             return;
         }
         m_pending.push_back(buffer);
+        if (buffer.format().isValid()) {
+            m_pendingSeconds += double(buffer.frameLength()) / buffer.format().sampleRate;
+        }
         ++m_appended;
         onChange = m_onChange;
+        wakesRecognizer = m_recognizerWaits && isBatchReady();
     }
-    m_changed.notify_all();
+    if (wakesRecognizer) {
+        m_changed.notify_all();
+    }
     if (onChange) {
         onChange();
     }
@@ -52,14 +59,20 @@ int SpeechAudioBufferRecognitionRequest::appendedBufferCount() const
 bool SpeechAudioBufferRecognitionRequest::isRecognizerWaitingForAudio() const
 {
     std::lock_guard lock(m_mutex);
-    return m_recognizerWaits && m_pending.empty() && !m_ended;
+    return m_recognizerWaits && !isBatchReady() && !m_ended;
 }
 
-bool SpeechAudioBufferRecognitionRequest::takeAudio(std::deque<AudioBuffer>& into)
+bool SpeechAudioBufferRecognitionRequest::isBatchReady() const
+{
+    return !m_pending.empty() && m_pendingSeconds >= m_batchSeconds;
+}
+
+bool SpeechAudioBufferRecognitionRequest::takeAudio(std::deque<AudioBuffer>& into, std::chrono::milliseconds batch)
 {
     std::unique_lock lock(m_mutex);
     m_recognizerWaits = true;
-    m_changed.wait(lock, [this] { return m_stopWaiting || m_ended || !m_pending.empty(); });
+    m_batchSeconds = std::chrono::duration<double>(batch).count();
+    m_changed.wait(lock, [this] { return m_stopWaiting || m_ended || isBatchReady(); });
     m_recognizerWaits = false;
     if (m_stopWaiting) {
         return false;
@@ -71,6 +84,7 @@ bool SpeechAudioBufferRecognitionRequest::takeAudio(std::deque<AudioBuffer>& int
         into.push_back(std::move(buffer));
     }
     m_pending.clear();
+    m_pendingSeconds = 0;
     return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -33,22 +34,30 @@ public:
 
     bool isAudioEnded() const;
     int appendedBufferCount() const;
-    // Whether the recognizer is done with all audio appended so far: it took it all and
-    // waits for more.
+    // Whether the recognizer is done with the audio appended so far: it took all of it, or
+    // all but less than the batch it waits for, and waits for more.
     bool isRecognizerWaitingForAudio() const;
 
-    // For the recognizer: waits until audio is there or the audio ended and takes all of it.
-    // False once the audio ended and everything was taken, or when `stopWaiting` was called.
-    bool takeAudio(std::deque<AudioBuffer>& into);
+    // For the recognizer: waits until at least `batch` of audio is there, or the audio
+    // ended, and takes all of it. A microphone keeps delivering, so a batch always fills;
+    // the recognizer wakes once per batch, not once per buffer. False once the audio ended
+    // and everything was taken, or when `stopWaiting` was called.
+    bool takeAudio(std::deque<AudioBuffer>& into, std::chrono::milliseconds batch = {});
     // Wakes a recognizer waiting in takeAudio() for good, as when its task is cancelled.
     void stopWaiting();
     // Called (outside the request's lock) after each append and after endAudio.
     void setOnChange(std::function<void()> onChange);
 
 private:
+    // Whether the pending audio makes the batch the recognizer asked for (under the lock).
+    bool isBatchReady() const;
+
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<AudioBuffer> m_pending;
+    // The length of the pending audio, and the length the waiting recognizer asked for.
+    double m_pendingSeconds = 0;
+    double m_batchSeconds = 0;
     std::function<void()> m_onChange;
     int m_appended = 0;
     bool m_ended = false;

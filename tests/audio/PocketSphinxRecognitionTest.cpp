@@ -81,6 +81,49 @@ TEST(PocketSphinxRecognitionTest, SynthesizedSpeechAt48kStereoIsRecognized)
     EXPECT_FALSE(heard.results.front().isFinal);
 }
 
+TEST(PocketSphinxRecognitionTest, PartialTextIsLookedUpOncePerBatchOfAudio)
+{
+    QString error;
+    const auto speech = testing_support::speechAs16kMono(sentence + QStringLiteral("."), &error);
+    if (!speech) {
+        GTEST_SKIP() << error.toStdString();
+    }
+    PocketSphinxRecognition recognition;
+    const auto recognizer = recognition.makeRecognizer(QLocale(QLocale::English, QLocale::UnitedStates));
+    ASSERT_TRUE(recognizer);
+
+    // The whole sentence, in buffers of 64 ms, is there when the recognizer starts: it takes
+    // it as one batch.
+    auto request = std::make_shared<SpeechAudioBufferRecognitionRequest>();
+    request->shouldReportPartialResults = true;
+    const platform::AudioFormat format {16000, 1, platform::AudioSampleType::int16};
+    const qsizetype bufferBytes = 1024 * format.bytesPerFrame();
+    for (qsizetype offset = 0; offset < speech->size(); offset += bufferBytes) {
+        request->append(platform::AudioBuffer(format, speech->mid(offset, bufferBytes)));
+    }
+    request->endAudio();
+    Heard heard;
+    const auto task = recognizer->recognitionTask(
+        request, [&](const std::optional<SpeechRecognitionResult>& result, const std::optional<QString>& failure) {
+            if (result) {
+                heard.results.push_back(*result);
+            }
+            heard.error = failure;
+        });
+    ASSERT_TRUE(waitFor([&] { return heard.isFinished(); }));
+    ASSERT_EQ(heard.error, std::nullopt);
+
+    // The words settled at the pause after the sentence, and the text at the end of the
+    // batch (the same words, so not reported again): never a look-up per buffer.
+    const auto partials = std::count_if(heard.results.begin(), heard.results.end(),
+        [](const SpeechRecognitionResult& result) { return !result.isFinal; });
+    EXPECT_GE(partials, 1);
+    EXPECT_LE(partials, 2);
+    const QString finalText = heard.results.back().formattedString;
+    EXPECT_TRUE(heard.results.back().isFinal);
+    EXPECT_LE(testing_support::wordErrorRate(sentence, finalText), 0.25) << finalText.toStdString();
+}
+
 // What one dictation of the audio gave: its final text and every partial text before it.
 struct Dictation {
     QString finalText;

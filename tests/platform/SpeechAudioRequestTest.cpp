@@ -5,7 +5,9 @@
 #include <chrono>
 #include <deque>
 #include <future>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -59,6 +61,51 @@ TEST(SpeechAudioRequestTest, TheRecognizerCountsAsWaitingOnlyOnceItTookAllAudioA
     request.endAudio();
     EXPECT_FALSE(request.isRecognizerWaitingForAudio());
     EXPECT_EQ(recognizer.get(), 2);
+}
+
+TEST(SpeechAudioRequestTest, TheRecognizerWakesOncePerBatchAndTakesTheShortEndAtOnce)
+{
+    SpeechAudioBufferRecognitionRequest request;
+    // 64 ms buffers, taken in batches of at least 200 ms.
+    const auto buffer = [] { return AudioBuffer(format, QByteArray(1024 * 2, '\0')); };
+    std::mutex mutex;
+    std::vector<int> batches;
+    auto recognizer = std::async(std::launch::async, [&] {
+        std::deque<AudioBuffer> batch;
+        while (request.takeAudio(batch, 200ms)) {
+            std::lock_guard lock(mutex);
+            batches.push_back(int(batch.size()));
+            batch.clear();
+        }
+    });
+    // A failed check must not leave the recognizer waiting for ever.
+    struct StopOnExit {
+        SpeechAudioBufferRecognitionRequest& request;
+        ~StopOnExit() { request.stopWaiting(); }
+    } stopOnExit {request};
+    const auto taken = [&] {
+        std::lock_guard lock(mutex);
+        return batches;
+    };
+
+    ASSERT_TRUE(becomes([&] { return request.isRecognizerWaitingForAudio(); }));
+    for (int appended = 0; appended < 3; ++appended) {
+        request.append(buffer());
+    }
+    // 192 ms: not yet a batch, and nothing the recognizer still owes.
+    std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(taken().empty());
+    EXPECT_TRUE(request.isRecognizerWaitingForAudio());
+    request.append(buffer());
+    ASSERT_TRUE(becomes([&] { return taken().size() == 1; }));
+    EXPECT_EQ(taken(), std::vector<int>({4}));
+
+    // The end of the audio hands over what is left, however short.
+    request.append(buffer());
+    ASSERT_TRUE(becomes([&] { return request.isRecognizerWaitingForAudio(); }));
+    request.endAudio();
+    recognizer.get();
+    EXPECT_EQ(taken(), std::vector<int>({4, 1}));
 }
 
 }  // namespace

@@ -73,13 +73,15 @@ double ProcessSample::cpuSecondsSince(const ProcessSample& earlier, const QStrin
     return seconds;
 }
 
-QStringList ProcessSample::wakeUpsByThreadNameSince(const ProcessSample& earlier) const
+namespace {
+
+QStringList rankedByThreadName(const std::map<qint64, ProcessSample::Thread>& threads,
+    const std::map<qint64, ProcessSample::Thread>& earlier, long ProcessSample::Thread::*count)
 {
     std::map<QString, long> byName;
     for (const auto& [id, thread] : threads) {
-        const auto before = earlier.threads.find(id);
-        byName[thread.name]
-            += thread.contextSwitches - (before == earlier.threads.end() ? 0 : before->second.contextSwitches);
+        const auto before = earlier.find(id);
+        byName[thread.name] += thread.*count - (before == earlier.end() ? 0 : before->second.*count);
     }
     std::vector<std::pair<long, QString>> ranked;
     for (const auto& [name, count] : byName) {
@@ -91,6 +93,18 @@ QStringList ProcessSample::wakeUpsByThreadNameSince(const ProcessSample& earlier
         lines.append(QStringLiteral("%1: %2").arg(name).arg(count));
     }
     return lines;
+}
+
+}  // namespace
+
+QStringList ProcessSample::wakeUpsByThreadNameSince(const ProcessSample& earlier) const
+{
+    return rankedByThreadName(threads, earlier.threads, &Thread::contextSwitches);
+}
+
+QStringList ProcessSample::voluntaryWakeUpsByThreadNameSince(const ProcessSample& earlier) const
+{
+    return rankedByThreadName(threads, earlier.threads, &Thread::voluntaryContextSwitches);
 }
 
 ProcessSample sampleProcess(qint64 pid)
@@ -116,11 +130,15 @@ ProcessSample sampleProcess(qint64 pid)
                 result.rssKiB = parts.value(1).toLong();
             } else if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:")) {
                 result.contextSwitches += parts.value(1).toLong();
-                if (line.startsWith("voluntary")) {
+                const bool isVoluntary = line.startsWith("voluntary");
+                if (isVoluntary) {
                     result.voluntaryContextSwitches += parts.value(1).toLong();
                 }
                 if (const auto found = result.threads.find(thread.toLongLong()); found != result.threads.end()) {
                     found->second.contextSwitches += parts.value(1).toLong();
+                    if (isVoluntary) {
+                        found->second.voluntaryContextSwitches += parts.value(1).toLong();
+                    }
                 }
             }
         }

@@ -22,6 +22,7 @@ struct ProcessSample {
         QString name;
         double cpuSeconds = 0;
         long contextSwitches = 0;
+        long voluntaryContextSwitches = 0;
     };
     std::map<qint64, Thread> threads;
 
@@ -34,6 +35,8 @@ struct ProcessSample {
     double voluntaryWakeUpsPerSecondSince(const ProcessSample& earlier, double seconds) const;
     // The wake-ups since `earlier` of the threads of each name, most first, as "name: count".
     QStringList wakeUpsByThreadNameSince(const ProcessSample& earlier) const;
+    // The same, counting only the waits a thread went into by itself.
+    QStringList voluntaryWakeUpsByThreadNameSince(const ProcessSample& earlier) const;
 };
 
 ProcessSample sampleProcess(qint64 pid);

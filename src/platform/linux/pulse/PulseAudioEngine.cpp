@@ -11,8 +11,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto streamOpenTimeout = 5s;
-// How much the server gathers before it hands audio over: small enough for live text.
-constexpr pa_usec_t fragmentDuration = 20 * PA_USEC_PER_MSEC;
 
 QString serverError(pa_context* context)
 {
@@ -132,7 +130,8 @@ void PulseAudioEngine::start()
         pa_stream_set_read_callback(m_stream, &PulseAudioEngine::onStreamReadable, this);
         pa_buffer_attr attributes {};
         attributes.maxlength = std::uint32_t(-1);
-        attributes.fragsize = std::uint32_t(pa_usec_to_bytes(fragmentDuration, &spec));
+        attributes.fragsize
+            = std::uint32_t(pa_usec_to_bytes(pa_usec_t(std::chrono::microseconds(fragmentDuration).count()), &spec));
         if (pa_stream_connect_record(m_stream, source->name.constData(), &attributes, PA_STREAM_ADJUST_LATENCY) < 0) {
             const QString reason = serverError(m_connection->context());
             closeStream();

@@ -7,6 +7,7 @@
 #include <pulse/pulseaudio.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <vector>
@@ -22,6 +23,11 @@ class PulseDeviceNumbers;
 class PulseAudioEngine final : public AudioEngine
 {
 public:
+    // How much the server gathers before it hands audio over: each hand-off wakes the
+    // program, and a recognizer shows text a few times a second anyway. What the last
+    // fragment holds when the recording stops is not delivered, so it stays short.
+    static constexpr std::chrono::milliseconds fragmentDuration {50};
+
     PulseAudioEngine(std::shared_ptr<PulseConnection> connection, std::shared_ptr<PulseDeviceNumbers> numbers);
     ~PulseAudioEngine() override;
 
