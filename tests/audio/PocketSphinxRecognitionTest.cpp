@@ -84,7 +84,7 @@ TEST(PocketSphinxRecognitionTest, SynthesizedSpeechAt48kStereoIsRecognized)
 TEST(PocketSphinxRecognitionTest, PartialTextIsLookedUpOncePerBatchOfAudio)
 {
     QString error;
-    const auto speech = testing_support::speechAs16kMono(sentence + QStringLiteral("."), &error);
+    const auto speech = testing_support::speechAs16kMono(recognizedSentence + QStringLiteral("."), &error);
     if (!speech) {
         GTEST_SKIP() << error.toStdString();
     }
@@ -121,7 +121,7 @@ TEST(PocketSphinxRecognitionTest, PartialTextIsLookedUpOncePerBatchOfAudio)
     EXPECT_LE(partials, 2);
     const QString finalText = heard.results.back().formattedString;
     EXPECT_TRUE(heard.results.back().isFinal);
-    EXPECT_LE(testing_support::wordErrorRate(sentence, finalText), 0.25) << finalText.toStdString();
+    EXPECT_LE(testing_support::wordErrorRate(recognizedSentence, finalText), 0.25) << finalText.toStdString();
 }
 
 // What one dictation of the audio gave: its final text and every partial text before it.
