@@ -1,26 +1,16 @@
-# Unity builds: a target's sources are compiled a few at a time as one translation unit,
+# Unity builds: a target's sources are compiled up to 32 at a time as one translation unit,
 # so the Qt, QCoro and GoogleTest headers they share are parsed, and the templates they
 # share instantiated and optimized, once per batch instead of once per source. This halves
 # the CPU time of a clean build; a change to one source recompiles its batch.
 option(QUILLORNA_UNITY_BUILD "Compile each target's sources in batches" ON)
-set(QUILLORNA_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per batch of a unity build")
+set(QUILLORNA_UNITY_BATCH_SIZE 32 CACHE STRING "Sources per batch of a unity build")
 
 # Xlib's headers define macros with everyday names (None, Bool, Status, KeyPress) and GLib's
 # headers use `signals` as a name, which Qt's headers make a macro: a source that includes
 # either is compiled on its own, so that neither leaks into the sources batched with it.
 set(quillorna_unity_unsafe_includes "#include <(X11/|libsecret/|glib)")
-# Sources whose file-local helpers have the same names as another source's of their target.
-set(quillorna_unity_alone_sources
-  src/engines/ElevenLabsScribeRealtimeEngine.cpp
-  src/engines/OpenAITranslateEngine.cpp
-  src/ui/settings/StatusBadge.cpp
-  tests/audio/PocketSphinxRecognitionTest.cpp
-  tests/audio/RealDictationTest.cpp
-  tests/keyring/OnboardingKeyStepKeyringTest.cpp
-  tests/keyring/SecretServiceKeyStoreTest.cpp
-  tests/ui/ai-profiles/AppGroupCardTest.cpp
-  tests/ui/ai-profiles/ContactDetectionTest.cpp
-  tests/ui/ai-profiles/VocabularyCardTest.cpp)
+# Every other source shares a unit with the rest of its target, so the names in the
+# anonymous namespaces of one target's sources must differ from each other.
 
 function(quillorna_unity_build target)
   if(NOT QUILLORNA_UNITY_BUILD)
@@ -41,8 +31,7 @@ function(quillorna_unity_build target)
       set(source "${CMAKE_CURRENT_SOURCE_DIR}/${source}")
     endif()
     file(STRINGS "${source}" unsafe REGEX "${quillorna_unity_unsafe_includes}")
-    file(RELATIVE_PATH relative "${PROJECT_SOURCE_DIR}" "${source}")
-    if(unsafe OR relative IN_LIST quillorna_unity_alone_sources)
+    if(unsafe)
       set_source_files_properties("${source}" TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     endif()
   endforeach()

@@ -18,7 +18,7 @@
 namespace quillorna {
 namespace {
 
-CloudStreamingSession::Parameters sessionParameters()
+CloudStreamingSession::Parameters deepgramSessionParameters()
 {
     return {DeepgramEngine::tag, QStringLiteral("Deepgram"), QStringLiteral("com.murmelink.deepgram-audio"),
         QStringLiteral("[Quillorna][deepgram] "), 16000, DeepgramEngine::tapBufferFrames};
@@ -55,7 +55,7 @@ DeepgramEngine::DeepgramEngine(AudioCaptureService& capture, AppSettings& settin
     , m_keys(keys)
     , m_endpoints(std::move(endpoints))
     , m_session(
-          capture, clock, sessionParameters(),
+          capture, clock, deepgramSessionParameters(),
           // The service takes the samples as they are, one binary frame per tap buffer.
           [](const QByteArray& samples) { return StreamingMessage::binary(samples); },
           [this](const QString& text) { handleMessage(text); })

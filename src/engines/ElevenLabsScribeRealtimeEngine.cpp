@@ -30,7 +30,7 @@ const QStringList transientMessageTypes {QStringLiteral("commit_throttled"), QSt
     QStringLiteral("input_error"), QStringLiteral("error"), QStringLiteral("queue_overflow"),
     QStringLiteral("chunk_size_exceeded"), QStringLiteral("insufficient_audio_activity")};
 
-CloudStreamingSession::Parameters sessionParameters()
+CloudStreamingSession::Parameters scribeSessionParameters()
 {
     return {ElevenLabsScribeRealtimeEngine::tag, QStringLiteral("ElevenLabs Scribe"),
         QStringLiteral("com.murmelink.scribe-audio"), QStringLiteral("[Murmelink][scribe] "), 16000,
@@ -114,7 +114,8 @@ ElevenLabsScribeRealtimeEngine::ElevenLabsScribeRealtimeEngine(AudioCaptureServi
     , m_clock(clock)
     , m_endpoints(std::move(endpoints))
     , m_session(
-          capture, clock, sessionParameters(), [](const QByteArray& samples) { return audioChunk(samples, false); },
+          capture, clock, scribeSessionParameters(),
+          [](const QByteArray& samples) { return audioChunk(samples, false); },
           [this](const QString& text) { handleMessage(text); })
 {
     m_session.capture().setStepObserver(

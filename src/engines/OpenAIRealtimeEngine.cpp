@@ -16,11 +16,11 @@
 namespace quillorna {
 namespace {
 
-const QString appendType = QStringLiteral("input_audio_buffer.append");
+const QString realtimeAppendType = QStringLiteral("input_audio_buffer.append");
 // Stops pad the audio with this many appends of 0.2 s of silence.
 constexpr int stopSilenceAppends = 5;
 
-CloudStreamingSession::Parameters sessionParameters()
+CloudStreamingSession::Parameters realtimeSessionParameters()
 {
     CloudStreamingSession::Parameters parameters {OpenAIRealtimeEngine::tag, QStringLiteral("OpenAI Realtime"),
         QStringLiteral("com.murmelink.realtime-audio"), QStringLiteral("[Murmelink][openai-realtime] "),
@@ -46,8 +46,8 @@ OpenAIRealtimeEngine::OpenAIRealtimeEngine(AudioCaptureService& capture, AppSett
     , m_clock(clock)
     , m_endpoints(std::move(endpoints))
     , m_session(
-          capture, clock, sessionParameters(),
-          [](const QByteArray& samples) { return openAIRealtime::audioAppend(appendType, samples); },
+          capture, clock, realtimeSessionParameters(),
+          [](const QByteArray& samples) { return openAIRealtime::audioAppend(realtimeAppendType, samples); },
           [this](const QString& text) { handleEvent(text); })
 {
     m_session.capture().setStepObserver([](CaptureStep step, const platform::AudioFormat&) {
@@ -226,7 +226,7 @@ QCoro::Task<std::optional<QString>> OpenAIRealtimeEngine::stopTranscription()
     platform::logLine(
         QStringLiteral("[Murmelink] Audio capture stopped, pipeline drained, sending end-of-speech silence..."));
     const StreamingMessage silence = openAIRealtime::message(
-        {{QStringLiteral("type"), appendType}, {QStringLiteral("audio"), openAIRealtime::silenceBase64()}});
+        {{QStringLiteral("type"), realtimeAppendType}, {QStringLiteral("audio"), openAIRealtime::silenceBase64()}});
     for (int append = 0; append < stopSilenceAppends; ++append) {
         m_session.send(silence);
     }

@@ -18,7 +18,7 @@
 namespace quillorna {
 namespace {
 
-const QString appendType = QStringLiteral("session.input_audio_buffer.append");
+const QString translateAppendType = QStringLiteral("session.input_audio_buffer.append");
 // During a stop, silence keeps the service's input moving for this long, one append per
 // silenceSpacing at most.
 constexpr double silenceSeconds = 5.0;
@@ -36,7 +36,7 @@ bool reached(double seconds, double bound)
     return seconds >= bound - 1e-6;
 }
 
-CloudStreamingSession::Parameters sessionParameters()
+CloudStreamingSession::Parameters translateSessionParameters()
 {
     CloudStreamingSession::Parameters parameters {OpenAITranslateEngine::tag, QStringLiteral("OpenAI Translate"),
         QStringLiteral("com.murmelink.translate-audio"), QStringLiteral("[Murmelink][translate] "),
@@ -57,8 +57,8 @@ OpenAITranslateEngine::OpenAITranslateEngine(AudioCaptureService& capture, AppSe
     , m_clock(clock)
     , m_endpoints(std::move(endpoints))
     , m_session(
-          capture, clock, sessionParameters(),
-          [](const QByteArray& samples) { return openAIRealtime::audioAppend(appendType, samples); },
+          capture, clock, translateSessionParameters(),
+          [](const QByteArray& samples) { return openAIRealtime::audioAppend(translateAppendType, samples); },
           [this](const QString& text) { handleEvent(text); })
 {
     m_session.capture().setStepObserver([](CaptureStep step, const platform::AudioFormat&) {
@@ -222,7 +222,7 @@ QCoro::Task<std::optional<QString>> OpenAITranslateEngine::stopTranscription()
     platform::logLine(QStringLiteral("[Murmelink] Translate pipeline drained, flushing server buffer..."));
 
     const StreamingMessage silence = openAIRealtime::message(
-        {{QStringLiteral("type"), appendType}, {QStringLiteral("audio"), openAIRealtime::silenceBase64()}});
+        {{QStringLiteral("type"), translateAppendType}, {QStringLiteral("audio"), openAIRealtime::silenceBase64()}});
     const double hardCap = stopHardCap(m_settings.translateStopWaitSeconds());
     const double waitStart = m_clock.monotonicSeconds();
     double lastSilence = distantPast;

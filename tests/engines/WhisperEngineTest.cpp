@@ -14,7 +14,7 @@ using Task = platform::WhisperDecodingOptions::Task;
 using quillorna::WhisperEngine;
 using quillorna::WhisperModelSize;
 
-const QString baseModel = QStringLiteral("openai_whisper-base");
+const QString whisperBaseModel = QStringLiteral("openai_whisper-base");
 
 class WhisperEngineTest : public testing_support::OnDeviceEngineFixture<WhisperEngine>
 {
@@ -31,13 +31,13 @@ protected:
         log.clear();
     }
 
-    std::shared_ptr<platform::ScriptedWhisperRecognizer> recognizer(const QString& model = baseModel)
+    std::shared_ptr<platform::ScriptedWhisperRecognizer> recognizer(const QString& model = whisperBaseModel)
     {
         return runtime.recognizer(model);
     }
 
     // Holds the transcriptions of `model` until the returned gate opens.
-    testing_support::Gate& holdTranscriptions(const QString& model = baseModel)
+    testing_support::Gate& holdTranscriptions(const QString& model = whisperBaseModel)
     {
         auto gate = std::make_shared<testing_support::Gate>();
         transcriptionGates.push_back(gate);
@@ -45,7 +45,7 @@ protected:
         return *gate;
     }
 
-    std::vector<std::size_t> sampleCounts(const QString& model = baseModel)
+    std::vector<std::size_t> sampleCounts(const QString& model = whisperBaseModel)
     {
         std::vector<std::size_t> counts;
         for (const auto& call : recognizer(model)->calls) {
@@ -159,7 +159,7 @@ TEST_F(WhisperEngineTest, BlankAudioAndWhiteSpaceAreNeverDelivered)
 
 TEST_F(WhisperEngineTest, LoadingTwiceUnloadingAndAStartDuringAnotherLoad)
 {
-    auto& gate = *(loadGates[baseModel] = std::make_unique<testing_support::Gate>());
+    auto& gate = *(loadGates[whisperBaseModel] = std::make_unique<testing_support::Gate>());
     auto first = std::make_shared<Outcome>();
     watchStart(engine->loadModel("base"), first);
     EXPECT_TRUE(engine->isLoading());

@@ -33,7 +33,7 @@ using quillorna::OnboardingViewModel;
 using quillorna::STTEngineType;
 using KeyTestResult = OnboardingViewModel::KeyTestResult;
 
-const QString app = "com.murmelink.app";
+const QString onboardingService = "com.murmelink.app";
 
 class OnboardingKeyStepKeyringTest : public keyring_test::KeyringTest
 {
@@ -45,7 +45,7 @@ protected:
             return;
         }
         for (const char* account : {"deepgram", "elevenlabs", "llm-openai"}) {
-            keys.remove(app, QString::fromLatin1(account));
+            keys.remove(onboardingService, QString::fromLatin1(account));
         }
         server.serve("/v1/projects", {200, {}, {}, std::nullopt});
         server.serve("/v1/user", {200, {}, {}, std::nullopt});
@@ -53,9 +53,12 @@ protected:
     }
 
     // What another program finds in the keyring.
-    std::optional<QString> lookUp(const QString& account) { return KeyringTest::lookUp(app, account); }
+    std::optional<QString> lookUp(const QString& account) { return KeyringTest::lookUp(onboardingService, account); }
 
-    void store(const QString& account, const QString& key) { ASSERT_TRUE(keys.save(app, account, key).saved); }
+    void store(const QString& account, const QString& key)
+    {
+        ASSERT_TRUE(keys.save(onboardingService, account, key).saved);
+    }
 
     bool waitUntilHeld(int count = 1)
     {
@@ -88,7 +91,7 @@ TEST_F(OnboardingKeyStepKeyringTest, TheTypedKeyReachesTheServiceAndTheStoredKey
         if (before) {
             store("deepgram", *before);
         } else {
-            keys.remove(app, "deepgram");
+            keys.remove(onboardingService, "deepgram");
         }
         const std::size_t sent = server.requests().size();
         vm.selectedEngine.assign(STTEngineType::deepgram);

@@ -23,8 +23,8 @@ namespace {
 
 using namespace testing_support;
 
-const QString app = "com.murmelink.app";
-const QString older = "com.murmelink.openai-api-key";
+const QString appService = "com.murmelink.app";
+const QString olderService = "com.murmelink.openai-api-key";
 
 class SecretServiceKeyStoreTest : public keyring_test::KeyringTest
 {
@@ -38,37 +38,37 @@ protected:
 
 TEST_F(SecretServiceKeyStoreTest, StoresReadsReplacesAndRemovesAKey)
 {
-    EXPECT_EQ(keys.read(app, "deepgram"), std::nullopt);
+    EXPECT_EQ(keys.read(appService, "deepgram"), std::nullopt);
 
-    EXPECT_TRUE(keys.save(app, "deepgram", "  dg-first\n").saved);
-    EXPECT_EQ(keys.read(app, "deepgram"), "dg-first");
-    EXPECT_EQ(lookUp(app, "deepgram"), "dg-first") << "other programs find it by service and account";
+    EXPECT_TRUE(keys.save(appService, "deepgram", "  dg-first\n").saved);
+    EXPECT_EQ(keys.read(appService, "deepgram"), "dg-first");
+    EXPECT_EQ(lookUp(appService, "deepgram"), "dg-first") << "other programs find it by service and account";
 
-    EXPECT_TRUE(keys.save(app, "deepgram", "dg-second").saved);
-    EXPECT_EQ(keys.read(app, "deepgram"), "dg-second");
-    EXPECT_EQ(itemCount(app, "deepgram"), 1);
-    EXPECT_EQ(keys.read(app, "elevenlabs"), std::nullopt) << "accounts are kept apart";
+    EXPECT_TRUE(keys.save(appService, "deepgram", "dg-second").saved);
+    EXPECT_EQ(keys.read(appService, "deepgram"), "dg-second");
+    EXPECT_EQ(itemCount(appService, "deepgram"), 1);
+    EXPECT_EQ(keys.read(appService, "elevenlabs"), std::nullopt) << "accounts are kept apart";
 
-    keys.remove(app, "deepgram");
-    EXPECT_EQ(keys.read(app, "deepgram"), std::nullopt);
-    keys.remove(app, "deepgram");
+    keys.remove(appService, "deepgram");
+    EXPECT_EQ(keys.read(appService, "deepgram"), std::nullopt);
+    keys.remove(appService, "deepgram");
 }
 
 TEST_F(SecretServiceKeyStoreTest, AKeyWithALineBreakInsideIsRefusedAndTheOldOneStays)
 {
-    ASSERT_TRUE(keys.save(app, "deepl-api-key", "dl-old:fx").saved);
+    ASSERT_TRUE(keys.save(appService, "deepl-api-key", "dl-old:fx").saved);
 
-    const auto result = keys.save(app, "deepl-api-key", "dl-new\r\nX-Injected: 1");
+    const auto result = keys.save(appService, "deepl-api-key", "dl-new\r\nX-Injected: 1");
 
     EXPECT_FALSE(result.saved);
     EXPECT_FALSE(result.failureMessage.isEmpty());
-    EXPECT_EQ(keys.read(app, "deepl-api-key"), "dl-old:fx");
+    EXPECT_EQ(keys.read(appService, "deepl-api-key"), "dl-old:fx");
 }
 
 TEST_F(SecretServiceKeyStoreTest, ALanguageModelKeyOfAnOlderVersionIsReadAndReplaced)
 {
     // Stored the way an older version did: another service, the bare provider as account.
-    ASSERT_TRUE(secretTool({"store", "--label=old key", "service", older, "account", "openai"}, "sk-older"));
+    ASSERT_TRUE(secretTool({"store", "--label=old key", "service", olderService, "account", "openai"}, "sk-older"));
     platform::InMemoryUserDefaults defaults;
     QNetworkAccessManager network;
     quillorna::LLMService llm(defaults, keys, network, localEndpoints(QUrl("http://127.0.0.1:9")));
@@ -77,13 +77,13 @@ TEST_F(SecretServiceKeyStoreTest, ALanguageModelKeyOfAnOlderVersionIsReadAndRepl
 
     ASSERT_TRUE(llm.setAPIKey("sk-current", quillorna::LLMProvider::openAI).saved);
     EXPECT_EQ(llm.requestKey(quillorna::LLMProvider::openAI), "sk-current");
-    EXPECT_EQ(lookUp(app, "llm-openai"), "sk-current");
-    EXPECT_EQ(lookUp(older, "openai"), std::nullopt);
+    EXPECT_EQ(lookUp(appService, "llm-openai"), "sk-current");
+    EXPECT_EQ(lookUp(olderService, "openai"), std::nullopt);
 
-    ASSERT_TRUE(secretTool({"store", "--label=old key", "service", older, "account", "openai"}, "sk-older"));
+    ASSERT_TRUE(secretTool({"store", "--label=old key", "service", olderService, "account", "openai"}, "sk-older"));
     llm.setAPIKey("", quillorna::LLMProvider::openAI);
     EXPECT_EQ(llm.requestKey(quillorna::LLMProvider::openAI), "");
-    EXPECT_EQ(lookUp(older, "openai"), std::nullopt);
+    EXPECT_EQ(lookUp(olderService, "openai"), std::nullopt);
 }
 
 // A desktop session without any keyring, or no session bus at all.
@@ -94,11 +94,11 @@ protected:
     {
         LogCapture log;
         platform::LibsecretKeyStore keys;
-        EXPECT_EQ(keys.read(app, "llm-openai"), std::nullopt);
-        const platform::KeyLookup found = keys.lookup(app, "llm-openai");
+        EXPECT_EQ(keys.read(appService, "llm-openai"), std::nullopt);
+        const platform::KeyLookup found = keys.lookup(appService, "llm-openai");
         EXPECT_EQ(found.key, std::nullopt);
         EXPECT_TRUE(found.keyringUnreachable) << "no keyring is not the same as no key";
-        const auto result = keys.save(app, "llm-openai", "sk-nowhere");
+        const auto result = keys.save(appService, "llm-openai", "sk-nowhere");
         EXPECT_FALSE(result.saved);
         EXPECT_EQ(result.failureMessage, platform::KeyStore::keyringNeededMessage());
         EXPECT_FALSE(log.lines().join('\n').contains("sk-nowhere"));

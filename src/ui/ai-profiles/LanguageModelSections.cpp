@@ -30,7 +30,7 @@ const QColor& symbolBlue()
     return blue;
 }
 
-QVBoxLayout* column(QWidget* owner, int spacing)
+QVBoxLayout* sectionColumn(QWidget* owner, int spacing)
 {
     auto* layout = new QVBoxLayout(owner);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -45,7 +45,7 @@ ProviderSection::ProviderSection(AISettingsModel& model, QWidget* parent)
     , m_model(model)
     , m_buttons(new QButtonGroup(this))
 {
-    QVBoxLayout* layout = column(this, 12);
+    QVBoxLayout* layout = sectionColumn(this, 12);
     layout->addWidget(pageLabel(QStringLiteral("Provider"), PageText::headline, TextTone::primary, this));
 
     auto* choices = new FlowLayout(14, 6);
@@ -84,7 +84,7 @@ void ProviderSection::refresh()
 QWidget* localSetupSection(QWidget* parent)
 {
     auto* section = new QWidget(parent);
-    QVBoxLayout* layout = column(section, 8);
+    QVBoxLayout* layout = sectionColumn(section, 8);
     layout->addWidget(pageLabel(QStringLiteral("Local Setup"), PageText::headline, TextTone::primary, section));
     layout->addWidget(wrappingLabel(
         QStringLiteral("Ollama runs AI models entirely on your computer — no API key, no cloud, fully private."),
@@ -111,7 +111,7 @@ ApiKeySection::ApiKeySection(AISettingsModel& model, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
 {
-    QVBoxLayout* layout = column(this, 10);
+    QVBoxLayout* layout = sectionColumn(this, 10);
     m_heading = pageLabel(QString(), PageText::headline, TextTone::primary, this);
     layout->addWidget(m_heading);
 
@@ -162,7 +162,7 @@ ModelSection::ModelSection(AISettingsModel& model, QWidget* parent)
     , m_model(model)
     , m_picker(new QComboBox(this))
 {
-    QVBoxLayout* layout = column(this, 10);
+    QVBoxLayout* layout = sectionColumn(this, 10);
     layout->addWidget(pageLabel(QStringLiteral("Model"), PageText::headline, TextTone::primary, this));
     m_picker->setAccessibleName(QStringLiteral("Model"));
     m_picker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
@@ -192,7 +192,7 @@ ConnectionTestSection::ConnectionTestSection(AISettingsModel& model, QWidget* pa
     , m_test(new BusyButton(QStringLiteral("Test"), this))
     , m_result(new ResultLine(this))
 {
-    QVBoxLayout* layout = column(this, 10);
+    QVBoxLayout* layout = sectionColumn(this, 10);
     auto* header = new QHBoxLayout;
     header->addWidget(pageLabel(QStringLiteral("Test Connection"), PageText::headline, TextTone::primary, this));
     header->addStretch(1);

@@ -13,7 +13,7 @@
 namespace quillorna {
 namespace {
 
-const char* const explanation
+const char* const vocabularyExplanation
     = "Teach the AI cleanup how you pronounce specific terms. Useful for product names that get misrecognized "
       "(e.g. \"Claude Code\" heard as \"cloud code\"). Applied to every dictation that uses AI cleanup; "
       "non-matching words are left alone.";
@@ -40,7 +40,8 @@ VocabularyCard::VocabularyCard(AppSettings& settings, QWidget* parent)
     header->addWidget(m_add);
     column->addLayout(header);
 
-    column->addWidget(wrappingLabel(QString::fromUtf8(explanation), PageText::caption, TextTone::secondary, this));
+    column->addWidget(
+        wrappingLabel(QString::fromUtf8(vocabularyExplanation), PageText::caption, TextTone::secondary, this));
 
     m_empty = pageLabel(
         QStringLiteral("No entries yet. Click Add to create one."), PageText::caption, TextTone::tertiary, this);

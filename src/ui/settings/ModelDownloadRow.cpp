@@ -14,7 +14,7 @@
 namespace quillorna {
 namespace {
 
-QLabel* caption(const QString& text, QWidget* parent)
+QLabel* rowCaption(const QString& text, QWidget* parent)
 {
     QLabel* label = settingsLabel(text, settingsFont(11), parent, true);
     label->setWordWrap(false);
@@ -69,7 +69,7 @@ QWidget* ModelDownloadRow::buildReady()
     auto* check = new QLabel(m_parts.ready);
     check->setPixmap(symbolPixmap(u"checkmark.circle.fill", 13, standardColors::green(), devicePixelRatioF()));
     ready->addWidget(check);
-    m_parts.readyText = caption(QString(), m_parts.ready);
+    m_parts.readyText = rowCaption(QString(), m_parts.ready);
     ready->addWidget(m_parts.readyText);
     return m_parts.ready;
 }
@@ -84,8 +84,8 @@ QWidget* ModelDownloadRow::buildProgress()
     progress->addWidget(m_parts.spinner);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
-    texts->addWidget(caption(QStringLiteral("Downloading & compiling..."), m_parts.progress));
-    m_parts.elapsed = caption(QString(), m_parts.progress);
+    texts->addWidget(rowCaption(QStringLiteral("Downloading & compiling..."), m_parts.progress));
+    m_parts.elapsed = rowCaption(QString(), m_parts.progress);
     m_parts.elapsed->setFont(settingsFont(10));
     texts->addWidget(m_parts.elapsed);
     progress->addLayout(texts);

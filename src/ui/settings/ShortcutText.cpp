@@ -10,7 +10,7 @@ namespace quillorna {
 namespace {
 
 // Keys whose keysym is no character, by stored key code.
-constexpr std::pair<std::uint32_t, const char*> namedKeys[] = {
+constexpr std::pair<std::uint32_t, const char*> shortcutKeyNames[] = {
     {0x24, "Return"},
     {0x30, "Tab"},
     {0x31, "Space"},
@@ -73,7 +73,7 @@ constexpr quint32 keysymF35 = 0xffe0;
 
 QString shortcutKeyName(std::uint32_t keyCode)
 {
-    for (const auto& [code, name] : namedKeys) {
+    for (const auto& [code, name] : shortcutKeyNames) {
         if (code == keyCode) {
             return QString::fromUtf8(name);
         }

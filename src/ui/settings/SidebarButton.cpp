@@ -10,13 +10,13 @@
 namespace quillorna {
 namespace {
 
-constexpr int horizontalPadding = 10;
-constexpr int verticalPadding = 7;
-constexpr int iconFrameWidth = 20;
+constexpr int sidebarHorizontalPadding = 10;
+constexpr int sidebarVerticalPadding = 7;
+constexpr int sidebarIconFrameWidth = 20;
 constexpr int glyphSize = 13;
 constexpr int spacing = 8;
 constexpr int textPixelSize = 13;
-constexpr qreal cornerRadius = 6;
+constexpr qreal sidebarCornerRadius = 6;
 
 }  // namespace
 
@@ -66,13 +66,13 @@ QSize SidebarButton::sizeHint() const
 {
     const QFontMetrics metrics(font());
     const int contentHeight = qMax(metrics.height(), glyphSize);
-    return {horizontalPadding * 2 + iconFrameWidth + spacing + metrics.horizontalAdvance(text()),
-        verticalPadding * 2 + contentHeight};
+    return {sidebarHorizontalPadding * 2 + sidebarIconFrameWidth + spacing + metrics.horizontalAdvance(text()),
+        sidebarVerticalPadding * 2 + contentHeight};
 }
 
 QSize SidebarButton::minimumSizeHint() const
 {
-    return {horizontalPadding * 2 + iconFrameWidth, sizeHint().height()};
+    return {sidebarHorizontalPadding * 2 + sidebarIconFrameWidth, sizeHint().height()};
 }
 
 void SidebarButton::paintEvent(QPaintEvent*)
@@ -82,25 +82,25 @@ void SidebarButton::paintEvent(QPaintEvent*)
     const QRectF bounds = QRectF(rect());
     painter.setPen(Qt::NoPen);
     painter.setBrush(backgroundColor());
-    painter.drawRoundedRect(bounds, cornerRadius, cornerRadius);
+    painter.drawRoundedRect(bounds, sidebarCornerRadius, sidebarCornerRadius);
     // The focus ring only for keyboard users, as the desktop's own buttons do.
     if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
         QColor focus = Palette::accentPurple();
         focus.setAlphaF(0.5f);
         painter.setPen(QPen(focus, 1));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
+        painter.drawRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), sidebarCornerRadius, sidebarCornerRadius);
     }
 
     const QPixmap glyph = symbolPixmap(m_icon, glyphSize, iconColor(), devicePixelRatioF());
-    const qreal iconLeft = horizontalPadding + (iconFrameWidth - glyphSize) / 2.0;
+    const qreal iconLeft = sidebarHorizontalPadding + (sidebarIconFrameWidth - glyphSize) / 2.0;
     if (!glyph.isNull()) {
         painter.drawPixmap(QPointF(iconLeft, (bounds.height() - glyphSize) / 2.0), glyph);
     }
 
-    const qreal textLeft = horizontalPadding + iconFrameWidth + spacing;
+    const qreal textLeft = sidebarHorizontalPadding + sidebarIconFrameWidth + spacing;
     painter.setPen(titleColor());
-    painter.drawText(QRectF(textLeft, 0, bounds.width() - textLeft - horizontalPadding, bounds.height()),
+    painter.drawText(QRectF(textLeft, 0, bounds.width() - textLeft - sidebarHorizontalPadding, bounds.height()),
         Qt::AlignLeft | Qt::AlignVCenter, text());
 }
 

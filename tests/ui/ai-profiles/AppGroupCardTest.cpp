@@ -23,7 +23,7 @@ using profile_editing_test::ProfileEditingFixture;
 using quillorna::AppGroupCard;
 using quillorna::groupRulesByApp;
 
-const QString chatId = QStringLiteral("org.example.Chat");
+const QString chatAppId = QStringLiteral("org.example.Chat");
 
 class AppGroupCardTest : public ProfileEditingFixture
 {
@@ -42,7 +42,7 @@ protected:
 
 TEST_F(AppGroupCardTest, TypingAFilterWritesOncePerKeystrokeAndTheFieldKeepsItsPlace)
 {
-    setRules({rule(chatId, QStringLiteral("Anna")), rule(chatId)});
+    setRules({rule(chatAppId, QStringLiteral("Anna")), rule(chatAppId)});
     auto card = makeCard();
     ASSERT_EQ(card->contactRows().size(), 2);
     QLineEdit* field = card->contactRows().at(1)->filterField();
@@ -67,14 +67,14 @@ TEST_F(AppGroupCardTest, TypingAFilterWritesOncePerKeystrokeAndTheFieldKeepsItsP
 
 TEST_F(AppGroupCardTest, BuildingTheCardWritesNothingAndOnlyAUserChoiceSetsTheApp)
 {
-    setRules({rule(chatId, QStringLiteral("Anna")), rule(chatId)});
-    workspace.running = {application(chatId, 4)};
+    setRules({rule(chatAppId, QStringLiteral("Anna")), rule(chatAppId)});
+    workspace.running = {application(chatAppId, 4)};
     auto card = makeCard();
     EXPECT_EQ(profileWrites, 0);
 
     QComboBox* menu = card->applicationMenu();
     EXPECT_EQ(menu->itemText(0), QStringLiteral("Select an app..."));
-    EXPECT_EQ(menu->currentData().toString(), chatId);
+    EXPECT_EQ(menu->currentData().toString(), chatAppId);
     card->setGroup(card->group());
     EXPECT_EQ(profileWrites, 0);
 
@@ -109,7 +109,7 @@ TEST_F(AppGroupCardTest, TheFolderButtonSetsTheChosenApplicationAndACancelChange
 
 TEST_F(AppGroupCardTest, RowsFollowTheGroupAndRemoveButtonsShowOnlyForSeveralRules)
 {
-    const auto anna = rule(chatId, QStringLiteral("Anna"));
+    const auto anna = rule(chatAppId, QStringLiteral("Anna"));
     setRules({anna});
     auto card = makeCard();
     quillorna::ContactRow* annaRow = card->contactRows().first();

@@ -15,7 +15,7 @@ using platform::WindowType;
 using profile_editing_test::ProfileEditingFixture;
 using quillorna::ContactRowModel;
 
-const QString chatId = QStringLiteral("org.example.Chat");
+const QString chatApplicationId = QStringLiteral("org.example.Chat");
 
 class ContactDetectionTest : public ProfileEditingFixture
 {
@@ -38,12 +38,12 @@ TEST_F(ContactDetectionTest, WindowTitlesAreCleanedSkippedWhenEmptyAndOfferedOnc
         {"trimmed", {"  Notes  "}, {"Notes"}},
         {"window order, equal titles once", {"Ben", "Anna — Chat", "Anna - Chat", "Ben"}, {"Ben", "Anna - Chat"}},
     };
-    const auto chat = application(chatId, 7);
+    const auto chat = application(chatApplicationId, 7);
     workspace.running = {application(QStringLiteral("org.example.Other"), 3), chat};
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         workspace.setWindowTitles(chat, testCase.titles);
-        EXPECT_EQ(quillorna::windowTitles(workspace, chatId), testCase.offered);
+        EXPECT_EQ(quillorna::windowTitles(workspace, chatApplicationId), testCase.offered);
     }
 }
 
@@ -51,25 +51,25 @@ TEST_F(ContactDetectionTest, AnApplicationThatIsNotRunningOrNoApplicationHasNoTi
 {
     workspace.running = {application(QStringLiteral("org.example.Other"), 3)};
     workspace.setWindowTitles(workspace.running.first(), {QStringLiteral("Anna")});
-    EXPECT_TRUE(quillorna::windowTitles(workspace, chatId).isEmpty());
+    EXPECT_TRUE(quillorna::windowTitles(workspace, chatApplicationId).isEmpty());
     EXPECT_TRUE(quillorna::windowTitles(workspace, QString()).isEmpty());
 }
 
 TEST_F(ContactDetectionTest, TheFirstRunningInstanceIsAsked)
 {
-    const auto first = application(chatId, 7);
-    const auto second = application(chatId, 8);
+    const auto first = application(chatApplicationId, 7);
+    const auto second = application(chatApplicationId, 8);
     workspace.running = {first, second};
     workspace.setWindowTitles(first, {QStringLiteral("Anna")});
     workspace.setWindowTitles(second, {QStringLiteral("Ben")});
-    EXPECT_EQ(quillorna::windowTitles(workspace, chatId), QStringList {QStringLiteral("Anna")});
+    EXPECT_EQ(quillorna::windowTitles(workspace, chatApplicationId), QStringList {QStringLiteral("Anna")});
 }
 
 TEST_F(ContactDetectionTest, DetectTakesASingleTitleAtOnceAndOffersSeveral)
 {
-    const auto chat = application(chatId, 7);
+    const auto chat = application(chatApplicationId, 7);
     workspace.running = {chat};
-    const auto detected = rule(chatId, QStringLiteral("old"));
+    const auto detected = rule(chatApplicationId, QStringLiteral("old"));
     setRules({detected});
     ContactRowModel row(binding(), detected.id, workspace);
     QSignalSpy pickerShown(&row, &ContactRowModel::titlePickerShownChanged);
@@ -111,8 +111,8 @@ TEST_F(ContactDetectionTest, DetectTakesASingleTitleAtOnceAndOffersSeveral)
 
 TEST_F(ContactDetectionTest, TheFilterIsStoredAsTypedAndOnlyForARuleThatStillExists)
 {
-    const auto kept = rule(chatId);
-    const auto gone = rule(chatId);
+    const auto kept = rule(chatApplicationId);
+    const auto gone = rule(chatApplicationId);
     setRules({kept, gone});
     ContactRowModel keptRow(binding(), kept.id, workspace);
     ContactRowModel goneRow(binding(), gone.id, workspace);

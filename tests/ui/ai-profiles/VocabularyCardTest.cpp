@@ -13,7 +13,6 @@ namespace {
 
 using namespace testing_support;
 using quillorna::GlossaryEntry;
-using quillorna::VocabularyCard;
 
 class VocabularyCardView : public AISettingsFixture
 {
@@ -28,7 +27,7 @@ protected:
 
     QList<GlossaryEntry> glossary() const { return settings.glossary(); }
 
-    VocabularyCard card {settings};
+    quillorna::VocabularyCard card {settings};
 };
 
 TEST_F(VocabularyCardView, AddAppendsRowsWithoutTakingTheFocus)

@@ -14,7 +14,7 @@ class KeychainProviderTest : public ui_test::KeyRegistryFixture
 {
 };
 
-const QString bullets12 = QString(12, QChar(0x2022));
+const QString twelveBullets = QString(12, QChar(0x2022));
 
 TEST_F(KeychainProviderTest, EntriesAreNamedByTheirCaseNamesOnly)
 {
@@ -223,9 +223,9 @@ TEST_F(KeychainProviderTest, MaskShowsFourCharactersOfLongKeysAndOnlyBulletsOfSh
         {"", std::nullopt},
         {"a", QString(1, QChar(0x2022))},
         {"12345678", QString(8, QChar(0x2022))},
-        {"123456789", "1234" + bullets12},
-        {"sk-proj-abcdefghijklmnop", "sk-p" + bullets12},
-        {accented, QString("e\u0301").repeated(4) + bullets12},
+        {"123456789", "1234" + twelveBullets},
+        {"sk-proj-abcdefghijklmnop", "sk-p" + twelveBullets},
+        {accented, QString("e\u0301").repeated(4) + twelveBullets},
         {QString("e\u0301").repeated(8), QString(8, QChar(0x2022))},
     };
     for (const auto& [stored, masked] : cases) {
@@ -276,14 +276,14 @@ TEST_F(KeychainProviderTest, BothOpenAIEntriesShareOneKeyAndOlderItemsAreFound)
 
     provider(Entry::openAISpeech).saveKey("sk-shared-123456");
     EXPECT_EQ(provider(Entry::openAIPostProcessing).currentKey(), "sk-shared-123456");
-    EXPECT_EQ(provider(Entry::openAIPostProcessing).maskedKey(), "sk-s" + bullets12);
+    EXPECT_EQ(provider(Entry::openAIPostProcessing).maskedKey(), "sk-s" + twelveBullets);
     provider(Entry::openAIPostProcessing).saveKey(std::nullopt);
     EXPECT_EQ(provider(Entry::openAISpeech).currentKey(), std::nullopt);
     EXPECT_EQ(changes.count(), 2);
 
     keys.plant(quillorna::apiKeys::olderLanguageModelService(), "openrouter", "sk-or-older-key");
     EXPECT_EQ(provider(Entry::openRouter).currentKey(), "sk-or-older-key");
-    EXPECT_EQ(provider(Entry::openRouter).maskedKey(), "sk-o" + bullets12);
+    EXPECT_EQ(provider(Entry::openRouter).maskedKey(), "sk-o" + twelveBullets);
 }
 
 }  // namespace
