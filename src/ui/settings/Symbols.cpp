@@ -120,11 +120,18 @@ QPixmap themePixmap(const SymbolEntry& entry, int size, qreal devicePixelRatio)
         if (iconName == nullptr) {
             break;
         }
-        const QIcon icon = QIcon::fromTheme(QString::fromLatin1(iconName));
-        if (icon.isNull()) {
+        // A lookup walks the theme's folders and a new icon parses its file again: each
+        // icon is looked up once, and what it parsed serves every size (main thread only).
+        static QHash<QString, QIcon> lookedUp;
+        const QString name = QString::fromLatin1(iconName);
+        auto icon = lookedUp.constFind(name);
+        if (icon == lookedUp.cend()) {
+            icon = lookedUp.insert(name, QIcon::fromTheme(name));
+        }
+        if (icon->isNull()) {
             continue;
         }
-        QPixmap pixmap = icon.pixmap(QSize(size, size), devicePixelRatio);
+        QPixmap pixmap = icon->pixmap(QSize(size, size), devicePixelRatio);
         if (!pixmap.isNull()) {
             return pixmap;
         }
