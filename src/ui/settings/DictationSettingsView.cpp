@@ -96,11 +96,7 @@ DictationSettingsView::DictationSettingsView(AppSettings& settings, platform::No
         stack->addWidget(engines);
     }
     // Filled after the page is shown, and hidden (not laid out) until then.
-    m_cards = new QWidget(column);
-    m_cards->hide();
-    auto* cards = new QVBoxLayout(m_cards);
-    cards->setContentsMargins(0, 0, 0, 0);
-    cards->setSpacing(16);
+    m_cards = belowFirstScreenColumn(column);
     stack->addWidget(m_cards);
     stack->addStretch(1);
 

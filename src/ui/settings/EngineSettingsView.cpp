@@ -58,11 +58,7 @@ EngineSettingsView::EngineSettingsView(AppSettings& settings, Services services,
     layout->addWidget(buildDefaultEngine());
     // The rest is below the first screen: built after the page is shown, into a container
     // that stays hidden (and is not laid out) until it is whole.
-    m_lowerSections = new QWidget(content);
-    m_lowerSections->hide();
-    auto* lower = new QVBoxLayout(m_lowerSections);
-    lower->setContentsMargins(0, 0, 0, 0);
-    lower->setSpacing(16);
+    m_lowerSections = belowFirstScreenColumn(content);
     layout->addWidget(m_lowerSections);
     layout->addStretch(1);
     m_deepgramKey = services.deepgramKey;
