@@ -5,6 +5,7 @@
 // Needs Xvfb, openbox and the test target window (built with the tests).
 
 #include "IdleProgram.h"
+#include "Median.h"
 #include "RunInApplication.h"
 
 #include "pipeline/AccessibilityService.h"
@@ -44,6 +45,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -195,19 +197,32 @@ std::optional<const char*> copyInAnotherProgram(
     return std::nullopt;
 }
 
+// The other program's window the text goes into, started on the desktop; none (and the
+// benchmark skipped with the reason) when there is no desktop or it does not start.
+std::unique_ptr<testing_support::TargetWindow> startTargetWindow(benchmark::State& state)
+{
+    if (!desktop) {
+        state.SkipWithError("no desktop session");
+        return nullptr;
+    }
+    auto target = std::make_unique<testing_support::TargetWindow>(
+        *desktop, QStringLiteral("QuillornaBenchTarget"), QStringLiteral("Notes"));
+    if (!target->start()) {
+        state.SkipWithError("target window did not start");
+        return nullptr;
+    }
+    return target;
+}
+
 // From the engine's final text to the paste key events sent to the X server: the stop,
 // clean-up, delivery into the frozen target (already in front), clipboard and XTest.
 void BM_FinalTextToPasteKeyEvents(benchmark::State& state)
 {
-    if (!desktop) {
-        state.SkipWithError("no desktop session");
+    const auto targetWindow = startTargetWindow(state);
+    if (!targetWindow) {
         return;
     }
-    testing_support::TargetWindow target(*desktop, QStringLiteral("QuillornaBenchTarget"), QStringLiteral("Notes"));
-    if (!target.start()) {
-        state.SkipWithError("target window did not start");
-        return;
-    }
+    testing_support::TargetWindow& target = *targetWindow;
     DeliveryRig rig;
     rig.settings.setKeepInClipboard(false);
     rig.settings.setClipboardRestoreDelay(0.1);
@@ -259,15 +274,11 @@ std::map<qint64, std::vector<double>> stallsByMegabytes;
 // image on the clipboard, 0 for a short text.
 void BM_WholeDictationLongestMainThreadStall(benchmark::State& state)
 {
-    if (!desktop) {
-        state.SkipWithError("no desktop session");
+    const auto targetWindow = startTargetWindow(state);
+    if (!targetWindow) {
         return;
     }
-    testing_support::TargetWindow target(*desktop, QStringLiteral("QuillornaBenchTarget"), QStringLiteral("Notes"));
-    if (!target.start()) {
-        state.SkipWithError("target window did not start");
-        return;
-    }
+    testing_support::TargetWindow& target = *targetWindow;
     DeliveryRig rig;
     rig.settings.setKeepInClipboard(false);
     rig.settings.setClipboardRestoreDelay(0.1);
@@ -322,26 +333,15 @@ BENCHMARK(BM_WholeDictationLongestMainThreadStall)
     ->UseManualTime()
     ->Iterations(5);
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 // The whole way into the other program's text field, including its request for the
 // clipboard's text and its own key handling.
 void BM_FinalTextToTextInTarget(benchmark::State& state)
 {
-    if (!desktop) {
-        state.SkipWithError("no desktop session");
+    const auto targetWindow = startTargetWindow(state);
+    if (!targetWindow) {
         return;
     }
-    testing_support::TargetWindow target(*desktop, QStringLiteral("QuillornaBenchTarget"), QStringLiteral("Notes"));
-    if (!target.start()) {
-        state.SkipWithError("target window did not start");
-        return;
-    }
+    testing_support::TargetWindow& target = *targetWindow;
     DeliveryRig rig;
     const auto silence = platform::setLogSink([](const QString&) {});
     int round = 0;

@@ -5,6 +5,7 @@
 // decoding the same speech with the same model at the same time. Needs Xvfb, openbox,
 // PulseAudio, flite, sox and pocketsphinx, and the test target window (built with the tests).
 
+#include "Median.h"
 #include "RunInApplication.h"
 
 #include "platform/linux/JsonFileUserDefaults.h"
@@ -227,8 +228,7 @@ public:
         if (m_failed || m_runs.empty()) {
             return std::nullopt;
         }
-        std::sort(m_runs.begin(), m_runs.end());
-        return m_runs[m_runs.size() / 2];
+        return median(m_runs);
     }
     int runs() const { return int(m_runs.size()); }
 

@@ -5,6 +5,7 @@
 // main thread is kept from its event loop from the request until a second after that.
 // Needs Xvfb, openbox, trayer and perf (linux-perf), with access to the kernel's tracepoints.
 
+#include "Median.h"
 #include "RunOnTrayDesktop.h"
 
 #include "support/DesktopSession.h"
@@ -258,13 +259,6 @@ std::optional<Opening> openReferenceWindow()
     auto opening = openThroughSocket(program.process().processId(), socketPath, "Reference Window");
     program.stop();
     return opening;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 // Each iteration opens both, one after the other, each in a fresh process. The time is the

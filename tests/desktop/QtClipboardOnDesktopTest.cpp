@@ -10,6 +10,14 @@
 
 namespace {
 
+// The size of the picture PNG bytes hold; invalid when they do not decode.
+QSize pngSize(const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    return QImageReader(&buffer, "png").read().size();
+}
+
 using testing_support::DesktopTest;
 
 class QtClipboardOnDesktopTest : public DesktopTest
@@ -68,9 +76,7 @@ TEST_F(QtClipboardOnDesktopTest, AnotherProgramsFormatsAreReadWholeWithoutThisTh
         const std::optional<QByteArray> data = read->data(c.format);
         ASSERT_TRUE(data) << read->formats.size();
         if (c.imageSize.isValid()) {
-            QBuffer buffer;
-            buffer.setData(*data);
-            EXPECT_EQ(QImageReader(&buffer, "png").read().size(), c.imageSize);
+            EXPECT_EQ(pngSize(*data), c.imageSize);
             EXPECT_FALSE(read->data(QStringLiteral("image/bmp")).value_or(QByteArray()).isEmpty());
         } else {
             EXPECT_EQ(*data, c.text);
@@ -105,9 +111,7 @@ TEST_F(QtClipboardOnDesktopTest, AReadingToldToStopAskingGetsItsFirstFormatWhole
     ASSERT_TRUE(read);
     ASSERT_EQ(read->formats.size(), 1);
     EXPECT_EQ(read->formats.first().first, QStringLiteral("image/png"));
-    QBuffer buffer;
-    buffer.setData(read->formats.first().second);
-    EXPECT_EQ(QImageReader(&buffer, "png").read().size(), QSize(1500, 1500));
+    EXPECT_EQ(pngSize(read->formats.first().second), QSize(1500, 1500));
 }
 
 // A reading keeps to its byte budget: a format that would pass it is left out, and what
@@ -136,9 +140,7 @@ TEST_F(QtClipboardOnDesktopTest, AReadingLeavesOutFormatsOverItsBudgetAndGetsThe
     EXPECT_LE(total, limits.maximumBytes);
     const std::optional<QByteArray> png = read.data(QStringLiteral("image/png"));
     ASSERT_TRUE(png);
-    QBuffer buffer;
-    buffer.setData(*png);
-    EXPECT_EQ(QImageReader(&buffer, "png").read().size(), QSize(700, 700));
+    EXPECT_EQ(pngSize(*png), QSize(700, 700));
     EXPECT_FALSE(read.data(QStringLiteral("image/bmp")));
 }
 
@@ -178,9 +180,7 @@ TEST_F(QtClipboardOnDesktopTest, AHeldBackReadingTakesNoPieceUntilResumedAndThen
     const platform::ClipboardContents read = reading.get();
     ASSERT_EQ(read.formats.size(), 1);
     EXPECT_EQ(read.formats.first().first, QStringLiteral("image/png"));
-    QBuffer buffer;
-    buffer.setData(read.formats.first().second);
-    EXPECT_EQ(QImageReader(&buffer, "png").read().size(), QSize(2500, 2500));
+    EXPECT_EQ(pngSize(read.formats.first().second), QSize(2500, 2500));
 }
 
 // What this program put there can only be answered by this thread, which is waiting: it
