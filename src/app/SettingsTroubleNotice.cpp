@@ -31,7 +31,9 @@ Wording wordingFor(const platform::StorageTrouble& trouble)
         return {QStringLiteral("Settings Cannot Be Saved"),
             QStringLiteral("Quillorna cannot save its settings (%1). Changes you make now are lost when it quits.")
                 .arg(trouble.reason),
-            QStringLiteral("Make this folder writable for your user, then start Quillorna again:\n%1").arg(path)};
+            QStringLiteral("Make this folder writable for your user, or free space on its disk, then start "
+                           "Quillorna again:\n%1")
+                .arg(path)};
     }
     return {};
 }

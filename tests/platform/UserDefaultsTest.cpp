@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <memory>
+
 using platform::JsonFileUserDefaults;
 
 namespace {
@@ -280,6 +283,116 @@ TEST_F(JsonFileUserDefaultsTest, AFolderThatCannotBeWrittenIsReportedOnceWithThe
     defaults.setInteger("counter", 4);
     defaults.synchronize();
     EXPECT_EQ(troubles.size(), 2u);
+}
+
+// A disk that takes `room` bytes in all and then reports itself full, or one that loses what
+// it was given at the sync or at the close.
+struct DiskFault {
+    const char* name;
+    std::optional<size_t> room;
+    int syncError = 0;
+    int closeError = 0;
+};
+
+void PrintTo(const DiskFault& fault, std::ostream* out)
+{
+    *out << fault.name;
+}
+
+platform::FileWriteCalls faultyDisk(const DiskFault& fault)
+{
+    platform::FileWriteCalls calls = platform::FileWriteCalls::system();
+    auto room = std::make_shared<std::optional<size_t>>(fault.room);
+    calls.write = [room, system = calls.write](int descriptor, const char* bytes, size_t count) -> ssize_t {
+        if (!*room) {
+            return system(descriptor, bytes, count);
+        }
+        if (**room == 0) {
+            errno = ENOSPC;
+            return -1;
+        }
+        const size_t taken = std::min(count, **room);
+        **room -= taken;
+        return system(descriptor, bytes, taken);
+    };
+    if (fault.syncError != 0) {
+        calls.sync = [error = fault.syncError](int) {
+            errno = error;
+            return -1;
+        };
+    }
+    if (fault.closeError != 0) {
+        calls.close = [error = fault.closeError, system = calls.close](int descriptor) {
+            system(descriptor);
+            errno = error;
+            return -1;
+        };
+    }
+    return calls;
+}
+
+class SettingsWriteOnAFaultyDisk : public JsonFileUserDefaultsTest, public ::testing::WithParamInterface<DiskFault>
+{
+};
+
+// A short write used to be renamed over the good file: the next start found it cut off,
+// set it aside and started as for a new user.
+TEST_P(SettingsWriteOnAFaultyDisk, LeavesTheFileAsItWasAndSaysSoOnce)
+{
+    {
+        JsonFileUserDefaults good(path());
+        good.setString("selectedEngine", "deepgram");
+        good.setString("customPresets", QString(40000, u'p'));
+        good.synchronize();
+    }
+    const QByteArray before = fileContents();
+    ASSERT_GT(before.size(), 40000);
+
+    testing_support::LogCapture log;
+    JsonFileUserDefaults defaults(path(), faultyDisk(GetParam()));
+    std::vector<platform::StorageTrouble> troubles;
+    defaults.setTroubleHandler([&](const platform::StorageTrouble& trouble) { troubles.push_back(trouble); });
+    for (const QString& engine : {QStringLiteral("whisper"), QStringLiteral("parakeet")}) {
+        defaults.setString("selectedEngine", engine);
+        defaults.synchronize();
+    }
+
+    EXPECT_EQ(fileContents(), before) << "the file on the disk is byte for byte what it was";
+    EXPECT_EQ(QDir(folder.filePath("Quillorna")).entryList(QDir::Files | QDir::Hidden), QStringList {"settings.json"})
+        << "no temporary file is left behind";
+    EXPECT_EQ(log.linesStartingWith("[Quillorna][settings] Could not write").size(), 2);
+    ASSERT_EQ(troubles.size(), 1u) << "the user hears of it once";
+    EXPECT_EQ(troubles[0].kind, platform::StorageTrouble::Kind::cannotWrite);
+    EXPECT_EQ(troubles[0].path, folder.filePath("Quillorna"));
+    EXPECT_FALSE(troubles[0].reason.isEmpty());
+    EXPECT_EQ(defaults.string("selectedEngine"), QStringLiteral("parakeet")) << "the change lives on in memory";
+    EXPECT_EQ(JsonFileUserDefaults(path()).string("selectedEngine"), QStringLiteral("deepgram"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, SettingsWriteOnAFaultyDisk,
+    ::testing::Values(DiskFault {"disk full after 24 KiB", 24 * 1024}, DiskFault {"disk already full", 0},
+        DiskFault {"sync fails", std::nullopt, EIO}, DiskFault {"close fails", std::nullopt, 0, EDQUOT}));
+
+TEST_F(JsonFileUserDefaultsTest, TheTemporaryFilesOfAnInterruptedWriteAreRemovedAtTheNextStart)
+{
+    writeFile("{\"selectedEngine\": \"deepgram\"}");
+    const QDir settingsFolder(folder.filePath("Quillorna"));
+    const QStringList kept {"settings.json", "settings.json.backup", "settings.json.unreadable-20260101-120000",
+        "settings.json.Ab3xYzQ", "notes.txt.Ab3xYz"};
+    for (const QString& name : kept.mid(1) + QStringList {"settings.json.Ab3xYz", "settings.json.0r9QkZ"}) {
+        QFile file(settingsFolder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{\"selectedEngine\": \"whis");
+    }
+
+    JsonFileUserDefaults defaults(path());
+
+    EXPECT_EQ(defaults.string("selectedEngine"), QStringLiteral("deepgram"));
+    QStringList left = settingsFolder.entryList(QDir::Files | QDir::Hidden);
+    QStringList expected = kept;
+    left.sort();
+    expected.sort();
+    EXPECT_EQ(left, expected);
 }
 
 TEST(UserDefaultsReads, MissingKeysAndOtherKindsReadAsEmptyValues)

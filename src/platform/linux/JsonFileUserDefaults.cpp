@@ -12,7 +12,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QObject>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -155,8 +154,9 @@ std::optional<QString> whyFolderCannotBeWritten(const QString& folder)
 
 }  // namespace
 
-JsonFileUserDefaults::JsonFileUserDefaults(QString filePath)
+JsonFileUserDefaults::JsonFileUserDefaults(QString filePath, FileWriteCalls writeCalls)
     : m_filePath(std::move(filePath))
+    , m_writeCalls(std::move(writeCalls))
     , m_turnEnd(std::make_unique<TurnEnd>([this] { writePending(); }))
 {
     if (const auto* application = QCoreApplication::instance()) {
@@ -249,6 +249,7 @@ void JsonFileUserDefaults::writePending()
 
 void JsonFileUserDefaults::load()
 {
+    removeInterruptedReplacements(m_filePath);
     QFile file(m_filePath);
     if (!file.exists()) {
         return;
@@ -318,16 +319,9 @@ void JsonFileUserDefaults::writeFile()
         root.insert(key, toJson(value));
     }
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
-    QSaveFile file(m_filePath);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly)) {
-        writeFailed(file.errorString());
-        return;
-    }
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(QJsonDocument(root).toJson(QJsonDocument::Indented));
-    if (!file.commit()) {
-        writeFailed(file.errorString());
+    if (const std::optional<QString> failure
+        = replaceFile(m_filePath, QJsonDocument(root).toJson(QJsonDocument::Indented), m_writeCalls)) {
+        writeFailed(*failure);
         return;
     }
     m_lastWriteFailed = false;

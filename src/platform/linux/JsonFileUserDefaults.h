@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/UserDefaults.h"
+#include "platform/linux/FileReplacement.h"
 
 #include <QJsonValue>
 
@@ -20,14 +21,16 @@ namespace platform {
 // replace (temporary file, then rename) once the ordinary events posted meanwhile have been
 // handled too: what a unit of work hands on to later turns is saved with it (a dictation's
 // outcome is one write, not one per piece). synchronize() writes at once. A crash never leaves the file half written,
-// and one unit of work is never half saved. A value of a kind the store cannot read (null, an object of another shape)
+// and one unit of work is never half saved; a write that cannot put every byte on the disk (a full disk) leaves the
+// file as it was. A value of a kind the store cannot read (null, an object of another shape)
 // stays in the file as it was until its key is assigned or removed. A file that cannot
 // be read at all is moved aside under a name of its own and the store starts empty. Both
 // that and a write that fails (the first after one that did not) are reported as trouble.
+// Temporary files of a write that a kill interrupted are removed when the store opens.
 class JsonFileUserDefaults : public UserDefaults
 {
 public:
-    explicit JsonFileUserDefaults(QString filePath);
+    explicit JsonFileUserDefaults(QString filePath, FileWriteCalls writeCalls = FileWriteCalls::system());
     // Writes what is still pending.
     ~JsonFileUserDefaults() override;
 
@@ -53,6 +56,7 @@ private:
     void writeFailed(const QString& reason);
 
     QString m_filePath;
+    FileWriteCalls m_writeCalls;
     mutable std::mutex m_mutex;
     std::map<QString, DefaultsValue> m_values;
     // Values read from the file that are no DefaultsValue, kept as they stood.

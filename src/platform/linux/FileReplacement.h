@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+#include <sys/types.h>
+
+namespace platform {
+
+// The system calls a file replacement makes once the temporary file is open; tests stand a
+// disk that fills up, or one that loses what it was given, in for the real one.
+struct FileWriteCalls {
+    std::function<ssize_t(int descriptor, const char* bytes, size_t count)> write;
+    std::function<int(int descriptor)> sync;
+    std::function<int(int descriptor)> close;
+
+    // The real system calls.
+    static FileWriteCalls system();
+};
+
+// Replaces the file at `path` with `contents` in one step: a temporary file beside it, only
+// its owner may read or write it, gets every byte and reaches the disk before it is renamed over the
+// old file. A write that falls short (a full disk), a sync or a close that fails, or a
+// rename that fails leaves the old file exactly as it was and no temporary file behind;
+// the reason is returned, in the system's words.
+std::optional<QString> replaceFile(const QString& path, const QByteArray& contents, const FileWriteCalls& calls);
+
+// Removes the temporary files a replacement of `path` left behind when the process was
+// killed in the middle of one.
+void removeInterruptedReplacements(const QString& path);
+
+}  // namespace platform
