@@ -6,13 +6,17 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace quillorna {
 namespace {
 
 const QString settingsOption = QStringLiteral("--settings");
 const QString helpOption = QStringLiteral("--help");
+const QString shortHelpOption = QStringLiteral("-h");
+const QString displayOption = QStringLiteral("display");
 const QString versionOption = QStringLiteral("--version");
 
 // The options QApplication takes for itself, written with one dash or two; the first ones
@@ -45,10 +49,32 @@ int qtOptionLength(const QString& argument)
     return 0;
 }
 
-void print(std::FILE* stream, const QString& text)
+// The value of Qt's option at `index` that is `name`, attached or the next argument.
+std::optional<QString> qtOptionValue(const QStringList& arguments, qsizetype index, QStringView name)
 {
-    std::fputs(text.toLocal8Bit().constData(), stream);
-    std::fflush(stream);
+    const QString& argument = arguments.at(index);
+    const QStringView bare = QStringView(argument).mid(argument.startsWith(u"--") ? 2 : 1);
+    if (bare == name) {
+        return index + 1 < arguments.size() ? std::optional(arguments.at(index + 1)) : std::nullopt;
+    }
+    if (bare.startsWith(name) && bare.mid(name.size()).startsWith(u'=')) {
+        return bare.mid(name.size() + 1).toString();
+    }
+    return std::nullopt;
+}
+
+// Whether all of `text` reached `stream`; says why not on standard error, as command-line
+// tools do.
+bool print(std::FILE* stream, const QString& text)
+{
+    const QByteArray bytes = text.toLocal8Bit();
+    const bool written = std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream) == size_t(bytes.size())
+        && std::fflush(stream) == 0 && !std::ferror(stream);
+    if (!written) {
+        const int error = errno;
+        std::fprintf(stderr, "quillorna: write error: %s\n", std::strerror(error));
+    }
+    return written;
 }
 
 }  // namespace
@@ -57,9 +83,10 @@ CommandLineRequest readCommandLine(const QStringList& arguments)
 {
     bool wantsHelp = false;
     bool wantsVersion = false;
+    QString display;
     for (qsizetype index = 0; index < arguments.size(); ++index) {
         const QString& argument = arguments.at(index);
-        if (argument == helpOption) {
+        if (argument == helpOption || argument == shortHelpOption) {
             wantsHelp = true;
         } else if (argument == versionOption) {
             wantsVersion = true;
@@ -68,16 +95,19 @@ CommandLineRequest readCommandLine(const QStringList& arguments)
             if (length == 0) {
                 return {CommandLineRequest::Action::rejectArguments, argument};
             }
+            if (const std::optional<QString> value = qtOptionValue(arguments, index, displayOption)) {
+                display = *value;
+            }
             index += length - 1;
         }
     }
     if (wantsHelp) {
-        return {CommandLineRequest::Action::printUsage, {}};
+        return {CommandLineRequest::Action::printUsage, {}, display};
     }
     if (wantsVersion) {
-        return {CommandLineRequest::Action::printVersion, {}};
+        return {CommandLineRequest::Action::printVersion, {}, display};
     }
-    return {};
+    return {CommandLineRequest::Action::run, {}, display};
 }
 
 QString usageText()
@@ -91,7 +121,7 @@ QString usageText()
                           "Options:\n"
                           "  --settings  open the settings window at start-up; when Quillorna already runs,\n"
                           "              bring its settings window to the front\n"
-                          "  --help      show this help and exit\n"
+                          "  -h, --help  show this help and exit\n"
                           "  --version   show the version and exit\n");
 }
 
@@ -100,22 +130,25 @@ QString versionText()
     return QStringLiteral("Quillorna ") + platform::AppVersion::current().withBuildNumber();
 }
 
-std::optional<int> answerCommandLine(int argc, char** argv)
+QStringList commandLineArguments(int argc, char** argv)
 {
     QStringList arguments;
     for (int index = 1; index < argc; ++index) {
         arguments.append(QString::fromLocal8Bit(argv[index]));
     }
-    const CommandLineRequest request = readCommandLine(arguments);
+    return arguments;
+}
+
+std::optional<int> answerCommandLine(const CommandLineRequest& request)
+{
+    constexpr int writeFailed = 1;
     switch (request.action) {
     case CommandLineRequest::Action::run:
         return std::nullopt;
     case CommandLineRequest::Action::printUsage:
-        print(stdout, usageText());
-        return 0;
+        return print(stdout, usageText()) ? 0 : writeFailed;
     case CommandLineRequest::Action::printVersion:
-        print(stdout, versionText() + u'\n');
-        return 0;
+        return print(stdout, versionText() + u'\n') ? 0 : writeFailed;
     case CommandLineRequest::Action::rejectArguments:
         print(stderr,
             (request.offending.startsWith(u'-') ? QStringLiteral("Unknown option: %1\n\n")

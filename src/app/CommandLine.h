@@ -19,9 +19,14 @@ struct CommandLineRequest {
     };
     Action action = Action::run;
     QString offending;
+    // The X display Qt's -display option names; empty when the environment's is used.
+    QString display;
 
     bool operator==(const CommandLineRequest&) const = default;
 };
+
+// The program's arguments without its name.
+QStringList commandLineArguments(int argc, char** argv);
 
 // `arguments` without the program's name. Qt's own options (-platform xcb, -session <id>
 // from the session manager, ...) are left to Qt and are not the program's concern here.
@@ -32,7 +37,8 @@ QString usageText();
 QString versionText();
 
 // Answers --help, --version and arguments the program does not take on the spot: prints
-// what they ask for and gives the exit status; nothing when the program is to run.
-std::optional<int> answerCommandLine(int argc, char** argv);
+// what they ask for and gives the exit status; nothing when the program is to run. An
+// answer that cannot be written out in full (a full disk, a closed pipe) fails with 1.
+std::optional<int> answerCommandLine(const CommandLineRequest& request);
 
 }  // namespace quillorna

@@ -53,11 +53,13 @@ int main(int argc, char** argv)
 {
     // --help, --version and unknown options are answered before anything starts: no display,
     // no settings, no contact with a running copy.
-    if (const std::optional<int> status = quillorna::answerCommandLine(argc, argv)) {
+    const quillorna::CommandLineRequest request
+        = quillorna::readCommandLine(quillorna::commandLineArguments(argc, argv));
+    if (const std::optional<int> status = quillorna::answerCommandLine(request)) {
         return *status;
     }
     platform::makeStandardOutputLineBuffered();
-    if (const auto missing = platform::x11::missingX11Session()) {
+    if (const auto missing = platform::x11::missingX11Session(request.display)) {
         std::fprintf(stderr, "%s\n", qPrintable(*missing));
         return 1;
     }

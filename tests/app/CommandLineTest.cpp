@@ -33,6 +33,7 @@ TEST_P(ReadCommandLine, AsksForWhatTheArgumentsSay)
     const CommandLineRequest request = quillorna::readCommandLine(GetParam().arguments);
     EXPECT_EQ(request.action, GetParam().expected.action);
     EXPECT_EQ(request.offending, GetParam().expected.offending);
+    EXPECT_EQ(request.display, GetParam().expected.display);
 }
 
 const CommandLineRequest run {Action::run, {}};
@@ -49,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReadCommandLine,
         CommandLineCase {"help wins over version", {"--version", "--help"}, usage},
         CommandLineCase {"help beside settings", {"--settings", "--help"}, usage},
         CommandLineCase {"unknown option", {"--bogus"}, rejected("--bogus")},
-        CommandLineCase {"unknown short option", {"-h"}, rejected("-h")},
+        CommandLineCase {"short help", {"-h"}, usage}, CommandLineCase {"unknown short option", {"-v"}, rejected("-v")},
         CommandLineCase {"unknown option wins over help", {"--help", "--verbose"}, rejected("--verbose")},
         CommandLineCase {"option with a value attached", {"--settings=general"}, rejected("--settings=general")},
         CommandLineCase {"a stray word", {"settings"}, rejected("settings")},
@@ -61,7 +62,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReadCommandLine,
         CommandLineCase {"Qt option with its value attached", {"-style=Fusion", "--version"}, version},
         CommandLineCase {"Qt flag", {"-reverse"}, run},
         CommandLineCase {"a Qt option's value is not read as an option", {"-title", "--bogus"}, run},
-        CommandLineCase {"a Qt flag takes no value", {"-reverse", "stray"}, rejected("stray")}),
+        CommandLineCase {"a Qt flag takes no value", {"-reverse", "stray"}, rejected("stray")},
+        // Qt opens the display the command line names, not $DISPLAY: the check before the
+        // start has to look at that one.
+        CommandLineCase {"display", {"-display", ":9"}, {Action::run, {}, ":9"}},
+        CommandLineCase {"display with two dashes, attached", {"--display=:9", "--settings"}, {Action::run, {}, ":9"}},
+        CommandLineCase {"the last display counts", {"-display", ":8", "-display", ":9"}, {Action::run, {}, ":9"}},
+        CommandLineCase {"display name without its value", {"-display"}, run}),
     [](const auto& info) {
         std::string name = info.param.name;
         std::replace_if(
@@ -72,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReadCommandLine,
 TEST(CommandLineTexts, TheUsageNamesEveryOptionTheProgramTakes)
 {
     const QString usage = quillorna::usageText();
-    for (const char* option : {"--settings", "--help", "--version"}) {
+    for (const char* option : {"--settings", "-h", "--help", "--version"}) {
         EXPECT_TRUE(usage.contains(QString::fromUtf8(option))) << option;
     }
     EXPECT_TRUE(usage.startsWith(QStringLiteral("Usage: quillorna"))) << usage.toStdString();

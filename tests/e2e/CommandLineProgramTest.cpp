@@ -29,6 +29,7 @@ const QString versionLine = quillorna::versionText() + u'\n';
 
 const OptionCase optionCases[] = {
     {"help", {"--help"}, 0, quillorna::usageText(), {}},
+    {"short help", {"-h"}, 0, quillorna::usageText(), {}},
     {"version", {"--version"}, 0, versionLine, {}},
     {"help beside settings", {"--settings", "--help"}, 0, quillorna::usageText(), {}},
     {"unknown option", {"--bogus"}, 2, {}, QStringLiteral("Unknown option: --bogus\n\n") + quillorna::usageText()},
@@ -91,6 +92,41 @@ TEST_P(CommandLineBesideARunningCopy, AnswersWithoutContactingIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CommandLineBesideARunningCopy, ::testing::ValuesIn(optionCases));
+
+// An answer that does not reach its reader (here a full disk) is a failure, as it is for the
+// system's own command-line tools; it used to exit with success.
+TEST(CommandLineOptions, AnAnswerThatCannotBeWrittenFails)
+{
+    QTemporaryDir root;
+    const QProcessEnvironment environment = ServiceProcess::privateEnvironment(root.path());
+    for (const QString& option : {QStringLiteral("--help"), QStringLiteral("-h"), QStringLiteral("--version")}) {
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.setStandardOutputFile(QStringLiteral("/dev/full"));
+        program.start(QStringLiteral(QUILLORNA_APP_BINARY), {option});
+        ASSERT_TRUE(program.waitForFinished(30000)) << "it did not end by itself";
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << option.toStdString();
+        EXPECT_EQ(program.exitCode(), 1) << option.toStdString();
+        EXPECT_EQ(QString::fromLocal8Bit(program.readAllStandardError()),
+            QStringLiteral("quillorna: write error: No space left on device\n"))
+            << option.toStdString();
+    }
+}
+
+// Qt opens the display named by -display, not $DISPLAY; one where no X server answers used
+// to pass the check (the environment's display answers) and then abort the program in Qt.
+TEST_F(ProgramOnDesktopTest, ADisplayOnTheCommandLineWithoutAnXServerIsSaidInOneLine)
+{
+    QProcess program;
+    program.setProcessEnvironment(session.environment());
+    program.start(QStringLiteral(QUILLORNA_APP_BINARY), {QStringLiteral("-display"), QStringLiteral(":32761")});
+    ASSERT_TRUE(program.waitForFinished(30000)) << "it did not end by itself";
+
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "not killed by a signal (no abort, no core dump)";
+    EXPECT_EQ(program.exitCode(), 1);
+    EXPECT_EQ(QString::fromLocal8Bit(program.readAllStandardError()),
+        QStringLiteral("Quillorna needs an X11 session, and no X server answers at DISPLAY=:32761.\n"));
+}
 
 }  // namespace
 }  // namespace e2e_test

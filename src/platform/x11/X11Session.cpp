@@ -6,13 +6,13 @@
 
 namespace platform::x11 {
 
-std::optional<QString> missingX11Session()
+std::optional<QString> missingX11Session(const QString& requestedDisplay)
 {
     const QByteArray chosenPlatform = qgetenv("QT_QPA_PLATFORM");
     if (!chosenPlatform.isEmpty() && !chosenPlatform.startsWith("xcb")) {
         return std::nullopt;
     }
-    const QByteArray display = qgetenv("DISPLAY");
+    const QByteArray display = requestedDisplay.isEmpty() ? qgetenv("DISPLAY") : requestedDisplay.toLocal8Bit();
     if (display.isEmpty()) {
         return QStringLiteral("Quillorna needs an X11 session, and DISPLAY is not set: start it from an X11 desktop "
                               "session (under Wayland, XWayland provides one).");

@@ -9,8 +9,9 @@ namespace platform::x11 {
 // Why this program cannot start on this desktop, as one line for the terminal, or nothing
 // when an X server answers (or another Qt platform was chosen on purpose, as the tests
 // choose "offscreen"). Asked before the application object exists: without an X server
-// Qt's own start aborts the process with a core dump.
-std::optional<QString> missingX11Session();
+// Qt's own start aborts the process with a core dump. `requestedDisplay` is the display the
+// command line names (Qt's -display), which Qt opens instead of $DISPLAY; empty for $DISPLAY.
+std::optional<QString> missingX11Session(const QString& requestedDisplay = {});
 
 // Sets up how Qt talks to the X server; called before the application object exists.
 // The dictation card animates its icon thirty times a second. With images in memory
