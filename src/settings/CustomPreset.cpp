@@ -15,23 +15,9 @@ QJsonObject CustomPreset::toJson() const
 
 Decoded<CustomPreset> CustomPreset::fromJson(const QJsonValue& value)
 {
-    const auto object = json::requireObject(value);
-    if (!object) {
-        return object.error();
-    }
-    auto id = json::requireUuid(*object, QStringLiteral("id"));
-    if (!id) {
-        return id.error();
-    }
-    auto name = json::requireString(*object, QStringLiteral("name"));
-    if (!name) {
-        return name.error();
-    }
-    auto promptText = json::requireString(*object, QStringLiteral("promptText"));
-    if (!promptText) {
-        return promptText.error();
-    }
-    return CustomPreset {*id, std::move(name).value(), std::move(promptText).value()};
+    json::ObjectReader reader(value);
+    return reader.finish(CustomPreset {reader.uuid(QStringLiteral("id")), reader.string(QStringLiteral("name")),
+        reader.string(QStringLiteral("promptText"))});
 }
 
 size_t qHash(const CustomPreset& preset, size_t seed) noexcept

@@ -15,23 +15,9 @@ QJsonObject DetectionRule::toJson() const
 
 Decoded<DetectionRule> DetectionRule::fromJson(const QJsonValue& value)
 {
-    const auto object = json::requireObject(value);
-    if (!object) {
-        return object.error();
-    }
-    auto id = json::requireUuid(*object, QStringLiteral("id"));
-    if (!id) {
-        return id.error();
-    }
-    auto bundle = json::requireString(*object, QStringLiteral("appBundleIdentifier"));
-    if (!bundle) {
-        return bundle.error();
-    }
-    auto contact = json::requireString(*object, QStringLiteral("contactFilter"));
-    if (!contact) {
-        return contact.error();
-    }
-    return DetectionRule {*id, std::move(bundle).value(), std::move(contact).value()};
+    json::ObjectReader reader(value);
+    return reader.finish(DetectionRule {reader.uuid(QStringLiteral("id")),
+        reader.string(QStringLiteral("appBundleIdentifier")), reader.string(QStringLiteral("contactFilter"))});
 }
 
 size_t qHash(const DetectionRule& rule, size_t seed) noexcept

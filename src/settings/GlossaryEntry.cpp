@@ -17,23 +17,9 @@ QJsonObject GlossaryEntry::toJson() const
 
 Decoded<GlossaryEntry> GlossaryEntry::fromJson(const QJsonValue& value)
 {
-    const auto object = json::requireObject(value);
-    if (!object) {
-        return object.error();
-    }
-    auto id = json::requireUuid(*object, QStringLiteral("id"));
-    if (!id) {
-        return id.error();
-    }
-    auto canonical = json::requireString(*object, QStringLiteral("canonical"));
-    if (!canonical) {
-        return canonical.error();
-    }
-    auto aliases = json::requireStringArray(*object, QStringLiteral("aliases"));
-    if (!aliases) {
-        return aliases.error();
-    }
-    return GlossaryEntry {*id, std::move(canonical).value(), std::move(aliases).value()};
+    json::ObjectReader reader(value);
+    return reader.finish(GlossaryEntry {reader.uuid(QStringLiteral("id")), reader.string(QStringLiteral("canonical")),
+        reader.stringArray(QStringLiteral("aliases"))});
 }
 
 size_t qHash(const GlossaryEntry& entry, size_t seed) noexcept

@@ -128,6 +128,16 @@ Decoded<QStringList> requireStringArray(const QJsonObject& object, const QString
     return strings;
 }
 
+ObjectReader::ObjectReader(const QJsonValue& value)
+{
+    Decoded<QJsonObject> object = requireObject(value);
+    if (object) {
+        m_object = std::move(object).value();
+    } else {
+        m_error = object.error();
+    }
+}
+
 Decoded<QJsonArray> parseArray(const QByteArray& data)
 {
     QJsonParseError parseError;
