@@ -508,6 +508,10 @@ ClipboardContents readSelection(const QByteArray& displayName, SelectionKind sel
             if (format.target == latin1String) {
                 data = QString::fromLatin1(*data).toUtf8();
             }
+            // Latin-1 text grows in UTF-8.
+            if (data->size() > budget) {
+                continue;
+            }
             read.formats.append({format.name, *data});
             budget -= data->size();
         }
