@@ -306,7 +306,8 @@ TEST_F(QtClipboardOnDesktopTest, AnotherProgramsPrimarySelectionIsReadAndPutBack
     showQtTheTimeOfNow();
     const quint64 beforeThePutBack = clipboard.selectionChangeCount();
     clipboard.setSelectionContents(*read);
-    EXPECT_NE(clipboard.selectionChangeCount(), beforeThePutBack);
+    const quint64 afterThePutBack = clipboard.selectionChangeCount();
+    EXPECT_NE(afterThePutBack, beforeThePutBack);
     platform::x11::SelectionReadControl control;
     auto readBack = std::async(std::launch::async, [&] {
         return platform::x11::readSelection(
@@ -315,6 +316,7 @@ TEST_F(QtClipboardOnDesktopTest, AnotherProgramsPrimarySelectionIsReadAndPutBack
     // This thread answers for what it put there.
     ASSERT_TRUE(waitFor([&] { return readBack.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
     EXPECT_EQ(readBack.get(), *read);
+    EXPECT_EQ(clipboard.selectionChangeCount(), afterThePutBack) << "our own write counts once, its readers not";
 }
 
 // What this program put there can only be answered by this thread, which is waiting: it
