@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace quillorna {
 namespace {
@@ -169,6 +170,13 @@ bool AccessibilityService::pasteWithCommandV(const QString& text)
 {
     platform::Clipboard& clipboard = m_desktop.clipboard;
     const bool restores = !m_settings.keepInClipboard();
+    // The window that will get the keys: terminals paste with keys of their own, and those
+    // of the xterm family paste the primary selection.
+    const auto front = m_desktop.workspace.frontmostApplication();
+    const std::optional<QString> windowClass = front ? front->bundleIdentifier : std::nullopt;
+    const platform::PasteKeys keys = pasteKeysForWindowClass(windowClass);
+    const bool pastesSelection = keys == platform::PasteKeys::shiftInsert;
+
     // While an earlier paste's restore is still pending and the clipboard holds that
     // dictation, what the user had before is the thing to bring back, not our dictation.
     // Otherwise what was noted during the dictation, unless the clipboard changed since.
@@ -185,20 +193,35 @@ bool AccessibilityService::pasteWithCommandV(const QString& text)
         m_rememberedClipboard->reading->cancel();
     }
     m_rememberedClipboard.reset();
+    // The primary selection the same way, read when these keys paste it; one an earlier
+    // paste took over stays due for its restore, whatever keys this paste uses.
+    std::shared_ptr<platform::ClipboardReading> previousSelection;
+    if (m_pendingRestore && m_pendingRestore->selection
+        && clipboard.selectionChangeCount() == m_pendingRestore->selection->expectedChangeCount) {
+        previousSelection = m_pendingRestore->selection->original;
+    } else if (restores && pastesSelection) {
+        previousSelection = clipboard.startReadingSelection();
+    }
     // The paste does not wait for the owner of a large image to send it: what was asked for
     // before we take the clipboard arrives meanwhile, and the restore waits for it.
     if (previous && restores) {
         previous->stopAsking(firstQuestionWait);
     }
-    // Until the paste keys are out (this function returns), the owner sends no more of a
-    // large image: the X server copying a piece of it keeps each of our requests waiting.
-    const std::shared_ptr<platform::ClipboardReading> heldBack = restores ? previous : nullptr;
-    if (heldBack) {
-        heldBack->holdBack();
+    if (previousSelection && restores && pastesSelection) {
+        previousSelection->stopAsking(firstQuestionWait);
     }
-    const auto resumeReading = qScopeGuard([heldBack] {
-        if (heldBack) {
-            heldBack->resume();
+    // Until the paste keys are out (this function returns), the owners send no more of a
+    // large image: the X server copying a piece of it keeps each of our requests waiting.
+    std::vector<std::shared_ptr<platform::ClipboardReading>> heldBack;
+    for (const auto& reading : {previous, previousSelection}) {
+        if (reading && restores) {
+            reading->holdBack();
+            heldBack.push_back(reading);
+        }
+    }
+    const auto resumeReadings = qScopeGuard([heldBack] {
+        for (const auto& reading : heldBack) {
+            reading->resume();
         }
     });
     if (m_pendingRestore) {
@@ -206,13 +229,8 @@ bool AccessibilityService::pasteWithCommandV(const QString& text)
         m_pendingRestore.reset();
     }
 
-    // The window that will get the keys: terminals paste with keys of their own.
-    const auto front = m_desktop.workspace.frontmostApplication();
-    const std::optional<QString> windowClass = front ? front->bundleIdentifier : std::nullopt;
-    const platform::PasteKeys keys = pasteKeysForWindowClass(windowClass);
-
     clipboard.setText(text);
-    if (keys == platform::PasteKeys::shiftInsert) {
+    if (pastesSelection) {
         clipboard.setSelectionText(text);
     }
     const quint64 expectedChangeCount = clipboard.changeCount();
@@ -233,7 +251,10 @@ bool AccessibilityService::pasteWithCommandV(const QString& text)
     }
     const auto delay
         = std::chrono::milliseconds(std::llround(std::max(0.0, m_settings.clipboardRestoreDelay()) * 1000));
-    PendingRestore pending {expectedChangeCount, handOversBeforePaste, std::move(previous), {}};
+    PendingRestore pending {expectedChangeCount, handOversBeforePaste, std::move(previous), std::nullopt, {}};
+    if (previousSelection) {
+        pending.selection = PendingRestore::Selection {clipboard.selectionChangeCount(), std::move(previousSelection)};
+    }
     pending.work
         = m_clock.schedule(delay, this, [this] { restoreOncePasted(untakenPasteGrace, clipboardArrivalWait); });
     m_pendingRestore = std::move(pending);
@@ -253,7 +274,11 @@ void AccessibilityService::restoreOncePasted(std::chrono::milliseconds graceLeft
     // The owner of a large image may still be sending it.
     const std::optional<platform::ClipboardContents> original
         = m_pendingRestore->original->waitForContents(std::chrono::milliseconds(0));
-    if ((waitingForThePaste && graceLeft > 0ms) || (!original && arrivalLeft > 0ms)) {
+    const std::optional<platform::ClipboardContents> originalSelection = m_pendingRestore->selection
+        ? m_pendingRestore->selection->original->waitForContents(std::chrono::milliseconds(0))
+        : std::nullopt;
+    const bool arrived = original && (!m_pendingRestore->selection || originalSelection);
+    if ((waitingForThePaste && graceLeft > 0ms) || (!arrived && arrivalLeft > 0ms)) {
         const auto step = std::chrono::milliseconds(handOverPollInterval);
         m_pendingRestore->work = m_clock.schedule(step, this, [this, graceLeft, arrivalLeft, step] {
             restoreOncePasted(std::max(graceLeft - step, 0ms), std::max(arrivalLeft - step, 0ms));
@@ -262,6 +287,16 @@ void AccessibilityService::restoreOncePasted(std::chrono::milliseconds graceLeft
     }
     const PendingRestore due = std::move(*m_pendingRestore);
     m_pendingRestore.reset();
+    if (due.selection) {
+        if (!originalSelection) {
+            due.selection->original->cancel();
+            platform::logLine(QStringLiteral("[Quillorna][clipboard] The primary selection's earlier contents did "
+                                             "not arrive in time; they are not put back"));
+        } else if (m_desktop.clipboard.selectionChangeCount() == due.selection->expectedChangeCount) {
+            // Unless the user selected something after the paste.
+            m_desktop.clipboard.setSelectionContents(*originalSelection);
+        }
+    }
     if (!original) {
         due.original->cancel();
         platform::logLine(QStringLiteral(

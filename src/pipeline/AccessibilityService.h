@@ -24,8 +24,9 @@ class AppSettings;
 // Puts finished text into another application as if the user had pasted it: follows the
 // last application other than this one that came to the front, brings a target to the
 // front and confirms it, puts the text on the clipboard and presses the paste keys, and
-// puts back what the clipboard held before after a delay. When pasting cannot be done,
-// the text stays on the clipboard for the user.
+// puts back what the clipboard held before after a delay; the same for the primary
+// selection when the keys paste that. When pasting cannot be done, the text stays on the
+// clipboard for the user.
 class AccessibilityService : public QObject, public TextDelivery
 {
     Q_OBJECT
@@ -72,11 +73,16 @@ private:
     void restoreOncePasted(std::chrono::milliseconds graceLeft, std::chrono::milliseconds arrivalLeft);
 
     // A restore that has not run yet, with the reading of what the user had before our
-    // first paste.
+    // first paste, on the clipboard and, when a paste took it over, the primary selection.
     struct PendingRestore {
         quint64 expectedChangeCount = 0;
         quint64 handOversBeforePaste = 0;
         std::shared_ptr<platform::ClipboardReading> original;
+        struct Selection {
+            quint64 expectedChangeCount = 0;
+            std::shared_ptr<platform::ClipboardReading> original;
+        };
+        std::optional<Selection> selection;
         platform::ScheduledWork work;
     };
 

@@ -27,6 +27,11 @@ std::shared_ptr<ClipboardReading> Clipboard::startReadingContents()
     return std::make_shared<FinishedReading>(contents());
 }
 
+std::shared_ptr<ClipboardReading> Clipboard::startReadingSelection()
+{
+    return std::make_shared<FinishedReading>(selectionContents());
+}
+
 std::optional<QByteArray> ClipboardContents::data(const QString& format) const
 {
     for (const auto& [name, bytes] : formats) {

@@ -65,8 +65,14 @@ public:
     virtual std::optional<QString> text() const = 0;
     // Offers the text as the primary selection too: what Shift+Insert and the middle mouse
     // button paste in X terminals. Another program taking it counts as a hand-over; the
-    // change count does not move.
+    // change count does not move, the selection's own does.
     virtual void setSelectionText(const QString& text) = 0;
+    // The same for the primary selection, which another program may own while the
+    // clipboard belongs to a third.
+    virtual ClipboardContents selectionContents() const = 0;
+    virtual std::shared_ptr<ClipboardReading> startReadingSelection();
+    virtual void setSelectionContents(const ClipboardContents& contents) = 0;
+    virtual quint64 selectionChangeCount() const = 0;
     virtual quint64 changeCount() const = 0;
     // How many times another program has taken what this program put on the clipboard: the
     // application in front pasting it, or a clipboard manager keeping a copy. Our own reads

@@ -1,4 +1,5 @@
 #include "DesktopFixture.h"
+#include "SelectionOwner.h"
 
 #include "platform/linux/QtClipboard.h"
 #include "platform/x11/X11SelectionReader.h"
@@ -19,9 +20,38 @@ QSize pngSize(const QByteArray& bytes)
 }
 
 using testing_support::DesktopTest;
+using testing_support::SelectionOwner;
 
 class QtClipboardOnDesktopTest : public DesktopTest
 {
+protected:
+    // Qt claims the clipboard with the newest server time it has seen, and the server turns
+    // down a claim older than the last one: after another client's claim, made while this
+    // thread was blocked reading, Qt is shown the time of now (a change of a root window
+    // property) for the next test's claim to hold.
+    void TearDown() override
+    {
+        if (connection) {
+            showQtTheTimeOfNow();
+        }
+    }
+
+    void showQtTheTimeOfNow()
+    {
+        const platform::x11::Atom marker = connection->atom("_QUILLORNA_TEST_NOW");
+        bool seen = false;
+        const auto subscription = connection->addEventHandler([&](xcb_generic_event_t* event) {
+            if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+                const auto* change = reinterpret_cast<xcb_property_notify_event_t*>(event);
+                seen = seen || (change->window == connection->rootWindow() && change->atom == marker);
+            }
+            return false;
+        });
+        xcb_change_property(connection->connection(), XCB_PROP_MODE_APPEND, connection->rootWindow(), marker,
+            XCB_ATOM_STRING, 8, 0, nullptr);
+        xcb_flush(connection->connection());
+        EXPECT_TRUE(waitFor([&] { return seen; }));
+    }
 };
 
 TEST_F(QtClipboardOnDesktopTest, AnotherProgramTakingOurTextCountsAsAHandOverAndOurOwnReadsDoNot)
@@ -130,8 +160,8 @@ TEST_F(QtClipboardOnDesktopTest, AReadingLeavesOutFormatsOverItsBudgetAndGetsThe
     platform::x11::SelectionReadControl control;
     platform::x11::SelectionReadLimits limits;
     limits.maximumBytes = 2'000'000;
-    const platform::ClipboardContents read
-        = platform::x11::readClipboardSelection(session->display().toLocal8Bit(), control, limits);
+    const platform::ClipboardContents read = platform::x11::readSelection(
+        session->display().toLocal8Bit(), platform::x11::SelectionKind::clipboard, control, limits);
 
     qint64 total = 0;
     for (const auto& [format, bytes] : read.formats) {
@@ -167,8 +197,8 @@ TEST_F(QtClipboardOnDesktopTest, AHeldBackReadingTakesNoPieceUntilResumedAndThen
     limits.longestHold = std::chrono::milliseconds(3000);
     std::promise<void> asked;
     auto reading = std::async(std::launch::async, [&] {
-        return platform::x11::readClipboardSelection(
-            session->display().toLocal8Bit(), control, limits, [&] { asked.set_value(); });
+        return platform::x11::readSelection(session->display().toLocal8Bit(), platform::x11::SelectionKind::clipboard,
+            control, limits, [&] { asked.set_value(); });
     });
 
     ASSERT_EQ(asked.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready)
@@ -181,6 +211,112 @@ TEST_F(QtClipboardOnDesktopTest, AHeldBackReadingTakesNoPieceUntilResumedAndThen
     ASSERT_EQ(read.formats.size(), 1);
     EXPECT_EQ(read.formats.first().first, QStringLiteral("image/png"));
     EXPECT_EQ(pngSize(read.formats.first().second), QSize(2500, 2500));
+}
+
+// An owner that keeps appending to the property while it is read cannot make a format
+// larger than the budget: every slice counts, and a format that passes it is left out.
+TEST_F(QtClipboardOnDesktopTest, AFormatThatKeepsGrowingWhileItIsReadIsHeldToTheBudget)
+{
+    SelectionOwner owner(session->display().toLocal8Bit(),
+        SelectionOwner::Offer {.targets = {"TARGETS", "text/html", "UTF8_STRING"},
+            .data = {{"text/html", QByteArray(2 * 1024 * 1024, 'h')}, {"UTF8_STRING", "the user's own text"}},
+            .growingFormat = "text/html",
+            .growingUpTo = 96 * 1024 * 1024});
+    ASSERT_TRUE(owner.owns());
+
+    platform::x11::SelectionReadControl control;
+    platform::x11::SelectionReadLimits limits;
+    limits.maximumBytes = 8 * 1024 * 1024;
+    const platform::ClipboardContents read = platform::x11::readSelection(
+        session->display().toLocal8Bit(), platform::x11::SelectionKind::clipboard, control, limits);
+
+    qint64 total = 0;
+    for (const auto& [format, bytes] : read.formats) {
+        total += bytes.size();
+    }
+    EXPECT_LE(total, limits.maximumBytes);
+    EXPECT_EQ(read.data(QStringLiteral("text/plain")), QByteArray("the user's own text"));
+}
+
+// The TARGETS list is the owner's word: one that names the same formats over and over,
+// millions of times, gets each distinct format asked for once, and the text first, so that
+// a reading told to stop asking (this program is about to take the clipboard over) still
+// brings the text back.
+TEST_F(QtClipboardOnDesktopTest, AHostileTargetListIsCutAndEachFormatIsAskedForOnceTextFirst)
+{
+    struct Case {
+        const char* name;
+        int targetListRepeats;
+        bool stopAsking;
+        QByteArray asked;
+        QStringList formats;
+    };
+    const QByteArray everyFormat = "TARGETS UTF8_STRING text/html image/png";
+    const QStringList everyFormatRead {
+        QStringLiteral("text/plain"), QStringLiteral("text/html"), QStringLiteral("image/png")};
+    const Case cases[] = {
+        {"listed once", 1, false, everyFormat, everyFormatRead},
+        {"listed a thousand times", 1000, false, everyFormat, everyFormatRead},
+        {"listed half a million times", 500'000, false, everyFormat, everyFormatRead},
+        {"told to stop asking", 1, true, "TARGETS UTF8_STRING", {QStringLiteral("text/plain")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SelectionOwner owner(session->display().toLocal8Bit(),
+            SelectionOwner::Offer {.targets = {"TARGETS", "image/png", "text/html", "UTF8_STRING"},
+                .targetListRepeats = c.targetListRepeats,
+                .data = {{"image/png", "\x89PNG not really"}, {"text/html", "<b>text</b>"}, {"UTF8_STRING", "text"}}});
+        ASSERT_TRUE(owner.owns());
+
+        platform::x11::SelectionReadControl control;
+        control.stopAsking = c.stopAsking;
+        const platform::ClipboardContents read = platform::x11::readSelection(
+            session->display().toLocal8Bit(), platform::x11::SelectionKind::clipboard, control);
+
+        EXPECT_EQ(owner.asked().join(' '), c.asked);
+        QStringList formats;
+        for (const auto& [format, bytes] : read.formats) {
+            formats.append(format);
+        }
+        EXPECT_EQ(formats, c.formats);
+    }
+}
+
+// The primary selection, which xterm and its kin paste: another program selecting moves
+// its change count, what it selected is read away from this thread, and put back it is
+// what another program reads from this one.
+TEST_F(QtClipboardOnDesktopTest, AnotherProgramsPrimarySelectionIsReadAndPutBackWhole)
+{
+    platform::QtClipboard clipboard;
+    const quint64 changes = clipboard.selectionChangeCount();
+    std::optional<platform::ClipboardContents> read;
+    {
+        SelectionOwner owner(session->display().toLocal8Bit(),
+            SelectionOwner::Offer {.selection = "PRIMARY",
+                .targets = {"TARGETS", "text/html", "UTF8_STRING"},
+                .data = {{"text/html", "<i>selected</i>"}, {"UTF8_STRING", "selected"}}});
+        ASSERT_TRUE(owner.owns());
+        ASSERT_TRUE(waitFor([&] { return clipboard.selectionChangeCount() != changes; }));
+        read = clipboard.startReadingSelection()->waitForContents(std::chrono::seconds(20));
+    }
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->data(QStringLiteral("text/plain")), QByteArray("selected"));
+    EXPECT_EQ(read->data(QStringLiteral("text/html")), QByteArray("<i>selected</i>"));
+
+    showQtTheTimeOfNow();
+    const quint64 beforeThePutBack = clipboard.selectionChangeCount();
+    clipboard.setSelectionContents(*read);
+    const quint64 afterThePutBack = clipboard.selectionChangeCount();
+    EXPECT_NE(afterThePutBack, beforeThePutBack);
+    platform::x11::SelectionReadControl control;
+    auto readBack = std::async(std::launch::async, [&] {
+        return platform::x11::readSelection(
+            session->display().toLocal8Bit(), platform::x11::SelectionKind::primary, control);
+    });
+    // This thread answers for what it put there.
+    ASSERT_TRUE(waitFor([&] { return readBack.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    EXPECT_EQ(readBack.get(), *read);
+    EXPECT_EQ(clipboard.selectionChangeCount(), afterThePutBack) << "our own write counts once, its readers not";
 }
 
 // What this program put there can only be answered by this thread, which is waiting: it

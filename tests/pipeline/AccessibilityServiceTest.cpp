@@ -443,6 +443,103 @@ INSTANTIATE_TEST_SUITE_P(Windows, PasteKeysTable,
         // Only whole class names count.
         PasteKeysCase {"XTermNotes", platform::PasteKeys::controlV, "Ctrl+V"}));
 
+// xterm and its kin paste the primary selection, which the paste takes over: what the
+// user had selected comes back after the delay as the clipboard does, unless the user
+// selected something else meanwhile. Other windows leave the selection alone.
+TEST_F(AccessibilityServiceTest, ThePrimarySelectionComesBackAfterAPasteThatTookItOver)
+{
+    struct Case {
+        const char* name;
+        const char* windowClass;
+        bool keepInClipboard;
+        bool userSelectsAfterThePaste;
+        QString selectionAfterTheRestore;
+        int selectionReadings;
+    };
+    const QString selected = QStringLiteral("selected by the user");
+    const QString selectedLater = QStringLiteral("selected after the paste");
+    const Case cases[] = {
+        {"xterm", "XTerm", false, false, selected, 1},
+        {"urxvt", "URxvt", false, false, selected, 1},
+        {"selected again after the paste", "XTerm", false, true, selectedLater, 1},
+        {"dictation kept on the clipboard", "XTerm", true, false, QStringLiteral("ls -la"), 0},
+        {"an editor", "org.example.Editor", false, false, selected, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings.setKeepInClipboard(c.keepInClipboard);
+        workspace.setFrontmost(application(400, QString::fromUtf8(c.windowClass)));
+        clipboard.setText(QStringLiteral("before"));
+        clipboard.selectInAnotherProgram(ScriptedClipboard::textContents(selected));
+        const int readingsBefore = clipboard.selectionReadingsStarted;
+
+        EXPECT_FALSE(service().insertText(QStringLiteral("ls -la"), std::nullopt));
+        if (c.userSelectsAfterThePaste) {
+            clipboard.selectInAnotherProgram(ScriptedClipboard::textContents(selectedLater));
+        }
+        clock.advance(1500ms);
+
+        EXPECT_EQ(clipboard.selectionContents(), ScriptedClipboard::textContents(c.selectionAfterTheRestore));
+        EXPECT_EQ(clipboard.text(), c.keepInClipboard ? QStringLiteral("ls -la") : QStringLiteral("before"));
+        EXPECT_EQ(clipboard.selectionReadingsStarted - readingsBefore, c.selectionReadings);
+        EXPECT_EQ(clock.pendingWorkCount(), 0);
+    }
+}
+
+// A second paste while the first one's restore is pending: the selection holds the first
+// dictation, and the user's own selection is what comes back, whatever keys the second
+// paste uses.
+TEST_F(AccessibilityServiceTest, OverlappingPastesRestoreTheUsersSelectionNotTheFirstDictation)
+{
+    for (const char* secondWindowClass : {"XTerm", "org.example.Editor"}) {
+        SCOPED_TRACE(secondWindowClass);
+        const ClipboardContents selected = ScriptedClipboard::textContents(QStringLiteral("the user's selection"));
+        clipboard.selectInAnotherProgram(selected);
+        workspace.setFrontmost(application(400, QStringLiteral("XTerm")));
+        service().insertText(QStringLiteral("first dictation"), std::nullopt);
+        clock.advance(500ms);
+        workspace.setFrontmost(application(500, QString::fromUtf8(secondWindowClass)));
+        service().insertText(QStringLiteral("second dictation"), std::nullopt);
+        clock.advance(1s);
+        EXPECT_NE(clipboard.selectionContents(), selected) << "the first paste's restore is not the one that runs";
+        clock.advance(1s);
+
+        EXPECT_EQ(clipboard.selectionContents(), selected);
+    }
+}
+
+// The owner of the earlier selection may be slow to send it: the restore waits for it a
+// while, then says it is not put back, and the clipboard comes back all the same.
+TEST_F(AccessibilityServiceTest, TheRestoreWaitsAWhileForTheEarlierSelection)
+{
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds ownerSendsAfter;
+        bool restored;
+    };
+    const ClipboardContents selected = ScriptedClipboard::textContents(QStringLiteral("the user's selection"));
+    for (const Case& c : {Case {"sent while the restore waits", 5s, true}, Case {"never sent", 60s, false}}) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        clipboard.setText(QStringLiteral("before"));
+        clipboard.selectInAnotherProgram(selected);
+        clipboard.selectionOwnerSends(false);
+        workspace.setFrontmost(application(400, QStringLiteral("XTerm")));
+
+        EXPECT_FALSE(service().insertText(QStringLiteral("ls -la"), std::nullopt));
+        clock.advance(c.ownerSendsAfter);
+        clipboard.selectionOwnerSends(true);
+        clock.advance(100ms);
+
+        EXPECT_EQ(clipboard.selectionContents(),
+            c.restored ? selected : ScriptedClipboard::textContents(QStringLiteral("ls -la")));
+        EXPECT_EQ(clipboard.text(), QStringLiteral("before"));
+        EXPECT_EQ(log.contains(QStringLiteral("[Quillorna][clipboard] The primary selection's earlier contents did "
+                                              "not arrive in time; they are not put back")),
+            !c.restored);
+    }
+}
+
 TEST_F(AccessibilityServiceTest, LoggedLengthCountsUserPerceivedCharacters)
 {
     // "é" as e + combining acute, and a family emoji made of several code points.

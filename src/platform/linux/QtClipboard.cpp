@@ -63,24 +63,24 @@ QtClipboard::QtClipboard(QObject* parent)
 {
     // Qt reports our own writes at once (skipped here, counted in write()) and another
     // program's only when it takes the clipboard over; anything else is a write of this
-    // process that bypassed us, and counts as a change too.
+    // process that bypassed us, and counts as a change too. The same for the selection.
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] {
         if (!m_writing) {
             ++m_changeCount;
         }
     });
+    connect(QGuiApplication::clipboard(), &QClipboard::selectionChanged, this, [this] {
+        if (!m_writingSelection) {
+            ++m_selectionChangeCount;
+        }
+    });
 }
 
-const QMimeData* QtClipboard::currentData() const
-{
-    return QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
-}
-
-ClipboardContents QtClipboard::contents() const
+ClipboardContents QtClipboard::contentsOf(QClipboard::Mode mode) const
 {
     const ReadingOurselves ourRead(*m_handOvers);
     ClipboardContents contents;
-    const QMimeData* data = currentData();
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData(mode);
     if (!data) {
         return contents;
     }
@@ -93,14 +93,49 @@ ClipboardContents QtClipboard::contents() const
     return contents;
 }
 
-std::shared_ptr<ClipboardReading> QtClipboard::startReadingContents()
+ClipboardContents QtClipboard::contents() const
+{
+    return contentsOf(QClipboard::Clipboard);
+}
+
+ClipboardContents QtClipboard::selectionContents() const
+{
+    return contentsOf(QClipboard::Selection);
+}
+
+std::shared_ptr<ClipboardReading> QtClipboard::startReading(QClipboard::Mode mode)
 {
     // Our own data lives in this process: only this thread could answer for it.
     auto* x11 = x11::X11Connection::instance();
-    if (!x11 || !x11->display() || QGuiApplication::clipboard()->ownsClipboard()) {
-        return Clipboard::startReadingContents();
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    const bool ours = mode == QClipboard::Clipboard ? clipboard->ownsClipboard() : clipboard->ownsSelection();
+    if (!x11 || !x11->display() || ours) {
+        return mode == QClipboard::Clipboard ? Clipboard::startReadingContents() : Clipboard::startReadingSelection();
     }
-    return x11::startClipboardSelectionReading(QByteArray(DisplayString(x11->display())));
+    return x11::startSelectionReading(QByteArray(DisplayString(x11->display())),
+        mode == QClipboard::Clipboard ? x11::SelectionKind::clipboard : x11::SelectionKind::primary);
+}
+
+std::shared_ptr<ClipboardReading> QtClipboard::startReadingContents()
+{
+    return startReading(QClipboard::Clipboard);
+}
+
+std::shared_ptr<ClipboardReading> QtClipboard::startReadingSelection()
+{
+    return startReading(QClipboard::Selection);
+}
+
+QMimeData* QtClipboard::counted(const ClipboardContents& contents) const
+{
+    if (contents.isEmpty()) {
+        return nullptr;
+    }
+    auto* data = new CountedMimeData(m_handOvers);
+    for (const auto& [format, bytes] : contents.formats) {
+        data->setData(format, bytes);
+    }
+    return data;
 }
 
 void QtClipboard::write(QMimeData* data)
@@ -115,17 +150,23 @@ void QtClipboard::write(QMimeData* data)
     ++m_changeCount;
 }
 
+// The selection is not the clipboard: its changes are counted apart (Qt reports them
+// apart), its readers together with the clipboard's.
+void QtClipboard::writeSelection(QMimeData* data)
+{
+    m_writingSelection = true;
+    if (data) {
+        QGuiApplication::clipboard()->setMimeData(data, QClipboard::Selection);
+    } else {
+        QGuiApplication::clipboard()->clear(QClipboard::Selection);
+    }
+    m_writingSelection = false;
+    ++m_selectionChangeCount;
+}
+
 void QtClipboard::setContents(const ClipboardContents& contents)
 {
-    if (contents.isEmpty()) {
-        write(nullptr);
-        return;
-    }
-    auto* data = new CountedMimeData(m_handOvers);
-    for (const auto& [format, bytes] : contents.formats) {
-        data->setData(format, bytes);
-    }
-    write(data);
+    write(counted(contents));
 }
 
 void QtClipboard::setText(const QString& text)
@@ -137,17 +178,20 @@ void QtClipboard::setText(const QString& text)
 
 void QtClipboard::setSelectionText(const QString& text)
 {
-    // The selection is not the clipboard: its changes are not counted (Qt reports them
-    // apart), but its readers are.
     auto* data = new CountedMimeData(m_handOvers);
     data->setText(text);
-    QGuiApplication::clipboard()->setMimeData(data, QClipboard::Selection);
+    writeSelection(data);
+}
+
+void QtClipboard::setSelectionContents(const ClipboardContents& contents)
+{
+    writeSelection(counted(contents));
 }
 
 std::optional<QString> QtClipboard::text() const
 {
     const ReadingOurselves ourRead(*m_handOvers);
-    const QMimeData* data = currentData();
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
     if (!data || !data->hasText()) {
         return std::nullopt;
     }

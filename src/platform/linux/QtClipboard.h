@@ -2,6 +2,7 @@
 
 #include "platform/Clipboard.h"
 
+#include <QClipboard>
 #include <QObject>
 
 #include <memory>
@@ -27,6 +28,10 @@ public:
     void setText(const QString& text) override;
     std::optional<QString> text() const override;
     void setSelectionText(const QString& text) override;
+    ClipboardContents selectionContents() const override;
+    std::shared_ptr<ClipboardReading> startReadingSelection() override;
+    void setSelectionContents(const ClipboardContents& contents) override;
+    quint64 selectionChangeCount() const override { return m_selectionChangeCount; }
     quint64 changeCount() const override { return m_changeCount; }
     quint64 handOverCount() const override { return m_handOvers->count; }
 
@@ -39,10 +44,15 @@ public:
 
 private:
     void write(QMimeData* data);
-    const QMimeData* currentData() const;
+    void writeSelection(QMimeData* data);
+    ClipboardContents contentsOf(QClipboard::Mode mode) const;
+    std::shared_ptr<ClipboardReading> startReading(QClipboard::Mode mode);
+    QMimeData* counted(const ClipboardContents& contents) const;
 
     quint64 m_changeCount = 0;
+    quint64 m_selectionChangeCount = 0;
     bool m_writing = false;
+    bool m_writingSelection = false;
     std::shared_ptr<HandOvers> m_handOvers = std::make_shared<HandOvers>();
 };
 

@@ -36,11 +36,30 @@ public:
         }
         return std::nullopt;
     }
-    void setSelectionText(const QString& text) override { selectionText = text; }
+    void setSelectionText(const QString& text) override
+    {
+        selectionText = text;
+        setSelectionContents(textContents(text));
+    }
+    ClipboardContents selectionContents() const override { return m_selection; }
+    std::shared_ptr<ClipboardReading> startReadingSelection() override
+    {
+        ++selectionReadingsStarted;
+        return std::make_shared<Reading>(m_selection, m_selectionOwnerHasSent, m_readingsHeldBack);
+    }
+    void selectionOwnerSends(bool sent) { *m_selectionOwnerHasSent = sent; }
+    void setSelectionContents(const ClipboardContents& contents) override
+    {
+        m_selection = contents;
+        ++m_selectionChangeCount;
+    }
+    quint64 selectionChangeCount() const override { return m_selectionChangeCount; }
     quint64 changeCount() const override { return m_changeCount; }
     quint64 handOverCount() const override { return m_handOverCount; }
 
     void copyFromAnotherProgram(const ClipboardContents& contents) { setContents(contents); }
+    // The user selects something in another program.
+    void selectInAnotherProgram(const ClipboardContents& contents) { setSelectionContents(contents); }
     // Another program pastes what is on the clipboard.
     void takenByAnotherProgram() { ++m_handOverCount; }
 
@@ -53,7 +72,8 @@ public:
     // many readings away from it were started.
     mutable int contentReads = 0;
     int readingsStarted = 0;
-    // What was last offered as the primary selection.
+    int selectionReadingsStarted = 0;
+    // What was last offered as the primary selection by setSelectionText.
     std::optional<QString> selectionText;
     // How many readings are held back right now.
     int readingsHeldBack() const { return *m_readingsHeldBack; }
@@ -98,9 +118,12 @@ private:
     };
 
     ClipboardContents m_contents;
+    ClipboardContents m_selection;
     quint64 m_changeCount = 0;
+    quint64 m_selectionChangeCount = 0;
     quint64 m_handOverCount = 0;
     std::shared_ptr<bool> m_ownerHasSent = std::make_shared<bool>(true);
+    std::shared_ptr<bool> m_selectionOwnerHasSent = std::make_shared<bool>(true);
     std::shared_ptr<int> m_readingsHeldBack = std::make_shared<int>(0);
 };
 

@@ -31,12 +31,75 @@ constexpr uint32_t propertySliceUnits = 64 * 1024;
 // Each format goes through a property of its own, so that a format given up half way
 // (over the size limit) cannot mix with the next one; names are reused between readings.
 constexpr int maximumFormats = 64;
+// No owner offers more than a few dozen formats: a longer TARGETS list is cut, and of what
+// is left only so many distinct targets are looked at (each costs a request for its name).
+constexpr std::int64_t maximumTargetListBytes = 4096 * sizeof(xcb_atom_t);
+constexpr std::size_t maximumDistinctTargets = 256;
+
+// What a value over its byte budget becomes: nothing, or its first bytes within the budget.
+enum class OverBudget { leftOut, cut };
 
 // Targets that describe the selection rather than hold its data, or that name server
 // resources (pixmaps) no other program could use once the owner lets go of them.
 bool isDataFormat(const QByteArray& name)
 {
     return name.contains('/') && name != "application/x-qt-image";
+}
+
+// The targets of a TARGETS list, each once, in the owner's order, up to a number.
+std::vector<xcb_atom_t> distinctTargets(const QByteArray& list)
+{
+    std::vector<xcb_atom_t> targets;
+    const auto count = std::size_t(list.size()) / sizeof(xcb_atom_t);
+    for (std::size_t i = 0; i < count && targets.size() < maximumDistinctTargets; ++i) {
+        xcb_atom_t target = XCB_ATOM_NONE;
+        std::memcpy(&target, list.constData() + i * sizeof(xcb_atom_t), sizeof target);
+        if (target != XCB_ATOM_NONE && std::find(targets.begin(), targets.end(), target) == targets.end()) {
+            targets.push_back(target);
+        }
+    }
+    return targets;
+}
+
+// A format to ask the owner for, and the name it is kept under.
+struct WantedFormat {
+    xcb_atom_t target;
+    QString name;
+};
+
+// The formats to ask for, in order. The owner's text comes once, as "text/plain" in UTF-8
+// the way Qt names it, from the best target offered: UTF8_STRING, then a literal
+// text/plain, then Latin-1 STRING. It comes first and the other text formats next: when
+// this program takes the selection over before every format has arrived, the text is what
+// matters most to bring back. The rest follow in the owner's order.
+std::vector<WantedFormat> wantedFormats(const std::vector<xcb_atom_t>& targets, const std::vector<QByteArray>& names,
+    xcb_atom_t utf8String, xcb_atom_t latin1String)
+{
+    const auto offers
+        = [&](xcb_atom_t atom) { return std::find(targets.begin(), targets.end(), atom) != targets.end(); };
+    const auto plainText = std::find(names.begin(), names.end(), QByteArray("text/plain"));
+    xcb_atom_t textTarget = XCB_ATOM_NONE;
+    if (offers(utf8String)) {
+        textTarget = utf8String;
+    } else if (plainText != names.end()) {
+        textTarget = targets[std::size_t(plainText - names.begin())];
+    } else if (offers(latin1String)) {
+        textTarget = latin1String;
+    }
+    std::vector<WantedFormat> wanted;
+    if (textTarget != XCB_ATOM_NONE) {
+        wanted.push_back({textTarget, QStringLiteral("text/plain")});
+    }
+    std::vector<WantedFormat> others;
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        const bool isText = names[i] == "text/plain" || targets[i] == utf8String || targets[i] == latin1String;
+        if (isText || !isDataFormat(names[i])) {
+            continue;
+        }
+        (names[i].startsWith("text/") ? wanted : others).push_back({targets[i], QString::fromLatin1(names[i])});
+    }
+    wanted.insert(wanted.end(), others.begin(), others.end());
+    return wanted;
 }
 
 class SelectionConnection
@@ -88,15 +151,23 @@ public:
         return result;
     }
 
-    std::vector<QByteArray> atomNames(const std::vector<xcb_atom_t>& atoms)
+    // The names of `atoms`; nothing when the reading is cancelled meanwhile.
+    std::optional<std::vector<QByteArray>> atomNames(const std::vector<xcb_atom_t>& atoms)
     {
         std::vector<xcb_get_atom_name_cookie_t> cookies;
         for (const xcb_atom_t atom : atoms) {
             cookies.push_back(xcb_get_atom_name(m_connection, atom));
         }
         std::vector<QByteArray> names;
-        for (const auto& cookie : cookies) {
-            Reply<xcb_get_atom_name_reply_t> reply(xcb_get_atom_name_reply(m_connection, cookie, nullptr), &std::free);
+        for (std::size_t i = 0; i < cookies.size(); ++i) {
+            if (m_control.cancelled) {
+                for (; i < cookies.size(); ++i) {
+                    xcb_discard_reply(m_connection, cookies[i].sequence);
+                }
+                return std::nullopt;
+            }
+            Reply<xcb_get_atom_name_reply_t> reply(
+                xcb_get_atom_name_reply(m_connection, cookies[i], nullptr), &std::free);
             names.push_back(reply
                     ? QByteArray(xcb_get_atom_name_name(reply.get()), xcb_get_atom_name_name_length(reply.get()))
                     : QByteArray());
@@ -132,10 +203,11 @@ public:
             xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr), &std::free);
     }
 
-    // The owner's answer to ask(), or nothing when it refuses, does not answer in time or
-    // sends more than `byteBudget`.
-    std::optional<QByteArray> receive(
-        xcb_atom_t selection, xcb_atom_t target, xcb_atom_t property, xcb_atom_t incr, std::int64_t byteBudget)
+    // The owner's answer to ask(), or nothing when it refuses or does not answer in time.
+    // An answer that passes `byteBudget` (every byte of it counts, however it comes) is
+    // nothing, or cut to its first bytes within it.
+    std::optional<QByteArray> receive(xcb_atom_t selection, xcb_atom_t target, xcb_atom_t property, xcb_atom_t incr,
+        std::int64_t byteBudget, OverBudget overBudget = OverBudget::leftOut)
     {
         Reply<xcb_generic_event_t> notify(waitFor([&](xcb_generic_event_t* event) {
             if ((event->response_type & 0x7f) != XCB_SELECTION_NOTIFY) {
@@ -151,7 +223,7 @@ public:
             return std::nullopt;
         }
         xcb_atom_t type = XCB_ATOM_NONE;
-        std::optional<QByteArray> whole = takeProperty(property, incr, type, byteBudget);
+        std::optional<QByteArray> whole = takeProperty(property, incr, type, byteBudget, overBudget);
         if (!whole || type != incr) {
             return whole;
         }
@@ -174,7 +246,8 @@ public:
             // Taking the piece asks for the next one.
             m_control.waitWhileHeldBack(m_limits.longestHold);
             // Over the budget it is left half way: the owner gives up on its own after a while.
-            const std::optional<QByteArray> piece = takeProperty(property, incr, type, byteBudget - data.size());
+            const std::optional<QByteArray> piece
+                = takeProperty(property, incr, type, byteBudget - data.size(), overBudget);
             if (!piece) {
                 return std::nullopt;
             }
@@ -182,15 +255,20 @@ public:
                 return data;
             }
             data.append(*piece);
+            if (overBudget == OverBudget::cut && data.size() >= byteBudget) {
+                return data;
+            }
         }
     }
 
 private:
-    // Reads a property of our window whole, slice by slice, and deletes it. A value over
-    // `byteBudget`, or an announcement of pieces that add up to more, is left there unread,
-    // as nothing: the owner waits for its deletion before it sends anything more.
+    // Reads a property of our window whole, slice by slice, and deletes it. Every slice
+    // counts against `byteBudget`, for an owner may append to the property while it is
+    // read. A value over it (or an announcement of pieces that add up to more) is nothing,
+    // or cut to its first bytes; the rest is left there unread: the owner waits for its
+    // deletion before it sends anything more, and each format has a property of its own.
     std::optional<QByteArray> takeProperty(
-        xcb_atom_t property, xcb_atom_t incr, xcb_atom_t& type, std::int64_t byteBudget)
+        xcb_atom_t property, xcb_atom_t incr, xcb_atom_t& type, std::int64_t byteBudget, OverBudget overBudget)
     {
         QByteArray value;
         for (uint32_t offset = 0;; offset += propertySliceUnits) {
@@ -213,12 +291,19 @@ private:
                     std::memcpy(&announced, bytes, sizeof announced);
                     total = announced;
                 }
-                if (total > byteBudget) {
+                if (total > byteBudget && overBudget == OverBudget::leftOut) {
                     return std::nullopt;
                 }
                 if (type != incr) {
-                    value.reserve(qsizetype(total));
+                    value.reserve(qsizetype(std::min(total, byteBudget)));
                 }
+            }
+            if (value.size() + length > byteBudget) {
+                if (overBudget == OverBudget::leftOut) {
+                    return std::nullopt;
+                }
+                value.append(bytes, qsizetype(byteBudget - value.size()));
+                return value;
             }
             value.append(bytes, length);
             if (reply->bytes_after == 0) {
@@ -268,11 +353,11 @@ private:
 class ThreadedSelectionReading : public ClipboardReading
 {
 public:
-    explicit ThreadedSelectionReading(const QByteArray& displayName, const SelectionReadLimits& limits)
+    ThreadedSelectionReading(const QByteArray& displayName, SelectionKind selection, const SelectionReadLimits& limits)
         : m_shared(std::make_shared<Shared>())
     {
-        std::thread([shared = m_shared, displayName, limits] {
-            ClipboardContents contents = readClipboardSelection(displayName, shared->control, limits, [shared] {
+        std::thread([shared = m_shared, displayName, selection, limits] {
+            ClipboardContents contents = readSelection(displayName, selection, shared->control, limits, [shared] {
                 const std::lock_guard lock(shared->mutex);
                 shared->asked = true;
                 shared->changed.notify_all();
@@ -342,21 +427,24 @@ void SelectionReadControl::waitWhileHeldBack(std::chrono::milliseconds limit) co
     m_resumed.wait_for(lock, limit, [this] { return !m_heldBack || cancelled; });
 }
 
-std::shared_ptr<ClipboardReading> startClipboardSelectionReading(
-    const QByteArray& displayName, const SelectionReadLimits& limits)
+std::shared_ptr<ClipboardReading> startSelectionReading(
+    const QByteArray& displayName, SelectionKind selection, const SelectionReadLimits& limits)
 {
-    return std::make_shared<ThreadedSelectionReading>(displayName, limits);
+    return std::make_shared<ThreadedSelectionReading>(displayName, selection, limits);
 }
 
-ClipboardContents readClipboardSelection(const QByteArray& displayName, const SelectionReadControl& control,
-    const SelectionReadLimits& limits, const std::function<void()>& firstFormatAsked)
+ClipboardContents readSelection(const QByteArray& displayName, SelectionKind selection,
+    const SelectionReadControl& control, const SelectionReadLimits& limits,
+    const std::function<void()>& firstFormatAsked)
 {
     // Told once, however the reading goes.
     bool told = false;
     const auto tell = [&] {
-        if (!told && firstFormatAsked) {
+        if (!told) {
             told = true;
-            firstFormatAsked();
+            if (firstFormatAsked) {
+                firstFormatAsked();
+            }
         }
     };
     ClipboardContents contents = [&]() -> ClipboardContents {
@@ -364,12 +452,13 @@ ClipboardContents readClipboardSelection(const QByteArray& displayName, const Se
         if (!connection.isOpen()) {
             return {};
         }
-        std::vector<QByteArray> names {"CLIPBOARD", "TARGETS", "INCR", "UTF8_STRING", "STRING"};
+        std::vector<QByteArray> names {selection == SelectionKind::clipboard ? "CLIPBOARD" : "PRIMARY", "TARGETS",
+            "INCR", "UTF8_STRING", "STRING"};
         for (int i = 0; i < maximumFormats + 1; ++i) {
             names.push_back("_QUILLORNA_CLIPBOARD_READ_" + QByteArray::number(i));
         }
         const std::vector<xcb_atom_t> atoms = connection.atoms(names);
-        const xcb_atom_t clipboard = atoms[0];
+        const xcb_atom_t selectionAtom = atoms[0];
         const xcb_atom_t targetsAtom = atoms[1];
         const xcb_atom_t incr = atoms[2];
         const xcb_atom_t utf8String = atoms[3];
@@ -379,42 +468,25 @@ ClipboardContents readClipboardSelection(const QByteArray& displayName, const Se
         if (!connection.learnServerTime(propertyFor(0))) {
             return {};
         }
-        connection.ask(clipboard, targetsAtom, propertyFor(0));
-        const std::optional<QByteArray> targetList
-            = connection.receive(clipboard, targetsAtom, propertyFor(0), incr, limits.maximumBytes);
+        connection.ask(selectionAtom, targetsAtom, propertyFor(0));
+        const std::optional<QByteArray> targetList = connection.receive(
+            selectionAtom, targetsAtom, propertyFor(0), incr, maximumTargetListBytes, OverBudget::cut);
         if (!targetList || control.cancelled) {
             return {};
         }
-        std::vector<xcb_atom_t> targets(std::size_t(targetList->size()) / sizeof(xcb_atom_t));
-        std::memcpy(targets.data(), targetList->constData(), targets.size() * sizeof(xcb_atom_t));
-        const std::vector<QByteArray> targetNames = connection.atomNames(targets);
-
-        // The owner's text once, as "text/plain" in UTF-8 the way Qt names it, from the best
-        // target offered: UTF8_STRING, then a literal text/plain, then Latin-1 STRING.
-        const auto offers
-            = [&](xcb_atom_t atom) { return std::find(targets.begin(), targets.end(), atom) != targets.end(); };
-        const auto plainText = std::find(targetNames.begin(), targetNames.end(), QByteArray("text/plain"));
-        xcb_atom_t textTarget = XCB_ATOM_NONE;
-        if (offers(utf8String)) {
-            textTarget = utf8String;
-        } else if (plainText != targetNames.end()) {
-            textTarget = targets[std::size_t(plainText - targetNames.begin())];
-        } else if (offers(latin1String)) {
-            textTarget = latin1String;
+        const std::vector<xcb_atom_t> targets = distinctTargets(*targetList);
+        const std::optional<std::vector<QByteArray>> targetNames = connection.atomNames(targets);
+        if (!targetNames) {
+            return {};
         }
+        const std::vector<WantedFormat> wanted = wantedFormats(targets, *targetNames, utf8String, latin1String);
 
         ClipboardContents read;
         std::int64_t budget = limits.maximumBytes;
-        bool textTaken = false;
         int index = 0;
-        for (std::size_t i = 0; i < targets.size() && index < maximumFormats && !control.cancelled; ++i) {
-            const bool isText = targets[i] == textTarget
-                || (targetNames[i] == "text/plain" || targets[i] == utf8String || targets[i] == latin1String);
-            if (isText && (textTaken || textTarget == XCB_ATOM_NONE)) {
-                continue;
-            }
-            if (!isText && !isDataFormat(targetNames[i])) {
-                continue;
+        for (const WantedFormat& format : wanted) {
+            if (index == maximumFormats || control.cancelled) {
+                break;
             }
             // Once told to stop asking, only the first format is still asked for.
             if (control.stopAsking && told) {
@@ -426,23 +498,21 @@ ClipboardContents readClipboardSelection(const QByteArray& displayName, const Se
                     break;
                 }
             }
-            const xcb_atom_t target = isText ? textTarget : targets[i];
             const xcb_atom_t property = propertyFor(++index);
-            connection.ask(clipboard, target, property);
+            connection.ask(selectionAtom, format.target, property);
             tell();
-            std::optional<QByteArray> data = connection.receive(clipboard, target, property, incr, budget);
+            std::optional<QByteArray> data = connection.receive(selectionAtom, format.target, property, incr, budget);
             if (!data) {
                 continue;
             }
-            if (isText) {
-                textTaken = true;
-                if (target == latin1String) {
-                    data = QString::fromLatin1(*data).toUtf8();
-                }
-                read.formats.append({QStringLiteral("text/plain"), *data});
-            } else {
-                read.formats.append({QString::fromLatin1(targetNames[i]), *data});
+            if (format.target == latin1String) {
+                data = QString::fromLatin1(*data).toUtf8();
             }
+            // Latin-1 text grows in UTF-8.
+            if (data->size() > budget) {
+                continue;
+            }
+            read.formats.append({format.name, *data});
             budget -= data->size();
         }
         return read;

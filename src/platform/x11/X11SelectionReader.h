@@ -14,11 +14,19 @@
 
 namespace platform::x11 {
 
-// Reads every format another program offers on the CLIPBOARD selection over an X
-// connection of its own, so that it can run on a worker thread: the owner of a large image
-// may take long to encode and send each format, and nobody waits on the thread that asked.
-// Formats are named as Qt names them (the owner's text as "text/plain" in UTF-8, MIME types
-// as they are); the selection's own bookkeeping targets and pixmaps are left out.
+// Reads every format another program offers on a selection over an X connection of its
+// own, so that it can run on a worker thread: the owner of a large image may take long to
+// encode and send each format, and nobody waits on the thread that asked. Formats are named
+// as Qt names them (the owner's text as "text/plain" in UTF-8, MIME types as they are); the
+// selection's own bookkeeping targets and pixmaps are left out. What the owner says is not
+// trusted: every byte it sends counts against the budget, and only so many distinct
+// formats of its TARGETS list are looked at.
+enum class SelectionKind {
+    clipboard,
+    // What is selected: pasted by the middle mouse button, and by Shift+Insert in X terminals.
+    primary,
+};
+
 struct SelectionReadLimits {
     // All formats together; those that would pass it are left out.
     std::int64_t maximumBytes = 64 * 1024 * 1024;
@@ -51,15 +59,16 @@ private:
     bool m_heldBack = false;
 };
 
-// Empty contents when nothing owns the clipboard, the display cannot be reached or the
+// Empty contents when nothing owns the selection, the display cannot be reached or the
 // reading was cancelled. Formats the owner does not answer in time are left out.
 // `firstFormatAsked` is called once the server has passed on the question for the first
 // format (or once there will be none).
-ClipboardContents readClipboardSelection(const QByteArray& displayName, const SelectionReadControl& control,
-    const SelectionReadLimits& limits = {}, const std::function<void()>& firstFormatAsked = {});
+ClipboardContents readSelection(const QByteArray& displayName, SelectionKind selection,
+    const SelectionReadControl& control, const SelectionReadLimits& limits = {},
+    const std::function<void()>& firstFormatAsked = {});
 
 // The same on a thread of its own, started at once.
-std::shared_ptr<ClipboardReading> startClipboardSelectionReading(
-    const QByteArray& displayName, const SelectionReadLimits& limits = {});
+std::shared_ptr<ClipboardReading> startSelectionReading(
+    const QByteArray& displayName, SelectionKind selection, const SelectionReadLimits& limits = {});
 
 }  // namespace platform::x11
