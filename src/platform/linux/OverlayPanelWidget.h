@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/OverlayPanel.h"
+#include "platform/linux/OverlayCardLayout.h"
+#include "platform/linux/OverlayCardPainting.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -9,8 +11,7 @@
 
 #include <chrono>
 
-#include <array>
-#include <memory>
+#include <optional>
 
 namespace platform {
 
@@ -59,19 +60,14 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    struct Layout;
     // Measured once per content and font: the icon is drawn thirty times a second while
     // the waveform or the spinner moves.
-    const Layout& layout() const;
-    Layout computeLayout() const;
+    const OverlayCardLayout& layout() const;
     void updateAnimation();
     // The card in two layers that frames and new words copy from: its shadow, shape and stop
     // button (Qt spreads the filling of such antialiased areas over several threads), and
     // on top of them its texts. The icon is drawn over them.
-    void paintCardShape(QPainter& painter) const;
-    void paintCardContent(QPainter& painter) const;
-    void paintIcon(QPainter& painter, const QRectF& frame) const;
-    void paintWaveform(QPainter& painter, const QRectF& frame) const;
+    void drawCardShape();
     // Without a compositing manager the translucent corners would show black: the window
     // is then cut to the card's outline.
     void shapeToCard();
@@ -79,7 +75,7 @@ private:
     OverlayContent m_content;
     bool m_compositorRuns = true;
     QRectF m_shapedCard;
-    mutable std::unique_ptr<Layout> m_layout;
+    mutable std::optional<OverlayCardLayout> m_layout;
     struct CardShape {
         QRectF rect;
         QRgb shadow = 0;
@@ -95,10 +91,8 @@ private:
     int m_cardDrawings = 0;
     QTimer m_frameTimer;
     QElapsedTimer m_animationClock;
-    // Each waveform bar swings between its resting height and its own peak at its own pace;
-    // both are drawn anew each time the waveform comes on screen.
-    std::array<double, 8> m_barPeaks {};
-    std::array<double, 8> m_barPeriods {};
+    // Drawn anew each time the waveform comes on screen.
+    OverlayWaveform m_waveform;
     QPoint m_dragOffset;
     bool m_dragging = false;
 };
