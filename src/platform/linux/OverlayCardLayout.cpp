@@ -4,6 +4,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace platform {
 namespace {
@@ -23,27 +24,50 @@ QFont sizedFont(const QFont& base, int pixels, QFont::Weight weight)
     return font;
 }
 
+// Bounds for texts from elsewhere (an engine's error): a card that outgrows the screen
+// helps nobody.
+constexpr int maxHeaderLines = 4;
+constexpr int maxErrorLines = 6;
+// Room above and below a card too tall for the panel's usual height.
+constexpr double grownPanelMargin = 12;
+
+// The text wrapped at word boundaries (anywhere inside a word too long for a line).
+QStringList wrappedLines(const QString& text, const QFont& font, double width)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    return lines;
+}
+
 // The text in at most `maxLines` lines of `width`; what does not fit is cut from the
 // front, so the newest words stay visible.
 QStringList headTruncatedLines(const QString& text, const QFont& font, double width, int maxLines)
 {
-    const auto wrap = [&](const QString& candidate) {
-        QTextLayout layout(candidate, font);
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        QStringList lines;
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width);
-            lines.append(candidate.mid(line.textStart(), line.textLength()).trimmed());
-        }
-        layout.endLayout();
-        return lines;
-    };
-    QStringList lines = wrap(text);
+    QStringList lines = wrappedLines(text, font, width);
     for (qsizetype cut = 1; lines.size() > maxLines && cut < text.size(); ++cut) {
-        lines = wrap(QStringLiteral("…") + text.mid(cut));
+        lines = wrappedLines(QStringLiteral("…") + text.mid(cut), font, width);
+    }
+    return lines;
+}
+
+// The text in at most `maxLines` lines of `width`; the last one ends in "…" when there
+// is more.
+QStringList tailTruncatedLines(const QString& text, const QFont& font, double width, int maxLines)
+{
+    QStringList lines = wrappedLines(text, font, width);
+    if (lines.size() > maxLines) {
+        const QString rest = lines.mid(maxLines - 1).join(QLatin1Char(' '));
+        lines = lines.first(maxLines);
+        lines.last() = QFontMetricsF(font).elidedText(rest, Qt::ElideRight, width);
     }
     return lines;
 }
@@ -85,34 +109,39 @@ OverlayCardLayout OverlayCardLayout::compute(const OverlayContent& content, cons
     }
     cardWidth = std::clamp(cardWidth, cardMinWidth, cardMaxWidth);
 
+    // The header is shown whole, on as many lines as it needs.
+    const QStringList headerLines
+        = tailTruncatedLines(content.headerText, headerFont, cardWidth - rowChrome, maxHeaderLines);
+    const double headerHeight = headerMetrics.height() + (headerLines.size() - 1) * headerMetrics.lineSpacing();
     const double textColumnHeight
-        = headerMetrics.height() + (hasProfile ? 1 + std::max(smallMetrics.height(), dotMetrics.height()) : 0);
+        = headerHeight + (hasProfile ? 1 + std::max(smallMetrics.height(), dotMetrics.height()) : 0);
     const double rowHeight = std::max({iconSize, stopSize, textColumnHeight});
     double cardHeight = 12 + rowHeight + (hasTranscript ? 8 : 12);
     if (hasTranscript) {
-        // Words coming in keep their newest two lines; an error is shown whole, on as
-        // many lines as the panel holds.
-        const double roomBelowRow = panel.height() - (12 + rowHeight + 8) - 12;
-        const int maxLines = content.icon == OverlayContent::Icon::warning
-            ? std::max(2, int(roomBelowRow / transcriptMetrics.lineSpacing()))
-            : 2;
+        // Words coming in keep their newest two lines; an error is shown whole.
+        const int maxLines = content.icon == OverlayContent::Icon::warning ? maxErrorLines : 2;
         layout.transcriptLines
             = headTruncatedLines(content.transcript, transcriptFont, cardWidth - 2 * horizontalPadding, maxLines);
         const double transcriptHeight = transcriptMetrics.lineSpacing() * layout.transcriptLines.size();
         cardHeight += transcriptHeight + 12;
     }
 
-    layout.card = QRectF((panel.width() - cardWidth) / 2, std::max(0.0, (panel.height() - cardHeight) / 2), cardWidth,
-        std::min<double>(cardHeight, panel.height()));
+    // A card taller than the panel's usual height makes the panel grow.
+    layout.panel = QSize(panel.width(), std::max(panel.height(), int(std::ceil(cardHeight + 2 * grownPanelMargin))));
+    layout.card = QRectF(
+        (layout.panel.width() - cardWidth) / 2, (layout.panel.height() - cardHeight) / 2, cardWidth, cardHeight);
     const double rowTop = layout.card.top() + 12;
     const double rowCentre = rowTop + rowHeight / 2;
     layout.icon = QRectF(layout.card.left() + horizontalPadding, rowCentre - iconSize / 2, iconSize, iconSize);
     const double textLeft = layout.icon.right() + rowSpacing;
     const double availableText = layout.card.right() - horizontalPadding - stopSize - 2 * rowSpacing - textLeft;
     const double textTop = rowCentre - textColumnHeight / 2;
-    const QRectF header(textLeft, textTop, availableText, headerMetrics.height());
-    layout.texts.append({headerMetrics.elidedText(content.headerText, Qt::ElideRight, availableText), header,
-        headerFont, content.headerColor});
+    for (qsizetype index = 0; index < headerLines.size(); ++index) {
+        layout.texts.append({headerLines.at(index),
+            QRectF(textLeft, textTop + index * headerMetrics.lineSpacing(), availableText, headerMetrics.height()),
+            headerFont, content.headerColor});
+    }
+    const QRectF header(textLeft, textTop, availableText, headerHeight);
     if (hasProfile) {
         // The profile's name, then "·" and the output language, each as much as fits.
         QRectF remaining(
@@ -126,7 +155,7 @@ OverlayCardLayout OverlayCardLayout::compute(const OverlayContent& content, cons
         addPart(*content.profileName, smallMediumFont, withOpacity(content.foreground, 0.5));
         if (content.languageInfo) {
             addPart(QStringLiteral("·"), smallFont, withOpacity(content.foreground, 0.3));
-            addPart(*content.languageInfo, smallMediumFont, withOpacity(content.accent, 0.56));
+            addPart(*content.languageInfo, smallMediumFont, content.languageColor);
         }
     }
     layout.stop

@@ -25,6 +25,8 @@ struct OverlayTextRun {
 struct OverlayCardLayout {
     static constexpr double cornerRadius = 18;
 
+    // The panel's size: its usual one, or taller for a card that needs more.
+    QSize panel;
     QRectF card;
     QRectF icon;
     QRectF stop;
@@ -32,7 +34,7 @@ struct OverlayCardLayout {
     // Every text on the card in drawing order: the header, the profile row, the transcript.
     QList<OverlayTextRun> texts;
 
-    // The card centred in a panel of `panel` size.
+    // The card centred in a panel of at least `panel` size.
     static OverlayCardLayout compute(const OverlayContent& content, const QFont& baseFont, QSize panel);
 };
 

@@ -59,6 +59,8 @@ void OverlayPanelWidget::setContent(const OverlayContent& content)
     m_content = content;
     m_layout.reset();
     m_card = QImage();
+    fitToCard();
+    describeForAccessibility();
     if (isVisible()) {
         shapeToCard();
     }
@@ -66,6 +68,37 @@ void OverlayPanelWidget::setContent(const OverlayContent& content)
         updateAnimation();
     }
     update();
+}
+
+void OverlayPanelWidget::fitToCard()
+{
+    if (layout().panel != size()) {
+        setFixedSize(layout().panel);
+    }
+}
+
+void OverlayPanelWidget::describeForAccessibility()
+{
+    // Read out as the state it names ("Listening", "Delivered", "Error: ..."), without the
+    // dots that show it goes on.
+    QString name = m_content.headerText;
+    while (name.endsWith(u'.') || name.endsWith(u'…')) {
+        name.chop(1);
+    }
+    if (name.isEmpty()) {
+        name = windowTitle();
+    }
+    QStringList details;
+    if (m_content.profileName) {
+        details << (m_content.languageInfo ? *m_content.profileName + QStringLiteral(" · ") + *m_content.languageInfo
+                                           : *m_content.profileName);
+    }
+    if (!m_content.transcript.isEmpty()) {
+        details << m_content.transcript;
+    }
+    // Each setter tells the accessibility clients that listen what changed.
+    setAccessibleName(name);
+    setAccessibleDescription(details.join(QLatin1Char('\n')));
 }
 
 void OverlayPanelWidget::updateAnimation()
@@ -142,7 +175,7 @@ void OverlayPanelWidget::placeOnMainScreen()
 const OverlayCardLayout& OverlayPanelWidget::layout() const
 {
     if (!m_layout) {
-        m_layout = OverlayCardLayout::compute(m_content, font(), size());
+        m_layout = OverlayCardLayout::compute(m_content, font(), QSize(panelWidth, panelHeight));
     }
     return *m_layout;
 }
@@ -244,6 +277,7 @@ bool OverlayPanelWidget::event(QEvent* event)
     if (event->type() == QEvent::FontChange) {
         m_layout.reset();
         m_card = QImage();
+        fitToCard();
     }
     if (event->type() == QEvent::ToolTip) {
         const auto* help = static_cast<QHelpEvent*>(event);

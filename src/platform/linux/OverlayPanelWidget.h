@@ -16,8 +16,8 @@
 namespace platform {
 
 // The floating dictation card: a transparent 480 x 120 tool window that never takes the
-// keyboard, with the card drawn centred in it. The spinner and the waveform animate only
-// while they are on screen.
+// keyboard, with the card drawn centred in it; taller for a card that needs more. The spinner and the waveform animate
+// only while they are on screen.
 class OverlayPanelWidget : public QWidget
 {
     Q_OBJECT
@@ -41,6 +41,8 @@ public:
     QRectF stopButtonRect() const;
     // The lines of the transcript (or error) the card shows.
     QStringList transcriptLines() const;
+    // Every text the card draws, where and in which colour.
+    const QList<OverlayTextRun>& drawnTexts() const { return layout().texts; }
     // What a frame of the waveform or the spinner draws anew: the icon, nothing else.
     QRect iconRepaintRect() const;
     bool isAnimating() const;
@@ -63,6 +65,10 @@ private:
     // Measured once per content and font: the icon is drawn thirty times a second while
     // the waveform or the spinner moves.
     const OverlayCardLayout& layout() const;
+    // The panel is as tall as its card needs, at least its usual height.
+    void fitToCard();
+    // The state (the header) and the other texts, for screen readers.
+    void describeForAccessibility();
     void updateAnimation();
     // The card in two layers that frames and new words copy from: its shadow, shape and stop
     // button (Qt spreads the filling of such antialiased areas over several threads), and
