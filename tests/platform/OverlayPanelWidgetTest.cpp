@@ -206,9 +206,10 @@ QStringList headerLines(const OverlayPanelWidget& widget)
     return lines;
 }
 
-// The errors a user meets most, each drawn with and without the profile line: the header
-// grows to as many lines as the sentence needs, each line inside the card and as wide as
-// its text, and the panel holds the whole card.
+// The errors a user meets most, each drawn alone, with the profile line, and with the
+// profile line and the words heard before: the header grows to as many lines as the
+// sentence needs, each line inside the card and as wide as its text, and the panel grows
+// to hold the whole card.
 TEST(OverlayPanelWidgetTest, AnErrorHeaderIsDrawnWholeOnAsManyLinesAsItNeeds)
 {
     const QString errors[] = {
@@ -219,8 +220,9 @@ TEST(OverlayPanelWidgetTest, AnErrorHeaderIsDrawnWholeOnAsManyLinesAsItNeeds)
         QStringLiteral("Error: No Deepgram API key configured. Add one in Settings → Connections."),
     };
     for (const QString& error : errors) {
-        for (const bool withProfile : {false, true}) {
-            SCOPED_TRACE(error.left(30).toStdString() + (withProfile ? " with profile" : ""));
+        for (const int extras : {0, 1, 2}) {
+            const bool withProfile = extras >= 1;
+            SCOPED_TRACE(error.left(30).toStdString() + " with " + std::to_string(extras) + " more lines");
             OverlayPanelWidget widget;
             OverlayContent content = listeningCard();
             content.icon = OverlayContent::Icon::warning;
@@ -231,10 +233,14 @@ TEST(OverlayPanelWidgetTest, AnErrorHeaderIsDrawnWholeOnAsManyLinesAsItNeeds)
                 content.languageInfo = QStringLiteral("→ English");
                 content.languageColor = QColor(0xB8, 0x9F, 0xFC);
             }
+            if (extras == 2) {
+                content.transcript = QStringLiteral("please send the report to the team ").repeated(6).trimmed();
+            }
             widget.setContent(content);
 
             const QStringList lines = headerLines(widget);
             EXPECT_EQ(lines.join(QLatin1Char(' ')), error);
+            EXPECT_EQ(widget.transcriptLines().join(QLatin1Char(' ')), content.transcript);
             const QRectF card = widget.cardRect();
             EXPECT_TRUE(QRectF(widget.rect()).contains(card));
             for (const OverlayTextRun& run : widget.drawnTexts()) {

@@ -109,9 +109,11 @@ OverlayCardLayout OverlayCardLayout::compute(const OverlayContent& content, cons
     }
     cardWidth = std::clamp(cardWidth, cardMinWidth, cardMaxWidth);
 
-    // The header is shown whole, on as many lines as it needs.
-    const QStringList headerLines
-        = tailTruncatedLines(content.headerText, headerFont, cardWidth - rowChrome, maxHeaderLines);
+    // The header is shown whole, on as many lines as it needs (one, even when empty).
+    QStringList headerLines = tailTruncatedLines(content.headerText, headerFont, cardWidth - rowChrome, maxHeaderLines);
+    if (headerLines.isEmpty()) {
+        headerLines.append(QString());
+    }
     const double headerHeight = headerMetrics.height() + (headerLines.size() - 1) * headerMetrics.lineSpacing();
     const double textColumnHeight
         = headerHeight + (hasProfile ? 1 + std::max(smallMetrics.height(), dotMetrics.height()) : 0);
