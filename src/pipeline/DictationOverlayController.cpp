@@ -6,9 +6,24 @@
 
 #include <QPointer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quillorna {
+namespace {
+
+// An outcome stays on the card until it can be read, at about twenty characters a second
+// (a calm reading pace for a sentence met unexpectedly), and never longer than a few
+// seconds more than that takes for a long error.
+constexpr double charactersReadPerSecond = 20;
+constexpr double longestReadingSeconds = 12;
+
+double readingSeconds(const QString& text)
+{
+    return std::min(longestReadingSeconds, double(graphemeCount(text)) / charactersReadPerSecond);
+}
+
+}  // namespace
 
 DictationOverlayController::DictationOverlayController(PanelFactory makePanel, platform::Clock& clock, QObject* parent)
     : QObject(parent)
@@ -73,7 +88,8 @@ void DictationOverlayController::finish(const QString& status, OverlayPhase phas
     m_viewModel.status.assign(status);
     render();
     const std::uint64_t showAtFinish = m_showCount;
-    const auto delay = std::chrono::milliseconds(std::llround(std::max(0.0, delaySeconds) * 1000));
+    const double shownSeconds = std::max({0.0, delaySeconds, readingSeconds(m_viewModel.headerText())});
+    const auto delay = std::chrono::milliseconds(std::llround(shownSeconds * 1000));
     m_clock.schedule(delay, this, [this, showAtFinish] {
         if (m_showCount == showAtFinish) {
             hide();

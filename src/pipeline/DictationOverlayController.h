@@ -18,7 +18,8 @@ namespace quillorna {
 
 // Drives the floating dictation card for the dictation manager: builds the panel when a
 // dictation starts and none is on screen, keeps the view model current at each stage, and
-// hides the panel a while after the outcome. Only assigns values while the panel is up.
+// hides the panel a while after the outcome, not before the outcome can have been read.
+// Only assigns values while the panel is up.
 class DictationOverlayController : public QObject, public DictationOverlay
 {
     Q_OBJECT

@@ -3,6 +3,8 @@
 #include "pipeline/Graphemes.h"
 #include "settings/Palette.h"
 
+#include <cmath>
+
 namespace quillorna {
 namespace {
 
@@ -10,6 +12,13 @@ QColor withOpacity(QColor color, double opacity)
 {
     color.setAlphaF(color.alphaF() * opacity);
     return color;
+}
+
+// `share` of the way from `from` to `to`, channel by channel.
+QColor mixed(const QColor& from, const QColor& to, double share)
+{
+    const auto channel = [share](int a, int b) { return int(std::lround(a + (b - a) * share)); };
+    return QColor(channel(from.red(), to.red()), channel(from.green(), to.green()), channel(from.blue(), to.blue()));
 }
 
 }  // namespace
@@ -73,6 +82,9 @@ platform::OverlayContent DictationOverlayViewModel::content() const
     content.headerText = headerText();
     content.profileName = profileName.value();
     content.languageInfo = languageInfo.value();
+    // The accent itself is too dark to read as small text on the card; lightened halfway
+    // to the foreground it keeps its violet and reads well.
+    content.languageColor = mixed(accent, foreground, 0.5);
     content.transcript = displayedTranscription();
     content.background = background;
     content.foreground = foreground;

@@ -24,6 +24,7 @@ struct OverlayContent {
     QColor iconBackground;
     std::optional<QString> profileName;
     std::optional<QString> languageInfo;
+    QColor languageColor;
     // Empty: no transcript line.
     QString transcript;
     QColor background;

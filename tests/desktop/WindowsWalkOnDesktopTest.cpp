@@ -4,6 +4,7 @@
 // a disabled button that looks enabled is a fault; every state is also saved as a picture.
 
 #include "DesktopFixture.h"
+#include "DrawnOverlayFaults.h"
 #include "LayoutFaults.h"
 #include "PagesBuilt.h"
 #include "WindowServices.h"
@@ -14,15 +15,21 @@
 #include "app/SettingsWindow.h"
 #include "app/WhatsNewSheet.h"
 #include "pipeline/ApiKeyAccounts.h"
+#include "pipeline/DictationOverlayController.h"
 #include "pipeline/LLMService.h"
 #include "pipeline/TranslationService.h"
+#include "platform/Clock.h"
 #include "platform/DesktopApplication.h"
 #include "platform/KeyboardCapture.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UpdaterController.h"
+#include "platform/linux/OverlayPanelWidget.h"
+#include "platform/parakeet/ModelHubParakeetRuntime.h"
 #include "platform/scripted/InMemoryKeyStore.h"
 #include "platform/scripted/InMemoryUserDefaults.h"
+#include "platform/whisper/ModelHubWhisperRuntime.h"
 #include "settings/AppSettings.h"
+#include "settings/Palette.h"
 #include "support/LocalHttpServer.h"
 #include "support/ServiceReplies.h"
 #include "ui/ai-profiles/ProfileDetailView.h"
@@ -294,6 +301,93 @@ TEST_F(WindowsWalkOnDesktopTest, TheWhatsNewSheetFits)
         sheet->show();
         look(*sheet, QStringLiteral("whats-new-") + QString::fromLatin1(appearance.name));
         sheet->end();
+    }
+    expectNoFaults();
+}
+
+// The check of the drawn dictation card finds a cut text and a text that reads poorly, and
+// nothing on a card without them.
+TEST_F(WindowsWalkOnDesktopTest, TheOverlayCheckFindsCutTextAndPoorContrast)
+{
+    using platform::OverlayContent;
+    OverlayContent content;
+    content.icon = OverlayContent::Icon::checkmark;
+    content.headerText = QStringLiteral("Delivered");
+    content.headerColor = quillorna::Palette::statusSuccess();
+    content.background = quillorna::Palette::hudBackground();
+    content.foreground = quillorna::Palette::hudForeground();
+    content.profileName = QStringLiteral("Work");
+    content.languageInfo = QStringLiteral("→ English");
+    content.languageColor = quillorna::Palette::hudForeground();
+    platform::OverlayPanelWidget card;
+    card.setContent(content);
+    EXPECT_TRUE(testing_support::drawnOverlayFaults(card).isEmpty())
+        << testing_support::drawnOverlayFaults(card).join('\n').toStdString();
+
+    QColor darkViolet = quillorna::Palette::accentPurple();
+    darkViolet.setAlphaF(0.56);
+    content.languageColor = darkViolet;
+    card.setContent(content);
+    QString found = testing_support::drawnOverlayFaults(card).join(QLatin1Char('\n'));
+    EXPECT_TRUE(found.contains(QStringLiteral("\"→ English\" reads at "))) << found.toStdString();
+
+    content.profileName = QStringLiteral("A profile name far longer than the card is wide ").repeated(2);
+    card.setContent(content);
+    found = testing_support::drawnOverlayFaults(card).join(QLatin1Char('\n'));
+    EXPECT_TRUE(found.contains(QStringLiteral("\"A profile name far longer than the card is wide A profile...\" is "
+                                              "not drawn whole")))
+        << found.toStdString();
+}
+
+// The drawn dictation card as the user meets it: listening with the profile and its output
+// language, delivered, and the errors of engines this build cannot run or use without a key.
+TEST_F(WindowsWalkOnDesktopTest, TheDrawnOverlayFitsInEachState)
+{
+    using quillorna::OverlayPhase;
+    quillorna::DictationOverlayController controller(&platform::OverlayPanel::create, platform::Clock::system());
+    const QString profile = QStringLiteral("Work");
+    const QString english = QStringLiteral("→ English");
+    const auto lookAtOverlay = [&](const QString& state) {
+        auto* panel = dynamic_cast<platform::WidgetOverlayPanel*>(controller.panel());
+        ASSERT_NE(panel, nullptr);
+        platform::OverlayPanelWidget& card = panel->widget();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+        // Where the window manager has put it: at the top centre of the screen.
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        const QPoint topCentre(screen.left() + screen.width() / 2 - card.width() / 2, screen.top() + 20);
+        EXPECT_TRUE(waitFor([&] { return card.pos() == topCentre; }));
+        QTest::qWait(300);
+        const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(card.geometry());
+        EXPECT_EQ(shot.size(), card.size());
+        EXPECT_TRUE(shot.save(screenshotPath(QStringLiteral("walk-overlay-%1.png").arg(state))));
+        for (const QString& fault : testing_support::drawnOverlayFaults(card)) {
+            faults << QStringLiteral("overlay-%1: %2").arg(state, fault);
+        }
+    };
+
+    controller.show(QStringLiteral("Listening..."), profile, english);
+    controller.setTranscriptionText(QStringLiteral("please send the report to the team by friday"));
+    lookAtOverlay(QStringLiteral("listening"));
+    controller.finish(QStringLiteral("Delivered"), OverlayPhase::delivered, 10);
+    lookAtOverlay(QStringLiteral("delivered"));
+
+    struct ErrorCase {
+        QString engine;
+        QString reason;
+        std::optional<QString> profile;
+    };
+    const ErrorCase errors[] = {
+        {QStringLiteral("whisper"), platform::ModelHubWhisperRuntime::unavailableReason(), profile},
+        {QStringLiteral("parakeet"), platform::ModelHubParakeetRuntime::unavailableReason(), std::nullopt},
+        {QStringLiteral("deepgram"),
+            QStringLiteral("No Deepgram API key configured. Add one in Settings → Connections."), profile},
+    };
+    for (const ErrorCase& error : errors) {
+        controller.show(
+            QStringLiteral("Loading..."), error.profile, error.profile ? std::optional(english) : std::nullopt);
+        controller.finish(QStringLiteral("Error: ") + error.reason, OverlayPhase::error, 10);
+        lookAtOverlay(
+            QStringLiteral("error-") + error.engine + (error.profile ? QStringLiteral("-profile") : QString()));
     }
     expectNoFaults();
 }

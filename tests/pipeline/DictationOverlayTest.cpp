@@ -1,7 +1,9 @@
 #include "pipeline/DictationOverlayController.h"
+#include "platform/linux/OverlayCardLayout.h"
 #include "platform/scripted/FakeClock.h"
 #include "platform/scripted/ScriptedOverlayPanel.h"
 #include "settings/Palette.h"
+#include "support/Contrast.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -126,6 +128,31 @@ TEST(OverlayTextsTest, EachPhaseHasItsIconAndPaletteColours)
     }
 }
 
+// The output language is drawn in a colour that reads on the card: at least 4.5:1 against
+// the card's tint shown over black (no compositor) and over white (a compositor with a
+// light window behind).
+TEST(OverlayTextsTest, TheOutputLanguageReadsOnTheCard)
+{
+    using testing_support::contrastRatio;
+    using testing_support::over;
+    DictationOverlayViewModel model;
+    model.profileName.assign(QStringLiteral("Work"));
+    model.languageInfo.assign(QStringLiteral("→ English"));
+    for (const OverlayPhase phase : {OverlayPhase::listening, OverlayPhase::delivered, OverlayPhase::error}) {
+        model.phase.assign(phase);
+        const platform::OverlayContent content = model.content();
+        const platform::OverlayCardLayout layout = platform::OverlayCardLayout::compute(content, QFont(), {480, 120});
+        const auto drawn = std::find_if(layout.texts.begin(), layout.texts.end(),
+            [](const platform::OverlayTextRun& run) { return run.text == QStringLiteral("→ English"); });
+        ASSERT_NE(drawn, layout.texts.end());
+        for (const QColor behind : {QColor(Qt::black), QColor(Qt::white)}) {
+            const QColor card = over(content.background, behind);
+            EXPECT_GE(contrastRatio(over(drawn->color, card), card), 4.5)
+                << phaseName(phase) << " over " << behind.name().toStdString();
+        }
+    }
+}
+
 // A scripted panel that tells the test when it is dismissed and destroyed.
 class TrackedPanel : public platform::ScriptedOverlayPanel
 {
@@ -227,6 +254,37 @@ TEST_F(OverlayControllerTest, FinishShowsTheGivenPhaseAndHidesAfterTheDelay)
     // The rest stays until the next show.
     EXPECT_EQ(model().status.value(), QStringLiteral("Copied to clipboard — paste with Ctrl+V"));
     EXPECT_EQ(model().profileName.value(), QStringLiteral("Work"));
+}
+
+// An outcome stays until it can be read, at twenty characters a second, within the
+// manager's delay and twelve seconds.
+TEST_F(OverlayControllerTest, AnOutcomeStaysLongEnoughToBeRead)
+{
+    const QString whisper = QStringLiteral(
+        "Error: Whisper transcription does not run on Linux in this build: no on-device Whisper inference is "
+        "included. Choose another speech engine.");
+    struct ReadingCase {
+        QString status;
+        OverlayPhase phase;
+        double delaySeconds;
+        std::chrono::milliseconds shown;
+    };
+    const ReadingCase cases[] = {
+        {whisper, OverlayPhase::error, 2.5, std::chrono::milliseconds(whisper.size() * 50)},
+        {QStringLiteral("Error: ") + QString(1000, u'x'), OverlayPhase::error, 2.5, 12s},
+        {QStringLiteral("No speech detected"), OverlayPhase::processing, 1.0, 1s},
+        // The header says "Delivered" whatever the status.
+        {QString(200, u'x'), OverlayPhase::delivered, 0.8, 800ms},
+    };
+    for (const ReadingCase& c : cases) {
+        SCOPED_TRACE(c.status.left(40).toStdString());
+        controller.show(QStringLiteral("Listening..."), std::nullopt, std::nullopt);
+        controller.finish(c.status, c.phase, c.delaySeconds);
+        clock.advance(c.shown - 1ms);
+        EXPECT_NE(controller.panel(), nullptr);
+        clock.advance(1ms);
+        EXPECT_EQ(controller.panel(), nullptr);
+    }
 }
 
 TEST_F(OverlayControllerTest, NewDictationWithinTheDelayKeepsItsPanel)

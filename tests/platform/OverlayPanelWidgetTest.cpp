@@ -1,5 +1,6 @@
 #include "platform/linux/OverlayPanelWidget.h"
 
+#include <QAccessible>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMouseEvent>
@@ -184,6 +185,145 @@ TEST(OverlayPanelWidgetTest, AnErrorIsShownWhole)
     EXPECT_GT(lines.size(), 2);
     EXPECT_EQ(lines.join(QLatin1Char(' ')).simplified(), content.transcript.simplified());
     EXPECT_LE(widget.cardRect().bottom(), OverlayPanelWidget::panelHeight);
+}
+
+}  // namespace
+
+namespace {
+
+using platform::OverlayTextRun;
+
+// The texts of the card's header, in the header's font, top to bottom.
+QStringList headerLines(const OverlayPanelWidget& widget)
+{
+    const QList<OverlayTextRun>& texts = widget.drawnTexts();
+    QStringList lines;
+    for (const OverlayTextRun& run : texts) {
+        if (run.font == texts.first().font && run.color == texts.first().color) {
+            lines << run.text;
+        }
+    }
+    return lines;
+}
+
+// The errors a user meets most, each drawn alone, with the profile line, and with the
+// profile line and the words heard before: the header grows to as many lines as the
+// sentence needs, each line inside the card and as wide as its text, and the panel grows
+// to hold the whole card.
+TEST(OverlayPanelWidgetTest, AnErrorHeaderIsDrawnWholeOnAsManyLinesAsItNeeds)
+{
+    const QString errors[] = {
+        QStringLiteral("Error: Whisper transcription does not run on Linux in this build: no on-device Whisper "
+                       "inference is included. Choose another speech engine."),
+        QStringLiteral("Error: Parakeet transcription does not run on Linux in this build: no on-device Parakeet "
+                       "inference is included. Choose another speech engine."),
+        QStringLiteral("Error: No Deepgram API key configured. Add one in Settings → Connections."),
+    };
+    for (const QString& error : errors) {
+        for (const int extras : {0, 1, 2}) {
+            const bool withProfile = extras >= 1;
+            SCOPED_TRACE(error.left(30).toStdString() + " with " + std::to_string(extras) + " more lines");
+            OverlayPanelWidget widget;
+            OverlayContent content = listeningCard();
+            content.icon = OverlayContent::Icon::warning;
+            content.headerText = error;
+            content.headerColor = QColor(0xE5, 0x48, 0x4D);
+            if (withProfile) {
+                content.profileName = QStringLiteral("Work");
+                content.languageInfo = QStringLiteral("→ English");
+                content.languageColor = QColor(0xB8, 0x9F, 0xFC);
+            }
+            if (extras == 2) {
+                content.transcript = QStringLiteral("please send the report to the team ").repeated(6).trimmed();
+            }
+            widget.setContent(content);
+
+            const QStringList lines = headerLines(widget);
+            EXPECT_EQ(lines.join(QLatin1Char(' ')), error);
+            EXPECT_EQ(widget.transcriptLines().join(QLatin1Char(' ')), content.transcript);
+            const QRectF card = widget.cardRect();
+            EXPECT_TRUE(QRectF(widget.rect()).contains(card));
+            for (const OverlayTextRun& run : widget.drawnTexts()) {
+                EXPECT_FALSE(run.text.contains(u'…')) << run.text.toStdString();
+                EXPECT_TRUE(card.contains(run.rect)) << run.text.toStdString();
+                EXPECT_LE(QFontMetricsF(run.font).horizontalAdvance(run.text), run.rect.width() + 0.5)
+                    << run.text.toStdString();
+            }
+            // The last line is on the picture: inside the card, below the first.
+            const QImage image = widget.grab().toImage();
+            const OverlayTextRun& last = widget.drawnTexts().at(lines.size() - 1);
+            const QRgb cardColour = image.pixel(QPoint(int(card.left()) + 4, int(card.center().y())));
+            bool inked = false;
+            for (int x = int(last.rect.left()); x < int(last.rect.right()) && !inked; ++x) {
+                for (int y = int(last.rect.top()); y < int(last.rect.bottom()) && !inked; ++y) {
+                    inked = image.pixel(x, y) != cardColour;
+                }
+            }
+            EXPECT_TRUE(inked);
+            if (withProfile) {
+                EXPECT_EQ(widget.drawnTexts().at(lines.size()).text, QStringLiteral("Work"));
+                EXPECT_GT(widget.drawnTexts().at(lines.size()).rect.top(), last.rect.bottom() - 0.5);
+            }
+        }
+    }
+}
+
+// A text from elsewhere stays bounded: a card with a flood of words ends its last line
+// with "…" and still fits the screen.
+TEST(OverlayPanelWidgetTest, AFloodOfWordsInTheHeaderStaysBounded)
+{
+    OverlayPanelWidget widget;
+    OverlayContent content = listeningCard();
+    content.icon = OverlayContent::Icon::warning;
+    content.headerText = QStringLiteral("Error: ") + QStringLiteral("too many words ").repeated(500);
+    widget.setContent(content);
+
+    EXPECT_LE(headerLines(widget).size(), 4);
+    EXPECT_TRUE(headerLines(widget).last().endsWith(u'…'));
+    EXPECT_LE(widget.height(), 240);
+}
+
+}  // namespace
+
+namespace {
+
+// A screen reader finds the card's state in its name and its other texts in its
+// description, as they change.
+TEST(OverlayPanelWidgetTest, AScreenReaderFindsTheStateAndTheTextsAsTheyChange)
+{
+    OverlayPanelWidget widget;
+
+    struct State {
+        OverlayContent::Icon icon;
+        QString header;
+        std::optional<QString> profile;
+        QString transcript;
+        QString name;
+        QString description;
+    };
+    const QString error = QStringLiteral("Error: No Deepgram API key configured. Add one in Connections.");
+    const State states[] = {
+        {OverlayContent::Icon::waveform, QStringLiteral("Listening..."), QStringLiteral("Work"),
+            QStringLiteral("hello there"), QStringLiteral("Listening"),
+            QStringLiteral("Work · → English\nhello there")},
+        {OverlayContent::Icon::warning, error, std::nullopt, QString(), error.chopped(1), QString()},
+        {OverlayContent::Icon::checkmark, QStringLiteral("Delivered"), QStringLiteral("Work"), QString(),
+            QStringLiteral("Delivered"), QStringLiteral("Work · → English")},
+    };
+    for (const State& state : states) {
+        OverlayContent content = listeningCard();
+        content.icon = state.icon;
+        content.headerText = state.header;
+        content.profileName = state.profile;
+        content.languageInfo = QStringLiteral("→ English");
+        content.transcript = state.transcript;
+        widget.setContent(content);
+
+        QAccessibleInterface* card = QAccessible::queryAccessibleInterface(&widget);
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->text(QAccessible::Name), state.name);
+        EXPECT_EQ(card->text(QAccessible::Description), state.description);
+    }
 }
 
 }  // namespace

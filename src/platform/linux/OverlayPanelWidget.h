@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/OverlayPanel.h"
+#include "platform/linux/OverlayCardLayout.h"
+#include "platform/linux/OverlayCardPainting.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -9,14 +11,13 @@
 
 #include <chrono>
 
-#include <array>
-#include <memory>
+#include <optional>
 
 namespace platform {
 
 // The floating dictation card: a transparent 480 x 120 tool window that never takes the
-// keyboard, with the card drawn centred in it. The spinner and the waveform animate only
-// while they are on screen.
+// keyboard, with the card drawn centred in it; taller for a card that needs more. The spinner and the waveform animate
+// only while they are on screen.
 class OverlayPanelWidget : public QWidget
 {
     Q_OBJECT
@@ -40,6 +41,8 @@ public:
     QRectF stopButtonRect() const;
     // The lines of the transcript (or error) the card shows.
     QStringList transcriptLines() const;
+    // Every text the card draws, where and in which colour.
+    const QList<OverlayTextRun>& drawnTexts() const { return layout().texts; }
     // What a frame of the waveform or the spinner draws anew: the icon, nothing else.
     QRect iconRepaintRect() const;
     bool isAnimating() const;
@@ -59,19 +62,18 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    struct Layout;
     // Measured once per content and font: the icon is drawn thirty times a second while
     // the waveform or the spinner moves.
-    const Layout& layout() const;
-    Layout computeLayout() const;
+    const OverlayCardLayout& layout() const;
+    // The panel is as tall as its card needs, at least its usual height.
+    void fitToCard();
+    // The state (the header) and the other texts, for screen readers.
+    void describeForAccessibility();
     void updateAnimation();
     // The card in two layers that frames and new words copy from: its shadow, shape and stop
     // button (Qt spreads the filling of such antialiased areas over several threads), and
     // on top of them its texts. The icon is drawn over them.
-    void paintCardShape(QPainter& painter) const;
-    void paintCardContent(QPainter& painter) const;
-    void paintIcon(QPainter& painter, const QRectF& frame) const;
-    void paintWaveform(QPainter& painter, const QRectF& frame) const;
+    void drawCardShape();
     // Without a compositing manager the translucent corners would show black: the window
     // is then cut to the card's outline.
     void shapeToCard();
@@ -79,7 +81,7 @@ private:
     OverlayContent m_content;
     bool m_compositorRuns = true;
     QRectF m_shapedCard;
-    mutable std::unique_ptr<Layout> m_layout;
+    mutable std::optional<OverlayCardLayout> m_layout;
     struct CardShape {
         QRectF rect;
         QRgb shadow = 0;
@@ -95,10 +97,8 @@ private:
     int m_cardDrawings = 0;
     QTimer m_frameTimer;
     QElapsedTimer m_animationClock;
-    // Each waveform bar swings between its resting height and its own peak at its own pace;
-    // both are drawn anew each time the waveform comes on screen.
-    std::array<double, 8> m_barPeaks {};
-    std::array<double, 8> m_barPeriods {};
+    // Drawn anew each time the waveform comes on screen.
+    OverlayWaveform m_waveform;
     QPoint m_dragOffset;
     bool m_dragging = false;
 };
