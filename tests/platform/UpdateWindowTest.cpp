@@ -1,5 +1,5 @@
-#include "platform/UrlOpener.h"
 #include "platform/linux/UpdateWindow.h"
+#include "platform/UrlOpener.h"
 #include "platform/updates/ReleaseNotesText.h"
 
 #include "support/EventLoopWait.h"
@@ -38,7 +38,8 @@ TEST(ReleaseNotesText, TheFeedsMarkupBecomesParagraphsOfPlainText)
             "<p>Before<img src=\"/dev/zero\"><!-- <p>hidden</p> --><script>alert('<p>')</script>after</p>",
             "Beforeafter"},
         {"nested tables are only their text", QString("<table><tr><td>").repeated(26) + "deep", "deep"},
-        {"notes without markup keep their lines", "  Fixed A.\nFixed B: 1 < 2 && 3 > 2.\n", "Fixed A.\nFixed B: 1 < 2 && 3 > 2."},
+        {"notes without markup keep their lines", "  Fixed A.\nFixed B: 1 < 2 && 3 > 2.\n",
+            "Fixed A.\nFixed B: 1 < 2 && 3 > 2."},
         {"a tag that never closes is text", "<p>Open <b unclosed", "Open <b unclosed"},
         {"an unclosed comment hides the rest", "Seen<!-- never closed <p>x</p>", "Seen"},
     };
@@ -87,7 +88,8 @@ TEST_F(UpdateWindowTest, HostileFeedTextsAreShownAsPlainTextWithoutOpeningAnythi
         // The window is laid out and the main thread takes its next event.
         dialog->adjustSize();
         bool answered = false;
-        QMetaObject::invokeMethod(dialog, [&] { answered = true; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            dialog, [&] { answered = true; }, Qt::QueuedConnection);
         ASSERT_TRUE(testing_support::runEventLoopUntil([&] { return answered; }, 5s));
         EXPECT_TRUE(dialog->isVisible());
 

@@ -72,8 +72,9 @@ TEST(ModelHubListing, AcceptsOnlyFilesInsideTheModelFolder)
         {"size past 2^53", R"([{"type": "file", "path": "openai_whisper-base/x", "size": 9007199254740994}])"},
         {"size past any integer", R"([{"type": "file", "path": "openai_whisper-base/x", "size": 1e30}])"},
         {"no digest", R"([{"type": "file", "path": "openai_whisper-base/x", "size": 3}])"},
-        {"a digest that is not hex", R"([{"type": "file", "path": "openai_whisper-base/x", "size": 3, "oid": ")"
-                + QByteArray(40, 'g') + R"("}])"},
+        {"a digest that is not hex",
+            R"([{"type": "file", "path": "openai_whisper-base/x", "size": 3, "oid": ")" + QByteArray(40, 'g')
+                + R"("}])"},
         // The oid of a large-file entry is that of its pointer, never the file's.
         {"a large-file entry without a digest of its own",
             R"([{"type": "file", "path": "openai_whisper-base/x", "size": 7, "oid": ")" + sha1
@@ -316,15 +317,18 @@ TEST_F(ModelHubRuntimeTest, HubAnswersThatAreNotAModelFailWithoutDownloadingAFil
             {200, R"([{"type": "file", "path": ")" + weights + R"(", "size": 1e30}])", {}, std::nullopt},
             "The model hub's list of files for openai_whisper-base gives no valid size for "
             "\"openai_whisper-base/MelSpectrogram.mlmodelc/weights/weight.bin\"; nothing was downloaded."},
-        {"a file without a checksum", {200, R"([{"type": "file", "path": ")" + weights + R"(", "size": 3}])", {}, std::nullopt},
+        {"a file without a checksum",
+            {200, R"([{"type": "file", "path": ")" + weights + R"(", "size": 3}])", {}, std::nullopt},
             "The model hub's list of files for openai_whisper-base gives no valid checksum for "
             "\"openai_whisper-base/MelSpectrogram.mlmodelc/weights/weight.bin\"; nothing was downloaded."},
         {"a listing without end", {.stream = testing_support::LocalHttpServer::Stream {QByteArray(64 * 1024, ' ')}},
             "The model hub's list of files for openai_whisper-base is larger than any model's list; nothing was "
             "downloaded."},
         {"sizes that add up past any model",
-            {200, R"([{"type": "file", "path": ")" + weights + R"(", "size": 9007199254740992)" + oid + R"(},
-                    {"type": "file", "path": "openai_whisper-base/b.bin", "size": 9007199254740992)" + oid + R"(}])",
+            {200,
+                R"([{"type": "file", "path": ")" + weights + R"(", "size": 9007199254740992)" + oid + R"(},
+                    {"type": "file", "path": "openai_whisper-base/b.bin", "size": 9007199254740992)"
+                    + oid + R"(}])",
                 {}, std::nullopt},
             "The model hub's list of files for openai_whisper-base adds up to more bytes than any model has; "
             "nothing was downloaded."},

@@ -167,7 +167,8 @@ void ModelFolderDownload::schedulePaceCheck()
     m_windowBytes = 0;
     m_paceCheck = m_clock.schedule(m_slowLimit.window, nullptr, [this] {
         const double seconds = std::chrono::duration<double>(m_slowLimit.window).count();
-        if (m_transfer && static_cast<double>(m_windowBytes) < seconds * static_cast<double>(m_slowLimit.minimumBytesPerSecond)) {
+        if (m_transfer
+            && static_cast<double>(m_windowBytes) < seconds * static_cast<double>(m_slowLimit.minimumBytesPerSecond)) {
             stop(QStringLiteral("The download of %1 was given up: the model hub sent less than %2 bytes a second for "
                                 "%3 seconds.")
                      .arg(m_modelName)

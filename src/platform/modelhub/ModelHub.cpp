@@ -148,8 +148,9 @@ std::variant<std::vector<ModelHubFile>, QString> parseModelHubListing(const QByt
         }
         const std::optional<ModelHubDigest> digest = listedDigest(object);
         if (!digest) {
-            return QStringLiteral("The model hub's list of files for %1 gives no valid checksum for \"%2\"; nothing was "
-                                  "downloaded.")
+            return QStringLiteral(
+                "The model hub's list of files for %1 gives no valid checksum for \"%2\"; nothing was "
+                "downloaded.")
                 .arg(folder, path);
         }
         files.push_back(ModelHubFile {path, *size, digest});

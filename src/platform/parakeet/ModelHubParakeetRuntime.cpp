@@ -67,7 +67,8 @@ public:
 
 }  // namespace
 
-ModelHubParakeetRuntime::ModelHubParakeetRuntime(ModelHubLocation hub, QString repositoryRoot, SlowDownloadLimit slowLimit)
+ModelHubParakeetRuntime::ModelHubParakeetRuntime(
+    ModelHubLocation hub, QString repositoryRoot, SlowDownloadLimit slowLimit)
     : m_hub(std::move(hub))
     , m_slowLimit(slowLimit)
     , m_modelsFolder(QDir::cleanPath(repositoryRoot + QLatin1Char('/') + m_hub.repository))

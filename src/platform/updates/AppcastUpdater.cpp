@@ -124,8 +124,8 @@ void AppcastUpdater::startCheck(bool userInitiated)
     m_abortReason.reset();
     QNetworkReply* reply = m_network->get(request);
     // Read as it arrives, so that a feed too large is given up before it is all in memory.
-    BoundedReplyBody* body = BoundedReplyBody::attach(
-        reply, maximumFeedBytes, [this, reply] { abortCheck(reply, feedTooLarge()); });
+    BoundedReplyBody* body
+        = BoundedReplyBody::attach(reply, maximumFeedBytes, [this, reply] { abortCheck(reply, feedTooLarge()); });
     connect(reply, &QNetworkReply::finished, this,
         [this, reply, body, userInitiated] { finishCheck(reply, *body, userInitiated); });
     // A server that keeps sending a byte now and then never trips the transfer timeout.

@@ -18,8 +18,8 @@ Break breakBefore(QStringView tag)
         QStringLiteral("ol"), QStringLiteral("h1"), QStringLiteral("h2"), QStringLiteral("h3"), QStringLiteral("h4"),
         QStringLiteral("h5"), QStringLiteral("h6"), QStringLiteral("table"), QStringLiteral("blockquote"),
         QStringLiteral("pre"), QStringLiteral("hr"), QStringLiteral("section"), QStringLiteral("dl")};
-    static const QStringList lines {QStringLiteral("br"), QStringLiteral("li"), QStringLiteral("tr"),
-        QStringLiteral("dt"), QStringLiteral("dd")};
+    static const QStringList lines {
+        QStringLiteral("br"), QStringLiteral("li"), QStringLiteral("tr"), QStringLiteral("dt"), QStringLiteral("dd")};
     if (paragraphs.contains(tag)) {
         return Break::paragraph;
     }
@@ -160,7 +160,8 @@ QString releaseNotesText(const QString& notes)
             continue;
         }
         if (at > lastTagEnd || !startsTag(notes, at)) {
-            const qsizetype end = std::max(at + 1, std::min(nextOf(u'<', at + 1, nextTag), nextOf(u'&', at, nextEntity)));
+            const qsizetype end
+                = std::max(at + 1, std::min(nextOf(u'<', at + 1, nextTag), nextOf(u'&', at, nextEntity)));
             writer.text(QStringView(notes).mid(at, end - at));
             at = end;
             continue;
