@@ -82,6 +82,14 @@ protected:
         return buttons;
     }
 
+    // A Parakeet runtime on the fake hub of `server`, its models beside the scripted ones.
+    std::unique_ptr<platform::ModelHubParakeetRuntime> hubRuntime()
+    {
+        return std::make_unique<platform::ModelHubParakeetRuntime>(
+            platform::ModelHubLocation {server.baseUrl(), FakeModelHub::repository, FakeModelHub::revision},
+            modelRoot.path() + QStringLiteral("/hub"));
+    }
+
     testing_support::LogCapture log;
     testing_support::ParakeetCallHolds holds {parakeet};
     int selectionChanges = 0;
@@ -453,13 +461,11 @@ TEST_F(EngineDownloadsPageTest, ADeleteTheFileSystemStopsShowsWhyAndNoRowIsReady
 TEST_F(EngineDownloadsPageTest, ALiveFolderWithOnlyItsEncoderOffersTheDownloadThatCompletesIt)
 {
     FakeModelHub hub(server);
-    platform::ModelHubParakeetRuntime runtime(
-        platform::ModelHubLocation {server.baseUrl(), FakeModelHub::repository, FakeModelHub::revision},
-        modelRoot.path() + QStringLiteral("/hub"));
-    quillorna::ParakeetDownloads downloads(models, parakeetEngines(runtime));
+    const auto runtime = hubRuntime();
+    quillorna::ParakeetDownloads downloads(models, parakeetEngines(*runtime));
     const QString name = QStringLiteral("parakeet-eou-streaming/160ms");
     hub.serveModel(name, FakeModelHub::parakeetStreamingModel());
-    const QString folder = runtime.modelsFolder() + QLatin1Char('/') + name;
+    const QString folder = runtime->modelsFolder() + QLatin1Char('/') + name;
     ASSERT_TRUE(plantFile(folder + "/streaming_encoder.mlmodelc/weights/weight.bin", 200'000));
 
     auto page = makePage(&downloads);
@@ -480,10 +486,8 @@ TEST_F(EngineDownloadsPageTest, ALiveFolderWithOnlyItsEncoderOffersTheDownloadTh
 TEST_F(EngineDownloadsPageTest, ACancelledParakeetDownloadOffersItsDownloadAgainAndLeavesNothing)
 {
     FakeModelHub hub(server);
-    platform::ModelHubParakeetRuntime runtime(
-        platform::ModelHubLocation {server.baseUrl(), FakeModelHub::repository, FakeModelHub::revision},
-        modelRoot.path() + QStringLiteral("/hub"));
-    quillorna::ParakeetDownloads downloads(models, parakeetEngines(runtime));
+    const auto runtime = hubRuntime();
+    quillorna::ParakeetDownloads downloads(models, parakeetEngines(*runtime));
     const QString name = platform::ParakeetRuntime::tdtFolderName(platform::ParakeetTdtVersion::v3);
     hub.serveModel(name, FakeModelHub::parakeetTdtModel());
     // The first files arrive; the decoder's answer waits.
@@ -510,7 +514,7 @@ TEST_F(EngineDownloadsPageTest, ACancelledParakeetDownloadOffersItsDownloadAgain
     EXPECT_TRUE(row.error->isHidden()) << row.error->text().toStdString();
     EXPECT_TRUE(row.ready->isHidden());
     EXPECT_EQ(
-        QDir(runtime.modelsFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList {})
+        QDir(runtime->modelsFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList {})
         << "the files that had arrived are removed";
     EXPECT_TRUE(log.linesStartingWith(QStringLiteral("[Murmelink] Parakeet v3 download failed")).isEmpty());
     server.release(held);
