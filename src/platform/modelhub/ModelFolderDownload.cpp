@@ -139,70 +139,8 @@ ModelFolderDownload::ModelFolderDownload(
     , m_network(network)
     , m_verbose(verbose)
     , m_logTag(std::move(logTag))
-    , m_slowLimit(slowLimit)
-    , m_clock(slowLimit.clock ? *slowLimit.clock : Clock::system())
+    , m_watch(slowLimit)
 {
-}
-
-ModelFolderDownload::~ModelFolderDownload()
-{
-    m_paceCheck.cancel();
-}
-
-void ModelFolderDownload::watch(QNetworkReply* reply)
-{
-    m_transfer = reply;
-    auto received = std::make_shared<qint64>(0);
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [this, received](qint64 bytes, qint64) {
-        m_windowBytes += std::max<qint64>(0, bytes - *received);
-        *received = bytes;
-    });
-    if (m_stopped) {
-        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
-    }
-}
-
-void ModelFolderDownload::schedulePaceCheck()
-{
-    m_windowBytes = 0;
-    m_paceCheck = m_clock.schedule(m_slowLimit.window, nullptr, [this] {
-        const double seconds = std::chrono::duration<double>(m_slowLimit.window).count();
-        if (m_transfer
-            && static_cast<double>(m_windowBytes) < seconds * static_cast<double>(m_slowLimit.minimumBytesPerSecond)) {
-            stop(QStringLiteral("The download of %1 was given up: the model hub sent less than %2 bytes a second for "
-                                "%3 seconds.")
-                     .arg(m_modelName)
-                     .arg(m_slowLimit.minimumBytesPerSecond)
-                     .arg(seconds));
-            return;
-        }
-        schedulePaceCheck();
-    });
-}
-
-void ModelFolderDownload::stop(std::optional<QString> reason)
-{
-    if (m_stopped) {
-        return;
-    }
-    m_stopped = true;
-    m_stopReason = std::move(reason);
-    m_paceCheck.cancel();
-    if (m_transfer) {
-        // Not from inside the reply's own signal: it finishes on a later turn.
-        QMetaObject::invokeMethod(m_transfer, &QNetworkReply::abort, Qt::QueuedConnection);
-    }
-}
-
-void ModelFolderDownload::throwIfStopped() const
-{
-    if (!m_stopped) {
-        return;
-    }
-    if (m_stopReason) {
-        throw LocalizedError(*m_stopReason);
-    }
-    throw CancelledError();
 }
 
 bool ModelFolderDownload::hasComponents(const QString& folder, const QStringList& components)
@@ -240,16 +178,11 @@ QCoro::Task<> ModelFolderDownload::run(
     m_progress = std::move(progress);
     m_arrivedBytes = 0;
     m_reportedPercent = -1;
-    m_modelName = modelName;
     const QString target = repositoryFolder + QLatin1Char('/') + modelName;
     // Registered before the first suspension, so that a cancel from the row finds it.
     const RunningModelDownload running(target);
-    m_cancelRequest = running.cancellation().whenCancelled([this] { stop(std::nullopt); });
-    const auto stopWatching = qScopeGuard([this] {
-        m_cancelRequest = Subscription();
-        m_paceCheck.cancel();
-    });
-    schedulePaceCheck();
+    m_watch.begin(modelName, running.cancellation());
+    const auto stopWatching = qScopeGuard([this] { m_watch.end(); });
     const std::vector<ModelHubFile> files = co_await fetchListing(modelName);
     for (const QString& required : requiredComponents) {
         const QString component = modelName + QLatin1Char('/') + required;
@@ -300,8 +233,8 @@ QCoro::Task<> ModelFolderDownload::run(
     for (const ModelHubFile& file : files) {
         co_await fetchFile(file, staging.path() + QLatin1Char('/') + file.path, modelName);
     }
-    m_paceCheck.cancel();
-    throwIfStopped();
+    m_watch.end();
+    m_watch.throwIfStopped();
 
     const auto finished = [this] {
         if (m_progress && m_reportedPercent < 100) {
@@ -358,9 +291,9 @@ QCoro::Task<std::vector<ModelHubFile>> ModelFolderDownload::fetchListing(const Q
         auto reply = owned(m_network.get(hubRequest(pageUrl)));
         // Read as it arrives, every page counting against what the whole listing may hold.
         BoundedReplyBody* body = BoundedReplyBody::attach(reply.get(), maximumListingBytes - listingBytes);
-        watch(reply.get());
+        m_watch.watch(reply.get());
         co_await reply.get();
-        throwIfStopped();
+        m_watch.throwIfStopped();
         const int status = httpStatus(*reply);
         if (status == 404) {
             throw LocalizedError(QStringLiteral("The model hub has no model named %1.").arg(modelName));
@@ -386,7 +319,7 @@ QCoro::Task<std::vector<ModelHubFile>> ModelFolderDownload::fetchListing(const Q
         std::function<void()> parse
             = [parsed, json = std::move(json), modelName] { *parsed = parseModelHubListing(json, modelName); };
         co_await runInBackground(std::move(parse));
-        throwIfStopped();
+        m_watch.throwIfStopped();
         if (const auto* error = std::get_if<QString>(parsed.get())) {
             throw LocalizedError(*error);
         }
@@ -422,7 +355,7 @@ QCoro::Task<> ModelFolderDownload::fetchFile(const ModelHubFile& file, QString d
     }
 
     auto reply = owned(m_network.get(hubRequest(m_hub.fileUrl(file.path))));
-    watch(reply.get());
+    m_watch.watch(reply.get());
     const QString folder = QFileInfo(destination).path();
     QString writeError;
     bool isOverSize = false;
@@ -463,7 +396,7 @@ QCoro::Task<> ModelFolderDownload::fetchFile(const ModelHubFile& file, QString d
     const auto connection = QObject::connect(reply.get(), &QNetworkReply::readyRead, drain);
     const auto disconnect = qScopeGuard([connection] { QObject::disconnect(connection); });
     co_await reply.get();
-    throwIfStopped();
+    m_watch.throwIfStopped();
 
     const int status = httpStatus(*reply);
     if (reply->error() == QNetworkReply::NoError && status == 200) {

@@ -1,20 +1,16 @@
 #pragma once
 
-#include "platform/Clock.h"
-#include "platform/Published.h"
+#include "platform/modelhub/DownloadWatch.h"
 #include "platform/modelhub/ModelHub.h"
 
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 
 #include <qcoro/qcorotask.h>
 
 #include <functional>
-#include <optional>
 
 class QNetworkAccessManager;
-class QNetworkReply;
 
 namespace platform {
 
@@ -23,16 +19,6 @@ namespace platform {
 // file has arrived whole. A broken download therefore never leaves a folder that looks
 // complete, and its staging folder is removed at once (or, after a crash, by the next
 // download of the same model).
-// How slow a download may become: when less than minimumBytesPerSecond arrived on average
-// over a whole `window`, it is given up. A server that sends a byte now and then never
-// trips the transfer timeout, which only sees silence.
-struct SlowDownloadLimit {
-    qint64 minimumBytesPerSecond = 1000;
-    Milliseconds window {60'000};
-    // The system's when none.
-    Clock* clock = nullptr;
-};
-
 class ModelFolderDownload
 {
 public:
@@ -43,7 +29,6 @@ public:
     // `logTag` names the runtime in its informational lines ("[Quillorna][<tag>] ...").
     ModelFolderDownload(ModelHubLocation hub, QNetworkAccessManager& network, bool verbose,
         QString logTag = QStringLiteral("whisper-runtime"), SlowDownloadLimit slowLimit = {});
-    ~ModelFolderDownload();
 
     // The most the listing of one model folder may hold, all its pages together, and the most
     // pages it may run over.
@@ -66,14 +51,6 @@ private:
     void removeAbandonedStagingFolders(const QString& modelName, const QString& repositoryFolder) const;
     void logInfo(const QString& text) const;
     void addArrived(qint64 bytes);
-    // The reply now under way: what it receives counts towards the slowness limit, and a
-    // stop aborts it.
-    void watch(QNetworkReply* reply);
-    void schedulePaceCheck();
-    // Ends the download at the next chance with `reason`, or as cancelled without one.
-    void stop(std::optional<QString> reason);
-    // Throws why the download was stopped, if it was.
-    void throwIfStopped() const;
 
     ModelHubLocation m_hub;
     QNetworkAccessManager& m_network;
@@ -83,15 +60,7 @@ private:
     qint64 m_totalBytes = 0;
     qint64 m_arrivedBytes = 0;
     int m_reportedPercent = -1;
-    SlowDownloadLimit m_slowLimit;
-    Clock& m_clock;
-    QString m_modelName;
-    QPointer<QNetworkReply> m_transfer;
-    qint64 m_windowBytes = 0;
-    ScheduledWork m_paceCheck;
-    bool m_stopped = false;
-    std::optional<QString> m_stopReason;
-    Subscription m_cancelRequest;
+    DownloadWatch m_watch;
 };
 
 }  // namespace platform
