@@ -131,4 +131,31 @@ TEST(AppcastTest, TheNewestApplicableItemIsNewerRunsHereAndIsOnAnAllowedChannel)
     }
 }
 
+TEST(AppcastTest, TextsPastTheirLimitsMakeTheItemUnusableOrAreCutShort)
+{
+    const QString longest(AppcastLimits::versionLength, u'9');
+    const QString tooLong = longest + u'9';
+    const QString link = QStringLiteral("https://example.test/") + QString(AppcastLimits::linkLength, u'a');
+    const auto item = [](const QString& version, const QString& extra = {}) {
+        return QStringLiteral("<item><q:version>%1</q:version>%2</item>").arg(version, extra).toUtf8();
+    };
+    const auto parsed = parseAppcast(feed(item(longest) + item(tooLong)
+        + item("2.0", "<q:minimumSystemVersion>" + tooLong + "</q:minimumSystemVersion>")
+        + item("3.0", "<q:channel>" + tooLong + "</q:channel>")
+        + item("4.0",
+            "<title>" + QString(100'000, u't') + "</title><description>" + QString(1'000'000, u'd')
+                + "</description><link>" + link + "</link><q:releaseNotesLink>" + link + "</q:releaseNotesLink>")));
+    const auto* items = std::get_if<std::vector<AppcastItem>>(&parsed);
+    ASSERT_NE(items, nullptr);
+    ASSERT_EQ(items->size(), 2u);
+    EXPECT_EQ(items->front().version, longest);
+    const AppcastItem& cut = items->back();
+    EXPECT_EQ(cut.version, "4.0");
+    EXPECT_EQ(cut.title.size(), AppcastLimits::titleLength);
+    EXPECT_EQ(cut.description.size(), AppcastLimits::descriptionLength);
+    EXPECT_TRUE(cut.description.endsWith(QChar(0x2026)));
+    EXPECT_TRUE(cut.downloadLink.isEmpty());
+    EXPECT_TRUE(cut.releaseNotesLink.isEmpty());
+}
+
 }  // namespace

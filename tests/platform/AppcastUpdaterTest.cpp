@@ -4,12 +4,15 @@
 #include "platform/scripted/FakeClock.h"
 #include "platform/scripted/InMemoryUserDefaults.h"
 #include "support/EventLoopWait.h"
+#include "support/FloodingHttpServer.h"
 #include "support/LocalHttpServer.h"
 #include "support/ProcessSample.h"
 #include "support/RecordingUpdateWindow.h"
 
 #include <QCoreApplication>
 #include <QTcpServer>
+
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -265,6 +268,24 @@ TEST_F(AppcastUpdaterTest, AFeedTooLargeOrTooSlowEndsTheCheckWithItsReasonAndChe
         window.close();
         updater->resetLastUpdateCheckDate();
     }
+}
+
+TEST_F(AppcastUpdaterTest, AnEndlessFeedCostsAboutTheLimitEvenWhileTheMainThreadIsBusy)
+{
+    testing_support::FloodingHttpServer flood;
+    ASSERT_TRUE(flood.isListening());
+    AppcastUpdater updater({flood.baseUrl().resolved(QUrl("/appcast.xml")), "3.0.0", "6.1"}, defaults, clock, window);
+    testing_support::resetPeakResident();
+    const long before = testing_support::peakResidentKiB();
+    updater.checkForUpdates();
+    ASSERT_TRUE(testing_support::runEventLoopUntil([&] { return flood.sentBytes() > 0; }));
+    // The main thread is busy for a while, as on a loaded machine; the network thread reads
+    // on only as far as the reply may buffer.
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    ASSERT_TRUE(waitForWindow());
+    EXPECT_EQ(window.shown, QStringList {"failed The update feed is too large."});
+    EXPECT_LT(testing_support::peakResidentKiB() - before, 3 * AppcastUpdater::maximumFeedBytes / 1024)
+        << "KiB of memory taken at the most";
 }
 
 TEST_F(AppcastUpdaterTest, AFeedAddressThatIsNotHttpsIsRefusedWithoutARequest)

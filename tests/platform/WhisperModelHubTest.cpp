@@ -1,10 +1,15 @@
 #include "platform/LocalizedError.h"
+#include "platform/modelhub/ModelFolderDownload.h"
 #include "platform/modelhub/ModelHub.h"
+#include "platform/modelhub/RunningModelDownload.h"
+#include "platform/scripted/FakeClock.h"
 #include "platform/whisper/ModelHubWhisperRuntime.h"
 #include "support/EventLoopWait.h"
 #include "support/FakeModelHub.h"
 #include "support/LocalHttpServer.h"
 #include "support/LogCapture.h"
+#include "support/QtPrinters.h"
+#include "support/WatchedFifo.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,15 +34,13 @@ TEST(ModelHubListing, AcceptsOnlyFilesInsideTheModelFolder)
         + sha1 + R"(", "lfs": {"oid": ")" + sha256.toUpper() + R"(", "size": 40000}},
         {"type": "file", "path": "openai_whisper-base/config.json", "size": 0, "oid": ")"
         + sha1 + R"("},
-        {"type": "file", "path": "openai_whisper-base/huge.bin", "size": 9007199254740992},
-        {"type": "file", "path": "openai_whisper-base/pointer.bin", "size": 7, "oid": ")"
-        + sha1 + R"(",
-         "lfs": {"oid": "not hex"}}
+        {"type": "file", "path": "openai_whisper-base/huge.bin", "size": 9007199254740992, "oid": ")"
+        + sha1 + R"("}
     ])";
     const auto parsed = platform::parseModelHubListing(good, modelName);
     ASSERT_TRUE(std::holds_alternative<std::vector<platform::ModelHubFile>>(parsed));
     const auto& files = std::get<std::vector<platform::ModelHubFile>>(parsed);
-    ASSERT_EQ(files.size(), 4u);
+    ASSERT_EQ(files.size(), 3u);
     EXPECT_EQ(files[0].path, "openai_whisper-base/MelSpectrogram.mlmodelc/weights/weight.bin");
     EXPECT_EQ(files[0].size, 40000);
     ASSERT_TRUE(files[0].digest);
@@ -47,9 +50,8 @@ TEST(ModelHubListing, AcceptsOnlyFilesInsideTheModelFolder)
     ASSERT_TRUE(files[1].digest);
     EXPECT_EQ(files[1].digest->kind, platform::ModelHubDigest::Kind::gitBlobSha1);
     EXPECT_EQ(files[2].size, platform::maximumModelHubBytes);
-    EXPECT_FALSE(files[2].digest);
-    // The oid of a large-file entry is that of its pointer, never the file's.
-    EXPECT_FALSE(files[3].digest);
+    ASSERT_TRUE(files[2].digest);
+    EXPECT_EQ(files[2].digest->kind, platform::ModelHubDigest::Kind::gitBlobSha1);
 
     struct Case {
         const char* why;
@@ -69,6 +71,14 @@ TEST(ModelHubListing, AcceptsOnlyFilesInsideTheModelFolder)
         {"fractional size", R"([{"type": "file", "path": "openai_whisper-base/x", "size": 1.5}])"},
         {"size past 2^53", R"([{"type": "file", "path": "openai_whisper-base/x", "size": 9007199254740994}])"},
         {"size past any integer", R"([{"type": "file", "path": "openai_whisper-base/x", "size": 1e30}])"},
+        {"no digest", R"([{"type": "file", "path": "openai_whisper-base/x", "size": 3}])"},
+        {"a digest that is not hex",
+            R"([{"type": "file", "path": "openai_whisper-base/x", "size": 3, "oid": ")" + QByteArray(40, 'g')
+                + R"("}])"},
+        // The oid of a large-file entry is that of its pointer, never the file's.
+        {"a large-file entry without a digest of its own",
+            R"([{"type": "file", "path": "openai_whisper-base/x", "size": 7, "oid": ")" + sha1
+                + R"(", "lfs": {"oid": "not hex"}}])"},
         {"not JSON", "<html>rate limited</html>"},
         {"not a list", R"({"error": "Repository not found"})"},
     };
@@ -284,6 +294,7 @@ TEST_F(ModelHubRuntimeTest, HubAnswersThatAreNotAModelFailWithoutDownloadingAFil
         QString errorStart;
     };
     const QByteArray weights = "openai_whisper-base/MelSpectrogram.mlmodelc/weights/weight.bin";
+    const QByteArray oid = R"(, "oid": ")" + QByteArray(40, '0') + R"(")";
     const Case cases[] = {
         {"unknown model", {404, "Repository not found", {}, std::nullopt},
             "The model hub has no model named openai_whisper-base."},
@@ -306,14 +317,24 @@ TEST_F(ModelHubRuntimeTest, HubAnswersThatAreNotAModelFailWithoutDownloadingAFil
             {200, R"([{"type": "file", "path": ")" + weights + R"(", "size": 1e30}])", {}, std::nullopt},
             "The model hub's list of files for openai_whisper-base gives no valid size for "
             "\"openai_whisper-base/MelSpectrogram.mlmodelc/weights/weight.bin\"; nothing was downloaded."},
+        {"a file without a checksum",
+            {200, R"([{"type": "file", "path": ")" + weights + R"(", "size": 3}])", {}, std::nullopt},
+            "The model hub's list of files for openai_whisper-base gives no valid checksum for "
+            "\"openai_whisper-base/MelSpectrogram.mlmodelc/weights/weight.bin\"; nothing was downloaded."},
+        {"a listing without end", {.stream = testing_support::LocalHttpServer::Stream {QByteArray(64 * 1024, ' ')}},
+            "The model hub's list of files for openai_whisper-base is larger than any model's list; nothing was "
+            "downloaded."},
         {"sizes that add up past any model",
-            {200, R"([{"type": "file", "path": ")" + weights + R"(", "size": 9007199254740992},
-                    {"type": "file", "path": "openai_whisper-base/b.bin", "size": 9007199254740992}])",
+            {200,
+                R"([{"type": "file", "path": ")" + weights + R"(", "size": 9007199254740992)" + oid + R"(},
+                    {"type": "file", "path": "openai_whisper-base/b.bin", "size": 9007199254740992)"
+                    + oid + R"(}])",
                 {}, std::nullopt},
             "The model hub's list of files for openai_whisper-base adds up to more bytes than any model has; "
             "nothing was downloaded."},
         {"more than the disk has free",
-            {200, R"([{"type": "file", "path": ")" + weights + R"(", "size": 9007199254740992}])", {}, std::nullopt},
+            {200, R"([{"type": "file", "path": ")" + weights + R"(", "size": 9007199254740992)" + oid + R"(}])", {},
+                std::nullopt},
             "There is not enough free space on the disk for the model openai_whisper-base: it needs 9007199254.7 MB, "
             "and "},
     };
@@ -356,6 +377,116 @@ TEST_F(ModelHubRuntimeTest, FollowsTheListingAcrossPages)
     for (const auto& file : files) {
         EXPECT_EQ(readModelFile(file.relativePath), file.content) << file.relativePath.toStdString();
     }
+}
+
+TEST_F(ModelHubRuntimeTest, TheListingGoesOnOnlyAtNewPagesOfItsOwnHubAndNotForever)
+{
+    testing_support::WatchedFifo fifo;
+    ASSERT_TRUE(fifo.isMade());
+    const auto files = FakeModelHub::smallModel();
+    const QString listing = FakeModelHub::listingPath(modelName);
+    const QByteArray firstPage = FakeModelHub::listingJson(modelName, files);
+    const auto linkTo = [](const QString& url) {
+        return QList<std::pair<QByteArray, QByteArray>> {{"Link", "<" + url.toUtf8() + ">; rel=\"next\""}};
+    };
+    QUrl otherHost = server.baseUrl();
+    otherHost.setHost("localhost");
+    otherHost.setPath(listing);
+    QUrl otherScheme = server.baseUrl();
+    otherScheme.setScheme("https");
+    otherScheme.setPath(listing);
+    struct Case {
+        const char* why;
+        QString next;
+        // The error, or none when the listing ends there and the model arrives.
+        std::optional<QString> error;
+    };
+    const QString notOnHub
+        = "The model hub's list of files for openai_whisper-base goes on at %1, which is not on the model hub; nothing "
+          "was downloaded.";
+    const Case cases[] = {
+        {"a file on this computer", QUrl::fromLocalFile(fifo.path()).toString(),
+            notOnHub.arg(QUrl::fromLocalFile(fifo.path()).toDisplayString())},
+        {"another host", otherHost.toString(), notOnHub.arg(otherHost.toDisplayString())},
+        {"another scheme", otherScheme.toString(), notOnHub.arg(otherScheme.toDisplayString())},
+        {"the page itself", listing + "?recursive=true", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        QTemporaryDir caseRoot;
+        platform::ModelHubWhisperRuntime caseRuntime(
+            {server.baseUrl(), FakeModelHub::repository, FakeModelHub::revision}, caseRoot.path());
+        hub.serveModel(modelName, files);
+        server.serve(listing, {200, firstPage, linkTo(c.next), std::nullopt});
+        const auto requestsBefore = server.requests().size();
+
+        RecognizerOutcome outcome;
+        collect(caseRuntime.makeRecognizer(modelName, {}), outcome);
+        ASSERT_TRUE(testing_support::runEventLoopUntil([&] { return outcome.finished; }));
+
+        EXPECT_EQ(outcome.error, c.error);
+        EXPECT_EQ(server.requestedPaths().mid(static_cast<qsizetype>(requestsBefore)).count(listing), 1)
+            << "the listing is asked for once";
+        EXPECT_EQ(platform::WhisperRuntime::isCompleteModelFolder(caseRuntime.modelFolder(modelName)), !c.error);
+    }
+    EXPECT_FALSE(fifo.wasOpened());
+
+    // A listing that names one more page after another is given up.
+    for (int page = 0; page <= platform::ModelFolderDownload::maximumListingPages; ++page) {
+        server.serve(listing + QString("?cursor=%1").arg(page),
+            {200, page == 0 ? firstPage : "[]", linkTo(listing + QString("?cursor=%1").arg(page + 1)), std::nullopt});
+    }
+    server.serve(listing, {200, "[]", linkTo(listing + "?cursor=0"), std::nullopt});
+    EXPECT_EQ(makeRecognizer(modelName).error,
+        "The model hub's list of files for openai_whisper-base runs over more than 100 pages; nothing was "
+        "downloaded.");
+    EXPECT_FALSE(QFileInfo::exists(runtime->modelFolder(modelName)));
+}
+
+TEST_F(ModelHubRuntimeTest, ADownloadThatBarelyMovesIsGivenUp)
+{
+    platform::FakeClock clock;
+    platform::ModelHubWhisperRuntime slowRuntime({server.baseUrl(), FakeModelHub::repository, FakeModelHub::revision},
+        root.path(), {.minimumBytesPerSecond = 1000, .window = std::chrono::seconds(60), .clock = &clock});
+    hub.serveModel(modelName, FakeModelHub::smallModel());
+    const QString trickle = FakeModelHub::filePath(modelName, "AudioEncoder.mlmodelc/weights/weight.bin");
+    testing_support::LocalHttpServer::Response slow;
+    slow.stream = testing_support::LocalHttpServer::Stream {"x", 300'000, std::chrono::milliseconds(50)};
+    server.serve(trickle, slow);
+
+    RecognizerOutcome outcome;
+    collect(slowRuntime.makeRecognizer(modelName, {}), outcome);
+    ASSERT_TRUE(testing_support::runEventLoopUntil([&] { return server.requestedPaths().contains(trickle); }));
+    clock.advance(std::chrono::seconds(59));
+    EXPECT_FALSE(outcome.finished);
+    clock.advance(std::chrono::seconds(1));
+    ASSERT_TRUE(testing_support::runEventLoopUntil([&] { return outcome.finished; }, std::chrono::seconds(10)));
+
+    EXPECT_EQ(outcome.error,
+        "The download of openai_whisper-base was given up: the model hub sent less than 1000 bytes a second for 60 "
+        "seconds.");
+    EXPECT_EQ(repositoryEntries(), QStringList {}) << "nothing stays";
+    EXPECT_EQ(clock.pendingWorkCount(), 0);
+}
+
+TEST_F(ModelHubRuntimeTest, ARunningDownloadStopsWhenCancelledAndLeavesNothing)
+{
+    hub.serveModel(modelName, FakeModelHub::smallModel());
+    const QString held = FakeModelHub::filePath(modelName, "TextDecoder.mlmodelc/weights/weight.bin");
+    server.hold(held);
+    EXPECT_FALSE(platform::RunningModelDownload::cancel(runtime->modelFolder(modelName))) << "nothing runs yet";
+
+    RecognizerOutcome outcome;
+    collect(runtime->makeRecognizer(modelName, {}), outcome);
+    ASSERT_TRUE(testing_support::runEventLoopUntil([&] { return server.heldRequestCount() == 1; }));
+    EXPECT_FALSE(platform::RunningModelDownload::cancel(runtime->modelFolder("openai_whisper-tiny")));
+    EXPECT_TRUE(platform::RunningModelDownload::cancel(runtime->modelFolder(modelName)));
+    ASSERT_TRUE(testing_support::runEventLoopUntil([&] { return outcome.finished; }, std::chrono::seconds(10)));
+
+    EXPECT_EQ(outcome.error, platform::CancelledError().localizedDescription());
+    EXPECT_FALSE(outcome.recognizer);
+    EXPECT_EQ(repositoryEntries(), QStringList {}) << "the files that had arrived are gone";
+    server.release(held);
 }
 
 TEST_F(ModelHubRuntimeTest, RemovesTheStagingFolderOfADownloadThatDiedWithTheProgram)

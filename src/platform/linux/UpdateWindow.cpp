@@ -1,6 +1,7 @@
 #include "platform/linux/UpdateWindow.h"
 
 #include "platform/UrlOpener.h"
+#include "platform/updates/ReleaseNotesText.h"
 #include "platform/updates/UpdateLinks.h"
 
 #include <QApplication>
@@ -38,7 +39,9 @@ DialogParts makeDialog(const QString& heading, const QString& message)
     icon->setPixmap(appIcon.pixmap(48, 48));
     icon->setAlignment(Qt::AlignTop);
 
+    // The texts may come from the update feed: shown as they are, never as markup.
     auto* title = new QLabel(heading);
+    title->setTextFormat(Qt::PlainText);
     QFont titleFont = title->font();
     titleFont.setBold(true);
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.25);
@@ -47,6 +50,7 @@ DialogParts makeDialog(const QString& heading, const QString& message)
     title->setObjectName(QStringLiteral("heading"));
 
     auto* text = new QLabel(message);
+    text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
     text->setObjectName(QStringLiteral("message"));
 
@@ -140,7 +144,8 @@ void UpdateWindow::showUpdateAvailable(
         notes->setOpenLinks(false);
         notes->setOpenExternalLinks(false);
         QObject::connect(notes, &QTextBrowser::anchorClicked, notes, follow);
-        notes->setHtml(update.description);
+        // As plain text: nothing the feed's markup names is loaded or laid out.
+        notes->setPlainText(releaseNotesText(update.description));
         notes->setMinimumHeight(140);
         parts.content->addWidget(notes);
     }

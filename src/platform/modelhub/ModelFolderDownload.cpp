@@ -1,7 +1,10 @@
 #include "platform/modelhub/ModelFolderDownload.h"
 
+#include "platform/BackgroundWork.h"
+#include "platform/BoundedReplyBody.h"
 #include "platform/LocalizedError.h"
 #include "platform/Log.h"
+#include "platform/modelhub/RunningModelDownload.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -29,8 +32,6 @@ namespace {
 
 // A stalled transfer is given up after this long without a byte arriving.
 constexpr int transferTimeoutMs = 60'000;
-// A listing that keeps naming further pages is not followed forever.
-constexpr int maximumListingPages = 100;
 
 QString stagingPrefix(const QString& modelName)
 {
@@ -133,11 +134,12 @@ ReplyPointer owned(QNetworkReply* reply)
 }  // namespace
 
 ModelFolderDownload::ModelFolderDownload(
-    ModelHubLocation hub, QNetworkAccessManager& network, bool verbose, QString logTag)
+    ModelHubLocation hub, QNetworkAccessManager& network, bool verbose, QString logTag, SlowDownloadLimit slowLimit)
     : m_hub(std::move(hub))
     , m_network(network)
     , m_verbose(verbose)
     , m_logTag(std::move(logTag))
+    , m_watch(slowLimit)
 {
 }
 
@@ -176,6 +178,11 @@ QCoro::Task<> ModelFolderDownload::run(
     m_progress = std::move(progress);
     m_arrivedBytes = 0;
     m_reportedPercent = -1;
+    const QString target = repositoryFolder + QLatin1Char('/') + modelName;
+    // Registered before the first suspension, so that a cancel from the row finds it.
+    const RunningModelDownload running(target);
+    m_watch.begin(modelName, running.cancellation());
+    const auto stopWatching = qScopeGuard([this] { m_watch.end(); });
     const std::vector<ModelHubFile> files = co_await fetchListing(modelName);
     for (const QString& required : requiredComponents) {
         const QString component = modelName + QLatin1Char('/') + required;
@@ -226,8 +233,9 @@ QCoro::Task<> ModelFolderDownload::run(
     for (const ModelHubFile& file : files) {
         co_await fetchFile(file, staging.path() + QLatin1Char('/') + file.path, modelName);
     }
+    m_watch.end();
+    m_watch.throwIfStopped();
 
-    const QString target = repositoryFolder + QLatin1Char('/') + modelName;
     const auto finished = [this] {
         if (m_progress && m_reportedPercent < 100) {
             m_reportedPercent = 100;
@@ -264,14 +272,34 @@ QCoro::Task<> ModelFolderDownload::run(
 
 QCoro::Task<std::vector<ModelHubFile>> ModelFolderDownload::fetchListing(const QString& modelName)
 {
+    using Parsed = std::variant<std::vector<ModelHubFile>, QString>;
+    const QString tooLarge = QStringLiteral("The model hub's list of files for %1 is larger than any model's list; "
+                                            "nothing was downloaded.")
+                                 .arg(modelName);
     std::vector<ModelHubFile> files;
+    QSet<QUrl> seen;
+    qint64 listingBytes = 0;
     QUrl pageUrl = m_hub.listingUrl(modelName);
-    for (int page = 0; page < maximumListingPages; ++page) {
+    for (int page = 0;; ++page) {
+        if (page == maximumListingPages) {
+            throw LocalizedError(QStringLiteral("The model hub's list of files for %1 runs over more than %2 pages; "
+                                                "nothing was downloaded.")
+                                     .arg(modelName)
+                                     .arg(maximumListingPages));
+        }
+        seen.insert(pageUrl.adjusted(QUrl::NormalizePathSegments));
         auto reply = owned(m_network.get(hubRequest(pageUrl)));
+        // Read as it arrives, every page counting against what the whole listing may hold.
+        BoundedReplyBody* body = BoundedReplyBody::attach(reply.get(), maximumListingBytes - listingBytes);
+        m_watch.watch(reply.get());
         co_await reply.get();
+        m_watch.throwIfStopped();
         const int status = httpStatus(*reply);
         if (status == 404) {
             throw LocalizedError(QStringLiteral("The model hub has no model named %1.").arg(modelName));
+        }
+        if (body->isTooLarge()) {
+            throw LocalizedError(tooLarge);
         }
         if (reply->error() != QNetworkReply::NoError) {
             throw LocalizedError(status > 0 ? QStringLiteral("The model hub answered the request for %1 with HTTP %2.")
@@ -280,15 +308,32 @@ QCoro::Task<std::vector<ModelHubFile>> ModelFolderDownload::fetchListing(const Q
                                             : QStringLiteral("Could not reach the model hub to download %1: %2.")
                                                   .arg(modelName, reply->errorString()));
         }
-        auto parsed = parseModelHubListing(reply->readAll(), modelName);
-        if (const auto* error = std::get_if<QString>(&parsed)) {
+        QByteArray json = body->take();
+        if (body->isTooLarge()) {
+            throw LocalizedError(tooLarge);
+        }
+        listingBytes += json.size();
+        // Parsed on a pool thread: the windows stay responsive however the listing is made.
+        auto parsed = std::make_shared<Parsed>();
+        // Named, as are all temporaries of a co_await here: g++ 12 destroys them twice.
+        std::function<void()> parse
+            = [parsed, json = std::move(json), modelName] { *parsed = parseModelHubListing(json, modelName); };
+        co_await runInBackground(std::move(parse));
+        m_watch.throwIfStopped();
+        if (const auto* error = std::get_if<QString>(parsed.get())) {
             throw LocalizedError(*error);
         }
-        auto& pageFiles = std::get<std::vector<ModelHubFile>>(parsed);
+        auto& pageFiles = std::get<std::vector<ModelHubFile>>(*parsed);
         files.insert(files.end(), std::make_move_iterator(pageFiles.begin()), std::make_move_iterator(pageFiles.end()));
         const auto next = nextPageUrl(reply->rawHeader("Link"), reply->url());
-        if (!next) {
+        if (!next || seen.contains(next->adjusted(QUrl::NormalizePathSegments))) {
+            // A page named again would only repeat what came.
             break;
+        }
+        if (!m_hub.isOnHub(*next)) {
+            throw LocalizedError(QStringLiteral("The model hub's list of files for %1 goes on at %2, which is not on "
+                                                "the model hub; nothing was downloaded.")
+                                     .arg(modelName, next->toDisplayString(QUrl::RemoveUserInfo)));
         }
         pageUrl = *next;
     }
@@ -310,6 +355,7 @@ QCoro::Task<> ModelFolderDownload::fetchFile(const ModelHubFile& file, QString d
     }
 
     auto reply = owned(m_network.get(hubRequest(m_hub.fileUrl(file.path))));
+    m_watch.watch(reply.get());
     const QString folder = QFileInfo(destination).path();
     QString writeError;
     bool isOverSize = false;
@@ -350,6 +396,7 @@ QCoro::Task<> ModelFolderDownload::fetchFile(const ModelHubFile& file, QString d
     const auto connection = QObject::connect(reply.get(), &QNetworkReply::readyRead, drain);
     const auto disconnect = qScopeGuard([connection] { QObject::disconnect(connection); });
     co_await reply.get();
+    m_watch.throwIfStopped();
 
     const int status = httpStatus(*reply);
     if (reply->error() == QNetworkReply::NoError && status == 200) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/modelhub/DownloadWatch.h"
 #include "platform/modelhub/ModelHub.h"
 
 #include <QString>
@@ -27,11 +28,17 @@ public:
 
     // `logTag` names the runtime in its informational lines ("[Quillorna][<tag>] ...").
     ModelFolderDownload(ModelHubLocation hub, QNetworkAccessManager& network, bool verbose,
-        QString logTag = QStringLiteral("whisper-runtime"));
+        QString logTag = QStringLiteral("whisper-runtime"), SlowDownloadLimit slowLimit = {});
+
+    // The most the listing of one model folder may hold, all its pages together, and the most
+    // pages it may run over.
+    static constexpr qint64 maximumListingBytes = 8 * 1024 * 1024;
+    static constexpr int maximumListingPages = 100;
 
     // Leaves `repositoryFolder`/`modelName` complete (every one of `requiredComponents`
     // in it) or throws platform::LocalizedError. `modelName` may name a nested folder
-    // ("family/variant"). Runs on the main thread.
+    // ("family/variant"). Runs on the main thread. While it runs, RunningModelDownload::cancel
+    // of the model's folder stops it: it then throws CancelledError and leaves nothing behind.
     QCoro::Task<> run(
         QString modelName, QString repositoryFolder, QStringList requiredComponents, Progress progress = {});
 
@@ -53,6 +60,7 @@ private:
     qint64 m_totalBytes = 0;
     qint64 m_arrivedBytes = 0;
     int m_reportedPercent = -1;
+    DownloadWatch m_watch;
 };
 
 }  // namespace platform

@@ -114,6 +114,13 @@ QUrl ModelHubLocation::fileUrl(const QString& path) const
     return url;
 }
 
+bool ModelHubLocation::isOnHub(const QUrl& url) const
+{
+    const int defaultPort = baseUrl.scheme() == u"https" ? 443 : 80;
+    return url.isValid() && !url.host().isEmpty() && url.scheme() == baseUrl.scheme() && url.host() == baseUrl.host()
+        && url.port(defaultPort) == baseUrl.port(defaultPort);
+}
+
 std::variant<std::vector<ModelHubFile>, QString> parseModelHubListing(const QByteArray& json, const QString& folder)
 {
     QJsonParseError parseError;
@@ -139,7 +146,14 @@ std::variant<std::vector<ModelHubFile>, QString> parseModelHubListing(const QByt
                                   "downloaded.")
                 .arg(folder, path);
         }
-        files.push_back(ModelHubFile {path, *size, listedDigest(object)});
+        const std::optional<ModelHubDigest> digest = listedDigest(object);
+        if (!digest) {
+            return QStringLiteral(
+                "The model hub's list of files for %1 gives no valid checksum for \"%2\"; nothing was "
+                "downloaded.")
+                .arg(folder, path);
+        }
+        files.push_back(ModelHubFile {path, *size, digest});
     }
     return files;
 }

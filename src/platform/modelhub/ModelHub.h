@@ -34,6 +34,9 @@ struct ModelHubLocation {
 
     QUrl listingUrl(const QString& folder) const;
     QUrl fileUrl(const QString& path) const;
+    // Whether `url` lies on this hub: the same scheme, host and port as baseUrl. A listing
+    // goes on only at pages of its own hub.
+    bool isOnHub(const QUrl& url) const;
 };
 
 // The hub's digest of a file's bytes: the SHA-256 of the bytes, or the SHA-1 of the git
@@ -59,7 +62,8 @@ inline constexpr qint64 maximumModelHubBytes = qint64(1) << 53;
 // leaves it (absolute, "..", empty parts, backslashes) makes the whole listing an error,
 // so nothing the hub says can write outside the model's folder. Every file must have a
 // size, a whole number from 0 to maximumModelHubBytes, so that a download can be checked
-// as it arrives. Returns the error text when the listing cannot be used.
+// as it arrives, and a digest, so that what arrived is checked whole. Returns the error
+// text when the listing cannot be used.
 std::variant<std::vector<ModelHubFile>, QString> parseModelHubListing(const QByteArray& json, const QString& folder);
 
 // The URL of the next page named by a Link header (rel="next"), relative to `current`.

@@ -67,8 +67,10 @@ public:
 
 }  // namespace
 
-ModelHubParakeetRuntime::ModelHubParakeetRuntime(ModelHubLocation hub, QString repositoryRoot)
+ModelHubParakeetRuntime::ModelHubParakeetRuntime(
+    ModelHubLocation hub, QString repositoryRoot, SlowDownloadLimit slowLimit)
     : m_hub(std::move(hub))
+    , m_slowLimit(slowLimit)
     , m_modelsFolder(QDir::cleanPath(repositoryRoot + QLatin1Char('/') + m_hub.repository))
 {
 }
@@ -87,7 +89,7 @@ QCoro::Task<> ModelHubParakeetRuntime::download(QString folderName, QStringList 
         // Made on first use, so that it belongs to the main thread that awaits downloads.
         m_network = std::make_unique<QNetworkAccessManager>();
     }
-    ModelFolderDownload download(m_hub, *m_network, true, QStringLiteral("parakeet-runtime"));
+    ModelFolderDownload download(m_hub, *m_network, true, QStringLiteral("parakeet-runtime"), m_slowLimit);
     co_await download.run(folderName, m_modelsFolder, components, std::move(progress));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ParakeetRuntime.h"
+#include "platform/modelhub/ModelFolderDownload.h"
 #include "platform/modelhub/ModelHub.h"
 
 #include <memory>
@@ -17,7 +18,8 @@ class ModelHubParakeetRuntime : public ParakeetRuntime
 {
 public:
     // Models go to `repositoryRoot`/<hub repository>/<model folder>.
-    ModelHubParakeetRuntime(ModelHubLocation hub, QString repositoryRoot);
+    // `slowLimit` says when a download that barely moves is given up.
+    ModelHubParakeetRuntime(ModelHubLocation hub, QString repositoryRoot, SlowDownloadLimit slowLimit = {});
     ~ModelHubParakeetRuntime() override;
 
     QString modelsFolder() const override { return m_modelsFolder; }
@@ -36,6 +38,7 @@ private:
     QCoro::Task<> download(QString folderName, QStringList components, Progress progress);
 
     ModelHubLocation m_hub;
+    SlowDownloadLimit m_slowLimit;
     QString m_modelsFolder;
     std::unique_ptr<QNetworkAccessManager> m_network;
 };

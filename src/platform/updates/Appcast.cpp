@@ -64,32 +64,56 @@ std::optional<QString> nonEmpty(const QString& text)
     return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
 }
 
-AppcastItem readItem(QXmlStreamReader& reader)
+QString cutShort(const QString& text, qsizetype length)
+{
+    return text.size() <= length ? text : text.left(length - 1) + QChar(0x2026);
+}
+
+QUrl boundedLink(const QString& text)
+{
+    return text.size() <= AppcastLimits::linkLength ? QUrl(text) : QUrl();
+}
+
+// The item, or nothing when one of the texts it is chosen by is past its limit.
+std::optional<AppcastItem> readItem(QXmlStreamReader& reader)
 {
     AppcastItem item;
+    bool usable = true;
+    // A version-like text past the limit is no version the program could compare.
+    const auto versionText = [&] {
+        QString text = elementText(reader);
+        if (text.size() > AppcastLimits::versionLength) {
+            usable = false;
+            return QString();
+        }
+        return text;
+    };
     while (reader.readNextStartElement()) {
         const auto name = reader.name();
         if (reader.namespaceUri() == appcastNamespace) {
             if (name == u"version") {
-                item.version = elementText(reader);
+                item.version = versionText();
             } else if (name == u"minimumSystemVersion") {
-                item.minimumSystemVersion = nonEmpty(elementText(reader));
+                item.minimumSystemVersion = nonEmpty(versionText());
             } else if (name == u"releaseNotesLink") {
-                item.releaseNotesLink = QUrl(elementText(reader));
+                item.releaseNotesLink = boundedLink(elementText(reader));
             } else if (name == u"channel") {
-                item.channel = nonEmpty(elementText(reader));
+                item.channel = nonEmpty(versionText());
             } else {
                 reader.skipCurrentElement();
             }
         } else if (reader.namespaceUri().isEmpty() && name == u"title") {
-            item.title = elementText(reader);
+            item.title = cutShort(elementText(reader), AppcastLimits::titleLength);
         } else if (reader.namespaceUri().isEmpty() && name == u"link") {
-            item.downloadLink = QUrl(elementText(reader));
+            item.downloadLink = boundedLink(elementText(reader));
         } else if (reader.namespaceUri().isEmpty() && name == u"description") {
-            item.description = elementText(reader);
+            item.description = cutShort(elementText(reader), AppcastLimits::descriptionLength);
         } else {
             reader.skipCurrentElement();
         }
+    }
+    if (!usable) {
+        return std::nullopt;
     }
     return item;
 }
@@ -118,9 +142,9 @@ std::variant<std::vector<AppcastItem>, QString> parseAppcast(const QByteArray& d
         sawChannel = true;
         while (reader.readNextStartElement()) {
             if (reader.name() == u"item") {
-                AppcastItem item = readItem(reader);
-                if (!item.version.isEmpty()) {
-                    items.push_back(std::move(item));
+                std::optional<AppcastItem> item = readItem(reader);
+                if (item && !item->version.isEmpty()) {
+                    items.push_back(std::move(*item));
                 }
             } else {
                 reader.skipCurrentElement();

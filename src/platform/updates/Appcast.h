@@ -36,8 +36,19 @@ struct AppcastItem {
 
 inline const QString appcastNamespace = QStringLiteral("https://quillorna.app/xmlns/appcast");
 
-// The items of a feed in feed order; items without a version are left out. Returns the
-// reason when the document is not an RSS feed that can be read.
+// How long an item's texts may be. A version, minimum system version or channel longer than
+// versionLength makes the item unusable; a longer link is dropped; a longer title or
+// description is cut short. What the window shows and what is compared on the main thread
+// thereby stays small, whatever the feed holds.
+struct AppcastLimits {
+    static constexpr qsizetype versionLength = 64;
+    static constexpr qsizetype linkLength = 2048;
+    static constexpr qsizetype titleLength = 256;
+    static constexpr qsizetype descriptionLength = 20'000;
+};
+
+// The items of a feed in feed order; items without a usable version are left out (see
+// AppcastLimits). Returns the reason when the document is not an RSS feed that can be read.
 std::variant<std::vector<AppcastItem>, QString> parseAppcast(const QByteArray& document);
 
 // Orders two version texts: dot-separated numbers, missing parts counting as 0, and an

@@ -1,6 +1,7 @@
 #include "platform/updates/AppcastUpdater.h"
 
 #include "platform/BackgroundWork.h"
+#include "platform/BoundedReplyBody.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 #include "platform/updates/UpdateLinks.h"
@@ -15,6 +16,11 @@ namespace {
 
 constexpr auto automaticCheckInterval = std::chrono::hours(24);
 constexpr int feedTimeoutMilliseconds = 30'000;
+
+QString feedTooLarge()
+{
+    return QStringLiteral("The update feed is too large.");
+}
 
 void logUpdates(const QString& message)
 {
@@ -115,18 +121,13 @@ void AppcastUpdater::startCheck(bool userInitiated)
     logUpdates(QStringLiteral("Checking %1 (%2)")
                    .arg(m_configuration.feedUrl.toDisplayString(),
                        userInitiated ? QStringLiteral("user") : QStringLiteral("background")));
-    m_feed.clear();
     m_abortReason.reset();
     QNetworkReply* reply = m_network->get(request);
     // Read as it arrives, so that a feed too large is given up before it is all in memory.
-    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > maximumFeedBytes) {
-            abortCheck(reply, QStringLiteral("The update feed is too large."));
-        }
-    });
-    connect(reply, &QNetworkReply::readyRead, this, [this, reply] { readFeed(reply); });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, userInitiated] { finishCheck(reply, userInitiated); });
+    BoundedReplyBody* body
+        = BoundedReplyBody::attach(reply, maximumFeedBytes, [this, reply] { abortCheck(reply, feedTooLarge()); });
+    connect(reply, &QNetworkReply::finished, this,
+        [this, reply, body, userInitiated] { finishCheck(reply, *body, userInitiated); });
     // A server that keeps sending a byte now and then never trips the transfer timeout.
     const QPointer<QNetworkReply> running(reply);
     m_deadline = m_clock.schedule(checkDeadline, this, [this, running] {
@@ -138,29 +139,17 @@ void AppcastUpdater::startCheck(bool userInitiated)
     });
 }
 
-void AppcastUpdater::readFeed(QNetworkReply* reply)
-{
-    if (m_abortReason) {
-        return;
-    }
-    m_feed += reply->read(maximumFeedBytes + 1 - m_feed.size());
-    if (m_feed.size() > maximumFeedBytes) {
-        abortCheck(reply, QStringLiteral("The update feed is too large."));
-    }
-}
-
 void AppcastUpdater::abortCheck(QNetworkReply* reply, const QString& reason)
 {
     if (m_abortReason || reply->isFinished()) {
         return;
     }
     m_abortReason = reason;
-    m_feed.clear();
     // Not from inside the reply's own signal: it finishes on a later turn.
     QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
 }
 
-void AppcastUpdater::finishCheck(QNetworkReply* reply, bool userInitiated)
+void AppcastUpdater::finishCheck(QNetworkReply* reply, BoundedReplyBody& body, bool userInitiated)
 {
     reply->deleteLater();
     m_deadline.cancel();
@@ -173,14 +162,14 @@ void AppcastUpdater::finishCheck(QNetworkReply* reply, bool userInitiated)
         endCheck(
             QStringLiteral("The update server could not be reached: %1.").arg(reply->errorString()), userInitiated);
     } else {
-        readFeed(reply);
-        if (m_abortReason) {
-            endCheck(*std::exchange(m_abortReason, std::nullopt), userInitiated);
+        QByteArray feed = body.take();
+        if (body.isTooLarge()) {
+            endCheck(feedTooLarge(), userInitiated);
             return;
         }
         // Parsed on a pool thread: the windows stay responsive however the feed is made.
         startBackgroundWork<Outcome>(
-            this, [feed = std::exchange(m_feed, QByteArray())] { return parseAppcast(feed); },
+            this, [feed = std::move(feed)] { return parseAppcast(feed); },
             [this, userInitiated](Outcome outcome) {
                 if (auto* items = std::get_if<std::vector<AppcastItem>>(&outcome)) {
                     m_defaults.setDate(lastCheckKey, m_clock.now());
@@ -195,7 +184,6 @@ void AppcastUpdater::finishCheck(QNetworkReply* reply, bool userInitiated)
 
 void AppcastUpdater::endCheck(Outcome outcome, bool userInitiated)
 {
-    m_feed.clear();
     m_canCheck.assign(true);
     present(outcome, userInitiated);
 }

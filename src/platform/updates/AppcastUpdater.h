@@ -17,6 +17,7 @@ class QNetworkReply;
 
 namespace platform {
 
+class BoundedReplyBody;
 class UpdateUserInterface;
 class UserDefaults;
 
@@ -65,9 +66,8 @@ public:
 private:
     using Outcome = std::variant<std::vector<AppcastItem>, QString>;
     void startCheck(bool userInitiated);
-    void readFeed(QNetworkReply* reply);
     void abortCheck(QNetworkReply* reply, const QString& reason);
-    void finishCheck(QNetworkReply* reply, bool userInitiated);
+    void finishCheck(QNetworkReply* reply, BoundedReplyBody& body, bool userInitiated);
     void endCheck(Outcome outcome, bool userInitiated);
     void present(const std::variant<std::vector<AppcastItem>, QString>& outcome, bool userInitiated);
     void scheduleAutomaticCheck();
@@ -80,8 +80,7 @@ private:
     Published<bool> m_canCheck {true};
     bool m_automatic = false;
     ScheduledWork m_automaticCheck;
-    // The running check: what arrived of the feed, its deadline, why it was given up.
-    QByteArray m_feed;
+    // The running check: its deadline, why it was given up.
     ScheduledWork m_deadline;
     std::optional<QString> m_abortReason;
 };

@@ -9,8 +9,10 @@
 
 namespace platform {
 
-ModelHubWhisperRuntime::ModelHubWhisperRuntime(ModelHubLocation hub, QString repositoryRoot)
+ModelHubWhisperRuntime::ModelHubWhisperRuntime(
+    ModelHubLocation hub, QString repositoryRoot, SlowDownloadLimit slowLimit)
     : m_hub(std::move(hub))
+    , m_slowLimit(slowLimit)
     , m_repositoryFolder(QDir::cleanPath(repositoryRoot + QLatin1Char('/') + m_hub.repository))
 {
 }
@@ -46,7 +48,8 @@ QCoro::Task<std::shared_ptr<WhisperRecognizer>> ModelHubWhisperRuntime::makeReco
             // Made on first use, so that it belongs to the main thread that awaits downloads.
             m_network = std::make_unique<QNetworkAccessManager>();
         }
-        ModelFolderDownload download(m_hub, *m_network, options.verbose);
+        ModelFolderDownload download(
+            m_hub, *m_network, options.verbose, QStringLiteral("whisper-runtime"), m_slowLimit);
         co_await download.run(modelName, m_repositoryFolder, QStringList(presenceComponent()));
     }
     co_return std::make_shared<UnavailableWhisperRecognizer>(modelName);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/WhisperRuntime.h"
+#include "platform/modelhub/ModelFolderDownload.h"
 #include "platform/modelhub/ModelHub.h"
 
 #include <memory>
@@ -16,7 +17,8 @@ class ModelHubWhisperRuntime : public WhisperRuntime
 {
 public:
     // Models go to `repositoryRoot`/<hub repository>/<model name>.
-    ModelHubWhisperRuntime(ModelHubLocation hub, QString repositoryRoot);
+    // `slowLimit` says when a download that barely moves is given up.
+    ModelHubWhisperRuntime(ModelHubLocation hub, QString repositoryRoot, SlowDownloadLimit slowLimit = {});
     ~ModelHubWhisperRuntime() override;
 
     // $XDG_DATA_HOME/Quillorna/models, with ~/.local/share when the variable is unset.
@@ -32,6 +34,7 @@ public:
 
 private:
     ModelHubLocation m_hub;
+    SlowDownloadLimit m_slowLimit;
     QString m_repositoryFolder;
     std::unique_ptr<QNetworkAccessManager> m_network;
 };

@@ -38,6 +38,8 @@ std::vector<std::pair<Variant, ModelDownloadRow*>> downloadRows(Downloads& downl
             [&downloads, variant] { downloads.startDownload(variant); });
         QObject::connect(
             row, &ModelDownloadRow::deleteClicked, parent, [&downloads, variant] { downloads.deleteModel(variant); });
+        QObject::connect(row, &ModelDownloadRow::cancelClicked, parent,
+            [&downloads, variant] { downloads.cancelDownload(variant); });
         rows.emplace_back(variant, row);
     }
     return rows;

@@ -89,6 +89,10 @@ QWidget* ModelDownloadRow::buildProgress()
     m_parts.elapsed->setFont(settingsFont(10));
     texts->addWidget(m_parts.elapsed);
     progress->addLayout(texts);
+    m_parts.cancel = new QPushButton(QStringLiteral("Cancel"), m_parts.progress);
+    m_parts.cancel->setFont(settingsFont(11));
+    progress->addWidget(m_parts.cancel, 0, Qt::AlignVCenter);
+    connect(m_parts.cancel, &QPushButton::clicked, this, &ModelDownloadRow::cancelClicked);
     return m_parts.progress;
 }
 

@@ -15,8 +15,8 @@ class BusySpinner;
 
 // One on-device model in a download section: its label over its description on the left;
 // on the right "Ready" with the size and a delete button, the running download with its
-// elapsed time, or a Download button; a red line under it for what went wrong. Every
-// engine's rows are this one widget.
+// elapsed time and a Cancel button, or a Download button; a red line under it for what
+// went wrong. Every engine's rows are this one widget.
 class ModelDownloadRow : public QWidget
 {
     Q_OBJECT
@@ -32,6 +32,8 @@ public:
         QLabel* elapsed = nullptr;
         QPushButton* download = nullptr;
         QLabel* error = nullptr;
+        // Beside the running download.
+        QPushButton* cancel = nullptr;
     };
 
     // What the row shows; the texts are only read in the state that shows them.
@@ -52,6 +54,7 @@ public:
 signals:
     void downloadClicked();
     void deleteClicked();
+    void cancelClicked();
 
 private:
     QWidget* buildReady();

@@ -1,6 +1,7 @@
 #include "ui/settings/ModelDownloadState.h"
 
 #include "engines/ModelManager.h"
+#include "platform/Cancellation.h"
 
 namespace quillorna {
 
@@ -23,6 +24,17 @@ QString readyLabelText(const std::optional<QString>& sizeText)
 QString elapsedLabelText(double seconds)
 {
     return QStringLiteral("Elapsed: ") + ModelManager::elapsedText(seconds);
+}
+
+std::optional<QString> downloadErrorLine(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const platform::CancelledError&) {
+        return std::nullopt;
+    } catch (...) {
+        return platform::describeException(std::current_exception());
+    }
 }
 
 }  // namespace quillorna

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <exception>
 #include <map>
 #include <optional>
 
@@ -31,6 +32,10 @@ DownloadRowState downloadRowState(bool downloaded, bool downloading, bool folder
 QString readyLabelText(const std::optional<QString>& sizeText);
 // "Elapsed: 1m 2s".
 QString elapsedLabelText(double seconds);
+
+// The red line of a download that ended with `error`; none when the user cancelled it, as
+// a cancelled row simply offers its download again.
+std::optional<QString> downloadErrorLine(std::exception_ptr error);
 
 // The red lines of download rows: why the last attempt of each row failed.
 template <typename Row> class DownloadErrors

@@ -5,6 +5,7 @@
 #include "engines/ParakeetRealtimeEngine.h"
 #include "platform/LocalizedError.h"
 #include "platform/Log.h"
+#include "platform/modelhub/RunningModelDownload.h"
 #include "settings/RawValueEnum.h"
 
 #include <QFileInfo>
@@ -133,7 +134,7 @@ QCoro::Task<> ParakeetDownloads::download(std::unique_ptr<Engine> engine, Varian
         // dictation's loaded model stay as they are.
         co_await engine->loadModel(variant);
     } catch (...) {
-        failure = platform::describeException(std::current_exception());
+        failure = downloadErrorLine(std::current_exception());
     }
     // The model was only loaded to be downloaded: what the load stored on disk stays.
     engine.reset();
@@ -146,6 +147,17 @@ QCoro::Task<> ParakeetDownloads::download(std::unique_ptr<Engine> engine, Varian
     if (manager) {
         manager->endDownloadMarker();
     }
+}
+
+void ParakeetDownloads::cancelDownload(ParakeetModelVersion version)
+{
+    platform::RunningModelDownload::cancel(m_engines.runtime.tdtModelFolder(ParakeetEngine::runtimeVersion(version)));
+}
+
+void ParakeetDownloads::cancelDownload(ParakeetRealtimeChunkSize chunkSize)
+{
+    platform::RunningModelDownload::cancel(
+        m_engines.runtime.streamingModelFolder(ParakeetRealtimeEngine::runtimeChunk(chunkSize)));
 }
 
 void ParakeetDownloads::deleteModel(ParakeetModelVersion version)

@@ -67,6 +67,10 @@ public:
     // Refused (false) while any on-device download runs or the variant is on disk.
     bool startDownload(ParakeetModelVersion version);
     bool startDownload(ParakeetRealtimeChunkSize chunkSize);
+    // Stops the running download of the variant: its row offers the download again, without
+    // an error line, and nothing of it stays on disk.
+    void cancelDownload(ParakeetModelVersion version);
+    void cancelDownload(ParakeetRealtimeChunkSize chunkSize);
     // Removes the variant's folder (the engine logs the outcome), keeps why it failed, and
     // redraws the manager's views; the selection and any loaded model stay.
     void deleteModel(ParakeetModelVersion version);

@@ -2,6 +2,7 @@
 
 #include "engines/ModelManager.h"
 #include "platform/LocalizedError.h"
+#include "platform/modelhub/RunningModelDownload.h"
 #include "settings/RawValueEnum.h"
 
 #include <QFileInfo>
@@ -63,11 +64,16 @@ QCoro::Task<> WhisperDownloads::download(WhisperModelSize size)
     try {
         co_await m_manager.downloadModel(size);
     } catch (...) {
-        failure = platform::describeException(std::current_exception());
+        failure = downloadErrorLine(std::current_exception());
     }
     if (self && failure) {
         setError(size, failure);
     }
+}
+
+void WhisperDownloads::cancelDownload(WhisperModelSize size)
+{
+    platform::RunningModelDownload::cancel(m_manager.modelFolder(size));
 }
 
 void WhisperDownloads::deleteModel(WhisperModelSize size)

@@ -43,6 +43,9 @@ public:
 
     // Starts the download of `size`; refused (false) while another download runs.
     bool startDownload(WhisperModelSize size);
+    // Stops the running download of `size`: its row offers the download again, without an
+    // error line, and nothing of it stays on disk.
+    void cancelDownload(WhisperModelSize size);
     // A delete the file system refuses shows why; the row stays Ready only while the
     // model's folder is still complete.
     void deleteModel(WhisperModelSize size);

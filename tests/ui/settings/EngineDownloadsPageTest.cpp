@@ -4,6 +4,7 @@
 
 #include "EngineSettingsPageFixture.h"
 
+#include "platform/modelhub/RunningModelDownload.h"
 #include "platform/parakeet/ModelHubParakeetRuntime.h"
 #include "ui/settings/StandardColors.h"
 #include "ui/settings/WhisperDownloads.h"
@@ -79,6 +80,14 @@ protected:
             add(rawValue(chunkSize).toStdString(), page.parakeetLiveRow(chunkSize));
         }
         return buttons;
+    }
+
+    // A Parakeet runtime on the fake hub of `server`, its models beside the scripted ones.
+    std::unique_ptr<platform::ModelHubParakeetRuntime> hubRuntime()
+    {
+        return std::make_unique<platform::ModelHubParakeetRuntime>(
+            platform::ModelHubLocation {server.baseUrl(), FakeModelHub::repository, FakeModelHub::revision},
+            modelRoot.path() + QStringLiteral("/hub"));
     }
 
     testing_support::LogCapture log;
@@ -452,13 +461,11 @@ TEST_F(EngineDownloadsPageTest, ADeleteTheFileSystemStopsShowsWhyAndNoRowIsReady
 TEST_F(EngineDownloadsPageTest, ALiveFolderWithOnlyItsEncoderOffersTheDownloadThatCompletesIt)
 {
     FakeModelHub hub(server);
-    platform::ModelHubParakeetRuntime runtime(
-        platform::ModelHubLocation {server.baseUrl(), FakeModelHub::repository, FakeModelHub::revision},
-        modelRoot.path() + QStringLiteral("/hub"));
-    quillorna::ParakeetDownloads downloads(models, parakeetEngines(runtime));
+    const auto runtime = hubRuntime();
+    quillorna::ParakeetDownloads downloads(models, parakeetEngines(*runtime));
     const QString name = QStringLiteral("parakeet-eou-streaming/160ms");
     hub.serveModel(name, FakeModelHub::parakeetStreamingModel());
-    const QString folder = runtime.modelsFolder() + QLatin1Char('/') + name;
+    const QString folder = runtime->modelsFolder() + QLatin1Char('/') + name;
     ASSERT_TRUE(plantFile(folder + "/streaming_encoder.mlmodelc/weights/weight.bin", 200'000));
 
     auto page = makePage(&downloads);
@@ -474,6 +481,67 @@ TEST_F(EngineDownloadsPageTest, ALiveFolderWithOnlyItsEncoderOffersTheDownloadTh
     EXPECT_TRUE(row.error->isHidden());
     EXPECT_EQ(settings->selectedParakeetRealtimeChunkSize(), ParakeetRealtimeChunkSize::ms160);
     EXPECT_EQ(selectionChanges, 0);
+}
+
+TEST_F(EngineDownloadsPageTest, ACancelledParakeetDownloadOffersItsDownloadAgainAndLeavesNothing)
+{
+    FakeModelHub hub(server);
+    const auto runtime = hubRuntime();
+    quillorna::ParakeetDownloads downloads(models, parakeetEngines(*runtime));
+    const QString name = platform::ParakeetRuntime::tdtFolderName(platform::ParakeetTdtVersion::v3);
+    hub.serveModel(name, FakeModelHub::parakeetTdtModel());
+    // The first files arrive; the decoder's answer waits.
+    const QString held = FakeModelHub::filePath(name, QStringLiteral("Decoder.mlmodelc/weights/weight.bin"));
+    server.hold(held);
+
+    auto page = makePage(&downloads);
+    const auto& row = page->parakeetRow(ParakeetModelVersion::v3);
+    EXPECT_FALSE(row.cancel->isVisible()) << "nothing to cancel yet";
+    ui_test::click(row.download);
+    ASSERT_TRUE(testing_support::runEventLoopUntil([&] { return server.heldRequestCount() == 1; }));
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(row.progress->isHidden());
+    ASSERT_TRUE(row.cancel->isVisible());
+    EXPECT_TRUE(row.cancel->isEnabled());
+
+    ui_test::click(row.cancel);
+    ASSERT_TRUE(testing_support::runEventLoopUntil([&] { return !models.downloadingModel.value(); }, 10s));
+    ASSERT_TRUE(redrawn());
+
+    EXPECT_TRUE(row.progress->isHidden());
+    EXPECT_FALSE(row.download->isHidden());
+    EXPECT_TRUE(row.download->isEnabled());
+    EXPECT_TRUE(row.error->isHidden()) << row.error->text().toStdString();
+    EXPECT_TRUE(row.ready->isHidden());
+    EXPECT_EQ(
+        QDir(runtime->modelsFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList {})
+        << "the files that had arrived are removed";
+    EXPECT_TRUE(log.linesStartingWith(QStringLiteral("[Murmelink] Parakeet v3 download failed")).isEmpty());
+    server.release(held);
+}
+
+TEST_F(EngineDownloadsPageTest, ACancelledWhisperDownloadOffersItsDownloadAgainWithoutAnErrorLine)
+{
+    // The scripted runtime's download runs until it is cancelled, as the hub's does.
+    whisper.beforeLoad = [this](const QString& name) -> QCoro::Task<> {
+        const platform::RunningModelDownload running(whisper.modelFolder(name));
+        platform::Cancellation cancellation = running.cancellation();
+        co_await platform::sleepUnlessCancelled(clock, std::chrono::hours(1), cancellation);
+    };
+    auto page = makePage();
+    const auto& row = page->whisperRow(WhisperModelSize::base);
+    ui_test::click(row.download);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(row.cancel->isVisible());
+
+    ui_test::click(row.cancel);
+    ASSERT_TRUE(testing_support::runEventLoopUntil([&] { return !models.downloadingModel.value(); }, 10s));
+    ASSERT_TRUE(redrawn());
+
+    EXPECT_FALSE(row.download->isHidden());
+    EXPECT_TRUE(row.error->isHidden()) << row.error->text().toStdString();
+    EXPECT_FALSE(models.isDownloaded(WhisperModelSize::base));
+    EXPECT_FALSE(QFileInfo::exists(models.modelFolder(WhisperModelSize::base)));
 }
 
 }  // namespace
