@@ -145,7 +145,7 @@ TEST_F(DictationPageTest, ARefusedKeySaysSoUnderTheChipAndEscapeCancelsWithoutWr
     press(page->shortcutChip(), Qt::Key_Space, Qt::NoModifier);
     settle();
     EXPECT_FALSE(page->hotkeyErrorLabel()->isHidden());
-    EXPECT_EQ(page->hotkeyErrorLabel()->text(), "Add Ctrl, Alt, Shift or Super to this key, or use a key such as F5.");
+    EXPECT_EQ(page->hotkeyErrorLabel()->text(), "Add Ctrl, Alt or Super to this key, or use a key such as F5.");
     EXPECT_TRUE(page->model().isRecordingHotkey.value());
 
     press(page->shortcutChip(), Qt::Key_Escape, Qt::NoModifier);
