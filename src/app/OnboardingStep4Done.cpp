@@ -75,7 +75,7 @@ std::optional<QString> OnboardingStep4Done::engineWarning(STTEngineType engine)
     if (!reason) {
         return std::nullopt;
     }
-    return *reason + QStringLiteral(" Go Back to choose it here, or later in Settings \u2192 Dictation.");
+    return *reason + QStringLiteral(" Use Back to do it now, or later in Settings \u2192 Dictation.");
 }
 
 }  // namespace quillorna
