@@ -153,12 +153,14 @@ QCoro::Task<QString> DeliveryRoute::translateOrKeep(QString cleaned, std::option
 
 void DeliveryRoute::deliver(const QString& text, bool aiProcessed)
 {
-    const QString target = m_target && m_target->bundleIdentifier ? *m_target->bundleIdentifier : QStringLiteral("nil");
+    const QString target = m_sessionTargetApp && m_sessionTargetApp->bundleIdentifier
+        ? *m_sessionTargetApp->bundleIdentifier
+        : QStringLiteral("nil");
     platform::logLine(QStringLiteral("[Murmelink][deliver] attempting insertText into target=") + target);
     m_services.lastDictation.record(text);
 
-    const bool leftOnClipboard = m_services.delivery.insertText(text, m_target);
-    m_target.reset();
+    const bool leftOnClipboard = m_services.delivery.insertText(text, m_sessionTargetApp);
+    m_sessionTargetApp.reset();
 
     DeliveryStatus outcome;
     if (!leftOnClipboard) {

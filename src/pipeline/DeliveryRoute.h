@@ -39,7 +39,10 @@ public:
         Services services, DictationFeedback& feedback, std::function<void()> afterDelivery, QObject* parent = nullptr);
 
     // The application the next delivery goes to, frozen when a dictation starts.
-    void setTarget(std::optional<platform::RunningApplication> target) { m_target = std::move(target); }
+    void setSessionTargetApp(std::optional<platform::RunningApplication> target)
+    {
+        m_sessionTargetApp = std::move(target);
+    }
 
     // The style instruction the profile gives the language model.
     QString aiInstruction(const std::optional<Profile>& profile) const;
@@ -57,7 +60,7 @@ private:
     Services m_services;
     DictationFeedback& m_feedback;
     std::function<void()> m_afterDelivery;
-    std::optional<platform::RunningApplication> m_target;
+    std::optional<platform::RunningApplication> m_sessionTargetApp;
 };
 
 }  // namespace quillorna

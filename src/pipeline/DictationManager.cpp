@@ -184,12 +184,12 @@ void DictationManager::startDictation()
     m_currentTranscription.assign(QString());
     m_services.stats.currentSessionStart = m_services.clock.now();
 
-    const std::optional<platform::RunningApplication> target = m_services.delivery.lastTargetApp();
-    m_route.setTarget(target);
-    if (target) {
+    const std::optional<platform::RunningApplication> sessionTargetApp = m_services.delivery.lastTargetApp();
+    m_route.setSessionTargetApp(sessionTargetApp);
+    if (sessionTargetApp) {
         platform::logLine(QStringLiteral("[Murmelink] Session target frozen: %1 (%2)")
-                              .arg(target->localizedName.value_or(QStringLiteral("?")),
-                                  target->bundleIdentifier.value_or(QStringLiteral("?"))));
+                              .arg(sessionTargetApp->localizedName.value_or(QStringLiteral("?")),
+                                  sessionTargetApp->bundleIdentifier.value_or(QStringLiteral("?"))));
     }
 
     profileMatcher().matchActiveProfile();
