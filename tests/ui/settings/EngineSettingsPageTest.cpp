@@ -231,7 +231,8 @@ TEST_F(EngineSettingsPageTest, ThePageReadsKeysOffTheMainThreadAndShowsThemWhenT
     page->hide();
     page->show();
     ASSERT_TRUE(keyringAnswered());
-    EXPECT_EQ(page->openAIKeyLineLabel()->text(), QStringLiteral("OpenAI API key required. Add one in the Connections tab."));
+    EXPECT_EQ(
+        page->openAIKeyLineLabel()->text(), QStringLiteral("OpenAI API key required. Add one in the Connections tab."));
     EXPECT_TRUE(deepgram->storedMark()->isHidden());
     EXPECT_EQ(deepgram->keyField()->text(), QStringLiteral("dg-key")) << "the field is the user's once filled";
 
