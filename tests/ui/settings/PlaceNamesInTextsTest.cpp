@@ -115,11 +115,12 @@ TEST(PlaceNamesInTextsTest, TheLiteralReaderJoinsAdjacentLiteralsAndSkipsComment
 
 TEST(PlaceNamesInTextsTest, EveryTextThatNamesAPlaceNamesOneThatExists)
 {
-    // "Settings → X", "X → Y" with X a tab and Y a section title the program shows, "the X tab".
+    // "Settings → X", "X → Y" with X a tab and Y a section title the program shows, "the X tab"
+    // and "the X page".
     const QRegularExpression settingsPath(QStringLiteral("Settings (?:→|->) ([A-Z][\\w&]*(?: (?:&|[A-Z]\\w*))*)"));
     const QRegularExpression pagePath(
         QStringLiteral("\\b([A-Z][\\w&]*(?: (?:&|[A-Z]\\w*))*) → ([A-Z]\\w*(?: [A-Z]\\w*)*)"));
-    const QRegularExpression namedTab(QStringLiteral("\\b([A-Z][\\w&]*(?: (?:&|[A-Z]\\w*))*) tab\\b"));
+    const QRegularExpression namedTab(QStringLiteral("\\b([A-Z][\\w&]*(?: (?:&|[A-Z]\\w*))*) (?:tab|page)\\b"));
 
     const std::vector<Literal> literals = programLiterals();
     ASSERT_GT(literals.size(), 1000u) << "the sources were not found";
