@@ -87,8 +87,7 @@ void OnboardingStep3Shortcut::refresh()
     }
     m_globeHint->setVisible(globe);
     m_shortcutRow->setVisible(!globe);
-    m_shortcutRow->showShortcut(
-        shortcutText(m_settings.hotkeyKeyCode(), m_settings.hotkeyModifiers()), isRecording() && !globe);
+    m_shortcutRow->showShortcut(shortcutText(m_settings.hotkeyKeyCode(), m_settings.hotkeyModifiers()), isRecording());
     m_recorderSlot->setRecording(m_model.showsRecorder());
     const bool works = shortcutWorks();
     // The service's own sentence when the Right Control key could not be had either.
