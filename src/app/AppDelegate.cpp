@@ -29,6 +29,8 @@ constexpr platform::Milliseconds launchUpdateCheckDelay {1500};
 AppDelegate::AppDelegate(Services services, QObject* parent)
     : QObject(parent)
     , m_services(std::move(services))
+    , m_whatsNew(m_services.settings, m_services.clock, [this] { return m_settingsWindow.get(); })
+    , m_settingsTrouble([this](QWidget& window) { bringToFront(window); })
 {
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/SettingsTroubleReporter.h"
+#include "app/WhatsNewPresenter.h"
 #include "pipeline/ShortcutRegistration.h"
 #include "platform/Published.h"
 
@@ -127,8 +129,6 @@ private:
     // the update check and Quit stay within reach.
     void giveStandInTheMenu(QWidget& window);
     void bringToFront(QWidget& window);
-    // Notices still open come to the front over `window` and stay above it.
-    void raiseSettingsTroubleNotices(QWidget& window);
     void skipOnboardingForEarlierUser();
     void presentOnboardingWindow();
 
@@ -144,16 +144,11 @@ private:
     QMetaObject::Connection m_lastDictationConnection;
     // The menu's status names an idle engine that cannot transcribe.
     platform::Subscription m_selectedEngineSubscription;
-    QPointer<WhatsNewSheet> m_whatsNewWindow;
+    WhatsNewPresenter m_whatsNew;
     // Shown in the menu's status line until the dictation state next changes.
     std::optional<QString> m_menuNotice;
-    // Each deletes itself once closed.
-    std::vector<QPointer<QWidget>> m_settingsTroubleNotices;
-    std::vector<int> m_reportedTroubleKinds;
+    SettingsTroubleReporter m_settingsTrouble;
     bool m_didRunLaunchUpdateCheck = false;
-    // From the moment a sheet is scheduled until it is dismissed, so that two openings
-    // in quick succession never stack two sheets.
-    bool m_whatsNewPending = false;
 };
 
 }  // namespace quillorna

@@ -32,6 +32,8 @@ void AppDelegate::buildStatusMenu()
     connect(m_statusMenu.get(), &StatusMenu::openSettingsRequested, this, &AppDelegate::openSettings);
     connect(m_statusMenu.get(), &StatusMenu::quitRequested, this, [] { QCoreApplication::quit(); });
     m_statusItem->setMenu(m_statusMenu.get());
+    // A shortcut changed in the settings window registers without a word to the menu.
+    connect(m_statusMenu.get(), &QMenu::aboutToShow, this, &AppDelegate::refreshMenu);
 }
 
 void AppDelegate::refreshMenu()
@@ -56,6 +58,7 @@ void AppDelegate::refreshMenu()
             engine && engine->transcriptionUnavailableReason()) {
             input.engineThatCannotTranscribe = displayName(next);
         }
+        input.shortcutNotRegistered = manager->shortcutRegistrationError().has_value();
     }
     const StatusMenuState state = describeStatusMenu(input);
     m_statusMenu->apply(state);

@@ -60,7 +60,7 @@ void AppDelegate::presentOnboardingWindow()
     }
     m_onboardingWindow = std::move(window);
     bringToFront(*m_onboardingWindow);
-    raiseSettingsTroubleNotices(*m_onboardingWindow);
+    m_settingsTrouble.raiseOver(*m_onboardingWindow);
 }
 
 void AppDelegate::onboardingDidFinish()

@@ -1,33 +1,18 @@
-// The settings window and the what's-new sheet of the application delegate.
+// The settings window of the application delegate, with the what's-new sheet and the
+// settings-trouble notices over it.
 
 #include "app/AppDelegate.h"
 
-#include "app/SettingsTroubleNotice.h"
 #include "app/StatusItem.h"
 #include "app/StatusMenu.h"
-#include "app/WhatsNew.h"
-#include "app/WhatsNewSheet.h"
+#include "app/WindowActivation.h"
 #include "pipeline/DictationManager.h"
-#include "platform/Clock.h"
-#include "platform/RunningApplication.h"
-#include "platform/UserDefaults.h"
-#include "platform/Workspace.h"
-#include "settings/AppSettings.h"
 
-#include <QCoreApplication>
 #include <QMenuBar>
 #include <QVBoxLayout>
-
-#include <QPointer>
 #include <QWidget>
-#include <algorithm>
 
 namespace quillorna {
-namespace {
-
-constexpr platform::Milliseconds whatsNewDelay {300};
-
-}  // namespace
 
 void AppDelegate::openSettings()
 {
@@ -55,47 +40,19 @@ void AppDelegate::openSettings()
         }
     }
     bringToFront(*m_settingsWindow);
-    raiseSettingsTroubleNotices(*m_settingsWindow);
-
-    // Scheduled at most once until it is dismissed: a second opening within the delay
-    // must not stack a second sheet over the first.
-    if (whatsNewWasSeen(m_services.settings.lastSeenMajorVersion()) || m_whatsNewPending) {
-        return;
-    }
-    m_whatsNewPending = true;
-    m_services.clock.schedule(whatsNewDelay, this, [this] { showWhatsNew(); });
+    m_settingsTrouble.raiseOver(*m_settingsWindow);
+    m_whatsNew.schedule();
 }
 
 void AppDelegate::showWhatsNew()
 {
-    if (!m_settingsWindow || m_whatsNewWindow) {
-        return;
-    }
-    // Finishing onboarding in the meantime records the version too.
-    if (whatsNewWasSeen(m_services.settings.lastSeenMajorVersion())) {
-        m_whatsNewPending = false;
-        return;
-    }
-    QPointer<QWidget> parentWindow = m_settingsWindow.get();
-    auto* sheet = new WhatsNewSheet(m_settingsWindow.get());
-    sheet->onDismiss = [weak = QPointer<AppDelegate>(this), parentWindow] {
-        if (weak) {
-            weak->dismissWhatsNew(parentWindow);
-        }
-    };
-    m_whatsNewWindow = sheet;
-    sheet->open();
+    m_whatsNew.show();
 }
 
 void AppDelegate::dismissWhatsNew(QWidget* parentWindow)
 {
     Q_UNUSED(parentWindow)
-    m_services.settings.setLastSeenMajorVersion(whatsNewVersion);
-    if (m_whatsNewWindow) {
-        m_whatsNewWindow->end();
-    }
-    m_whatsNewWindow = nullptr;
-    m_whatsNewPending = false;
+    m_whatsNew.dismiss();
 }
 
 void AppDelegate::giveStandInTheMenu(QWidget& window)
@@ -117,65 +74,25 @@ void AppDelegate::giveStandInTheMenu(QWidget& window)
 
 void AppDelegate::reportSettingsTrouble(const platform::StorageTrouble& trouble)
 {
-    const int kind = static_cast<int>(trouble.kind);
-    if (std::find(m_reportedTroubleKinds.begin(), m_reportedTroubleKinds.end(), kind) != m_reportedTroubleKinds.end()) {
-        return;
-    }
-    m_reportedTroubleKinds.push_back(kind);
-    auto* notice = new SettingsTroubleNotice(trouble);
-    notice->setAttribute(Qt::WA_DeleteOnClose);
-    m_settingsTroubleNotices.push_back(notice);
     QWidget* inFront = m_onboardingWindow && m_onboardingWindow->isVisible() ? m_onboardingWindow.get()
         : m_settingsWindow && m_settingsWindow->isVisible()                  ? m_settingsWindow.get()
                                                                              : nullptr;
-    if (inFront) {
-        raiseSettingsTroubleNotices(*inFront);
-    } else {
-        bringToFront(*notice);
-    }
+    m_settingsTrouble.report(trouble, inFront);
 }
 
 std::vector<QWidget*> AppDelegate::settingsTroubleNotices() const
 {
-    std::vector<QWidget*> notices;
-    for (const QPointer<QWidget>& notice : m_settingsTroubleNotices) {
-        if (notice) {
-            notices.push_back(notice.data());
-        }
-    }
-    return notices;
-}
-
-void AppDelegate::raiseSettingsTroubleNotices(QWidget& window)
-{
-    for (const QPointer<QWidget>& notice : m_settingsTroubleNotices) {
-        if (!notice || notice->parentWidget() == &window) {
-            continue;
-        }
-        // A window manager keeps a dialog above the window it belongs to; shown on its own
-        // it may end up behind a window that maps after it.
-        notice->setParent(&window, notice->windowFlags());
-        bringToFront(*notice);
-    }
+    return m_settingsTrouble.openNotices();
 }
 
 WhatsNewSheet* AppDelegate::whatsNewWindow() const
 {
-    return m_whatsNewWindow.data();
+    return m_whatsNew.sheet();
 }
 
 void AppDelegate::bringToFront(QWidget& window)
 {
-    window.show();
-    window.raise();
-    window.activateWindow();
-    // Window managers may refuse a program's own request to take the focus when no click
-    // of the user preceded it; the request a task bar would make is honoured.
-    platform::RunningApplication self;
-    self.processIdentifier = QCoreApplication::applicationPid();
-    self.bundleIdentifier = m_services.workspace.ownBundleIdentifier();
-    self.windowHandle = window.winId();
-    m_services.workspace.activate(self);
+    bringWindowToFront(window, m_services.workspace);
 }
 
 }  // namespace quillorna

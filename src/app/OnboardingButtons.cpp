@@ -16,8 +16,13 @@ void makeProminent(QPushButton& button)
                        "border-radius: 6px; padding: 4px 12px; }"
                        "QPushButton:hover { background: %2; }"
                        "QPushButton:pressed { background: %3; }"
-                       "QPushButton:focus { border: 2px solid %4; }")
-            .arg(accent.name(), accent.lighter(110).name(), accent.darker(115).name(), accent.lighter(150).name()));
+                       "QPushButton:focus { border: 2px solid %4; }"
+                       // Faded while it cannot be pressed (the shortcut step without a shortcut).
+                       "QPushButton:disabled { background: rgba(%5, %6, %7, 0.4); color: rgba(255, 255, 255, 0.6); }")
+            .arg(accent.name(), accent.lighter(110).name(), accent.darker(115).name(), accent.lighter(150).name())
+            .arg(accent.red())
+            .arg(accent.green())
+            .arg(accent.blue()));
 }
 
 }  // namespace quillorna

@@ -20,7 +20,8 @@ OnboardingStep3Shortcut::OnboardingStep3Shortcut(OnboardingViewModel& vm, AppSet
     QWidget* parent)
     : QWidget(parent)
     , m_settings(settings)
-    , m_model(settings, notifications, std::move(shortcut))
+    , m_model(settings, notifications, shortcut)
+    , m_registrationError(std::move(shortcut.error))
 {
     Q_UNUSED(vm)
     auto* column = makeOnboardingStepColumn(*this, onboardingStepTitle(QStringLiteral("Set your dictation shortcut")),
@@ -42,6 +43,10 @@ OnboardingStep3Shortcut::OnboardingStep3Shortcut(OnboardingViewModel& vm, AppSet
     // Right under the chip, above the place of the recorder, which draws nothing.
     m_shortcutError = settingsErrorCaption();
     card->addWidget(m_shortcutError);
+    m_notWorkingHint = settingsLabel(QStringLiteral("Choose another shortcut with Change, or use the Right Control "
+                                                    "key, to continue."),
+        settingsFont(11), nullptr, true);
+    card->addWidget(m_notWorkingHint);
 
     m_recorderSlot
         = new HotkeyRecorderSlot([this](std::uint32_t keyCode, std::uint32_t modifiers,
@@ -82,13 +87,21 @@ void OnboardingStep3Shortcut::refresh()
     }
     m_globeHint->setVisible(globe);
     m_shortcutRow->setVisible(!globe);
-    m_shortcutRow->chip()->setText(shortcutText(m_settings.hotkeyKeyCode(), m_settings.hotkeyModifiers()));
-    m_shortcutRow->chip()->setStyleSheet(shortcutChipStyle());
-    m_shortcutRow->changeButton()->setText(isRecording() ? QStringLiteral("Cancel") : QStringLiteral("Change"));
+    m_shortcutRow->showShortcut(shortcutText(m_settings.hotkeyKeyCode(), m_settings.hotkeyModifiers()), isRecording());
     m_recorderSlot->setRecording(m_model.showsRecorder());
-    const std::optional<QString> error = globe ? std::nullopt : m_model.shortcutNote();
+    const bool works = shortcutWorks();
+    // The service's own sentence when the Right Control key could not be had either.
+    const std::optional<QString> error
+        = globe ? (works ? std::nullopt : m_registrationError()) : m_model.shortcutNote();
     m_shortcutError->setText(error.value_or(QString()));
     m_shortcutError->setVisible(error.has_value());
+    m_notWorkingHint->setVisible(!works && !isRecording());
+    emit shortcutWorksChanged(works);
+}
+
+bool OnboardingStep3Shortcut::shortcutWorks() const
+{
+    return !m_registrationError || !m_registrationError();
 }
 
 }  // namespace quillorna

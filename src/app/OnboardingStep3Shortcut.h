@@ -8,6 +8,8 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <vector>
 
 class QCheckBox;
@@ -26,7 +28,9 @@ class OnboardingViewModel;
 
 // The third step: the Globe/Fn key or a recorded key combination. Unlike the engine and
 // the key, the choice goes into the settings at once and the shortcut service is told,
-// so it works before the setup ends and stays when the window is closed.
+// so it works before the setup ends and stays when the window is closed. While the
+// service could not register the shortcut, the step offers the ways out and the setup
+// does not go on.
 class OnboardingStep3Shortcut : public QWidget
 {
     Q_OBJECT
@@ -47,7 +51,16 @@ public:
     QLabel* shortcutChip() const { return m_shortcutRow->chip(); }
     QPushButton* changeButton() const { return m_shortcutRow->changeButton(); }
     QLabel* shortcutError() const { return m_shortcutError; }
+    // What to do while no shortcut works; hidden otherwise.
+    QLabel* notWorkingHint() const { return m_notWorkingHint; }
     HotkeyRecorderView* recorder() const { return m_recorderSlot->recorder(); }
+
+    // Whether the shortcut service holds the chosen shortcut (or could not be asked).
+    bool shortcutWorks() const;
+
+signals:
+    // After each refresh, with shortcutWorks().
+    void shortcutWorksChanged(bool works);
 
 private:
     void refresh();
@@ -60,6 +73,8 @@ private:
     ShortcutRow* m_shortcutRow = nullptr;
     HotkeyRecorderSlot* m_recorderSlot = nullptr;
     QLabel* m_shortcutError = nullptr;
+    QLabel* m_notWorkingHint = nullptr;
+    std::function<std::optional<QString>()> m_registrationError;
     std::vector<platform::Subscription> m_subscriptions;
 };
 

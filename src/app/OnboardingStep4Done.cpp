@@ -1,10 +1,13 @@
 #include "app/OnboardingStep4Done.h"
 
 #include "app/OnboardingButtons.h"
+#include "app/OnboardingViewModel.h"
+#include "engines/EngineAvailability.h"
 #include "settings/AppSettings.h"
 #include "settings/Palette.h"
 #include "ui/settings/SettingsStyle.h"
 #include "ui/settings/ShortcutText.h"
+#include "ui/settings/StandardColors.h"
 #include "ui/settings/Symbols.h"
 
 #include <QHBoxLayout>
@@ -18,7 +21,7 @@ OnboardingStep4Done::OnboardingStep4Done(
     OnboardingViewModel& vm, const AppSettings& settings, std::function<void()> onFinish, QWidget* parent)
     : QWidget(parent)
 {
-    Q_UNUSED(vm)
+    const std::optional<QString> warning = engineWarning(vm.selectedEngine.value());
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(20);
@@ -26,14 +29,16 @@ OnboardingStep4Done::OnboardingStep4Done(
 
     auto* icon = new QLabel;
     // Drawn: the desktop's themes have a bare check mark, not one in a filled circle.
-    icon->setPixmap(drawnSymbolPixmap(u"checkmark.circle.fill", 48, Palette::statusSuccess(), devicePixelRatioF()));
+    icon->setPixmap(warning
+            ? drawnSymbolPixmap(u"exclamationmark.triangle.fill", 48, standardColors::orange(), devicePixelRatioF())
+            : drawnSymbolPixmap(u"checkmark.circle.fill", 48, Palette::statusSuccess(), devicePixelRatioF()));
     icon->setAlignment(Qt::AlignCenter);
     column->addWidget(icon);
-    auto* title = new QLabel(QStringLiteral("Quillorna is ready"));
-    title->setFont(settingsFont(22, QFont::Bold));
-    title->setAlignment(Qt::AlignCenter);
-    column->addWidget(title);
-    m_message = settingsLabel(readyMessage(settings), settingsFont(13), nullptr, true);
+    m_title = new QLabel(warning ? QStringLiteral("Setup is finished") : QStringLiteral("Quillorna is ready"));
+    m_title->setFont(settingsFont(22, QFont::Bold));
+    m_title->setAlignment(Qt::AlignCenter);
+    column->addWidget(m_title);
+    m_message = settingsLabel(warning.value_or(readyMessage(settings)), settingsFont(13), nullptr, true);
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setFixedWidth(400);
     m_message->setMinimumHeight(m_message->heightForWidth(400));
@@ -62,6 +67,15 @@ QString OnboardingStep4Done::readyMessage(const AppSettings& settings)
     const QString key = settings.useGlobeKey() ? QStringLiteral("Right Control")
                                                : shortcutText(settings.hotkeyKeyCode(), settings.hotkeyModifiers());
     return QStringLiteral("Press ") + key + QStringLiteral(" to start dictating. You can change any setting later.");
+}
+
+std::optional<QString> OnboardingStep4Done::engineWarning(STTEngineType engine)
+{
+    const std::optional<QString> reason = transcriptionUnavailableReason(engine);
+    if (!reason) {
+        return std::nullopt;
+    }
+    return *reason + QStringLiteral(" Use Back to do it now, or later in Settings \u2192 Dictation.");
 }
 
 }  // namespace quillorna

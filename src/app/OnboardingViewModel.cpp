@@ -10,10 +10,12 @@ namespace quillorna {
 
 using Entry = KeychainProvider::Entry;
 
-OnboardingViewModel::OnboardingViewModel(AppSettings& settings, const KeyServices& keys, QObject* parent)
+OnboardingViewModel::OnboardingViewModel(AppSettings& settings, const KeyServices& keys,
+    std::function<std::optional<QString>()> shortcutError, QObject* parent)
     : QObject(parent)
     , m_settings(settings)
     , m_keys(keys)
+    , m_shortcutError(std::move(shortcutError))
 {
 }
 
@@ -60,6 +62,10 @@ void OnboardingViewModel::next()
         break;
     }
     case Step::shortcut:
+        // "Ready" would not be true: the step itself offers another shortcut.
+        if (m_shortcutError && m_shortcutError()) {
+            break;
+        }
         currentStep.assign(Step::done);
         break;
     case Step::done:

@@ -8,6 +8,8 @@
 #include <QString>
 
 #include <array>
+#include <functional>
+#include <optional>
 
 #include <qcoro/qcorotask.h>
 
@@ -39,7 +41,10 @@ public:
         friend bool operator==(const KeyTestResult&, const KeyTestResult&) = default;
     };
 
-    OnboardingViewModel(AppSettings& settings, const KeyServices& keys, QObject* parent = nullptr);
+    // `shortcutError` says why the shortcut service could not register the shortcut; the
+    // shortcut step does not go on while it says so.
+    OnboardingViewModel(AppSettings& settings, const KeyServices& keys,
+        std::function<std::optional<QString>()> shortcutError = {}, QObject* parent = nullptr);
 
     platform::Published<Step> currentStep {Step::engine};
     platform::Published<STTEngineType> selectedEngine {STTEngineType::appleSpeech};
@@ -48,7 +53,8 @@ public:
 
     // Forward and back along the steps; the key step only for an engine that needs a key.
     // A typed key the keyring would refuse keeps the key step, with the reason as the
-    // test's failure. Neither touches the typed key.
+    // test's failure; a shortcut that is not registered keeps the shortcut step. Neither
+    // touches the typed key.
     void next();
     void back();
     // Stores the typed key of a cloud engine (when it is not blank), then writes the
@@ -75,6 +81,7 @@ private:
 
     AppSettings& m_settings;
     const KeyServices& m_keys;
+    std::function<std::optional<QString>()> m_shortcutError;
     // Counts the tests and the outcomes set otherwise, so a late outcome knows it is stale.
     int m_keyOutcomeGeneration = 0;
     bool m_finished = false;

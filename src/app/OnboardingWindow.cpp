@@ -41,7 +41,7 @@ OnboardingWindow::OnboardingWindow(Services services, std::function<void()> onDo
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , m_services(services)
     , m_onDone(std::move(onDone))
-    , m_vm(services.settings, services.keys)
+    , m_vm(services.settings, services.keys, services.shortcut.error)
 {
     setWindowTitle(QStringLiteral("Set up Quillorna"));
     setFixedSize(fixedSize);
@@ -110,6 +110,7 @@ void OnboardingWindow::showStep()
     m_progress->setValue(number);
     m_back->setVisible(step != Step::engine);
     m_continue->setVisible(step != Step::done);
+    m_continue->setEnabled(true);
 
     // The old step may be the one whose button brought us here: it goes once that is over.
     if (m_stepView) {
@@ -123,10 +124,15 @@ void OnboardingWindow::showStep()
     case Step::key:
         m_stepView = new OnboardingStep2Key(m_vm);
         break;
-    case Step::shortcut:
-        m_stepView = new OnboardingStep3Shortcut(
+    case Step::shortcut: {
+        auto* shortcut = new OnboardingStep3Shortcut(
             m_vm, m_services.settings, m_services.notifications, m_services.keyboard, m_services.shortcut);
+        // Continue waits for a shortcut that works.
+        connect(shortcut, &OnboardingStep3Shortcut::shortcutWorksChanged, m_continue, &QPushButton::setEnabled);
+        m_continue->setEnabled(shortcut->shortcutWorks());
+        m_stepView = shortcut;
         break;
+    }
     case Step::done:
         m_stepView = new OnboardingStep4Done(m_vm, m_services.settings, [this] { finishSetup(); });
         break;

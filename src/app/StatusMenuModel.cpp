@@ -9,6 +9,8 @@ StatusMenuState describeStatusMenu(const StatusMenuInput& input)
     state.statusLine = input.hasManager ? input.statusText : ready;
     if (input.engineThatCannotTranscribe && !input.isDictating && state.statusLine == ready) {
         state.statusLine = *input.engineThatCannotTranscribe + QStringLiteral(" cannot transcribe in this build");
+    } else if (input.shortcutNotRegistered && !input.isDictating && state.statusLine == ready) {
+        state.statusLine = noShortcutStatus;
     }
     if (input.hasManager && input.profileName) {
         state.statusLine

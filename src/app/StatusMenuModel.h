@@ -22,6 +22,8 @@ struct StatusMenuInput {
     // The name of the engine the next dictation would use, when that engine cannot
     // transcribe in this build.
     std::optional<QString> engineThatCannotTranscribe;
+    // The shortcut service could not register the dictation shortcut.
+    bool shortcutNotRegistered = false;
     // What became of the menu's own last action (a paste that found no window), shown in
     // place of the status until the dictation state next changes.
     std::optional<QString> notice;
@@ -37,6 +39,10 @@ struct StatusMenuState {
     friend bool operator==(const StatusMenuState&, const StatusMenuState&) = default;
 };
 
+// Where the shortcut is changed, in the settings window's own words.
+inline const QString noShortcutStatus
+    = QStringLiteral("No shortcut registered: change it in Settings \u2192 Dictation");
+
 namespace statusSymbols {
 inline const QString idle = QStringLiteral("waveform");
 inline const QString dictating = QStringLiteral("waveform.badge.mic");
@@ -44,8 +50,9 @@ inline const QString dictating = QStringLiteral("waveform.badge.mic");
 
 // "Ready" without a manager; the manager's status with " | <profile> (<OUTPUT>)" when a
 // profile applies, where "<engine> cannot transcribe in this build" stands in for an idle
-// "Ready" when the next dictation's engine cannot; a notice instead of any of these;
-// "Stop Dictation" only while a dictation runs.
+// "Ready" when the next dictation's engine cannot, else noShortcutStatus when no shortcut
+// is registered; a notice instead of any of these; "Stop Dictation" only while a
+// dictation runs.
 StatusMenuState describeStatusMenu(const StatusMenuInput& input);
 
 }  // namespace quillorna

@@ -37,7 +37,7 @@ QString DeepgramError::description(Kind kind)
 {
     switch (kind) {
     case Kind::noAPIKey:
-        return QStringLiteral("No Deepgram API key configured. Add one in Settings → Engine.");
+        return QStringLiteral("No Deepgram API key configured. Add one in Settings → Connections.");
     case Kind::micPermissionDenied:
         return QStringLiteral("Microphone access denied.");
     case Kind::invalidURL:

@@ -65,7 +65,7 @@ ElevenLabsScribeError::ElevenLabsScribeError(Kind kind)
         case Kind::audioFormatNotReady:
             return QStringLiteral("Microphone not ready.");
         case Kind::noAPIKey:
-            return QStringLiteral("No ElevenLabs API key configured. Add one in Settings → Engine.");
+            return QStringLiteral("No ElevenLabs API key configured. Add one in Settings → Connections.");
         case Kind::micPermissionDenied:
             return QStringLiteral("Microphone access denied.");
         case Kind::invalidURL:

@@ -15,6 +15,8 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include <chrono>
+
 namespace quillorna {
 namespace {
 
@@ -33,7 +35,21 @@ DictationManager::DictationManager(Services services, Engines engines, QObject* 
     : QObject(parent)
     , m_services(std::move(services))
     , m_engines(std::move(engines))
-    , m_lastOutcomeText(QStringLiteral("Delivered"))
+    , m_feedback(
+          m_services.makeOverlay,
+          [this] {
+              if (onStateChanged) {
+                  onStateChanged();
+              }
+          },
+          [self = QPointer<DictationManager>(this)] {
+              if (self) {
+                  self->stopDictation();
+              }
+          })
+    , m_route({m_services.settings, m_services.delivery, m_services.languageModel, m_services.translator,
+                  m_services.stats, m_services.lastDictation},
+          m_feedback, [this] { scheduleReadyAfterDelivery(); })
 {
 }
 
@@ -61,7 +77,7 @@ platform::Subscription DictationManager::observeCurrentTranscription(std::functi
 
 platform::Subscription DictationManager::observeStatusText(std::function<void(const QString&)> observer)
 {
-    return m_statusText.subscribe(std::move(observer));
+    return m_feedback.observeStatusText(std::move(observer));
 }
 
 ActiveProfileSource& DictationManager::profileMatcher()
@@ -74,16 +90,24 @@ ActiveProfileSource& DictationManager::profileMatcher()
 
 DictationOverlay& DictationManager::overlay()
 {
-    if (!m_overlay) {
-        m_overlay = m_services.makeOverlay();
-        QPointer<DictationManager> self(this);
-        m_overlay->setOnStop([self] {
-            if (self) {
-                self->stopDictation();
-            }
-        });
-    }
-    return *m_overlay;
+    return m_feedback.overlay();
+}
+
+STTEngineProtocol* DictationManager::engine(STTEngineType type) const
+{
+    return m_engines.engine(type);
+}
+
+QString DictationManager::aiInstruction(const std::optional<Profile>& profile) const
+{
+    return m_route.aiInstruction(profile);
+}
+
+QCoro::Task<bool> DictationManager::processAndDeliver(QString text, std::optional<Profile> profile, QString output,
+    bool realtimeTranslated, bool whisperTranslatedToEnglish)
+{
+    return m_route.processAndDeliver(
+        std::move(text), std::move(profile), std::move(output), realtimeTranslated, whisperTranslatedToEnglish);
 }
 
 QString DictationManager::outputLanguageName(const QString& code)
@@ -99,16 +123,44 @@ std::optional<QString> DictationManager::overlayLanguageInfo(const std::optional
     return QStringLiteral("→ ") + outputLanguageName(profile->outputLanguageCode);
 }
 
-void DictationManager::setStatus(const QString& status)
+void DictationManager::setup()
 {
-    m_statusText.assign(status);
+    QPointer<DictationManager> self(this);
+    auto postCommand = [self](void (DictationManager::*command)()) {
+        return [self, command] {
+            platform::postToMain(nullptr, [self, command] {
+                if (self) {
+                    (self.data()->*command)();
+                }
+            });
+        };
+    };
+    m_services.shortcut.registerShortcut(postCommand(&DictationManager::toggleDictation),
+        postCommand(&DictationManager::startDictation), postCommand(&DictationManager::stopDictation));
+
+    if (!m_services.delivery.isProcessTrusted()) {
+        m_services.delivery.promptForTrust();
+    }
+
+    m_engines.followModelSettings(m_services.settings);
+
+    // The pre-load runs as its own unit of work after setup, like every other task here.
+    platform::postToMain(this, [self] {
+        if (self) {
+            self->m_engines.preloadSelectedModel(self->m_services.settings);
+        }
+    });
 }
 
-void DictationManager::notifyStateChanged()
+void DictationManager::scheduleReadyAfterDelivery()
 {
-    if (onStateChanged) {
-        onStateChanged();
-    }
+    const std::uint64_t sessionAtDelivery = m_lastSessionId;
+    m_services.clock.schedule(std::chrono::seconds(2), this, [this, sessionAtDelivery] {
+        if (!isDictating() && m_lastSessionId == sessionAtDelivery) {
+            setStatus(readyStatus);
+            notifyStateChanged();
+        }
+    });
 }
 
 void DictationManager::toggleDictation()
@@ -132,11 +184,12 @@ void DictationManager::startDictation()
     m_currentTranscription.assign(QString());
     m_services.stats.currentSessionStart = m_services.clock.now();
 
-    m_sessionTargetApp = m_services.delivery.lastTargetApp();
-    if (m_sessionTargetApp) {
+    const std::optional<platform::RunningApplication> sessionTargetApp = m_services.delivery.lastTargetApp();
+    m_route.setSessionTargetApp(sessionTargetApp);
+    if (sessionTargetApp) {
         platform::logLine(QStringLiteral("[Murmelink] Session target frozen: %1 (%2)")
-                              .arg(m_sessionTargetApp->localizedName.value_or(QStringLiteral("?")),
-                                  m_sessionTargetApp->bundleIdentifier.value_or(QStringLiteral("?"))));
+                              .arg(sessionTargetApp->localizedName.value_or(QStringLiteral("?")),
+                                  sessionTargetApp->bundleIdentifier.value_or(QStringLiteral("?"))));
     }
 
     profileMatcher().matchActiveProfile();
@@ -153,7 +206,7 @@ void DictationManager::startDictation()
                 choice.realtimeTranslate ? QStringLiteral("true") : QStringLiteral("false"), choice.input,
                 choice.output));
 
-    STTEngineProtocol* chosenEngine = configureEngine(choice);
+    STTEngineProtocol* chosenEngine = m_engines.configure(choice);
     if (choice.realtimeTranslate) {
         platform::logLine(QStringLiteral("[Murmelink] Profile \"%1\" using gpt-realtime-translate (→ %2)")
                               .arg(profile ? profile->name : QStringLiteral("?"), choice.output));
@@ -168,13 +221,11 @@ void DictationManager::startDictation()
     notifyStateChanged();
     overlay().show(loadingStatus, profile ? std::optional(profile->name) : std::nullopt, overlayLanguageInfo(profile));
 
-    if (m_engines.whisper) {
-        m_engines.whisper->useTranslateTask = choice.whisperTranslateTask;
-    }
+    m_engines.setWhisperTranslateTask(choice.whisperTranslateTask);
 
     // Whisper's translate task already writes English.
     const bool whisperTranslatedToEnglish = choice.effectiveType == STTEngineType::whisper && choice.output == u"en"
-        && m_engines.whisper && choice.whisperTranslateTask;
+        && m_engines.hasWhisper() && choice.whisperTranslateTask;
     m_session = Session {++m_lastSessionId, profile, choice.output, choice.realtimeTranslate,
         whisperTranslatedToEnglish, choice.isCloud, chosenEngine};
     QPointer<DictationManager> self(this);
@@ -198,7 +249,7 @@ QCoro::Task<> DictationManager::runStart(
         notifyStateChanged();
         overlay().update(listeningStatus);
         if (!chosenEngine) {
-            failure = notAvailableError(engineName);
+            failure = EngineSlots::notAvailableError(engineName);
         } else {
             try {
                 chosenEngine->setSessionEndHandler(sessionEndHandlerFor(session));
@@ -219,7 +270,7 @@ QCoro::Task<> DictationManager::runStart(
         const QString errorStatus = QStringLiteral("Error: ") + *failure;
         setStatus(errorStatus);
         notifyStateChanged();
-        finishOverlay(errorStatus, OverlayPhase::error, 2.5);
+        m_feedback.finishOverlay(errorStatus, OverlayPhase::error, 2.5);
     } else {
         // While the user speaks, not between the final text and the paste.
         platform::postToMain(this, [self] {
@@ -317,13 +368,6 @@ QCoro::Task<> DictationManager::handleResult(Session session, QString text, bool
     notifyStateChanged();
 }
 
-void DictationManager::finishOverlay(const QString& status, OverlayPhase phase, double delaySeconds)
-{
-    m_lastOutcomeText = status;
-    m_lastOutcomePhase = phase;
-    overlay().finish(status, phase, delaySeconds);
-}
-
 void DictationManager::stopDictation()
 {
     if (m_isStopping || m_isAutoFinishing) {
@@ -332,7 +376,7 @@ void DictationManager::stopDictation()
     }
     if (!isDictating()) {
         // Closes an overlay that is still showing after the dictation ended.
-        overlay().finish(m_lastOutcomeText, m_lastOutcomePhase, 0.8);
+        m_feedback.closeOverlayWithLastOutcome();
         return;
     }
     m_isStopping = true;
@@ -404,7 +448,7 @@ QCoro::Task<> DictationManager::runStop(Session session, STTEngineProtocol* engi
 
     if (finalText.isEmpty()) {
         platform::logLine(QStringLiteral("[Murmelink][stop] T2 nothing to deliver — hiding overlay"));
-        finishOverlay(QStringLiteral("No speech detected"), OverlayPhase::processing, 1.0);
+        m_feedback.finishOverlay(QStringLiteral("No speech detected"), OverlayPhase::processing, 1.0);
         m_services.stats.currentSessionStart.reset();
     } else {
         platform::logLine(

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "pipeline/DeliveryRoute.h"
 #include "pipeline/DictationCollaborators.h"
+#include "pipeline/DictationEngines.h"
+#include "pipeline/DictationFeedback.h"
 #include "pipeline/STTEngineProtocol.h"
 #include "platform/Published.h"
 
@@ -33,18 +36,8 @@ class DictationManager : public QObject
     Q_OBJECT
 
 public:
-    // One object per engine, kept for the life of the manager. An engine this build does
-    // not have stays empty, and choosing it ends the dictation with an error.
-    struct Engines {
-        std::unique_ptr<STTEngineProtocol> appleSpeech;
-        std::unique_ptr<WhisperEngineProtocol> whisper;
-        std::unique_ptr<LocalModelEngineProtocol> parakeet;
-        std::unique_ptr<LocalModelEngineProtocol> parakeetRealtime;
-        std::unique_ptr<LanguageHintedEngine> openAIRealtime;
-        std::unique_ptr<TranslateEngineProtocol> openAITranslate;
-        std::unique_ptr<LanguageHintedEngine> deepgram;
-        std::unique_ptr<LanguageHintedEngine> elevenLabsScribe;
-    };
+    // One object per engine, kept for the life of the manager.
+    using Engines = DictationEngines;
 
     struct Services {
         AppSettings& settings;
@@ -73,7 +66,7 @@ public:
 
     bool isDictating() const { return m_isDictating.value(); }
     QString currentTranscription() const { return m_currentTranscription.value(); }
-    QString statusText() const { return m_statusText.value(); }
+    QString statusText() const { return m_feedback.statusText(); }
     // Why the dictation shortcut could not be registered; nothing while it works.
     std::optional<QString> shortcutRegistrationError() const;
     // Whether another shortcut could be registered now, the current one staying in place.
@@ -120,49 +113,35 @@ private:
         STTEngineProtocol* engine = nullptr;
     };
 
-    static QString notAvailableError(const QString& engineName);
-    STTEngineProtocol* configureEngine(const EngineChoice& choice);
     QCoro::Task<> runStart(Session session, STTEngineProtocol* engine, QLocale locale, QString engineName);
     TranscriptionResultHandler resultHandlerFor(const Session& session);
     QCoro::Task<> handleResult(Session session, QString text, bool isFinal);
     SessionEndHandler sessionEndHandlerFor(const Session& session);
     void handleSessionEnded(const Session& session, const QString& reason);
     QCoro::Task<> runStop(Session session, STTEngineProtocol* engine, QString textAtStop);
-    QCoro::Task<> preloadSelectedModel();
-    void deliver(const QString& text, bool aiProcessed);
-    QCoro::Task<QString> translateOrKeep(QString cleaned, std::optional<Profile> profile, QString output,
-        bool realtimeTranslated, bool whisperTranslatedToEnglish);
+    // After a delivery: back to "Ready" in a while, unless another dictation started since.
+    void scheduleReadyAfterDelivery();
 
-    void setStatus(const QString& status);
-    void notifyStateChanged();
-    // Shows a dictation's outcome on the overlay and remembers it for a later stop button.
-    void finishOverlay(const QString& status, OverlayPhase phase, double delaySeconds);
+    void setStatus(const QString& status) { m_feedback.setStatus(status); }
+    void notifyStateChanged() { m_feedback.notifyStateChanged(); }
 
     Services m_services;
-    Engines m_engines;
+    EngineSlots m_engines;
 
     platform::Published<bool> m_isDictating {false};
     platform::Published<QString> m_currentTranscription;
-    platform::Published<QString> m_statusText {QStringLiteral("Ready")};
 
     std::unique_ptr<ActiveProfileSource> m_profileMatcher;
-    std::unique_ptr<DictationOverlay> m_overlay;
-    platform::Subscription m_modelObserver;
-    platform::Subscription m_parakeetModelObserver;
-    platform::Subscription m_parakeetRealtimeChunkObserver;
+    // The status text and the overlay card.
+    DictationFeedback m_feedback;
+    DeliveryRoute m_route;
 
     bool m_isStarting = false;
     bool m_isStopping = false;
     // A local engine's own final result is being delivered.
     bool m_isAutoFinishing = false;
-    std::optional<platform::RunningApplication> m_sessionTargetApp;
     Session m_session;
     std::uint64_t m_lastSessionId = 0;
-    // The outcome the overlay last showed: a stop outside a dictation repeats it while it
-    // closes the overlay, so an error or a text left on the clipboard never turns into
-    // "Delivered".
-    QString m_lastOutcomeText;
-    OverlayPhase m_lastOutcomePhase = OverlayPhase::delivered;
 };
 
 }  // namespace quillorna

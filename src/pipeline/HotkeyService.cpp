@@ -1,6 +1,7 @@
 #include "pipeline/HotkeyService.h"
 
 #include "pipeline/HotkeyChangedNotification.h"
+#include "pipeline/TypingKeyRule.h"
 #include "platform/KeyCodeTable.h"
 #include "platform/KeyboardCapture.h"
 #include "platform/Log.h"
@@ -212,8 +213,12 @@ platform::KeyHandler HotkeyService::handlerFor(DictationMode mode)
 void HotkeyService::registerKeyCombination()
 {
     const DictationMode mode = m_settings.dictationMode();
-    const auto failure
-        = m_keyboard.grabCombination(m_settings.hotkeyKeyCode(), m_settings.hotkeyModifiers(), handlerFor(mode));
+    const std::uint32_t keyCode = m_settings.hotkeyKeyCode();
+    const std::uint32_t modifiers = m_settings.hotkeyModifiers();
+    // Kept from before the recorders refused it: a Shift shortcut of a key that types.
+    const auto failure = typingKeyNeedsModifier(keyCode, modifiers)
+        ? std::optional<QString>(typingKeyNotRegistered)
+        : m_keyboard.grabCombination(keyCode, modifiers, handlerFor(mode));
     const QString hotkey = m_settings.globalHotkey();
     markRegistered(failure,
         QStringLiteral("[Murmelink] Hotkey registered: ") + hotkey + QStringLiteral(", mode: ")

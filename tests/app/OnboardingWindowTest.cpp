@@ -395,7 +395,7 @@ TEST_F(OnboardingWindowTest, TheShortcutStepWritesAtOnceAndTellsTheShortcutServi
     }
     EXPECT_FALSE(shortcut->shortcutError()->isHidden()) << "the refusal shows under the row";
     EXPECT_EQ(shortcut->shortcutError()->text(),
-        QStringLiteral("Add Ctrl, Alt, Shift or Super to this key, or use a key such as F5."));
+        QStringLiteral("Add Ctrl, Alt or Super to this key, or use a key such as F5."));
     pressKey(shortcut->recorder(), Qt::Key_Return);
     EXPECT_EQ(vm().currentStep.value(), Step::shortcut);
     ASSERT_NE(shortcut->recorder(), nullptr);
@@ -599,6 +599,100 @@ TEST_F(OnboardingWindowTest, BackFromTheKeyStepShowsTheChosenEngine)
     const QRect inView(row->mapTo(scroll->viewport(), QPoint(0, 0)), row->size());
     EXPECT_TRUE(scroll->viewport()->rect().contains(inView))
         << inView.y() << ".." << inView.bottom() << " of " << scroll->viewport()->height();
+}
+
+// Another program holds the stored shortcut from the first start on: the step says so,
+// offers another shortcut or the Right Control key, and goes on only once one works.
+TEST_F(OnboardingWindowTest, TheShortcutStepDoesNotGoOnWhileNoShortcutIsRegistered)
+{
+    globalKeys.heldElsewhere = {{2, 0x1200}};
+    hotkeys.registerShortcut([] {}, [] {}, [] {});
+    ASSERT_FALSE(hotkeys.isRegistered());
+    vm().currentStep.assign(Step::shortcut);
+    settleEvents();
+    OnboardingStep3Shortcut* shortcut = step<OnboardingStep3Shortcut>();
+    ASSERT_NE(shortcut, nullptr);
+    EXPECT_EQ(shortcut->shortcutError()->text(), QStringLiteral("Another program already uses this key combination."));
+    EXPECT_FALSE(shortcut->notWorkingHint()->isHidden());
+    EXPECT_TRUE(shortcut->notWorkingHint()->text().contains(QStringLiteral("Right Control")));
+    EXPECT_FALSE(window.continueButton()->isEnabled());
+
+    // Neither Return nor the model's own step goes on.
+    pressReturn();
+    vm().next();
+    settleEvents();
+    EXPECT_EQ(vm().currentStep.value(), Step::shortcut);
+
+    // The Right Control key works: the setup may go on.
+    clickToggle(shortcut->globeToggle());
+    settleEvents();
+    ASSERT_TRUE(hotkeys.isRegistered());
+    EXPECT_TRUE(window.continueButton()->isEnabled());
+    EXPECT_TRUE(shortcut->notWorkingHint()->isHidden());
+    EXPECT_TRUE(shortcut->shortcutError()->isHidden());
+
+    // Back to the held combination, then another one recorded instead.
+    clickToggle(shortcut->globeToggle());
+    settleEvents();
+    EXPECT_FALSE(window.continueButton()->isEnabled());
+    ui_test::click(shortcut->changeButton());
+    settleEvents();
+    pressKey(shortcut->recorder(), Qt::Key_J, Qt::ControlModifier | Qt::AltModifier);
+    ASSERT_TRUE(hotkeys.isRegistered());
+    EXPECT_TRUE(window.continueButton()->isEnabled());
+    ui_test::click(window.continueButton());
+    settleEvents();
+    ASSERT_NE(step<OnboardingStep4Done>(), nullptr);
+    EXPECT_EQ(step<OnboardingStep4Done>()->message()->text(),
+        QStringLiteral("Press Ctrl+Alt+J to start dictating. You can change any setting later."));
+}
+
+// The setup's recorder says that it listens, as the settings window's does, and refuses
+// Shift with a letter as it refuses a letter alone.
+TEST_F(OnboardingWindowTest, TheShortcutStepsRecorderListensVisiblyAndRefusesShiftWithALetter)
+{
+    vm().currentStep.assign(Step::shortcut);
+    settleEvents();
+    OnboardingStep3Shortcut* shortcut = step<OnboardingStep3Shortcut>();
+    ASSERT_NE(shortcut, nullptr);
+    ui_test::click(shortcut->changeButton());
+    settleEvents();
+    ASSERT_NE(shortcut->recorder(), nullptr);
+    EXPECT_EQ(shortcut->shortcutChip()->text(), QStringLiteral("Press new shortcut..."));
+
+    pressKey(shortcut->recorder(), Qt::Key_B, Qt::ShiftModifier);
+    ASSERT_NE(shortcut->recorder(), nullptr) << "still recording";
+    EXPECT_EQ(shortcut->shortcutError()->text(),
+        QStringLiteral("Add Ctrl, Alt or Super to this key, or use a key such as F5."));
+    EXPECT_FALSE(defaults.contains(QStringLiteral("globalHotkey")));
+    EXPECT_EQ(hotkeyPosts, 0);
+
+    pressKey(shortcut->recorder(), Qt::Key_Escape);
+    EXPECT_EQ(shortcut->shortcutChip()->text(), QStringLiteral("Ctrl+Shift+D"));
+}
+
+// An engine that cannot transcribe in this build is not called ready.
+TEST_F(OnboardingWindowTest, TheLastStepSaysWhenTheChosenEngineDoesNotRunHere)
+{
+    for (const STTEngineType engine :
+        {STTEngineType::whisper, STTEngineType::parakeet, STTEngineType::parakeetRealtime}) {
+        SCOPED_TRACE(int(engine));
+        vm().selectedEngine.assign(engine);
+        vm().currentStep.assign(Step::done);
+        settleEvents();
+        OnboardingStep4Done* done = step<OnboardingStep4Done>();
+        ASSERT_NE(done, nullptr);
+        EXPECT_NE(done->title()->text(), QStringLiteral("Quillorna is ready"));
+        EXPECT_TRUE(done->message()->text().contains(QStringLiteral("does not run on Linux in this build")))
+            << done->message()->text().toStdString();
+        EXPECT_FALSE(done->message()->text().startsWith(QStringLiteral("Press ")));
+        vm().currentStep.assign(Step::shortcut);
+        settleEvents();
+    }
+    vm().selectedEngine.assign(STTEngineType::appleSpeech);
+    vm().currentStep.assign(Step::done);
+    settleEvents();
+    EXPECT_EQ(step<OnboardingStep4Done>()->title()->text(), QStringLiteral("Quillorna is ready"));
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ TEST_F(DictationPageOnDesktopTest, ThePageIsDrawnWithAndWithoutARecording)
     scroll->ensureWidgetVisible(page.changeButton(), 0, 80);
     ASSERT_TRUE(xdotool({"key", "space"}));
     ASSERT_TRUE(waitFor([&] { return page.hotkeyErrorLabel()->isVisible(); }));
-    EXPECT_EQ(page.hotkeyErrorLabel()->text(), "Add Ctrl, Alt, Shift or Super to this key, or use a key such as F5.");
+    EXPECT_EQ(page.hotkeyErrorLabel()->text(), "Add Ctrl, Alt or Super to this key, or use a key such as F5.");
     EXPECT_GE(
         page.hotkeyErrorLabel()->height(), page.hotkeyErrorLabel()->heightForWidth(page.hotkeyErrorLabel()->width()))
         << "the sentence is drawn in full";

@@ -86,9 +86,9 @@ TEST_F(HotkeyRecorderOnDesktopTest, RecordsOurOwnAndOtherCombinationsWithoutFiri
     ASSERT_TRUE(waitFor([&] { return recorded.size() == 1; }));
     ASSERT_TRUE(xdotool({"key", "super+q"}));
     ASSERT_TRUE(waitFor([&] { return recorded.size() == 2; }));
-    ASSERT_TRUE(xdotool({"key", "shift+1"}));
+    ASSERT_TRUE(xdotool({"key", "ctrl+shift+1"}));
     ASSERT_TRUE(waitFor([&] { return recorded.size() == 3; }));
-    EXPECT_EQ(recorded, (QStringList {"2 4608 ⌃⇧D", "12 256 ❖Q", "18 512 ⇧1"}));
+    EXPECT_EQ(recorded, (QStringList {"2 4608 ⌃⇧D", "12 256 ❖Q", "18 4608 ⌃⇧1"}));
     EXPECT_EQ(toggles, 0) << "our own shortcut did not start a dictation";
     EXPECT_EQ(quits, 0);
 

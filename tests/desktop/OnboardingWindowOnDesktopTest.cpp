@@ -2,11 +2,13 @@
 // scheme, for a person to look at.
 
 #include "DesktopFixture.h"
+#include "LayoutFaults.h"
 #include "WindowServices.h"
 
 #include "app/OnboardingStep1Engine.h"
 #include "app/OnboardingStep2Key.h"
 #include "app/OnboardingStep3Shortcut.h"
+#include "app/OnboardingStep4Done.h"
 #include "app/OnboardingWindow.h"
 #include "pipeline/LLMService.h"
 #include "pipeline/TranslationService.h"
@@ -21,6 +23,7 @@
 #include "support/ServiceReplies.h"
 #include "ui/settings/KeychainProvider.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -109,6 +112,31 @@ TEST_F(OnboardingWindowOnDesktopTest, EachStepAsTheUserSeesIt)
         picture(window, QStringLiteral("onboarding-4-done") + scheme);
         settings.setUseGlobeKey(false);
     }
+}
+
+// A shortcut that another program holds, and an engine that does not run here: what the
+// user reads instead of "ready" fits the window.
+TEST_F(OnboardingWindowOnDesktopTest, TheStepsThatSayWhatDoesNotWorkFit)
+{
+    const QString held = QStringLiteral("Another program already uses this key combination.");
+    quillorna::OnboardingWindow window({settings, services, notifications, platform::KeyboardCapture::shared(),
+                                           {[&held] { return std::optional<QString>(held); }, {}}},
+        [] {});
+    window.show();
+    OnboardingViewModel& vm = window.viewModel();
+    vm.selectedEngine.assign(quillorna::STTEngineType::whisper);
+    vm.currentStep.assign(Step::shortcut);
+    ASSERT_TRUE(waitFor([&] { return qobject_cast<quillorna::OnboardingStep3Shortcut*>(window.stepView()); }));
+    auto* shortcut = qobject_cast<quillorna::OnboardingStep3Shortcut*>(window.stepView());
+    picture(window, QStringLiteral("onboarding-3-shortcut-held"));
+    EXPECT_FALSE(window.continueButton()->isEnabled());
+    EXPECT_TRUE(shortcut->notWorkingHint()->isVisible());
+    EXPECT_EQ(testing_support::layoutFaults(window), QStringList());
+
+    vm.currentStep.assign(Step::done);
+    ASSERT_TRUE(waitFor([&] { return qobject_cast<quillorna::OnboardingStep4Done*>(window.stepView()); }));
+    picture(window, QStringLiteral("onboarding-4-engine-does-not-run"));
+    EXPECT_EQ(testing_support::layoutFaults(window), QStringList());
 }
 
 }  // namespace

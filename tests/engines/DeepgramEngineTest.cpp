@@ -401,7 +401,7 @@ TEST_F(DeepgramEngineTest, WithoutAKeyTheStartFailsBeforeConnectingOrCapturing)
         if (stored) {
             keys.plant(quillorna::apiKeys::appService(), quillorna::apiKeys::deepgramAccount(), *stored);
         }
-        EXPECT_EQ(start(), "No Deepgram API key configured. Add one in Settings → Engine.");
+        EXPECT_EQ(start(), "No Deepgram API key configured. Add one in Settings → Connections.");
         EXPECT_TRUE(hardware.engines().empty());
         settle();
         EXPECT_TRUE(server.connections().empty());

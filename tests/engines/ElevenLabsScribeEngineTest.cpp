@@ -423,7 +423,7 @@ TEST_F(ElevenLabsScribeEngineTest, WithoutAKeyTheStartFailsBeforeConnectingOrCap
         if (stored) {
             keys.plant(quillorna::apiKeys::appService(), quillorna::apiKeys::elevenLabsAccount(), *stored);
         }
-        EXPECT_EQ(start(), "No ElevenLabs API key configured. Add one in Settings → Engine.");
+        EXPECT_EQ(start(), "No ElevenLabs API key configured. Add one in Settings → Connections.");
         EXPECT_TRUE(hardware.engines().empty());
         EXPECT_FALSE(log.contains("[Murmelink][scribe-start] T0 begin"));
     }

@@ -385,3 +385,29 @@ TEST_F(HotkeyServiceTest, ServiceThatIsGoneNoLongerFollowsTheNotification)
 }
 
 }  // namespace
+
+TEST_F(HotkeyServiceTest, AStoredShiftShortcutOfATypingKeyIsNotRegisteredAndSaysWhy)
+{
+    constexpr std::uint32_t shiftOnly = platform::keycodes::shiftModifier;
+    for (const std::uint32_t keyCode : {keyA, std::uint32_t(18)}) {
+        useCombination(keyCode, shiftOnly);
+        settings.setGlobalHotkey(keyCode == keyA ? QStringLiteral("⇧A") : QStringLiteral("⇧1"));
+        keyboard.registrations.clear();
+        log.clear();
+        registerService();
+
+        // Nothing is grabbed, so capital letters keep reaching the window in front.
+        EXPECT_TRUE(keyboard.registrations.empty());
+        EXPECT_FALSE(service.isRegistered());
+        ASSERT_TRUE(service.registrationError().has_value());
+        EXPECT_TRUE(service.registrationError()->contains(QStringLiteral("Ctrl, Alt or Super")));
+        EXPECT_EQ(log.lines(),
+            QStringList {QStringLiteral("[Murmelink] Hotkey registration failed: ") + settings.globalHotkey()
+                + QStringLiteral(": ") + *service.registrationError()});
+    }
+    // With Ctrl as well the same key is a shortcut.
+    useCombination(keyA, controlShift);
+    registerService();
+    EXPECT_TRUE(service.isRegistered());
+    EXPECT_EQ(service.registrationError(), std::nullopt);
+}

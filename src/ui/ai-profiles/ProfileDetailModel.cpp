@@ -83,16 +83,18 @@ std::optional<ProfileDetailModel::TranslationPath> ProfileDetailModel::translati
     }
     if (!entry->translatableWithoutLanguageModel) {
         return TranslationPath {QStringLiteral("This language requires AI post-processing — enable it below and "
-                                               "configure an API key in the AI tab."),
+                                               "configure an API key in the AI & Language tab."),
             PathTone::warning};
     }
     if (hasDeepLKey()) {
-        return TranslationPath {QStringLiteral("Translation uses DeepL (your key is configured in the AI tab). Fast, "
-                                               "high quality, works on any Linux desktop."),
+        return TranslationPath {
+            QStringLiteral("Translation uses DeepL (your key is configured in the AI & Language tab). Fast, "
+                           "high quality, works on any Linux desktop."),
             PathTone::success};
     }
-    return TranslationPath {QStringLiteral("Linux has no built-in translation. Add a DeepL API key in the AI tab to "
-                                           "translate without AI post-processing."),
+    return TranslationPath {
+        QStringLiteral("Linux has no built-in translation. Add a DeepL API key in the AI & Language tab to "
+                       "translate without AI post-processing."),
         PathTone::secondary};
 }
 

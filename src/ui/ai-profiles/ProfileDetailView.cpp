@@ -235,9 +235,10 @@ QWidget* ProfileDetailView::buildAIBox()
     layout->addWidget(m_ai);
     connect(m_ai, &QCheckBox::clicked, this, [this](bool on) { m_model.setAIPostProcessing(on); });
     QLabel* explanation = caption(box);
-    explanation->setText(QStringLiteral("Send transcription to an AI model for cleanup, translation, and styling. "
-                                        "Configure a provider in the AI tab: Ollama for free local processing, or "
-                                        "any cloud provider with an API key."));
+    explanation->setText(
+        QStringLiteral("Send transcription to an AI model for cleanup, translation, and styling. "
+                       "Configure a provider in the AI & Language tab: Ollama for free local processing, or "
+                       "any cloud provider with an API key."));
     layout->addWidget(explanation);
 
     m_presetSection = new QWidget(box);

@@ -179,10 +179,9 @@ QWidget* DictationSettingsView::buildHotkeyCard()
         = caption(QStringLiteral("Press and let go of the Right Control key on its own to control dictation."));
     column->addWidget(m_globeCaption);
 
-    auto* shortcutRow = new ShortcutRow;
-    m_shortcutRow = shortcutRow;
-    m_chip = shortcutRow->chip();
-    m_change = shortcutRow->changeButton();
+    m_shortcutRow = new ShortcutRow;
+    m_chip = m_shortcutRow->chip();
+    m_change = m_shortcutRow->changeButton();
     column->addWidget(m_shortcutRow);
 
     // Right under the chip, above the place of the recorder, which draws nothing.
@@ -363,16 +362,7 @@ void DictationSettingsView::refreshHotkey()
     }
     m_globeCaption->setVisible(globe);
     m_shortcutRow->setVisible(!globe);
-    if (recording) {
-        m_chip->setText(QStringLiteral("Press new shortcut..."));
-        QColor background = standardColors::orange();
-        background.setAlphaF(0.10f);
-        m_chip->setStyleSheet(shortcutChipStyle(standardColors::orange(), background));
-    } else {
-        m_chip->setText(shortcutText(m_settings.hotkeyKeyCode(), m_settings.hotkeyModifiers()));
-        m_chip->setStyleSheet(shortcutChipStyle());
-    }
-    m_change->setText(recording ? QStringLiteral("Cancel") : QStringLiteral("Change"));
+    m_shortcutRow->showShortcut(shortcutText(m_settings.hotkeyKeyCode(), m_settings.hotkeyModifiers()), recording);
     m_recorderSlot->setRecording(m_model.showsRecorder());
     const std::optional<QString> error = globe ? std::nullopt : m_model.shortcutNote();
     m_hotkeyError->setText(error.value_or(QString()));

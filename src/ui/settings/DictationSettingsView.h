@@ -19,6 +19,7 @@ class QSlider;
 namespace quillorna {
 
 class AppSettings;
+class ShortcutRow;
 class TextDelivery;
 
 // The Dictation page: a header, the engine settings page, and the Hotkey, Clipboard,
@@ -83,7 +84,7 @@ private:
     QScrollArea* m_scrollArea = nullptr;
     QCheckBox* m_globe = nullptr;
     QLabel* m_globeCaption = nullptr;
-    QWidget* m_shortcutRow = nullptr;
+    ShortcutRow* m_shortcutRow = nullptr;
     QLabel* m_chip = nullptr;
     QPushButton* m_change = nullptr;
     HotkeyRecorderSlot* m_recorderSlot = nullptr;

@@ -225,7 +225,7 @@ QString EngineSettingsModel::openAIKeyLine() const
         return QString();
     }
     return *m_hasOpenAIKey ? QStringLiteral("API key configured — ready to use.")
-                           : QStringLiteral("OpenAI API key required. Add one in the AI tab.");
+                           : QStringLiteral("OpenAI API key required. Add one in the Connections tab.");
 }
 
 }  // namespace quillorna

@@ -1,5 +1,6 @@
 #include "ui/settings/HotkeyRecording.h"
 
+#include "pipeline/TypingKeyRule.h"
 #include "platform/KeyCodeTable.h"
 
 #include <array>
@@ -36,10 +37,7 @@ constexpr std::array<std::pair<std::uint32_t, const char*>, 4> modifierGlyphs {{
     {platform::keycodes::commandModifier, "❖"},
 }};
 
-// Without a modifier, every key up to Escape (letters, digits, punctuation, Return, Tab,
-// Space, Delete, Escape) would fire while the user types anywhere.
-constexpr std::uint32_t lastTypingKeyCode = 53;
-// Escape alone ends the recording instead.
+// Escape alone ends the recording.
 constexpr std::uint32_t escapeKeyCode = 53;
 
 bool isModifierKeysym(quint32 keysym)
@@ -102,11 +100,8 @@ HotkeyPressDecision decideHotkeyPress(const RecorderKeyPress& press)
     if (modifiers == 0 && *keyCode == escapeKeyCode) {
         return {Kind::cancel, std::nullopt, QStringLiteral("[Quillorna] Shortcut recorder: cancelled with Escape"), {}};
     }
-    if (modifiers == 0 && *keyCode <= lastTypingKeyCode) {
-        return {Kind::refuse, std::nullopt,
-            QStringLiteral("[Murmelink] Single letter/number keys need a modifier — use F-keys or special keys for "
-                           "single-key shortcuts"),
-            QStringLiteral("Add Ctrl, Alt, Shift or Super to this key, or use a key such as F5.")};
+    if (typingKeyNeedsModifier(*keyCode, modifiers)) {
+        return {Kind::refuse, std::nullopt, typingKeyRefusedLogLine, typingKeyRefusedSentence};
     }
     QString display;
     for (const auto& [bit, glyph] : modifierGlyphs) {

@@ -1,6 +1,7 @@
 #include "ui/settings/ShortcutRow.h"
 
 #include "ui/settings/SettingsStyle.h"
+#include "ui/settings/StandardColors.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,6 +24,20 @@ ShortcutRow::ShortcutRow(QWidget* parent)
     m_change->setFlat(true);
     m_change->setAutoDefault(false);
     row->addWidget(m_change);
+}
+
+void ShortcutRow::showShortcut(const QString& shortcut, bool recording)
+{
+    if (recording) {
+        m_chip->setText(recordingPrompt());
+        QColor background = standardColors::orange();
+        background.setAlphaF(0.10f);
+        m_chip->setStyleSheet(shortcutChipStyle(standardColors::orange(), background));
+    } else {
+        m_chip->setText(shortcut);
+        m_chip->setStyleSheet(shortcutChipStyle());
+    }
+    m_change->setText(recording ? QStringLiteral("Cancel") : QStringLiteral("Change"));
 }
 
 }  // namespace quillorna

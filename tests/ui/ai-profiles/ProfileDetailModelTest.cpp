@@ -14,13 +14,13 @@ using quillorna::ProfileDetailModel;
 using quillorna::STTEngineType;
 using PathTone = ProfileDetailModel::PathTone;
 
-const QString deepLText = QStringLiteral(
-    "Translation uses DeepL (your key is configured in the AI tab). Fast, high quality, works on any Linux desktop.");
-const QString noDeepLText = QStringLiteral(
-    "Linux has no built-in translation. Add a DeepL API key in the AI tab to translate without AI post-processing.");
+const QString deepLText = QStringLiteral("Translation uses DeepL (your key is configured in the AI & Language tab). "
+                                         "Fast, high quality, works on any Linux desktop.");
+const QString noDeepLText = QStringLiteral("Linux has no built-in translation. Add a DeepL API key in the AI & "
+                                           "Language tab to translate without AI post-processing.");
 const QString asSpoken = QStringLiteral("None (delivered as spoken)");
 const QString aiOnlyText = QStringLiteral(
-    "This language requires AI post-processing — enable it below and configure an API key in the AI tab.");
+    "This language requires AI post-processing — enable it below and configure an API key in the AI & Language tab.");
 
 class ProfileDetailModelTest : public ProfileEditingFixture
 {

@@ -121,8 +121,8 @@ TEST_F(ProfilesPageTest, PickersWriteOnlyOnAUserChoiceAndAnUnchangedChoiceStillW
     EXPECT_EQ(binding().profile()->outputLanguageCode, QStringLiteral("bg-BG"));
     EXPECT_TRUE(editor.backendLine()->isVisible());
     EXPECT_EQ(editor.translationPathLabel()->text(),
-        QStringLiteral(
-            "This language requires AI post-processing — enable it below and configure an API key in the AI tab."));
+        QStringLiteral("This language requires AI post-processing — enable it below and configure an API key in the AI "
+                       "& Language tab."));
     EXPECT_EQ(editor.outputPicker()->itemText(editor.outputPicker()->findData(QStringLiteral("zh-CN"))),
         QStringLiteral("Chinese (Simplified)"));
     EXPECT_FALSE(editor.presetPicker()->isVisible());

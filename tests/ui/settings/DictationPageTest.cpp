@@ -145,7 +145,7 @@ TEST_F(DictationPageTest, ARefusedKeySaysSoUnderTheChipAndEscapeCancelsWithoutWr
     press(page->shortcutChip(), Qt::Key_Space, Qt::NoModifier);
     settle();
     EXPECT_FALSE(page->hotkeyErrorLabel()->isHidden());
-    EXPECT_EQ(page->hotkeyErrorLabel()->text(), "Add Ctrl, Alt, Shift or Super to this key, or use a key such as F5.");
+    EXPECT_EQ(page->hotkeyErrorLabel()->text(), "Add Ctrl, Alt or Super to this key, or use a key such as F5.");
     EXPECT_TRUE(page->model().isRecordingHotkey.value());
 
     press(page->shortcutChip(), Qt::Key_Escape, Qt::NoModifier);
@@ -329,6 +329,41 @@ TEST_F(DictationPageTest, AShortcutThatCannotBeRegisteredKeepsTheOneThatWorksAnd
     settle();
     EXPECT_EQ(settings->globalHotkey(), "F6");
     EXPECT_EQ(posts, 1);
+    EXPECT_TRUE(service.isRegistered());
+    EXPECT_TRUE(page->hotkeyErrorLabel()->isHidden());
+}
+
+TEST_F(DictationPageTest, ShiftWithALetterIsRefusedAndAStoredOneIsToldAsNotRegistered)
+{
+    // Stored by an earlier version: Shift+A.
+    settings->setGlobalHotkey(QStringLiteral("⇧A"));
+    settings->setHotkeyKeyCode(0);
+    settings->setHotkeyModifiers(0x0200);
+    platform::ScriptedGlobalKeyboard keyboard;
+    HotkeyService service(*settings, keyboard, notifications);
+    service.registerShortcut([] {}, [] {}, [] {});
+    ASSERT_FALSE(service.isRegistered()) << "capital letters keep reaching the window in front";
+    const auto page = makePage({[&] { return service.registrationError(); },
+        [&](std::uint32_t keyCode, std::uint32_t modifiers) { return service.tryShortcut(keyCode, modifiers); }});
+    EXPECT_FALSE(page->hotkeyErrorLabel()->isHidden());
+    EXPECT_TRUE(page->hotkeyErrorLabel()->text().contains(QStringLiteral("Ctrl, Alt or Super")))
+        << page->hotkeyErrorLabel()->text().toStdString();
+
+    // The recorder refuses Shift+B as it refuses B alone.
+    posts = 0;
+    page->changeButton()->click();
+    settle();
+    EXPECT_EQ(page->shortcutChip()->text(), QStringLiteral("Press new shortcut..."));
+    press(page->shortcutChip(), Qt::Key_B, Qt::ShiftModifier);
+    settle();
+    EXPECT_NE(page->recorder(), nullptr) << "still recording";
+    EXPECT_EQ(page->hotkeyErrorLabel()->text(), "Add Ctrl, Alt or Super to this key, or use a key such as F5.");
+    EXPECT_EQ(settings->hotkeyKeyCode(), 0u);
+    EXPECT_EQ(posts, 0);
+
+    press(page->shortcutChip(), Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier);
+    settle();
+    EXPECT_EQ(settings->globalHotkey(), QStringLiteral("⌃⇧B"));
     EXPECT_TRUE(service.isRegistered());
     EXPECT_TRUE(page->hotkeyErrorLabel()->isHidden());
 }

@@ -167,7 +167,7 @@ TEST_F(EngineSettingsPageTest, TheOnDeviceEnginesSayTheyDoNotRunInThisBuildYetSt
 
 TEST_F(EngineSettingsPageTest, TheOpenAILineAsksForTheKeyTheOpenAIEnginesUse)
 {
-    const QString missing = QStringLiteral("OpenAI API key required. Add one in the AI tab.");
+    const QString missing = QStringLiteral("OpenAI API key required. Add one in the Connections tab.");
     const QString ready = QStringLiteral("API key configured — ready to use.");
     const QString app = QStringLiteral("com.murmelink.app");
     const QString older = QStringLiteral("com.murmelink.openai-api-key");
@@ -231,7 +231,8 @@ TEST_F(EngineSettingsPageTest, ThePageReadsKeysOffTheMainThreadAndShowsThemWhenT
     page->hide();
     page->show();
     ASSERT_TRUE(keyringAnswered());
-    EXPECT_EQ(page->openAIKeyLineLabel()->text(), QStringLiteral("OpenAI API key required. Add one in the AI tab."));
+    EXPECT_EQ(
+        page->openAIKeyLineLabel()->text(), QStringLiteral("OpenAI API key required. Add one in the Connections tab."));
     EXPECT_TRUE(deepgram->storedMark()->isHidden());
     EXPECT_EQ(deepgram->keyField()->text(), QStringLiteral("dg-key")) << "the field is the user's once filled";
 

@@ -49,8 +49,9 @@ TEST(HotkeyRecordingTest, EachPressIsAcceptedRefusedOrIgnored)
             "⌃⌥⇧❖Space"},
         {"F5 alone", XK_F5, 0, Kind::accept, 96, 0, "F5"},
         {"locks and AltGr never count", XK_F5, capsLock | numLock | altGr, Kind::accept, 96, 0, "F5"},
-        {"Shift+1 is the 1 key, not !", XK_1, shift, Kind::accept, 18, 0x0200, "⇧1"},
-        {"Shift+A", XK_a, shift, Kind::accept, 0, 0x0200, "⇧A"},
+        {"Control+Shift+1 is the 1 key, not !", XK_1, control | shift, Kind::accept, 18, 0x1200, "⌃⇧1"},
+        {"Shift+F5", XK_F5, shift, Kind::accept, 96, 0x0200, "⇧F5"},
+        {"Shift+Home", XK_Home, shift, Kind::accept, 115, 0x0200, "⇧Home"},
         {"Super+Q", XK_q, super, Kind::accept, 12, 0x0100, "❖Q"},
         {"Control+comma", XK_comma, control, Kind::accept, 43, 0x1000, "⌃,"},
         {"Home alone", XK_Home, 0, Kind::accept, 115, 0, "Home"},
@@ -60,6 +61,10 @@ TEST(HotkeyRecordingTest, EachPressIsAcceptedRefusedOrIgnored)
         {"a key without name or character", XK_Insert, 0, Kind::accept, 0x72, 0, "?"},
         {"Control+Escape", XK_Escape, control, Kind::accept, 53, 0x1000, "⌃⎋"},
         {"A alone", XK_a, 0, Kind::refuse},
+        {"Shift+A, a capital letter", XK_a, shift, Kind::refuse},
+        {"Shift+1", XK_1, shift, Kind::refuse},
+        {"Shift+comma", XK_comma, shift, Kind::refuse},
+        {"Shift+A with Caps Lock on", XK_a, shift | capsLock, Kind::refuse},
         {"1 alone", XK_1, 0, Kind::refuse},
         {"K alone", XK_k, 0, Kind::refuse},
         {"A with Caps Lock on", XK_a, capsLock, Kind::refuse},
@@ -89,7 +94,7 @@ TEST(HotkeyRecordingTest, EachPressIsAcceptedRefusedOrIgnored)
         }
         if (c.kind == Kind::refuse) {
             EXPECT_EQ(decision.logLine, typingKeyLine);
-            EXPECT_EQ(decision.sentence, "Add Ctrl, Alt, Shift or Super to this key, or use a key such as F5.");
+            EXPECT_EQ(decision.sentence, "Add Ctrl, Alt or Super to this key, or use a key such as F5.");
         }
     }
 }
@@ -204,7 +209,7 @@ TEST_F(HotkeyRecorderViewTest, ARefusedKeyIsToldToTheOwnerAndEscapeCancelsWithou
     ASSERT_TRUE(recorder->isRecording());
 
     press(&window, Qt::Key_Space, Qt::NoModifier);
-    EXPECT_EQ(refused, QStringList {"Add Ctrl, Alt, Shift or Super to this key, or use a key such as F5."});
+    EXPECT_EQ(refused, QStringList {"Add Ctrl, Alt or Super to this key, or use a key such as F5."});
     EXPECT_TRUE(recorder->isRecording());
 
     press(&window, Qt::Key_Escape, Qt::NoModifier);

@@ -1,24 +1,25 @@
-#include "pipeline/DictationManager.h"
+#include "pipeline/DictationEngines.h"
 
 #include "pipeline/EngineChoice.h"
 #include "platform/LocalizedError.h"
 #include "platform/Log.h"
-#include "platform/MainThread.h"
 #include "settings/AppSettings.h"
-
-#include <QPointer>
-
-// The manager's engine slots: which engine serves a choice, how it is configured before a
-// start, and the on-device models that follow their settings.
 
 namespace quillorna {
 
-QString DictationManager::notAvailableError(const QString& engineName)
+EngineSlots::EngineSlots(DictationEngines engines)
+    : m_engines(std::move(engines))
+{
+}
+
+EngineSlots::~EngineSlots() = default;
+
+QString EngineSlots::notAvailableError(const QString& engineName)
 {
     return engineName + QStringLiteral(" is not available in this build.");
 }
 
-STTEngineProtocol* DictationManager::engine(STTEngineType type) const
+STTEngineProtocol* EngineSlots::engine(STTEngineType type) const
 {
     switch (type) {
     case STTEngineType::appleSpeech:
@@ -39,7 +40,7 @@ STTEngineProtocol* DictationManager::engine(STTEngineType type) const
     return nullptr;
 }
 
-STTEngineProtocol* DictationManager::configureEngine(const EngineChoice& choice)
+STTEngineProtocol* EngineSlots::configure(const EngineChoice& choice)
 {
     if (choice.realtimeTranslate) {
         if (!m_engines.openAITranslate) {
@@ -72,54 +73,37 @@ STTEngineProtocol* DictationManager::configureEngine(const EngineChoice& choice)
     return engine(choice.effectiveType);
 }
 
-void DictationManager::setup()
+void EngineSlots::setWhisperTranslateTask(bool translate)
 {
-    QPointer<DictationManager> self(this);
-    auto postCommand = [self](void (DictationManager::*command)()) {
-        return [self, command] {
-            platform::postToMain(nullptr, [self, command] {
-                if (self) {
-                    (self.data()->*command)();
-                }
-            });
-        };
-    };
-    m_services.shortcut.registerShortcut(postCommand(&DictationManager::toggleDictation),
-        postCommand(&DictationManager::startDictation), postCommand(&DictationManager::stopDictation));
-
-    if (!m_services.delivery.isProcessTrusted()) {
-        m_services.delivery.promptForTrust();
+    if (m_engines.whisper) {
+        m_engines.whisper->useTranslateTask = translate;
     }
+}
 
-    AppSettings& settings = m_services.settings;
-    m_modelObserver = settings.observeSelectedWhisperModel([self](const WhisperModelSize&) {
-        if (self && self->m_engines.whisper) {
-            self->m_engines.whisper->unloadModel();
+void EngineSlots::followModelSettings(AppSettings& settings)
+{
+    // Each subscription ends with these slots.
+    m_modelObserver = settings.observeSelectedWhisperModel([this](const WhisperModelSize&) {
+        if (m_engines.whisper) {
+            m_engines.whisper->unloadModel();
         }
     });
-    m_parakeetModelObserver = settings.observeSelectedParakeetModel([self](const ParakeetModelVersion&) {
-        if (self && self->m_engines.parakeet) {
-            self->m_engines.parakeet->unloadModel();
+    m_parakeetModelObserver = settings.observeSelectedParakeetModel([this](const ParakeetModelVersion&) {
+        if (m_engines.parakeet) {
+            m_engines.parakeet->unloadModel();
         }
     });
     m_parakeetRealtimeChunkObserver
-        = settings.observeSelectedParakeetRealtimeChunkSize([self](const ParakeetRealtimeChunkSize&) {
-              if (self && self->m_engines.parakeetRealtime) {
-                  self->m_engines.parakeetRealtime->unloadModel();
+        = settings.observeSelectedParakeetRealtimeChunkSize([this](const ParakeetRealtimeChunkSize&) {
+              if (m_engines.parakeetRealtime) {
+                  m_engines.parakeetRealtime->unloadModel();
               }
           });
-
-    // The pre-load runs as its own unit of work after setup, like every other task here.
-    platform::postToMain(this, [self] {
-        if (self) {
-            self->preloadSelectedModel();
-        }
-    });
 }
 
-QCoro::Task<> DictationManager::preloadSelectedModel()
+QCoro::Task<> EngineSlots::preloadSelectedModel(const AppSettings& settings)
 {
-    const STTEngineType selected = m_services.settings.selectedEngine();
+    const STTEngineType selected = settings.selectedEngine();
     platform::logLine(QStringLiteral("[Murmelink] Pre-loading ") + logName(selected) + QStringLiteral(" model..."));
     try {
         if (const STTEngineProtocol* selectedEngine = engine(selected)) {
@@ -139,7 +123,7 @@ QCoro::Task<> DictationManager::preloadSelectedModel()
             if (!m_engines.whisper) {
                 throw platform::LocalizedError(notAvailableError(displayName(selected)));
             }
-            co_await m_engines.whisper->loadModel(rawValue(m_services.settings.selectedWhisperModel()));
+            co_await m_engines.whisper->loadModel(rawValue(settings.selectedWhisperModel()));
             break;
         case STTEngineType::parakeet:
         case STTEngineType::parakeetRealtime: {

@@ -1,22 +1,16 @@
-// The road a final text takes: clean-up, then the language model or a translation, then
-// delivery into the target application with its outcome in the status and the overlay.
+#include "pipeline/DeliveryRoute.h"
 
-#include "pipeline/DictationManager.h"
-
+#include "pipeline/DictationFeedback.h"
 #include "pipeline/DictationStats.h"
-#include "pipeline/EngineChoice.h"
 #include "pipeline/LanguageLists.h"
 #include "pipeline/LastDictationStore.h"
 #include "pipeline/TranscriptCleanup.h"
-#include "platform/Clock.h"
 #include "platform/LocalizedError.h"
 #include "platform/Log.h"
 #include "settings/AppSettings.h"
 #include "settings/PresetStyle.h"
 
 #include <QPointer>
-
-#include <chrono>
 
 namespace quillorna {
 namespace {
@@ -39,26 +33,35 @@ QCoro::Task<std::optional<QString>> withoutThrowing(QCoro::Task<std::optional<QS
 
 }  // namespace
 
-QString DictationManager::aiInstruction(const std::optional<Profile>& profile) const
+DeliveryRoute::DeliveryRoute(
+    Services services, DictationFeedback& feedback, std::function<void()> afterDelivery, QObject* parent)
+    : QObject(parent)
+    , m_services(services)
+    , m_feedback(feedback)
+    , m_afterDelivery(std::move(afterDelivery))
+{
+}
+
+QString DeliveryRoute::aiInstruction(const std::optional<Profile>& profile) const
 {
     return profile ? profileStyle(*profile, m_services.settings.customPresets()).instruction : QString();
 }
 
-QCoro::Task<bool> DictationManager::processAndDeliver(QString text, std::optional<Profile> profile, QString output,
+QCoro::Task<bool> DeliveryRoute::processAndDeliver(QString text, std::optional<Profile> profile, QString output,
     bool realtimeTranslated, bool whisperTranslatedToEnglish)
 {
-    QPointer<DictationManager> self(this);
+    QPointer<DeliveryRoute> self(this);
     const QString cleaned = cleanTranscript(text);
     if (cleaned.isEmpty()) {
-        finishOverlay(QStringLiteral("Nothing to deliver"), OverlayPhase::processing, 1.0);
+        m_feedback.finishOverlay(QStringLiteral("Nothing to deliver"), OverlayPhase::processing, 1.0);
         co_return false;
     }
 
     if (profile && profile->aiPostProcessing && m_services.languageModel.hasUsableKey()) {
         const QString aiStatus = QStringLiteral("AI processing...");
-        setStatus(aiStatus);
-        notifyStateChanged();
-        overlay().update(aiStatus);
+        m_feedback.setStatus(aiStatus);
+        m_feedback.notifyStateChanged();
+        m_feedback.overlay().update(aiStatus);
 
         std::optional<QString> reply;
         QString failure;
@@ -78,8 +81,8 @@ QCoro::Task<bool> DictationManager::processAndDeliver(QString text, std::optiona
         }
         if (!failure.isEmpty()) {
             platform::logLine(QStringLiteral("[Murmelink] LLM post-processing failed: ") + failure);
-            setStatus(QStringLiteral("AI error, delivering raw text"));
-            notifyStateChanged();
+            m_feedback.setStatus(QStringLiteral("AI error, delivering raw text"));
+            m_feedback.notifyStateChanged();
             deliver(cleaned, false);
         } else {
             deliver(*reply, true);
@@ -96,7 +99,7 @@ QCoro::Task<bool> DictationManager::processAndDeliver(QString text, std::optiona
     co_return true;
 }
 
-QCoro::Task<QString> DictationManager::translateOrKeep(QString cleaned, std::optional<Profile> profile, QString output,
+QCoro::Task<QString> DeliveryRoute::translateOrKeep(QString cleaned, std::optional<Profile> profile, QString output,
     bool realtimeTranslated, bool whisperTranslatedToEnglish)
 {
     const QString input = profile ? profile->inputLanguageCode : QStringLiteral("auto");
@@ -113,9 +116,9 @@ QCoro::Task<QString> DictationManager::translateOrKeep(QString cleaned, std::opt
         co_return cleaned;
     }
 
-    setStatus(QStringLiteral("Translating to ") + outputLanguageName(output) + QStringLiteral("..."));
-    notifyStateChanged();
-    overlay().update(QStringLiteral("Translating..."));
+    m_feedback.setStatus(QStringLiteral("Translating to ") + writtenLanguageName(output) + QStringLiteral("..."));
+    m_feedback.notifyStateChanged();
+    m_feedback.overlay().update(QStringLiteral("Translating..."));
 
     const QString deliveringSource
         = QStringLiteral("[Murmelink] Translation %1 → %2 returned nil — delivering source").arg(input, output);
@@ -148,7 +151,7 @@ QCoro::Task<QString> DictationManager::translateOrKeep(QString cleaned, std::opt
     co_return cleaned;
 }
 
-void DictationManager::deliver(const QString& text, bool aiProcessed)
+void DeliveryRoute::deliver(const QString& text, bool aiProcessed)
 {
     const QString target = m_sessionTargetApp && m_sessionTargetApp->bundleIdentifier
         ? *m_sessionTargetApp->bundleIdentifier
@@ -162,8 +165,8 @@ void DictationManager::deliver(const QString& text, bool aiProcessed)
     DeliveryStatus outcome;
     if (!leftOnClipboard) {
         platform::logLine(QStringLiteral("[Murmelink][deliver] .delivered — pasted into target"));
-        setStatus(QStringLiteral("Delivered"));
-        finishOverlay(QStringLiteral("Delivered"), OverlayPhase::delivered, 0.8);
+        m_feedback.setStatus(QStringLiteral("Delivered"));
+        m_feedback.finishOverlay(QStringLiteral("Delivered"), OverlayPhase::delivered, 0.8);
         m_services.stats.recordSession(text, aiProcessed);
         if (m_services.settings.keepInClipboard()) {
             m_services.delivery.putOnClipboard(text);
@@ -173,22 +176,16 @@ void DictationManager::deliver(const QString& text, bool aiProcessed)
         platform::logLine(
             QStringLiteral("[Murmelink][deliver] .copiedToClipboard — target activation failed, text in clipboard"));
         const QString copiedStatus = QStringLiteral("Copied to clipboard — paste with Ctrl+V");
-        setStatus(copiedStatus);
-        finishOverlay(copiedStatus, OverlayPhase::processing, 2.5);
+        m_feedback.setStatus(copiedStatus);
+        m_feedback.finishOverlay(copiedStatus, OverlayPhase::processing, 2.5);
         m_services.stats.recordSession(text, aiProcessed);
         outcome = DeliveryStatus::copiedToClipboard;
     }
     m_services.lastDictation.updateStatus(outcome);
-    notifyStateChanged();
-
-    // Back to "Ready" unless another dictation has started since.
-    const std::uint64_t sessionAtDelivery = m_lastSessionId;
-    m_services.clock.schedule(std::chrono::seconds(2), this, [this, sessionAtDelivery] {
-        if (!isDictating() && m_lastSessionId == sessionAtDelivery) {
-            setStatus(QStringLiteral("Ready"));
-            notifyStateChanged();
-        }
-    });
+    m_feedback.notifyStateChanged();
+    if (m_afterDelivery) {
+        m_afterDelivery();
+    }
 }
 
 }  // namespace quillorna

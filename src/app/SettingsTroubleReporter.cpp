@@ -1,0 +1,56 @@
+#include "app/SettingsTroubleReporter.h"
+
+#include "app/SettingsTroubleNotice.h"
+#include "platform/UserDefaults.h"
+
+#include <algorithm>
+
+namespace quillorna {
+
+SettingsTroubleReporter::SettingsTroubleReporter(std::function<void(QWidget&)> bringToFront)
+    : m_bringToFront(std::move(bringToFront))
+{
+}
+
+void SettingsTroubleReporter::report(const platform::StorageTrouble& trouble, QWidget* inFront)
+{
+    const int kind = static_cast<int>(trouble.kind);
+    if (std::find(m_reportedKinds.begin(), m_reportedKinds.end(), kind) != m_reportedKinds.end()) {
+        return;
+    }
+    m_reportedKinds.push_back(kind);
+    auto* notice = new SettingsTroubleNotice(trouble);
+    notice->setAttribute(Qt::WA_DeleteOnClose);
+    m_notices.push_back(notice);
+    if (inFront) {
+        raiseOver(*inFront);
+    } else {
+        m_bringToFront(*notice);
+    }
+}
+
+std::vector<QWidget*> SettingsTroubleReporter::openNotices() const
+{
+    std::vector<QWidget*> notices;
+    for (const QPointer<QWidget>& notice : m_notices) {
+        if (notice) {
+            notices.push_back(notice.data());
+        }
+    }
+    return notices;
+}
+
+void SettingsTroubleReporter::raiseOver(QWidget& window)
+{
+    for (const QPointer<QWidget>& notice : m_notices) {
+        if (!notice || notice->parentWidget() == &window) {
+            continue;
+        }
+        // A window manager keeps a dialog above the window it belongs to; shown on its own
+        // it may end up behind a window that maps after it.
+        notice->setParent(&window, notice->windowFlags());
+        m_bringToFront(*notice);
+    }
+}
+
+}  // namespace quillorna
