@@ -92,6 +92,8 @@ public:
     // The service's last answer arrived: ends the stop's wait.
     void markCompletion();
     bool isCompletionPending() const { return m_isCompletionPending; }
+    // The connection ended while the session ran: the service can answer nothing more.
+    bool hasConnectionEnded() const { return m_hasConnectionEnded; }
 
     // The first steps of a stop: capture off, no completion yet, and every buffer captured
     // so far converted and handed to the socket.

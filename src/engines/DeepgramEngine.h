@@ -45,8 +45,8 @@ private:
 
 // The speech engine on Deepgram's streaming service: one WebSocket per dictation, the
 // microphone as 16 kHz 16-bit mono PCM in binary frames, the service's result messages as
-// the text so far. Only final segments make up the text a stop returns. Lives on the main
-// thread.
+// the text so far. Only final segments make up the text a stop returns, and the interim
+// text shown when the service went away before finalizing it. Lives on the main thread.
 class DeepgramEngine final : public QObject, public LanguageHintedEngine
 {
     Q_OBJECT
