@@ -3,6 +3,7 @@
 #include "engines/StreamingAudioCapture.h"
 #include "engines/StreamingSocket.h"
 #include "pipeline/STTEngineProtocol.h"
+#include "pipeline/ServiceEndpoints.h"
 
 #include <QObject>
 #include <QPointer>
@@ -16,22 +17,26 @@
 #include <memory>
 #include <optional>
 
+class QJsonObject;
 class QNetworkRequest;
 
 namespace platform {
 class Clock;
-}
+class KeyStore;
+}  // namespace platform
 
 namespace quillorna {
 
+class AppSettings;
 class AudioCaptureService;
 
-// What every cloud streaming engine does the same way, around its own protocol: one
-// WebSocket per dictation, the microphone converted and framed on the engine's processing
-// queue and sent in order (also what was captured before the socket opened), results handed
-// to the dictation's callback on the main thread, the stop's bounded wait for the service's
-// last answer, the end of a session by the service, and the teardown. The engine parses the
-// service's messages and decides what they mean. Lives on the main thread.
+// What every cloud streaming engine does the same way, around its own protocol: what it runs
+// on, the opening of a start, one WebSocket per dictation, the microphone converted and
+// framed on the engine's processing queue and sent in order (also what was captured before
+// the socket opened), results handed to the dictation's callback on the main thread, the
+// stop's bounded wait for the service's last answer, the end of a session by the service, and
+// the teardown. The session reads each message as a JSON object with a type; the engine
+// decides what it means. Lives on the main thread.
 class CloudStreamingSession : public QObject
 {
     Q_OBJECT
@@ -53,15 +58,52 @@ public:
         QString sendErrorLogPrefix {};
         // The converter failed on a buffer:
         QString conversionErrorLogPrefix {};
+        // Logged once the microphone runs; none when empty.
+        QString captureRunningLogLine {};
+        // The field that names a message's type.
+        QString typeField = QStringLiteral("type");
     };
-    using MessageHandler = std::function<void(const QString& text)>;
+    // A message of the service: a JSON object and its type, the string under
+    // `Parameters::typeField`.
+    using MessageHandler = std::function<void(const QJsonObject& message, const QString& type)>;
+
+    // How long a start waits for the microphone, and the engine's error when that ran out.
+    struct CaptureStartLimit {
+        std::chrono::milliseconds bound;
+        std::function<void()> throwTimeout;
+    };
+
+    // What a cloud engine runs on: the microphone, the settings it reads at each start, the
+    // keyring of its key, the clock and the service endpoints.
+    struct Services {
+        AudioCaptureService& capture;
+        AppSettings& settings;
+        platform::KeyStore& keys;
+        platform::Clock& clock;
+        ServiceEndpoints endpoints;
+
+        // This system's microphone, settings, keyring, clock and the public services.
+        static Services ofThisSystem();
+    };
+    // An engine on this system's services.
+    template <typename Engine> static std::unique_ptr<Engine> makeEngine()
+    {
+        Services services = Services::ofThisSystem();
+        return std::make_unique<Engine>(
+            services.capture, services.settings, services.keys, services.clock, std::move(services.endpoints));
+    }
 
     // How long the service may take to answer the opening handshake.
     static constexpr std::chrono::seconds handshakeTimeout {60};
 
-    CloudStreamingSession(AudioCaptureService& capture, platform::Clock& clock, Parameters parameters,
-        StreamingAudioCapture::AudioFraming frameAudio, MessageHandler onMessage, QObject* parent = nullptr);
+    CloudStreamingSession(Services services, Parameters parameters, StreamingAudioCapture::AudioFraming frameAudio,
+        MessageHandler onMessage, QObject* parent = nullptr);
     ~CloudStreamingSession() override;
+
+    AppSettings& settings() const { return m_services.settings; }
+    platform::KeyStore& keys() const { return m_services.keys; }
+    platform::Clock& clock() const { return m_services.clock; }
+    const ServiceEndpoints& endpoints() const { return m_services.endpoints; }
 
     StreamingAudioCapture& capture() { return *m_capture; }
 
@@ -72,18 +114,16 @@ public:
 
     void setSessionEndHandler(SessionEndHandler onSessionEnded) { m_nextSessionEndHandler = std::move(onSessionEnded); }
 
-    // Starts a session: keeps the callback, forwards audio, no completion yet.
-    void begin(TranscriptionResultHandler onResult);
+    // The opening of every start: `cleanup`, the engine's teardown, ends what an earlier
+    // session left; the session keeps the callback and forwards audio; `connect` opens the
+    // connection; the microphone starts (within `captureLimit` when given). Throws what
+    // those throw, and the reason when the service ended the session meanwhile; a failed
+    // start runs `cleanup` again, so that nothing stays open.
+    QCoro::Task<> open(TranscriptionResultHandler onResult, std::function<void()> cleanup,
+        std::function<void()> connect, std::optional<CaptureStartLimit> captureLimit = std::nullopt);
     // Opens the session's WebSocket without waiting for the handshake. `serviceName`, when
     // set, names the service of this connection in the reasons shown to the user.
     void connect(const QNetworkRequest& request, const QString& serviceName = {});
-    QCoro::Task<> startCapture();
-    // Races the capture start against `bound`: when the time runs out first, the capture
-    // start is cancelled, awaited, and `throwTimeout` throws the engine's error.
-    QCoro::Task<> startCaptureWithin(std::chrono::milliseconds bound, std::function<void()> throwTimeout);
-    // The last step of a start: throws the reason when the service ended the session while
-    // the start was under way.
-    void confirmStarted() const;
 
     // Hands a result to the session's callback on a later turn of the main thread; dropped
     // when the session has ended by then.
@@ -111,10 +151,19 @@ public:
 
 private:
     struct Wait;
+    // Starts a session: keeps the callback, forwards audio, no completion yet.
+    void begin(TranscriptionResultHandler onResult);
+    // Races the capture start against `bound`: when the time runs out first, the capture
+    // start is cancelled, awaited, and `throwTimeout` throws the engine's error.
+    QCoro::Task<> startCaptureWithin(std::chrono::milliseconds bound, std::function<void()> throwTimeout);
+    // The last step of a start: throws the reason when the service ended the session while
+    // the start was under way.
+    void confirmStarted() const;
     void onConnectionEnded(const QString& cause, const QString& serviceName);
     void wakeWait();
+    void handleText(const QString& text);
 
-    platform::Clock& m_clock;
+    Services m_services;
     Parameters m_parameters;
     MessageHandler m_onMessage;
     std::unique_ptr<StreamingAudioCapture> m_capture;

@@ -65,10 +65,13 @@ public:
     static std::unique_ptr<DeepgramEngine> create();
 
     STTEngineType engineType() const override { return STTEngineType::deepgram; }
-    bool isTranscribing() const override;
+    bool isTranscribing() const override { return m_session.isTranscribing(); }
     QCoro::Task<> startTranscription(QLocale locale, TranscriptionResultHandler onResult) override;
     QCoro::Task<std::optional<QString>> stopTranscription() override;
-    void setSessionEndHandler(SessionEndHandler onSessionEnded) override;
+    void setSessionEndHandler(SessionEndHandler onSessionEnded) override
+    {
+        m_session.setSessionEndHandler(std::move(onSessionEnded));
+    }
 
     // The stored Deepgram key, or nothing. Use no engine.
     static std::optional<QString> loadAPIKey(platform::KeyStore& keys = platform::KeyStore::shared());
@@ -83,19 +86,16 @@ public:
     static QUrl listenURL(const QUrl& endpoint, DeepgramModel model, const std::optional<QString>& hint);
 
     // Builds the capture anew after the audio engine raised an exception.
-    QCoro::Task<> restartCapture();
+    QCoro::Task<> restartCapture() { return m_session.capture().restart(); }
     bool isCapturing() const { return m_session.isCapturing(); }
     bool hasConnection() const { return m_session.hasConnection(); }
 
 private:
     void connect(const QString& key);
-    void handleMessage(const QString& text);
+    void handleMessage(const QJsonObject& message, const QString& type);
     void handleResults(const QJsonObject& message);
     void cleanup();
 
-    AppSettings& m_settings;
-    platform::KeyStore& m_keys;
-    ServiceEndpoints m_endpoints;
     TranscriptText m_text;
     // The interim text of the segment under way, shown but not yet finalized.
     QString m_lastInterim;

@@ -86,10 +86,13 @@ public:
     static std::unique_ptr<ElevenLabsScribeRealtimeEngine> create();
 
     STTEngineType engineType() const override { return STTEngineType::elevenLabsScribe; }
-    bool isTranscribing() const override;
+    bool isTranscribing() const override { return m_session.isTranscribing(); }
     QCoro::Task<> startTranscription(QLocale locale, TranscriptionResultHandler onResult) override;
     QCoro::Task<std::optional<QString>> stopTranscription() override;
-    void setSessionEndHandler(SessionEndHandler onSessionEnded) override;
+    void setSessionEndHandler(SessionEndHandler onSessionEnded) override
+    {
+        m_session.setSessionEndHandler(std::move(onSessionEnded));
+    }
 
     // The stored ElevenLabs key, or nothing. Use no engine.
     static std::optional<QString> loadAPIKey(platform::KeyStore& keys = platform::KeyStore::shared());
@@ -103,22 +106,18 @@ public:
         const QStringList& keyterms);
 
     // Builds the capture anew after the audio engine raised an exception.
-    QCoro::Task<> restartCapture();
+    QCoro::Task<> restartCapture() { return m_session.capture().restart(); }
     bool isCapturing() const { return m_session.isCapturing(); }
     bool hasConnection() const { return m_session.hasConnection(); }
 
 private:
     void connect(const QString& key);
-    void handleMessage(const QString& text);
+    void handleMessage(const QJsonObject& message, const QString& type);
     void handleCommitted(const QJsonObject& message);
     void logCaptureStep(CaptureStep step, const platform::AudioFormat& inputFormat);
     QString secondsSince(double start) const;
     void cleanup();
 
-    AppSettings& m_settings;
-    platform::KeyStore& m_keys;
-    platform::Clock& m_clock;
-    ServiceEndpoints m_endpoints;
     TranscriptText m_text;
     QString m_lastPartial;
     QString m_lastCommittedSegment;

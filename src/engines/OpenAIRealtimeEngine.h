@@ -49,31 +49,30 @@ public:
     static std::unique_ptr<OpenAIRealtimeEngine> create();
 
     STTEngineType engineType() const override { return STTEngineType::openAIRealtime; }
-    bool isTranscribing() const override;
+    bool isTranscribing() const override { return m_session.isTranscribing(); }
     QCoro::Task<> startTranscription(QLocale locale, TranscriptionResultHandler onResult) override;
     QCoro::Task<std::optional<QString>> stopTranscription() override;
-    void setSessionEndHandler(SessionEndHandler onSessionEnded) override;
+    void setSessionEndHandler(SessionEndHandler onSessionEnded) override
+    {
+        m_session.setSessionEndHandler(std::move(onSessionEnded));
+    }
 
     // The "session.update" message for the model and the spoken-language hint.
     static QJsonObject sessionConfig(OpenAIRealtimeModel model, const std::optional<QString>& hint);
 
     // Builds the capture anew after the audio engine raised an exception.
-    QCoro::Task<> restartCapture();
+    QCoro::Task<> restartCapture() { return m_session.capture().restart(); }
     bool isCapturing() const { return m_session.isCapturing(); }
     bool hasConnection() const { return m_session.hasConnection(); }
 
 private:
     void connect(const QString& key);
     void sendSessionConfig();
-    void handleEvent(const QString& text);
+    void handleEvent(const QJsonObject& message, const QString& type);
     void handleDelta(const QJsonObject& event);
     void handleCompleted(const QJsonObject& event);
     void cleanup();
 
-    AppSettings& m_settings;
-    platform::KeyStore& m_keys;
-    platform::Clock& m_clock;
-    ServiceEndpoints m_endpoints;
     TranscriptText m_text;
     // The deltas of the item being transcribed, joined as they came.
     QString m_partialTranscript;

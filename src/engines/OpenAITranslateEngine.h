@@ -47,10 +47,13 @@ public:
     static std::unique_ptr<OpenAITranslateEngine> create();
 
     STTEngineType engineType() const override { return STTEngineType::openAIRealtime; }
-    bool isTranscribing() const override;
+    bool isTranscribing() const override { return m_session.isTranscribing(); }
     QCoro::Task<> startTranscription(QLocale locale, TranscriptionResultHandler onResult) override;
     QCoro::Task<std::optional<QString>> stopTranscription() override;
-    void setSessionEndHandler(SessionEndHandler onSessionEnded) override;
+    void setSessionEndHandler(SessionEndHandler onSessionEnded) override
+    {
+        m_session.setSessionEndHandler(std::move(onSessionEnded));
+    }
 
     // The "session.update" message for the target language and the spoken-language hint.
     static QJsonObject sessionConfig(const QString& targetLanguage, const std::optional<QString>& hint);
@@ -58,7 +61,7 @@ public:
     static double stopHardCap(double translateStopWaitSeconds);
 
     // Builds the capture anew after the audio engine raised an exception.
-    QCoro::Task<> restartCapture();
+    QCoro::Task<> restartCapture() { return m_session.capture().restart(); }
     bool isCapturing() const { return m_session.isCapturing(); }
     bool hasConnection() const { return m_session.hasConnection(); }
 
@@ -67,13 +70,9 @@ private:
 
     void connect(const QString& key);
     void sendSessionConfig();
-    void handleEvent(const QString& text);
+    void handleEvent(const QJsonObject& message, const QString& type);
     void cleanup();
 
-    AppSettings& m_settings;
-    platform::KeyStore& m_keys;
-    platform::Clock& m_clock;
-    ServiceEndpoints m_endpoints;
     TranscriptText m_text;
     // The output deltas since the last completed utterance, joined as they came.
     QString m_partialTranscript;
