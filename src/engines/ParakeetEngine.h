@@ -2,6 +2,7 @@
 
 #include "engines/OnDeviceCapture.h"
 #include "engines/OnDeviceEngineError.h"
+#include "engines/OnDeviceEngineShell.h"
 #include "pipeline/STTEngineProtocol.h"
 #include "platform/ParakeetRuntime.h"
 
@@ -45,7 +46,7 @@ public:
 
     STTEngineType engineType() const override { return STTEngineType::parakeet; }
     std::optional<QString> transcriptionUnavailableReason() const override;
-    bool isTranscribing() const override { return m_capture.isTranscribing(); }
+    bool isTranscribing() const override { return m_shell.isTranscribing(); }
     QCoro::Task<> startTranscription(QLocale locale, TranscriptionResultHandler onResult) override;
     QCoro::Task<std::optional<QString>> stopTranscription() override;
 
@@ -56,9 +57,9 @@ public:
     QCoro::Task<> loadModel(std::optional<ParakeetModelVersion> version);
     void unloadModel() override;
 
-    bool isLoading() const { return m_isLoading; }
+    bool isLoading() const { return m_shell.isLoading(); }
     std::optional<ParakeetModelVersion> loadedVersion() const;
-    QCoro::Task<> restartCapture() { return m_capture.restartCapture(); }
+    QCoro::Task<> restartCapture() { return m_shell.capture().restartCapture(); }
 
     // The model folders on disk; they need no engine.
     static platform::ParakeetTdtVersion runtimeVersion(ParakeetModelVersion version);
@@ -76,16 +77,12 @@ public:
 private:
     using Dictation = OnDeviceDictation<platform::ParakeetBatchRecognizer>;
     static QCoro::Task<> preview(std::shared_ptr<Dictation> dictation, std::vector<float> samples);
-    void abandon();
+    // Downloads the version's model when needed, loads it and makes a recognizer of it.
+    QCoro::Task<std::shared_ptr<platform::ParakeetBatchRecognizer>> makeRecognizer(ParakeetModelVersion version);
 
-    AppSettings& m_settings;
-    platform::ParakeetRuntime& m_runtime;
-    platform::Clock& m_clock;
-    OnDeviceCapture m_capture;
-    bool m_isLoading = false;
+    OnDeviceEngineShell<platform::ParakeetRuntime, Dictation> m_shell;
     std::shared_ptr<platform::ParakeetBatchRecognizer> m_asrManager;
     std::optional<ParakeetModelVersion> m_loadedVersion;
-    std::shared_ptr<Dictation> m_dictation;
 };
 
 }  // namespace quillorna

@@ -2,6 +2,7 @@
 
 #include "engines/OnDeviceCapture.h"
 #include "engines/OnDeviceEngineError.h"
+#include "engines/OnDeviceEngineShell.h"
 #include "pipeline/STTEngineProtocol.h"
 #include "platform/ParakeetRuntime.h"
 
@@ -51,7 +52,7 @@ public:
 
     STTEngineType engineType() const override { return STTEngineType::parakeetRealtime; }
     std::optional<QString> transcriptionUnavailableReason() const override;
-    bool isTranscribing() const override { return m_capture.isTranscribing(); }
+    bool isTranscribing() const override { return m_shell.isTranscribing(); }
     QCoro::Task<> startTranscription(QLocale locale, TranscriptionResultHandler onResult) override;
     QCoro::Task<std::optional<QString>> stopTranscription() override;
 
@@ -62,9 +63,9 @@ public:
     QCoro::Task<> loadModel(std::optional<ParakeetRealtimeChunkSize> chunkSize);
     void unloadModel() override;
 
-    bool isLoading() const { return m_isLoading; }
+    bool isLoading() const { return m_shell.isLoading(); }
     std::optional<ParakeetRealtimeChunkSize> loadedChunkSize() const;
-    QCoro::Task<> restartCapture() { return m_capture.restartCapture(); }
+    QCoro::Task<> restartCapture() { return m_shell.capture().restartCapture(); }
 
     // Samples fed per chunk: 2560 (160 ms) or 10080 (630 ms, the runtime's window for its
     // 320 ms mode).
@@ -87,15 +88,13 @@ private:
     struct PartialRoute;
     QCoro::Task<> feedLoop(std::shared_ptr<Dictation> dictation, int chunk);
     void abandon();
+    // Downloads the chunk size's model when needed and makes a recognizer that loaded it.
+    QCoro::Task<std::shared_ptr<platform::ParakeetStreamingRecognizer>> makeRecognizer(
+        ParakeetRealtimeChunkSize chunkSize);
 
-    AppSettings& m_settings;
-    platform::ParakeetRuntime& m_runtime;
-    platform::Clock& m_clock;
-    OnDeviceCapture m_capture;
-    bool m_isLoading = false;
+    OnDeviceEngineShell<platform::ParakeetRuntime, Dictation> m_shell;
     std::shared_ptr<platform::ParakeetStreamingRecognizer> m_streamingManager;
     std::optional<ParakeetRealtimeChunkSize> m_loadedChunkSize;
-    std::shared_ptr<Dictation> m_dictation;
     std::optional<QCoro::Task<>> m_feedLoop;
     std::shared_ptr<PartialRoute> m_partialRoute;
 };

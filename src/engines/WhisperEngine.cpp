@@ -46,22 +46,18 @@ struct WhisperEngine::Dictation : OnDeviceDictation<platform::WhisperRecognizer>
 WhisperEngine::WhisperEngine(AudioCaptureService& capture, AppSettings& settings, platform::WhisperRuntime& runtime,
     platform::Clock& clock, QObject* parent)
     : QObject(parent)
-    , m_settings(settings)
-    , m_runtime(runtime)
-    , m_clock(clock)
-    , m_capture(capture, tag)
+    , m_shell(capture, settings, runtime, clock, tag)
 {
 }
 
 WhisperEngine::~WhisperEngine()
 {
-    abandon();
+    m_shell.abandon();
 }
 
 std::unique_ptr<WhisperEngine> WhisperEngine::create()
 {
-    return std::make_unique<WhisperEngine>(AudioCaptureService::shared(), AppSettings::shared(),
-        platform::WhisperRuntime::shared(), platform::Clock::system());
+    return decltype(m_shell)::makeEngine<WhisperEngine>();
 }
 
 std::optional<QString> WhisperEngine::loadedModelName() const
@@ -71,29 +67,23 @@ std::optional<QString> WhisperEngine::loadedModelName() const
 
 QCoro::Task<> WhisperEngine::loadModel(QString size)
 {
-    if (m_isLoading || (m_whisperPipeline && m_loadedModelName == size)) {
+    if (m_shell.isLoading() || (m_whisperPipeline && m_loadedModelName == size)) {
         co_return;
     }
     QPointer<WhisperEngine> self(this);
-    m_isLoading = true;
     const QString modelName = QStringLiteral("openai_whisper-") + size;
-    platform::logLine(QStringLiteral("[Murmelink] Loading Whisper model: ") + modelName + QStringLiteral("..."));
-    std::shared_ptr<platform::WhisperRecognizer> recognizer;
-    try {
-        recognizer = co_await m_runtime.makeRecognizer(modelName, {.downloadAllowed = true, .verbose = false});
-    } catch (...) {
-        if (self) {
-            m_isLoading = false;
-        }
-        throw;
-    }
+    std::shared_ptr<platform::WhisperRecognizer> recognizer
+        = co_await m_shell.load<platform::WhisperRecognizer>([this, &modelName] {
+              platform::logLine(
+                  QStringLiteral("[Murmelink] Loading Whisper model: ") + modelName + QStringLiteral("..."));
+              return m_shell.runtime().makeRecognizer(modelName, {.downloadAllowed = true, .verbose = false});
+          });
     if (!self) {
         co_return;
     }
     m_whisperPipeline = std::move(recognizer);
     m_loadedModelName = size;
     platform::logLine(QStringLiteral("[Murmelink] Whisper model ready: ") + size);
-    m_isLoading = false;
 }
 
 void WhisperEngine::unloadModel()
@@ -106,7 +96,7 @@ void WhisperEngine::unloadModel()
 
 std::optional<QString> WhisperEngine::transcriptionUnavailableReason() const
 {
-    return m_runtime.transcriptionUnavailableReason();
+    return m_shell.transcriptionUnavailableReason();
 }
 
 QCoro::Task<> WhisperEngine::startTranscription(QLocale, TranscriptionResultHandler onResult)
@@ -114,7 +104,7 @@ QCoro::Task<> WhisperEngine::startTranscription(QLocale, TranscriptionResultHand
     QPointer<WhisperEngine> self(this);
     // A runtime that cannot transcribe is refused before any model is loaded or downloaded.
     OnDeviceCapture::refuseUnavailable(*this);
-    if (m_dictation) {
+    if (m_shell.dictation()) {
         co_await stopTranscription();
         if (!self) {
             co_return;
@@ -122,7 +112,7 @@ QCoro::Task<> WhisperEngine::startTranscription(QLocale, TranscriptionResultHand
     }
     const std::optional<QString> language = languageCodeFromHint(inputLanguageHint);
     if (!m_whisperPipeline) {
-        co_await loadModel(rawValue(m_settings.selectedWhisperModel()));
+        co_await loadModel(rawValue(m_shell.settings().selectedWhisperModel()));
         if (!self) {
             co_return;
         }
@@ -139,32 +129,14 @@ QCoro::Task<> WhisperEngine::startTranscription(QLocale, TranscriptionResultHand
     dictation->onResult = std::move(onResult);
     dictation->language = language;
     dictation->translatePreviews = useTranslateTask;
-    m_dictation = dictation;
-    m_capture.beginDictation();
-    try {
-        co_await m_capture.startCapture();
-    } catch (...) {
-        if (self && m_dictation == dictation) {
-            abandon();
-        }
-        throw;
-    }
-    if (!self || m_dictation != dictation) {
+    if (!co_await m_shell.startDictation(dictation)) {
         co_return;
     }
     platform::logLine(QStringLiteral("[Murmelink] Whisper capture started (task: ")
         + (dictation->translatePreviews ? QStringLiteral("translate") : QStringLiteral("transcribe"))
         + QStringLiteral(")"));
-    m_capture.runPreviewLoop(m_clock, dictation->loop,
+    m_shell.capture().runPreviewLoop(m_shell.clock(), dictation->loop,
         [dictation](std::vector<float> samples) { return preview(dictation, std::move(samples)); });
-}
-
-void WhisperEngine::abandon()
-{
-    // Nothing of a dictation that could not start, or of a gone engine, stays running.
-    if (const auto dictation = std::exchange(m_dictation, nullptr)) {
-        m_capture.abandon(*dictation);
-    }
 }
 
 QCoro::Task<> WhisperEngine::preview(std::shared_ptr<Dictation> dictation, std::vector<float> samples)
@@ -195,8 +167,8 @@ QCoro::Task<> WhisperEngine::preview(std::shared_ptr<Dictation> dictation, std::
 
 QCoro::Task<std::optional<QString>> WhisperEngine::stopTranscription()
 {
-    const std::shared_ptr<Dictation> dictation = std::exchange(m_dictation, nullptr);
-    const std::vector<float> samples = m_capture.tearDown();
+    const std::shared_ptr<Dictation> dictation = m_shell.takeDictation();
+    const std::vector<float> samples = m_shell.capture().tearDown();
     if (!dictation) {
         co_return std::nullopt;
     }
@@ -211,8 +183,8 @@ QCoro::Task<std::optional<QString>> WhisperEngine::stopTranscription()
 
     platform::logLine(
         QStringLiteral("[Murmelink][whisper] final transcribe starting (samples=%1)").arg(samples.size()));
-    const double startedAt = m_clock.monotonicSeconds();
-    platform::Clock& clock = m_clock;
+    platform::Clock& clock = m_shell.clock();
+    const double startedAt = clock.monotonicSeconds();
     // The final pass reads the task again: it may differ from the previews'.
     const auto options = decodingOptions(useTranslateTask, dictation->language);
     std::optional<QString> text;

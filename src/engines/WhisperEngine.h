@@ -2,6 +2,7 @@
 
 #include "engines/OnDeviceCapture.h"
 #include "engines/OnDeviceEngineError.h"
+#include "engines/OnDeviceEngineShell.h"
 #include "pipeline/STTEngineProtocol.h"
 
 #include <QObject>
@@ -46,7 +47,7 @@ public:
 
     STTEngineType engineType() const override { return STTEngineType::whisper; }
     std::optional<QString> transcriptionUnavailableReason() const override;
-    bool isTranscribing() const override { return m_capture.isTranscribing(); }
+    bool isTranscribing() const override { return m_shell.isTranscribing(); }
     QCoro::Task<> startTranscription(QLocale locale, TranscriptionResultHandler onResult) override;
     QCoro::Task<std::optional<QString>> stopTranscription() override;
 
@@ -54,25 +55,19 @@ public:
     QCoro::Task<> loadModel(QString size) override;
     void unloadModel() override;
 
-    bool isLoading() const { return m_isLoading; }
+    bool isLoading() const { return m_shell.isLoading(); }
     // The size name of the model held, or none.
     std::optional<QString> loadedModelName() const;
-    QCoro::Task<> restartCapture() { return m_capture.restartCapture(); }
-    const OnDeviceCapture& capture() const { return m_capture; }
+    QCoro::Task<> restartCapture() { return m_shell.capture().restartCapture(); }
+    const OnDeviceCapture& capture() const { return m_shell.capture(); }
 
 private:
     struct Dictation;
     static QCoro::Task<> preview(std::shared_ptr<Dictation> dictation, std::vector<float> samples);
-    void abandon();
 
-    AppSettings& m_settings;
-    platform::WhisperRuntime& m_runtime;
-    platform::Clock& m_clock;
-    OnDeviceCapture m_capture;
-    bool m_isLoading = false;
+    OnDeviceEngineShell<platform::WhisperRuntime, Dictation> m_shell;
     std::shared_ptr<platform::WhisperRecognizer> m_whisperPipeline;
     std::optional<QString> m_loadedModelName;
-    std::shared_ptr<Dictation> m_dictation;
 };
 
 }  // namespace quillorna
