@@ -182,4 +182,29 @@ private:
     std::uint64_t m_session = 0;
 };
 
+// The part of a cloud engine that its streaming session answers, on the engine's `Protocol`.
+template <typename Protocol> class CloudStreamingEngine : public Protocol
+{
+public:
+    bool isTranscribing() const override { return m_session.isTranscribing(); }
+    void setSessionEndHandler(SessionEndHandler onSessionEnded) override
+    {
+        m_session.setSessionEndHandler(std::move(onSessionEnded));
+    }
+
+    // Builds the capture anew after the audio engine raised an exception.
+    QCoro::Task<> restartCapture() { return m_session.capture().restart(); }
+    bool isCapturing() const { return m_session.isCapturing(); }
+    bool hasConnection() const { return m_session.hasConnection(); }
+
+protected:
+    CloudStreamingEngine(CloudStreamingSession::Services services, CloudStreamingSession::Parameters parameters,
+        StreamingAudioCapture::AudioFraming frameAudio, CloudStreamingSession::MessageHandler onMessage)
+        : m_session(std::move(services), std::move(parameters), std::move(frameAudio), std::move(onMessage))
+    {
+    }
+
+    CloudStreamingSession m_session;
+};
+
 }  // namespace quillorna

@@ -48,7 +48,7 @@ QString DeepgramError::description(Kind kind)
 DeepgramEngine::DeepgramEngine(AudioCaptureService& capture, AppSettings& settings, platform::KeyStore& keys,
     platform::Clock& clock, ServiceEndpoints endpoints, QObject* parent)
     : QObject(parent)
-    , m_session(
+    , CloudStreamingEngine(
           {capture, settings, keys, clock, std::move(endpoints)}, deepgramSessionParameters(),
           // The service takes the samples as they are, one binary frame per tap buffer.
           [](const QByteArray& samples) { return StreamingMessage::binary(samples); },

@@ -47,7 +47,7 @@ private:
 // microphone as 16 kHz 16-bit mono PCM in binary frames, the service's result messages as
 // the text so far. Only final segments make up the text a stop returns, and the interim
 // text shown when the service went away before finalizing it. Lives on the main thread.
-class DeepgramEngine final : public QObject, public LanguageHintedEngine
+class DeepgramEngine final : public QObject, public CloudStreamingEngine<LanguageHintedEngine>
 {
     Q_OBJECT
 
@@ -65,13 +65,8 @@ public:
     static std::unique_ptr<DeepgramEngine> create();
 
     STTEngineType engineType() const override { return STTEngineType::deepgram; }
-    bool isTranscribing() const override { return m_session.isTranscribing(); }
     QCoro::Task<> startTranscription(QLocale locale, TranscriptionResultHandler onResult) override;
     QCoro::Task<std::optional<QString>> stopTranscription() override;
-    void setSessionEndHandler(SessionEndHandler onSessionEnded) override
-    {
-        m_session.setSessionEndHandler(std::move(onSessionEnded));
-    }
 
     // The stored Deepgram key, or nothing. Use no engine.
     static std::optional<QString> loadAPIKey(platform::KeyStore& keys = platform::KeyStore::shared());
@@ -85,11 +80,6 @@ public:
     // The listen URL of a session with the given model and hint at the endpoint.
     static QUrl listenURL(const QUrl& endpoint, DeepgramModel model, const std::optional<QString>& hint);
 
-    // Builds the capture anew after the audio engine raised an exception.
-    QCoro::Task<> restartCapture() { return m_session.capture().restart(); }
-    bool isCapturing() const { return m_session.isCapturing(); }
-    bool hasConnection() const { return m_session.hasConnection(); }
-
 private:
     void connect(const QString& key);
     void handleMessage(const QJsonObject& message, const QString& type);
@@ -99,7 +89,6 @@ private:
     TranscriptText m_text;
     // The interim text of the segment under way, shown but not yet finalized.
     QString m_lastInterim;
-    CloudStreamingSession m_session;
 };
 
 }  // namespace quillorna

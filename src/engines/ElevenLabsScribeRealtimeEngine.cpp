@@ -110,7 +110,7 @@ QStringList scribeKeyterms(const QList<GlossaryEntry>& glossary)
 ElevenLabsScribeRealtimeEngine::ElevenLabsScribeRealtimeEngine(AudioCaptureService& capture, AppSettings& settings,
     platform::KeyStore& keys, platform::Clock& clock, ServiceEndpoints endpoints, QObject* parent)
     : QObject(parent)
-    , m_session(
+    , CloudStreamingEngine(
           {capture, settings, keys, clock, std::move(endpoints)}, scribeSessionParameters(),
           [](const QByteArray& samples) { return audioChunk(samples, false); },
           [this](const QJsonObject& message, const QString& type) { handleMessage(message, type); })

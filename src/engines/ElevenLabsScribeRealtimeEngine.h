@@ -66,7 +66,7 @@ QStringList scribeKeyterms(const QList<GlossaryEntry>& glossary);
 // the microphone as base64 16 kHz 16-bit mono PCM in JSON chunks. The service decides where
 // utterances end and commits them; a stop commits what is left and waits for the answer,
 // keeping the last partial text when none comes. Lives on the main thread.
-class ElevenLabsScribeRealtimeEngine final : public QObject, public LanguageHintedEngine
+class ElevenLabsScribeRealtimeEngine final : public QObject, public CloudStreamingEngine<LanguageHintedEngine>
 {
     Q_OBJECT
 
@@ -86,13 +86,8 @@ public:
     static std::unique_ptr<ElevenLabsScribeRealtimeEngine> create();
 
     STTEngineType engineType() const override { return STTEngineType::elevenLabsScribe; }
-    bool isTranscribing() const override { return m_session.isTranscribing(); }
     QCoro::Task<> startTranscription(QLocale locale, TranscriptionResultHandler onResult) override;
     QCoro::Task<std::optional<QString>> stopTranscription() override;
-    void setSessionEndHandler(SessionEndHandler onSessionEnded) override
-    {
-        m_session.setSessionEndHandler(std::move(onSessionEnded));
-    }
 
     // The stored ElevenLabs key, or nothing. Use no engine.
     static std::optional<QString> loadAPIKey(platform::KeyStore& keys = platform::KeyStore::shared());
@@ -104,11 +99,6 @@ public:
     // language when there is one and the key terms, each name and value percent-encoded.
     static QUrl realtimeURL(const QUrl& endpoint, ElevenLabsScribeModel model, const std::optional<QString>& hint,
         const QStringList& keyterms);
-
-    // Builds the capture anew after the audio engine raised an exception.
-    QCoro::Task<> restartCapture() { return m_session.capture().restart(); }
-    bool isCapturing() const { return m_session.isCapturing(); }
-    bool hasConnection() const { return m_session.hasConnection(); }
 
 private:
     void connect(const QString& key);
@@ -122,7 +112,6 @@ private:
     QString m_lastPartial;
     QString m_lastCommittedSegment;
     double m_captureStartedAt = 0;
-    CloudStreamingSession m_session;
 };
 
 }  // namespace quillorna

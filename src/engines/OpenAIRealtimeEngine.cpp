@@ -39,7 +39,7 @@ QString secondsText(double seconds)
 OpenAIRealtimeEngine::OpenAIRealtimeEngine(AudioCaptureService& capture, AppSettings& settings,
     platform::KeyStore& keys, platform::Clock& clock, ServiceEndpoints endpoints, QObject* parent)
     : QObject(parent)
-    , m_session(
+    , CloudStreamingEngine(
           {capture, settings, keys, clock, std::move(endpoints)}, realtimeSessionParameters(),
           [](const QByteArray& samples) { return openAIRealtime::audioAppend(realtimeAppendType, samples); },
           [this](const QJsonObject& message, const QString& type) { handleEvent(message, type); })

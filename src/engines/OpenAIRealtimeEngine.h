@@ -31,7 +31,7 @@ class AudioCaptureService;
 // are the live text and their completed transcripts the final text. A stop pads the audio
 // with a second of silence, commits it and waits a bounded time for the last transcript.
 // Lives on the main thread.
-class OpenAIRealtimeEngine final : public QObject, public LanguageHintedEngine
+class OpenAIRealtimeEngine final : public QObject, public CloudStreamingEngine<LanguageHintedEngine>
 {
     Q_OBJECT
 
@@ -49,21 +49,11 @@ public:
     static std::unique_ptr<OpenAIRealtimeEngine> create();
 
     STTEngineType engineType() const override { return STTEngineType::openAIRealtime; }
-    bool isTranscribing() const override { return m_session.isTranscribing(); }
     QCoro::Task<> startTranscription(QLocale locale, TranscriptionResultHandler onResult) override;
     QCoro::Task<std::optional<QString>> stopTranscription() override;
-    void setSessionEndHandler(SessionEndHandler onSessionEnded) override
-    {
-        m_session.setSessionEndHandler(std::move(onSessionEnded));
-    }
 
     // The "session.update" message for the model and the spoken-language hint.
     static QJsonObject sessionConfig(OpenAIRealtimeModel model, const std::optional<QString>& hint);
-
-    // Builds the capture anew after the audio engine raised an exception.
-    QCoro::Task<> restartCapture() { return m_session.capture().restart(); }
-    bool isCapturing() const { return m_session.isCapturing(); }
-    bool hasConnection() const { return m_session.hasConnection(); }
 
 private:
     void connect(const QString& key);
@@ -77,7 +67,6 @@ private:
     // The deltas of the item being transcribed, joined as they came.
     QString m_partialTranscript;
     std::optional<QString> m_currentItemId;
-    CloudStreamingSession m_session;
 };
 
 }  // namespace quillorna

@@ -51,7 +51,7 @@ CloudStreamingSession::Parameters translateSessionParameters()
 OpenAITranslateEngine::OpenAITranslateEngine(AudioCaptureService& capture, AppSettings& settings,
     platform::KeyStore& keys, platform::Clock& clock, ServiceEndpoints endpoints, QObject* parent)
     : QObject(parent)
-    , m_session(
+    , CloudStreamingEngine(
           {capture, settings, keys, clock, std::move(endpoints)}, translateSessionParameters(),
           [](const QByteArray& samples) { return openAIRealtime::audioAppend(translateAppendType, samples); },
           [this](const QJsonObject& message, const QString& type) { handleEvent(message, type); })

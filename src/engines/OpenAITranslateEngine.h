@@ -30,7 +30,7 @@ class AudioCaptureService;
 // base64 24 kHz 16-bit mono PCM in JSON appends, the translated transcript as the live text.
 // The service never says when it has translated everything, so a stop keeps feeding it
 // silence and watches when it last spoke, within a bounded wait. Lives on the main thread.
-class OpenAITranslateEngine final : public QObject, public TranslateEngineProtocol
+class OpenAITranslateEngine final : public QObject, public CloudStreamingEngine<TranslateEngineProtocol>
 {
     Q_OBJECT
 
@@ -47,23 +47,13 @@ public:
     static std::unique_ptr<OpenAITranslateEngine> create();
 
     STTEngineType engineType() const override { return STTEngineType::openAIRealtime; }
-    bool isTranscribing() const override { return m_session.isTranscribing(); }
     QCoro::Task<> startTranscription(QLocale locale, TranscriptionResultHandler onResult) override;
     QCoro::Task<std::optional<QString>> stopTranscription() override;
-    void setSessionEndHandler(SessionEndHandler onSessionEnded) override
-    {
-        m_session.setSessionEndHandler(std::move(onSessionEnded));
-    }
 
     // The "session.update" message for the target language and the spoken-language hint.
     static QJsonObject sessionConfig(const QString& targetLanguage, const std::optional<QString>& hint);
     // The longest a stop waits: the setting, kept within 3 to 12 seconds.
     static double stopHardCap(double translateStopWaitSeconds);
-
-    // Builds the capture anew after the audio engine raised an exception.
-    QCoro::Task<> restartCapture() { return m_session.capture().restart(); }
-    bool isCapturing() const { return m_session.isCapturing(); }
-    bool hasConnection() const { return m_session.hasConnection(); }
 
 private:
     static constexpr double distantPast = -std::numeric_limits<double>::infinity();
@@ -81,7 +71,6 @@ private:
     double m_lastServerEventAt = distantPast;
     double m_lastInputTranscriptEventAt = distantPast;
     double m_lastOutputTranscriptDeltaAt = distantPast;
-    CloudStreamingSession m_session;
 };
 
 }  // namespace quillorna
