@@ -30,8 +30,9 @@ bool isTrue(const QJsonObject& object, QLatin1StringView name)
 
 }  // namespace
 
-QString DeepgramError::description(Kind kind)
+QString deepgramErrorDescription(DeepgramErrorKind kind)
 {
+    using Kind = DeepgramErrorKind;
     switch (kind) {
     case Kind::noAPIKey:
         return QStringLiteral("No Deepgram API key configured. Add one in Settings → Engine.");

@@ -1,47 +1,25 @@
 #pragma once
 
 #include "engines/CloudStreamingSession.h"
+#include "engines/EngineError.h"
 #include "engines/TranscriptText.h"
-#include "pipeline/STTEngineProtocol.h"
-#include "pipeline/ServiceEndpoints.h"
 #include "platform/KeyStore.h"
-#include "platform/LocalizedError.h"
 
 #include <QObject>
 #include <QUrl>
-
-class QJsonObject;
 
 #include <chrono>
 #include <memory>
 #include <optional>
 
-namespace platform {
-class Clock;
-}
+class QJsonObject;
 
 namespace quillorna {
 
-class AppSettings;
-class AudioCaptureService;
-
+enum class DeepgramErrorKind { noAPIKey, micPermissionDenied, invalidURL, audioFormatError };
+QString deepgramErrorDescription(DeepgramErrorKind kind);
 // Why a Deepgram dictation could not start.
-class DeepgramError : public platform::LocalizedError
-{
-public:
-    enum class Kind { noAPIKey, micPermissionDenied, invalidURL, audioFormatError };
-
-    explicit DeepgramError(Kind kind)
-        : LocalizedError(description(kind))
-        , m_kind(kind)
-    {
-    }
-    Kind kind() const { return m_kind; }
-    static QString description(Kind kind);
-
-private:
-    Kind m_kind;
-};
+using DeepgramError = EngineError<DeepgramErrorKind, deepgramErrorDescription>;
 
 // The speech engine on Deepgram's streaming service: one WebSocket per dictation, the
 // microphone as 16 kHz 16-bit mono PCM in binary frames, the service's result messages as

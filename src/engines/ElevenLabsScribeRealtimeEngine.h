@@ -2,8 +2,6 @@
 
 #include "engines/CloudStreamingSession.h"
 #include "engines/TranscriptText.h"
-#include "pipeline/STTEngineProtocol.h"
-#include "pipeline/ServiceEndpoints.h"
 #include "platform/KeyStore.h"
 #include "platform/LocalizedError.h"
 #include "settings/GlossaryEntry.h"
@@ -20,14 +18,10 @@
 class QJsonObject;
 
 namespace platform {
-class Clock;
 struct AudioFormat;
 }  // namespace platform
 
 namespace quillorna {
-
-class AppSettings;
-class AudioCaptureService;
 
 // Why an ElevenLabs Scribe dictation could not start.
 class ElevenLabsScribeError : public platform::LocalizedError

@@ -32,14 +32,26 @@ struct OnDeviceServices {
     static OnDeviceServices ofThisSystem();
 };
 
-// What the on-device engines do the same way around their own recognizer: what they run on,
-// the microphone of their dictations, the dictation under way and the opening of its
-// capture, and the one model load at a time. `Runtime` is the engine's runtime, `Dictation`
-// its dictation (an OnDeviceDictation). Each engine keeps its own order of tearing down.
-// Lives on the main thread.
-template <typename Runtime, typename Dictation> class OnDeviceEngineShell
+// What the on-device engines do the same way around their own recognizer, on the engine's
+// `Protocol`: what they run on, the microphone of their dictations, the dictation under way
+// and the opening of its capture, and the one model load at a time. `Runtime` is the engine's
+// runtime, `Dictation` its dictation (an OnDeviceDictation). Each engine keeps its own order
+// of tearing down. Lives on the main thread.
+template <typename Protocol, typename Runtime, typename Dictation> class OnDeviceEngineShell : public Protocol
 {
 public:
+    bool isTranscribing() const override { return m_capture.isTranscribing(); }
+    std::optional<QString> transcriptionUnavailableReason() const override
+    {
+        return m_runtime.transcriptionUnavailableReason();
+    }
+
+    bool isLoading() const { return m_isLoading; }
+    // Rebuilds the capture after the audio engine raised during a reconfiguration.
+    QCoro::Task<> restartCapture() { return m_capture.restartCapture(); }
+    const OnDeviceCapture& capture() const { return m_capture; }
+
+protected:
     OnDeviceEngineShell(
         AudioCaptureService& capture, AppSettings& settings, Runtime& runtime, platform::Clock& clock, QString tag)
         : m_settings(settings)
@@ -60,10 +72,6 @@ public:
     Runtime& runtime() const { return m_runtime; }
     platform::Clock& clock() const { return m_clock; }
     OnDeviceCapture& capture() { return m_capture; }
-    const OnDeviceCapture& capture() const { return m_capture; }
-
-    bool isTranscribing() const { return m_capture.isTranscribing(); }
-    std::optional<QString> transcriptionUnavailableReason() const { return m_runtime.transcriptionUnavailableReason(); }
 
     // The dictation under way, or none.
     const std::shared_ptr<Dictation>& dictation() const { return m_dictation; }
@@ -83,7 +91,7 @@ public:
             co_await m_capture.startCapture();
         } catch (...) {
             if (alive && m_dictation == dictation) {
-                abandon();
+                abandonDictation();
             }
             throw;
         }
@@ -91,14 +99,13 @@ public:
     }
 
     // Nothing of a dictation that could not start, or of a gone engine, stays running.
-    void abandon()
+    void abandonDictation()
     {
         if (const auto dictation = takeDictation()) {
             m_capture.abandon(*dictation);
         }
     }
 
-    bool isLoading() const { return m_isLoading; }
     // Runs one model load: `isLoading()` from now until it ended, however it ends. The
     // recognizer `make` made, or none when the engine went meanwhile; throws what it throws.
     template <typename Recognizer>

@@ -3,8 +3,6 @@
 #include "engines/CloudStreamingSession.h"
 #include "engines/OpenAIRealtimeProtocol.h"
 #include "engines/TranscriptText.h"
-#include "pipeline/STTEngineProtocol.h"
-#include "pipeline/ServiceEndpoints.h"
 #include "settings/EngineChoices.h"
 
 #include <QObject>
@@ -15,15 +13,7 @@
 
 class QJsonObject;
 
-namespace platform {
-class Clock;
-class KeyStore;
-}  // namespace platform
-
 namespace quillorna {
-
-class AppSettings;
-class AudioCaptureService;
 
 // The speech engine on OpenAI's Realtime transcription service: one WebSocket per dictation
 // (with the user's OpenAI key, or through the relay without one), the microphone as base64

@@ -3,8 +3,6 @@
 #include "engines/CloudStreamingSession.h"
 #include "engines/OpenAIRealtimeProtocol.h"
 #include "engines/TranscriptText.h"
-#include "pipeline/STTEngineProtocol.h"
-#include "pipeline/ServiceEndpoints.h"
 
 #include <QObject>
 
@@ -15,15 +13,7 @@
 
 class QJsonObject;
 
-namespace platform {
-class Clock;
-class KeyStore;
-}  // namespace platform
-
 namespace quillorna {
-
-class AppSettings;
-class AudioCaptureService;
 
 // Live speech translation on OpenAI's Realtime translation service: one WebSocket per
 // dictation (with the user's OpenAI key, or through the relay without one), the microphone as

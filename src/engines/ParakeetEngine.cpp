@@ -17,18 +17,18 @@ namespace quillorna {
 ParakeetEngine::ParakeetEngine(AudioCaptureService& capture, AppSettings& settings, platform::ParakeetRuntime& runtime,
     platform::Clock& clock, QObject* parent)
     : QObject(parent)
-    , m_shell(capture, settings, runtime, clock, tag)
+    , OnDeviceEngineShell(capture, settings, runtime, clock, tag)
 {
 }
 
 ParakeetEngine::~ParakeetEngine()
 {
-    m_shell.abandon();
+    abandonDictation();
 }
 
 std::unique_ptr<ParakeetEngine> ParakeetEngine::create()
 {
-    return decltype(m_shell)::makeEngine<ParakeetEngine>();
+    return makeEngine<ParakeetEngine>();
 }
 
 platform::ParakeetTdtVersion ParakeetEngine::runtimeVersion(ParakeetModelVersion version)
@@ -43,17 +43,17 @@ std::optional<ParakeetModelVersion> ParakeetEngine::loadedVersion() const
 
 QCoro::Task<> ParakeetEngine::loadModel(std::optional<ParakeetModelVersion> requested)
 {
-    const ParakeetModelVersion version = requested.value_or(m_shell.settings().selectedParakeetModel());
+    const ParakeetModelVersion version = requested.value_or(settings().selectedParakeetModel());
     if (m_loadedVersion != version) {
         m_asrManager.reset();
         m_loadedVersion.reset();
     }
-    if (m_shell.isLoading() || m_asrManager) {
+    if (isLoading() || m_asrManager) {
         co_return;
     }
     QPointer<ParakeetEngine> self(this);
     std::shared_ptr<platform::ParakeetBatchRecognizer> recognizer
-        = co_await m_shell.load<platform::ParakeetBatchRecognizer>([this, version] { return makeRecognizer(version); });
+        = co_await load<platform::ParakeetBatchRecognizer>([this, version] { return makeRecognizer(version); });
     if (!self) {
         co_return;
     }
@@ -65,16 +65,16 @@ QCoro::Task<> ParakeetEngine::loadModel(std::optional<ParakeetModelVersion> requ
 QCoro::Task<std::shared_ptr<platform::ParakeetBatchRecognizer>> ParakeetEngine::makeRecognizer(
     ParakeetModelVersion version)
 {
-    platform::ParakeetRuntime& runtime = m_shell.runtime();
+    platform::ParakeetRuntime& parakeet = runtime();
     platform::logLine(QStringLiteral("[Murmelink] Downloading Parakeet TDT ") + rawValue(version)
         + QStringLiteral(" model (if needed)..."));
-    const QString folder = co_await runtime.downloadTdtModels(runtimeVersion(version), [](double fraction) {
+    const QString folder = co_await parakeet.downloadTdtModels(runtimeVersion(version), [](double fraction) {
         const int percent = static_cast<int>(std::floor(std::clamp(fraction, 0.0, 1.0) * 100.0));
         platform::logLine(QStringLiteral("[Murmelink] Parakeet download: %1%").arg(percent));
     });
     platform::logLine(QStringLiteral("[Murmelink] Loading Parakeet models..."));
-    const platform::ParakeetTdtModels models = co_await runtime.loadTdtModels(folder, runtimeVersion(version));
-    std::shared_ptr<platform::ParakeetBatchRecognizer> recognizer = runtime.makeBatchRecognizer();
+    const platform::ParakeetTdtModels models = co_await parakeet.loadTdtModels(folder, runtimeVersion(version));
+    std::shared_ptr<platform::ParakeetBatchRecognizer> recognizer = parakeet.makeBatchRecognizer();
     co_await recognizer->initialize(models);
     co_return recognizer;
 }
@@ -85,11 +85,6 @@ void ParakeetEngine::unloadModel()
     m_asrManager.reset();
     m_loadedVersion.reset();
     platform::logLine(QStringLiteral("[Murmelink] Parakeet model unloaded"));
-}
-
-std::optional<QString> ParakeetEngine::transcriptionUnavailableReason() const
-{
-    return m_shell.transcriptionUnavailableReason();
 }
 
 QCoro::Task<> ParakeetEngine::startTranscription(QLocale, TranscriptionResultHandler onResult)
@@ -110,7 +105,7 @@ QCoro::Task<> ParakeetEngine::startTranscription(QLocale, TranscriptionResultHan
     const std::shared_ptr<platform::ParakeetBatchRecognizer> recognizer = m_asrManager;
     // A model this build cannot run is refused before the microphone opens.
     OnDeviceCapture::refuseUnavailable(*recognizer);
-    if (m_shell.dictation()) {
+    if (dictation()) {
         co_await stopTranscription();
         if (!self) {
             co_return;
@@ -121,11 +116,11 @@ QCoro::Task<> ParakeetEngine::startTranscription(QLocale, TranscriptionResultHan
     auto dictation = std::make_shared<Dictation>();
     dictation->recognizer = recognizer;
     dictation->onResult = std::move(onResult);
-    if (!co_await m_shell.startDictation(dictation)) {
+    if (!co_await startDictation(dictation)) {
         co_return;
     }
     platform::logLine(QStringLiteral("[Murmelink] Parakeet audio capture started"));
-    m_shell.capture().runPreviewLoop(m_shell.clock(), dictation->loop,
+    capture().runPreviewLoop(clock(), dictation->loop,
         [dictation](std::vector<float> samples) { return preview(dictation, std::move(samples)); });
 }
 
@@ -148,8 +143,8 @@ QCoro::Task<> ParakeetEngine::preview(std::shared_ptr<Dictation> dictation, std:
 
 QCoro::Task<std::optional<QString>> ParakeetEngine::stopTranscription()
 {
-    const std::shared_ptr<Dictation> dictation = m_shell.takeDictation();
-    const std::vector<float> samples = m_shell.capture().tearDown();
+    const std::shared_ptr<Dictation> dictation = takeDictation();
+    const std::vector<float> samples = capture().tearDown();
     if (!dictation) {
         co_return std::nullopt;
     }

@@ -15,7 +15,7 @@
 
 namespace quillorna {
 
-struct ParakeetRealtimeEngine::Dictation : OnDeviceDictation<platform::ParakeetStreamingRecognizer> {
+struct ParakeetRealtimeDictation : OnDeviceDictation<platform::ParakeetStreamingRecognizer> {
     std::uint64_t number = 0;
 };
 
@@ -30,7 +30,7 @@ struct ParakeetRealtimeEngine::PartialRoute {
 ParakeetRealtimeEngine::ParakeetRealtimeEngine(AudioCaptureService& capture, AppSettings& settings,
     platform::ParakeetRuntime& runtime, platform::Clock& clock, QObject* parent)
     : QObject(parent)
-    , m_shell(capture, settings, runtime, clock, tag)
+    , OnDeviceEngineShell(capture, settings, runtime, clock, tag)
     , m_partialRoute(std::make_shared<PartialRoute>())
 {
 }
@@ -42,7 +42,7 @@ ParakeetRealtimeEngine::~ParakeetRealtimeEngine()
 
 std::unique_ptr<ParakeetRealtimeEngine> ParakeetRealtimeEngine::create()
 {
-    return decltype(m_shell)::makeEngine<ParakeetRealtimeEngine>();
+    return makeEngine<ParakeetRealtimeEngine>();
 }
 
 int ParakeetRealtimeEngine::chunkSamples(ParakeetRealtimeChunkSize chunkSize)
@@ -63,19 +63,17 @@ std::optional<ParakeetRealtimeChunkSize> ParakeetRealtimeEngine::loadedChunkSize
 
 QCoro::Task<> ParakeetRealtimeEngine::loadModel(std::optional<ParakeetRealtimeChunkSize> requested)
 {
-    const ParakeetRealtimeChunkSize chunkSize
-        = requested.value_or(m_shell.settings().selectedParakeetRealtimeChunkSize());
+    const ParakeetRealtimeChunkSize chunkSize = requested.value_or(settings().selectedParakeetRealtimeChunkSize());
     if (m_loadedChunkSize != chunkSize) {
         m_streamingManager.reset();
         m_loadedChunkSize.reset();
     }
-    if (m_streamingManager || m_shell.isLoading()) {
+    if (m_streamingManager || isLoading()) {
         co_return;
     }
     QPointer<ParakeetRealtimeEngine> self(this);
     std::shared_ptr<platform::ParakeetStreamingRecognizer> recognizer
-        = co_await m_shell.load<platform::ParakeetStreamingRecognizer>(
-            [this, chunkSize] { return makeRecognizer(chunkSize); });
+        = co_await load<platform::ParakeetStreamingRecognizer>([this, chunkSize] { return makeRecognizer(chunkSize); });
     if (!self) {
         co_return;
     }
@@ -96,16 +94,16 @@ QCoro::Task<> ParakeetRealtimeEngine::loadModel(std::optional<ParakeetRealtimeCh
 QCoro::Task<std::shared_ptr<platform::ParakeetStreamingRecognizer>> ParakeetRealtimeEngine::makeRecognizer(
     ParakeetRealtimeChunkSize chunkSize)
 {
-    platform::ParakeetRuntime& runtime = m_shell.runtime();
+    platform::ParakeetRuntime& parakeet = runtime();
     const platform::ParakeetStreamingChunk chunk = runtimeChunk(chunkSize);
-    const QString folder = runtime.streamingModelFolder(chunk);
+    const QString folder = parakeet.streamingModelFolder(chunk);
     if (!platform::ParakeetRuntime::hasComponents(folder, platform::ParakeetRuntime::streamingPresenceComponents())) {
         platform::logLine(QStringLiteral("[Murmelink] Downloading Parakeet Live ") + rawValue(chunkSize)
             + QStringLiteral(" model (if needed)..."));
-        co_await runtime.downloadStreamingModels(chunk);
+        co_await parakeet.downloadStreamingModels(chunk);
     }
     std::shared_ptr<platform::ParakeetStreamingRecognizer> recognizer
-        = runtime.makeStreamingRecognizer({chunk, endOfUtteranceDebounceMs, false});
+        = parakeet.makeStreamingRecognizer({chunk, endOfUtteranceDebounceMs, false});
     co_await recognizer->loadModels(folder);
     co_return recognizer;
 }
@@ -116,11 +114,6 @@ void ParakeetRealtimeEngine::unloadModel()
     m_streamingManager.reset();
     m_loadedChunkSize.reset();
     platform::logLine(QStringLiteral("[Murmelink] Parakeet Live model unloaded"));
-}
-
-std::optional<QString> ParakeetRealtimeEngine::transcriptionUnavailableReason() const
-{
-    return m_shell.transcriptionUnavailableReason();
 }
 
 QCoro::Task<> ParakeetRealtimeEngine::startTranscription(QLocale, TranscriptionResultHandler onResult)
@@ -141,7 +134,7 @@ QCoro::Task<> ParakeetRealtimeEngine::startTranscription(QLocale, TranscriptionR
     const int chunk = chunkSamples(m_loadedChunkSize.value_or(ParakeetRealtimeChunkSize::ms160));
     // A model this build cannot run is refused before the microphone opens.
     OnDeviceCapture::refuseUnavailable(*recognizer);
-    if (m_shell.dictation()) {
+    if (dictation()) {
         co_await stopTranscription();
         if (!self) {
             co_return;
@@ -159,7 +152,7 @@ QCoro::Task<> ParakeetRealtimeEngine::startTranscription(QLocale, TranscriptionR
     dictation->number = m_partialRoute->currentNumber + 1;
     m_partialRoute->current = dictation;
     m_partialRoute->currentNumber = dictation->number;
-    if (!co_await m_shell.startDictation(dictation)) {
+    if (!co_await startDictation(dictation)) {
         co_return;
     }
     platform::logLine(QStringLiteral("[Murmelink] Parakeet Live audio capture started"));
@@ -168,7 +161,7 @@ QCoro::Task<> ParakeetRealtimeEngine::startTranscription(QLocale, TranscriptionR
 
 void ParakeetRealtimeEngine::abandon()
 {
-    m_shell.abandon();
+    abandonDictation();
     m_feedLoop.reset();
 }
 
@@ -178,14 +171,14 @@ QCoro::Task<> ParakeetRealtimeEngine::feedLoop(std::shared_ptr<Dictation> dictat
     const auto chunkSize = static_cast<std::size_t>(chunk);
     while (!dictation->loop.isCancelled()) {
         try {
-            co_await platform::sleepUnlessCancelled(m_shell.clock(), feedInterval, dictation->loop);
+            co_await platform::sleepUnlessCancelled(clock(), feedInterval, dictation->loop);
         } catch (const platform::CancelledError&) {
             co_return;
         }
         if (!self) {
             co_return;
         }
-        SampleBuffer& buffer = m_shell.capture().samples();
+        SampleBuffer& buffer = capture().samples();
         std::vector<float> samples = buffer.takeAll();
         std::size_t fed = 0;
         // Whole chunks only; a stop that begins meanwhile takes over everything not fed.
@@ -207,10 +200,10 @@ QCoro::Task<> ParakeetRealtimeEngine::feedLoop(std::shared_ptr<Dictation> dictat
 QCoro::Task<std::optional<QString>> ParakeetRealtimeEngine::stopTranscription()
 {
     QPointer<ParakeetRealtimeEngine> self(this);
-    const std::shared_ptr<Dictation> dictation = m_shell.takeDictation();
-    m_shell.capture().endCapture();
+    const std::shared_ptr<Dictation> dictation = takeDictation();
+    capture().endCapture();
     if (!dictation) {
-        m_shell.capture().samples().clear();
+        capture().samples().clear();
         co_return std::nullopt;
     }
     dictation->endRunning();
@@ -223,7 +216,7 @@ QCoro::Task<std::optional<QString>> ParakeetRealtimeEngine::stopTranscription()
             co_return std::nullopt;
         }
     }
-    const std::vector<float> samples = m_shell.capture().samples().takeAll();
+    const std::vector<float> samples = capture().samples().takeAll();
     const std::shared_ptr<platform::ParakeetStreamingRecognizer> recognizer = dictation->recognizer;
     if (!samples.empty()) {
         try {

@@ -1,9 +1,7 @@
 #pragma once
 
-#include "engines/OnDeviceCapture.h"
 #include "engines/OnDeviceEngineError.h"
 #include "engines/OnDeviceEngineShell.h"
-#include "pipeline/STTEngineProtocol.h"
 #include "platform/ParakeetRuntime.h"
 
 #include <QObject>
@@ -12,14 +10,7 @@
 #include <memory>
 #include <optional>
 
-namespace platform {
-class Clock;
-}
-
 namespace quillorna {
-
-class AppSettings;
-class AudioCaptureService;
 
 struct ParakeetRealtimeErrorTexts {
     static QString modelNotLoaded() { return QStringLiteral("Parakeet Live model is not loaded."); }
@@ -30,11 +21,16 @@ struct ParakeetRealtimeErrorTexts {
 };
 using ParakeetRealtimeError = OnDeviceEngineError<ParakeetRealtimeErrorTexts>;
 
+// One Parakeet Live dictation, numbered for the partial transcripts of the runtime.
+struct ParakeetRealtimeDictation;
+
 // On-device streaming recognition of English with an end-of-utterance model: every 150 ms
 // the samples gathered so far are fed to the runtime in whole chunks; its partial
 // transcripts are passed on as they form, and the stop feeds what is left, finishes the
 // stream and returns its text. Lives on the main thread.
-class ParakeetRealtimeEngine final : public QObject, public LocalModelEngineProtocol
+class ParakeetRealtimeEngine final
+    : public QObject,
+      public OnDeviceEngineShell<LocalModelEngineProtocol, platform::ParakeetRuntime, ParakeetRealtimeDictation>
 {
     Q_OBJECT
 
@@ -51,8 +47,6 @@ public:
     static std::unique_ptr<ParakeetRealtimeEngine> create();
 
     STTEngineType engineType() const override { return STTEngineType::parakeetRealtime; }
-    std::optional<QString> transcriptionUnavailableReason() const override;
-    bool isTranscribing() const override { return m_shell.isTranscribing(); }
     QCoro::Task<> startTranscription(QLocale locale, TranscriptionResultHandler onResult) override;
     QCoro::Task<std::optional<QString>> stopTranscription() override;
 
@@ -63,9 +57,7 @@ public:
     QCoro::Task<> loadModel(std::optional<ParakeetRealtimeChunkSize> chunkSize);
     void unloadModel() override;
 
-    bool isLoading() const { return m_shell.isLoading(); }
     std::optional<ParakeetRealtimeChunkSize> loadedChunkSize() const;
-    QCoro::Task<> restartCapture() { return m_shell.capture().restartCapture(); }
 
     // Samples fed per chunk: 2560 (160 ms) or 10080 (630 ms, the runtime's window for its
     // 320 ms mode).
@@ -84,7 +76,7 @@ public:
         ParakeetRealtimeChunkSize chunkSize, platform::ParakeetRuntime& runtime = platform::ParakeetRuntime::shared());
 
 private:
-    struct Dictation;
+    using Dictation = ParakeetRealtimeDictation;
     struct PartialRoute;
     QCoro::Task<> feedLoop(std::shared_ptr<Dictation> dictation, int chunk);
     void abandon();
@@ -92,7 +84,6 @@ private:
     QCoro::Task<std::shared_ptr<platform::ParakeetStreamingRecognizer>> makeRecognizer(
         ParakeetRealtimeChunkSize chunkSize);
 
-    OnDeviceEngineShell<platform::ParakeetRuntime, Dictation> m_shell;
     std::shared_ptr<platform::ParakeetStreamingRecognizer> m_streamingManager;
     std::optional<ParakeetRealtimeChunkSize> m_loadedChunkSize;
     std::optional<QCoro::Task<>> m_feedLoop;

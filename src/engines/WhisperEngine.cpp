@@ -38,7 +38,7 @@ bool isSpeech(const QString& trimmed)
 
 // One dictation: the recognizer it found or loaded at its start serves its previews and its
 // stop, whatever happens to the engine's model meanwhile; its results go to its own callback.
-struct WhisperEngine::Dictation : OnDeviceDictation<platform::WhisperRecognizer> {
+struct WhisperDictation : OnDeviceDictation<platform::WhisperRecognizer> {
     std::optional<QString> language;
     bool translatePreviews = false;
 };
@@ -46,18 +46,18 @@ struct WhisperEngine::Dictation : OnDeviceDictation<platform::WhisperRecognizer>
 WhisperEngine::WhisperEngine(AudioCaptureService& capture, AppSettings& settings, platform::WhisperRuntime& runtime,
     platform::Clock& clock, QObject* parent)
     : QObject(parent)
-    , m_shell(capture, settings, runtime, clock, tag)
+    , OnDeviceEngineShell(capture, settings, runtime, clock, tag)
 {
 }
 
 WhisperEngine::~WhisperEngine()
 {
-    m_shell.abandon();
+    abandonDictation();
 }
 
 std::unique_ptr<WhisperEngine> WhisperEngine::create()
 {
-    return decltype(m_shell)::makeEngine<WhisperEngine>();
+    return makeEngine<WhisperEngine>();
 }
 
 std::optional<QString> WhisperEngine::loadedModelName() const
@@ -67,16 +67,16 @@ std::optional<QString> WhisperEngine::loadedModelName() const
 
 QCoro::Task<> WhisperEngine::loadModel(QString size)
 {
-    if (m_shell.isLoading() || (m_whisperPipeline && m_loadedModelName == size)) {
+    if (isLoading() || (m_whisperPipeline && m_loadedModelName == size)) {
         co_return;
     }
     QPointer<WhisperEngine> self(this);
     const QString modelName = QStringLiteral("openai_whisper-") + size;
     std::shared_ptr<platform::WhisperRecognizer> recognizer
-        = co_await m_shell.load<platform::WhisperRecognizer>([this, &modelName] {
+        = co_await load<platform::WhisperRecognizer>([this, &modelName] {
               platform::logLine(
                   QStringLiteral("[Murmelink] Loading Whisper model: ") + modelName + QStringLiteral("..."));
-              return m_shell.runtime().makeRecognizer(modelName, {.downloadAllowed = true, .verbose = false});
+              return runtime().makeRecognizer(modelName, {.downloadAllowed = true, .verbose = false});
           });
     if (!self) {
         co_return;
@@ -94,17 +94,12 @@ void WhisperEngine::unloadModel()
     platform::logLine(QStringLiteral("[Murmelink] Whisper model unloaded"));
 }
 
-std::optional<QString> WhisperEngine::transcriptionUnavailableReason() const
-{
-    return m_shell.transcriptionUnavailableReason();
-}
-
 QCoro::Task<> WhisperEngine::startTranscription(QLocale, TranscriptionResultHandler onResult)
 {
     QPointer<WhisperEngine> self(this);
     // A runtime that cannot transcribe is refused before any model is loaded or downloaded.
     OnDeviceCapture::refuseUnavailable(*this);
-    if (m_shell.dictation()) {
+    if (dictation()) {
         co_await stopTranscription();
         if (!self) {
             co_return;
@@ -112,7 +107,7 @@ QCoro::Task<> WhisperEngine::startTranscription(QLocale, TranscriptionResultHand
     }
     const std::optional<QString> language = languageCodeFromHint(inputLanguageHint);
     if (!m_whisperPipeline) {
-        co_await loadModel(rawValue(m_shell.settings().selectedWhisperModel()));
+        co_await loadModel(rawValue(settings().selectedWhisperModel()));
         if (!self) {
             co_return;
         }
@@ -129,13 +124,13 @@ QCoro::Task<> WhisperEngine::startTranscription(QLocale, TranscriptionResultHand
     dictation->onResult = std::move(onResult);
     dictation->language = language;
     dictation->translatePreviews = useTranslateTask;
-    if (!co_await m_shell.startDictation(dictation)) {
+    if (!co_await startDictation(dictation)) {
         co_return;
     }
     platform::logLine(QStringLiteral("[Murmelink] Whisper capture started (task: ")
         + (dictation->translatePreviews ? QStringLiteral("translate") : QStringLiteral("transcribe"))
         + QStringLiteral(")"));
-    m_shell.capture().runPreviewLoop(m_shell.clock(), dictation->loop,
+    capture().runPreviewLoop(clock(), dictation->loop,
         [dictation](std::vector<float> samples) { return preview(dictation, std::move(samples)); });
 }
 
@@ -167,8 +162,8 @@ QCoro::Task<> WhisperEngine::preview(std::shared_ptr<Dictation> dictation, std::
 
 QCoro::Task<std::optional<QString>> WhisperEngine::stopTranscription()
 {
-    const std::shared_ptr<Dictation> dictation = m_shell.takeDictation();
-    const std::vector<float> samples = m_shell.capture().tearDown();
+    const std::shared_ptr<Dictation> dictation = takeDictation();
+    const std::vector<float> samples = capture().tearDown();
     if (!dictation) {
         co_return std::nullopt;
     }
@@ -183,8 +178,9 @@ QCoro::Task<std::optional<QString>> WhisperEngine::stopTranscription()
 
     platform::logLine(
         QStringLiteral("[Murmelink][whisper] final transcribe starting (samples=%1)").arg(samples.size()));
-    platform::Clock& clock = m_shell.clock();
-    const double startedAt = clock.monotonicSeconds();
+    // Held here: the engine may be gone when the final pass ends.
+    platform::Clock& engineClock = clock();
+    const double startedAt = engineClock.monotonicSeconds();
     // The final pass reads the task again: it may differ from the previews'.
     const auto options = decodingOptions(useTranslateTask, dictation->language);
     std::optional<QString> text;
@@ -193,7 +189,7 @@ QCoro::Task<std::optional<QString>> WhisperEngine::stopTranscription()
     } catch (...) {
     }
     platform::logLine(QStringLiteral("[Murmelink][whisper] final transcribe completed (+%1s)")
-                          .arg(clock.monotonicSeconds() - startedAt, 0, 'f', 2));
+                          .arg(engineClock.monotonicSeconds() - startedAt, 0, 'f', 2));
     if (!text) {
         co_return finish(std::nullopt);
     }
