@@ -49,7 +49,6 @@ public:
     bool isLoading() const { return m_isLoading; }
     // Rebuilds the capture after the audio engine raised during a reconfiguration.
     QCoro::Task<> restartCapture() { return m_capture.restartCapture(); }
-    const OnDeviceCapture& capture() const { return m_capture; }
 
 protected:
     OnDeviceEngineShell(
@@ -74,7 +73,7 @@ protected:
     OnDeviceCapture& capture() { return m_capture; }
 
     // The dictation under way, or none.
-    const std::shared_ptr<Dictation>& dictation() const { return m_dictation; }
+    const std::shared_ptr<Dictation>& currentDictation() const { return m_dictation; }
     // Ends the dictation's part here: none is under way any more.
     std::shared_ptr<Dictation> takeDictation() { return std::exchange(m_dictation, nullptr); }
 

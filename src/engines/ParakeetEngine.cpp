@@ -105,7 +105,7 @@ QCoro::Task<> ParakeetEngine::startTranscription(QLocale, TranscriptionResultHan
     const std::shared_ptr<platform::ParakeetBatchRecognizer> recognizer = m_asrManager;
     // A model this build cannot run is refused before the microphone opens.
     OnDeviceCapture::refuseUnavailable(*recognizer);
-    if (dictation()) {
+    if (currentDictation()) {
         co_await stopTranscription();
         if (!self) {
             co_return;

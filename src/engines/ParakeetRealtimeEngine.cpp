@@ -134,7 +134,7 @@ QCoro::Task<> ParakeetRealtimeEngine::startTranscription(QLocale, TranscriptionR
     const int chunk = chunkSamples(m_loadedChunkSize.value_or(ParakeetRealtimeChunkSize::ms160));
     // A model this build cannot run is refused before the microphone opens.
     OnDeviceCapture::refuseUnavailable(*recognizer);
-    if (dictation()) {
+    if (currentDictation()) {
         co_await stopTranscription();
         if (!self) {
             co_return;

@@ -99,7 +99,7 @@ QCoro::Task<> WhisperEngine::startTranscription(QLocale, TranscriptionResultHand
     QPointer<WhisperEngine> self(this);
     // A runtime that cannot transcribe is refused before any model is loaded or downloaded.
     OnDeviceCapture::refuseUnavailable(*this);
-    if (dictation()) {
+    if (currentDictation()) {
         co_await stopTranscription();
         if (!self) {
             co_return;
