@@ -143,14 +143,14 @@ void CloudStreamingSession::handleText(const QString& text)
 }
 
 QCoro::Task<> CloudStreamingSession::open(TranscriptionResultHandler onResult, std::function<void()> cleanup,
-    std::function<void()> connect, std::optional<CaptureStartLimit> captureLimit)
+    std::function<void()> openConnection, std::optional<CaptureStartLimit> captureLimit)
 {
     QPointer<CloudStreamingSession> self(this);
     cleanup();
     // This system asks no permission for the microphone.
     begin(std::move(onResult));
     try {
-        connect();
+        openConnection();
         if (captureLimit) {
             co_await startCaptureWithin(captureLimit->bound, std::move(captureLimit->throwTimeout));
         } else {

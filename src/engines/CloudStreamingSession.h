@@ -115,12 +115,12 @@ public:
     void setSessionEndHandler(SessionEndHandler onSessionEnded) { m_nextSessionEndHandler = std::move(onSessionEnded); }
 
     // The opening of every start: `cleanup`, the engine's teardown, ends what an earlier
-    // session left; the session keeps the callback and forwards audio; `connect` opens the
-    // connection; the microphone starts (within `captureLimit` when given). Throws what
+    // session left; the session keeps the callback and forwards audio; `openConnection` opens
+    // the connection; the microphone starts (within `captureLimit` when given). Throws what
     // those throw, and the reason when the service ended the session meanwhile; a failed
     // start runs `cleanup` again, so that nothing stays open.
     QCoro::Task<> open(TranscriptionResultHandler onResult, std::function<void()> cleanup,
-        std::function<void()> connect, std::optional<CaptureStartLimit> captureLimit = std::nullopt);
+        std::function<void()> openConnection, std::optional<CaptureStartLimit> captureLimit = std::nullopt);
     // Opens the session's WebSocket without waiting for the handshake. `serviceName`, when
     // set, names the service of this connection in the reasons shown to the user.
     void connect(const QNetworkRequest& request, const QString& serviceName = {});
