@@ -1,10 +1,15 @@
 #include "engines/CloudStreamingSession.h"
 
+#include "pipeline/AudioCaptureService.h"
 #include "platform/Clock.h"
+#include "platform/KeyStore.h"
 #include "platform/LocalizedError.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"
+#include "settings/AppSettings.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkRequest>
 
 #include <coroutine>
@@ -64,10 +69,10 @@ struct CaptureRaceAwaiter {
 struct CloudStreamingSession::Wait : Resumption {
 };
 
-CloudStreamingSession::CloudStreamingSession(AudioCaptureService& capture, platform::Clock& clock,
-    Parameters parameters, StreamingAudioCapture::AudioFraming frameAudio, MessageHandler onMessage, QObject* parent)
+CloudStreamingSession::CloudStreamingSession(Services services, Parameters parameters,
+    StreamingAudioCapture::AudioFraming frameAudio, MessageHandler onMessage, QObject* parent)
     : QObject(parent)
-    , m_clock(clock)
+    , m_services(std::move(services))
     , m_parameters(std::move(parameters))
     , m_onMessage(std::move(onMessage))
 {
@@ -75,8 +80,22 @@ CloudStreamingSession::CloudStreamingSession(AudioCaptureService& capture, platf
         m_parameters.converterLogPrefix,
         platform::AudioFormat {m_parameters.targetSampleRate, 1, platform::AudioSampleType::int16},
         m_parameters.tapBufferFrames, m_parameters.conversionErrorLogPrefix};
-    m_capture = std::make_unique<StreamingAudioCapture>(capture, std::move(captureParameters), std::move(frameAudio),
-        [this](StreamingMessage message) { send(std::move(message)); });
+    m_capture = std::make_unique<StreamingAudioCapture>(m_services.capture, std::move(captureParameters),
+        std::move(frameAudio), [this](StreamingMessage message) { send(std::move(message)); });
+    if (!m_parameters.captureRunningLogLine.isEmpty()) {
+        m_capture->setStepObserver(
+            [line = m_parameters.captureRunningLogLine](CaptureStep step, const platform::AudioFormat&) {
+                if (step == CaptureStep::running) {
+                    platform::logLine(line);
+                }
+            });
+    }
+}
+
+CloudStreamingSession::Services CloudStreamingSession::Services::ofThisSystem()
+{
+    return {AudioCaptureService::shared(), AppSettings::shared(), platform::KeyStore::shared(),
+        platform::Clock::system(), ServiceEndpoints::standard()};
 }
 
 CloudStreamingSession::~CloudStreamingSession()
@@ -100,18 +119,54 @@ void CloudStreamingSession::connect(const QNetworkRequest& request, const QStrin
 {
     const QString service = serviceName.isEmpty() ? m_parameters.serviceName : serviceName;
     m_socket = new StreamingSocket(
-        request, m_clock, handshakeTimeout,
+        request, m_services.clock, handshakeTimeout,
         [this](const QString& text) {
             if (m_isTranscribing) {
-                m_onMessage(text);
+                handleText(text);
             }
         },
         [this, service](const QString& cause) { onConnectionEnded(cause, service); }, this);
 }
 
-QCoro::Task<> CloudStreamingSession::startCapture()
+void CloudStreamingSession::handleText(const QString& text)
 {
-    co_await m_capture->start();
+    // Anything but a JSON object with a string type is no message of the service's.
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
+    if (!document.isObject()) {
+        return;
+    }
+    const QJsonObject message = document.object();
+    const QJsonValue type = message.value(m_parameters.typeField);
+    if (type.isString()) {
+        m_onMessage(message, type.toString());
+    }
+}
+
+QCoro::Task<> CloudStreamingSession::open(TranscriptionResultHandler onResult, std::function<void()> cleanup,
+    std::function<void()> openConnection, std::optional<CaptureStartLimit> captureLimit)
+{
+    QPointer<CloudStreamingSession> self(this);
+    cleanup();
+    // This system asks no permission for the microphone.
+    begin(std::move(onResult));
+    try {
+        openConnection();
+        if (captureLimit) {
+            co_await startCaptureWithin(captureLimit->bound, std::move(captureLimit->throwTimeout));
+        } else {
+            co_await m_capture->start();
+        }
+        if (!self) {
+            co_return;
+        }
+        confirmStarted();
+    } catch (...) {
+        // A failed start leaves nothing open: no socket, no microphone, no callback.
+        if (self) {
+            cleanup();
+        }
+        throw;
+    }
 }
 
 QCoro::Task<> CloudStreamingSession::startCaptureWithin(
@@ -122,7 +177,7 @@ QCoro::Task<> CloudStreamingSession::startCaptureWithin(
     auto race = std::make_shared<CaptureRace>();
     auto timedOut = std::make_shared<bool>(false);
     runRacingCapture(m_capture->start(cancellation), race);
-    platform::ScheduledWork timer = m_clock.schedule(bound, nullptr, [race, timedOut, cancellation]() mutable {
+    platform::ScheduledWork timer = m_services.clock.schedule(bound, nullptr, [race, timedOut, cancellation]() mutable {
         if (!race->captureEnded) {
             *timedOut = true;
             cancellation.cancel();
@@ -188,7 +243,7 @@ QCoro::Task<> CloudStreamingSession::waitForCompletion(std::chrono::milliseconds
     }
     auto wait = std::make_shared<Wait>();
     m_wait = wait;
-    platform::ScheduledWork timer = m_clock.schedule(bound, nullptr, [wait] { wait->resume(); });
+    platform::ScheduledWork timer = m_services.clock.schedule(bound, nullptr, [wait] { wait->resume(); });
     ResumptionAwaiter woken {wait};
     co_await woken;
     timer.cancel();

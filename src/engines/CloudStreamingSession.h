@@ -3,6 +3,7 @@
 #include "engines/StreamingAudioCapture.h"
 #include "engines/StreamingSocket.h"
 #include "pipeline/STTEngineProtocol.h"
+#include "pipeline/ServiceEndpoints.h"
 
 #include <QObject>
 #include <QPointer>
@@ -16,22 +17,26 @@
 #include <memory>
 #include <optional>
 
+class QJsonObject;
 class QNetworkRequest;
 
 namespace platform {
 class Clock;
-}
+class KeyStore;
+}  // namespace platform
 
 namespace quillorna {
 
+class AppSettings;
 class AudioCaptureService;
 
-// What every cloud streaming engine does the same way, around its own protocol: one
-// WebSocket per dictation, the microphone converted and framed on the engine's processing
-// queue and sent in order (also what was captured before the socket opened), results handed
-// to the dictation's callback on the main thread, the stop's bounded wait for the service's
-// last answer, the end of a session by the service, and the teardown. The engine parses the
-// service's messages and decides what they mean. Lives on the main thread.
+// What every cloud streaming engine does the same way, around its own protocol: what it runs
+// on, the opening of a start, one WebSocket per dictation, the microphone converted and
+// framed on the engine's processing queue and sent in order (also what was captured before
+// the socket opened), results handed to the dictation's callback on the main thread, the
+// stop's bounded wait for the service's last answer, the end of a session by the service, and
+// the teardown. The session reads each message as a JSON object with a type; the engine
+// decides what it means. Lives on the main thread.
 class CloudStreamingSession : public QObject
 {
     Q_OBJECT
@@ -53,15 +58,52 @@ public:
         QString sendErrorLogPrefix {};
         // The converter failed on a buffer:
         QString conversionErrorLogPrefix {};
+        // Logged once the microphone runs; none when empty.
+        QString captureRunningLogLine {};
+        // The field that names a message's type.
+        QString typeField = QStringLiteral("type");
     };
-    using MessageHandler = std::function<void(const QString& text)>;
+    // A message of the service: a JSON object and its type, the string under
+    // `Parameters::typeField`.
+    using MessageHandler = std::function<void(const QJsonObject& message, const QString& type)>;
+
+    // How long a start waits for the microphone, and the engine's error when that ran out.
+    struct CaptureStartLimit {
+        std::chrono::milliseconds bound;
+        std::function<void()> throwTimeout;
+    };
+
+    // What a cloud engine runs on: the microphone, the settings it reads at each start, the
+    // keyring of its key, the clock and the service endpoints.
+    struct Services {
+        AudioCaptureService& capture;
+        AppSettings& settings;
+        platform::KeyStore& keys;
+        platform::Clock& clock;
+        ServiceEndpoints endpoints;
+
+        // This system's microphone, settings, keyring, clock and the public services.
+        static Services ofThisSystem();
+    };
+    // An engine on this system's services.
+    template <typename Engine> static std::unique_ptr<Engine> makeEngine()
+    {
+        Services services = Services::ofThisSystem();
+        return std::make_unique<Engine>(
+            services.capture, services.settings, services.keys, services.clock, std::move(services.endpoints));
+    }
 
     // How long the service may take to answer the opening handshake.
     static constexpr std::chrono::seconds handshakeTimeout {60};
 
-    CloudStreamingSession(AudioCaptureService& capture, platform::Clock& clock, Parameters parameters,
-        StreamingAudioCapture::AudioFraming frameAudio, MessageHandler onMessage, QObject* parent = nullptr);
+    CloudStreamingSession(Services services, Parameters parameters, StreamingAudioCapture::AudioFraming frameAudio,
+        MessageHandler onMessage, QObject* parent = nullptr);
     ~CloudStreamingSession() override;
+
+    AppSettings& settings() const { return m_services.settings; }
+    platform::KeyStore& keys() const { return m_services.keys; }
+    platform::Clock& clock() const { return m_services.clock; }
+    const ServiceEndpoints& endpoints() const { return m_services.endpoints; }
 
     StreamingAudioCapture& capture() { return *m_capture; }
 
@@ -72,18 +114,16 @@ public:
 
     void setSessionEndHandler(SessionEndHandler onSessionEnded) { m_nextSessionEndHandler = std::move(onSessionEnded); }
 
-    // Starts a session: keeps the callback, forwards audio, no completion yet.
-    void begin(TranscriptionResultHandler onResult);
+    // The opening of every start: `cleanup`, the engine's teardown, ends what an earlier
+    // session left; the session keeps the callback and forwards audio; `openConnection` opens
+    // the connection; the microphone starts (within `captureLimit` when given). Throws what
+    // those throw, and the reason when the service ended the session meanwhile; a failed
+    // start runs `cleanup` again, so that nothing stays open.
+    QCoro::Task<> open(TranscriptionResultHandler onResult, std::function<void()> cleanup,
+        std::function<void()> openConnection, std::optional<CaptureStartLimit> captureLimit = std::nullopt);
     // Opens the session's WebSocket without waiting for the handshake. `serviceName`, when
     // set, names the service of this connection in the reasons shown to the user.
     void connect(const QNetworkRequest& request, const QString& serviceName = {});
-    QCoro::Task<> startCapture();
-    // Races the capture start against `bound`: when the time runs out first, the capture
-    // start is cancelled, awaited, and `throwTimeout` throws the engine's error.
-    QCoro::Task<> startCaptureWithin(std::chrono::milliseconds bound, std::function<void()> throwTimeout);
-    // The last step of a start: throws the reason when the service ended the session while
-    // the start was under way.
-    void confirmStarted() const;
 
     // Hands a result to the session's callback on a later turn of the main thread; dropped
     // when the session has ended by then.
@@ -92,6 +132,8 @@ public:
     // The service's last answer arrived: ends the stop's wait.
     void markCompletion();
     bool isCompletionPending() const { return m_isCompletionPending; }
+    // The connection ended while the session ran: the service can answer nothing more.
+    bool hasConnectionEnded() const { return m_hasConnectionEnded; }
 
     // The first steps of a stop: capture off, no completion yet, and every buffer captured
     // so far converted and handed to the socket.
@@ -109,10 +151,19 @@ public:
 
 private:
     struct Wait;
+    // Starts a session: keeps the callback, forwards audio, no completion yet.
+    void begin(TranscriptionResultHandler onResult);
+    // Races the capture start against `bound`: when the time runs out first, the capture
+    // start is cancelled, awaited, and `throwTimeout` throws the engine's error.
+    QCoro::Task<> startCaptureWithin(std::chrono::milliseconds bound, std::function<void()> throwTimeout);
+    // The last step of a start: throws the reason when the service ended the session while
+    // the start was under way.
+    void confirmStarted() const;
     void onConnectionEnded(const QString& cause, const QString& serviceName);
     void wakeWait();
+    void handleText(const QString& text);
 
-    platform::Clock& m_clock;
+    Services m_services;
     Parameters m_parameters;
     MessageHandler m_onMessage;
     std::unique_ptr<StreamingAudioCapture> m_capture;
@@ -129,6 +180,31 @@ private:
     std::shared_ptr<Wait> m_wait;
     // Numbers the sessions: results posted by an earlier one never reach a later one.
     std::uint64_t m_session = 0;
+};
+
+// The part of a cloud engine that its streaming session answers, on the engine's `Protocol`.
+template <typename Protocol> class CloudStreamingEngine : public Protocol
+{
+public:
+    bool isTranscribing() const override { return m_session.isTranscribing(); }
+    void setSessionEndHandler(SessionEndHandler onSessionEnded) override
+    {
+        m_session.setSessionEndHandler(std::move(onSessionEnded));
+    }
+
+    // Builds the capture anew after the audio engine raised an exception.
+    QCoro::Task<> restartCapture() { return m_session.capture().restart(); }
+    bool isCapturing() const { return m_session.isCapturing(); }
+    bool hasConnection() const { return m_session.hasConnection(); }
+
+protected:
+    CloudStreamingEngine(CloudStreamingSession::Services services, CloudStreamingSession::Parameters parameters,
+        StreamingAudioCapture::AudioFraming frameAudio, CloudStreamingSession::MessageHandler onMessage)
+        : m_session(std::move(services), std::move(parameters), std::move(frameAudio), std::move(onMessage))
+    {
+    }
+
+    CloudStreamingSession m_session;
 };
 
 }  // namespace quillorna

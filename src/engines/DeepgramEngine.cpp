@@ -3,12 +3,9 @@
 #include "engines/CloudEngineKey.h"
 #include "engines/LanguageHint.h"
 #include "pipeline/ApiKeyAccounts.h"
-#include "pipeline/AudioCaptureService.h"
-#include "platform/Clock.h"
 #include "settings/AppSettings.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkRequest>
 #include <QPointer>
@@ -33,8 +30,9 @@ bool isTrue(const QJsonObject& object, QLatin1StringView name)
 
 }  // namespace
 
-QString DeepgramError::description(Kind kind)
+QString deepgramErrorDescription(DeepgramErrorKind kind)
 {
+    using Kind = DeepgramErrorKind;
     switch (kind) {
     case Kind::noAPIKey:
         return QStringLiteral("No Deepgram API key configured. Add one in Settings → Connections.");
@@ -51,14 +49,11 @@ QString DeepgramError::description(Kind kind)
 DeepgramEngine::DeepgramEngine(AudioCaptureService& capture, AppSettings& settings, platform::KeyStore& keys,
     platform::Clock& clock, ServiceEndpoints endpoints, QObject* parent)
     : QObject(parent)
-    , m_settings(settings)
-    , m_keys(keys)
-    , m_endpoints(std::move(endpoints))
-    , m_session(
-          capture, clock, deepgramSessionParameters(),
+    , CloudStreamingEngine(
+          {capture, settings, keys, clock, std::move(endpoints)}, deepgramSessionParameters(),
           // The service takes the samples as they are, one binary frame per tap buffer.
           [](const QByteArray& samples) { return StreamingMessage::binary(samples); },
-          [this](const QString& text) { handleMessage(text); })
+          [this](const QJsonObject& message, const QString& type) { handleMessage(message, type); })
 {
 }
 
@@ -66,18 +61,7 @@ DeepgramEngine::~DeepgramEngine() = default;
 
 std::unique_ptr<DeepgramEngine> DeepgramEngine::create()
 {
-    return std::make_unique<DeepgramEngine>(AudioCaptureService::shared(), AppSettings::shared(),
-        platform::KeyStore::shared(), platform::Clock::system(), ServiceEndpoints::standard());
-}
-
-bool DeepgramEngine::isTranscribing() const
-{
-    return m_session.isTranscribing();
-}
-
-void DeepgramEngine::setSessionEndHandler(SessionEndHandler onSessionEnded)
-{
-    m_session.setSessionEndHandler(std::move(onSessionEnded));
+    return CloudStreamingSession::makeEngine<DeepgramEngine>();
 }
 
 std::optional<QString> DeepgramEngine::loadAPIKey(platform::KeyStore& keys)
@@ -112,33 +96,18 @@ QUrl DeepgramEngine::listenURL(const QUrl& endpoint, DeepgramModel model, const 
 
 QCoro::Task<> DeepgramEngine::startTranscription(QLocale, TranscriptionResultHandler onResult)
 {
-    QPointer<DeepgramEngine> self(this);
-    const std::optional<QString> key = CloudEngineKey(m_keys, apiKeys::deepgramAccount()).loadForDictation();
+    const std::optional<QString> key = CloudEngineKey(m_session.keys(), apiKeys::deepgramAccount()).loadForDictation();
     if (!key || key->isEmpty()) {
         throw DeepgramError(DeepgramError::Kind::noAPIKey);
     }
-    cleanup();
-    // This system asks no permission for the microphone.
-    m_session.begin(std::move(onResult));
-    try {
-        connect(*key);
-        co_await m_session.startCapture();
-        if (!self) {
-            co_return;
-        }
-        m_session.confirmStarted();
-    } catch (...) {
-        // A failed start leaves nothing open: no socket, no microphone, no callback.
-        if (self) {
-            cleanup();
-        }
-        throw;
-    }
+    co_await m_session.open(
+        std::move(onResult), [this] { cleanup(); }, [this, &key] { connect(*key); });
 }
 
 void DeepgramEngine::connect(const QString& key)
 {
-    const QUrl url = listenURL(m_endpoints.deepgramStreaming, m_settings.selectedDeepgramModel(), inputLanguageHint);
+    const QUrl url = listenURL(
+        m_session.endpoints().deepgramStreaming, m_session.settings().selectedDeepgramModel(), inputLanguageHint);
     if (!url.isValid()) {
         throw DeepgramError(DeepgramError::Kind::invalidURL);
     }
@@ -147,20 +116,11 @@ void DeepgramEngine::connect(const QString& key)
     m_session.connect(request);
 }
 
-void DeepgramEngine::handleMessage(const QString& text)
+void DeepgramEngine::handleMessage(const QJsonObject& message, const QString& type)
 {
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
-    if (!document.isObject()) {
-        return;
-    }
-    const QJsonObject message = document.object();
-    const QJsonValue type = message.value(QLatin1StringView("type"));
-    if (!type.isString()) {
-        return;
-    }
-    if (type.toString() == u"Results") {
+    if (type == u"Results") {
         handleResults(message);
-    } else if (type.toString() == u"UtteranceEnd") {
+    } else if (type == u"UtteranceEnd") {
         if (!m_session.isCapturing()) {
             m_session.markCompletion();
         }
@@ -217,6 +177,11 @@ QCoro::Task<std::optional<QString>> DeepgramEngine::stopTranscription()
     if (!self) {
         co_return std::nullopt;
     }
+    if (m_session.hasConnectionEnded() && !m_session.isCompletionPending()) {
+        // The service went away without finalizing the segment under way: the interim text
+        // the user was shown is the best there is.
+        m_text.foldPartial(m_lastInterim);
+    }
     const std::optional<QString> result = m_text.stopResult();
     cleanup();
     co_return result;
@@ -227,11 +192,6 @@ void DeepgramEngine::cleanup()
     m_session.tearDown();
     m_text.clear();
     m_lastInterim.clear();
-}
-
-QCoro::Task<> DeepgramEngine::restartCapture()
-{
-    co_await m_session.capture().restart();
 }
 
 }  // namespace quillorna

@@ -1,53 +1,31 @@
 #pragma once
 
 #include "engines/CloudStreamingSession.h"
+#include "engines/EngineError.h"
 #include "engines/TranscriptText.h"
-#include "pipeline/STTEngineProtocol.h"
-#include "pipeline/ServiceEndpoints.h"
 #include "platform/KeyStore.h"
-#include "platform/LocalizedError.h"
 
 #include <QObject>
 #include <QUrl>
-
-class QJsonObject;
 
 #include <chrono>
 #include <memory>
 #include <optional>
 
-namespace platform {
-class Clock;
-}
+class QJsonObject;
 
 namespace quillorna {
 
-class AppSettings;
-class AudioCaptureService;
-
+enum class DeepgramErrorKind { noAPIKey, micPermissionDenied, invalidURL, audioFormatError };
+QString deepgramErrorDescription(DeepgramErrorKind kind);
 // Why a Deepgram dictation could not start.
-class DeepgramError : public platform::LocalizedError
-{
-public:
-    enum class Kind { noAPIKey, micPermissionDenied, invalidURL, audioFormatError };
-
-    explicit DeepgramError(Kind kind)
-        : LocalizedError(description(kind))
-        , m_kind(kind)
-    {
-    }
-    Kind kind() const { return m_kind; }
-    static QString description(Kind kind);
-
-private:
-    Kind m_kind;
-};
+using DeepgramError = EngineError<DeepgramErrorKind, deepgramErrorDescription>;
 
 // The speech engine on Deepgram's streaming service: one WebSocket per dictation, the
 // microphone as 16 kHz 16-bit mono PCM in binary frames, the service's result messages as
-// the text so far. Only final segments make up the text a stop returns. Lives on the main
-// thread.
-class DeepgramEngine final : public QObject, public LanguageHintedEngine
+// the text so far. Only final segments make up the text a stop returns, and the interim
+// text shown when the service went away before finalizing it. Lives on the main thread.
+class DeepgramEngine final : public QObject, public CloudStreamingEngine<LanguageHintedEngine>
 {
     Q_OBJECT
 
@@ -65,10 +43,8 @@ public:
     static std::unique_ptr<DeepgramEngine> create();
 
     STTEngineType engineType() const override { return STTEngineType::deepgram; }
-    bool isTranscribing() const override;
     QCoro::Task<> startTranscription(QLocale locale, TranscriptionResultHandler onResult) override;
     QCoro::Task<std::optional<QString>> stopTranscription() override;
-    void setSessionEndHandler(SessionEndHandler onSessionEnded) override;
 
     // The stored Deepgram key, or nothing. Use no engine.
     static std::optional<QString> loadAPIKey(platform::KeyStore& keys = platform::KeyStore::shared());
@@ -82,24 +58,15 @@ public:
     // The listen URL of a session with the given model and hint at the endpoint.
     static QUrl listenURL(const QUrl& endpoint, DeepgramModel model, const std::optional<QString>& hint);
 
-    // Builds the capture anew after the audio engine raised an exception.
-    QCoro::Task<> restartCapture();
-    bool isCapturing() const { return m_session.isCapturing(); }
-    bool hasConnection() const { return m_session.hasConnection(); }
-
 private:
     void connect(const QString& key);
-    void handleMessage(const QString& text);
+    void handleMessage(const QJsonObject& message, const QString& type);
     void handleResults(const QJsonObject& message);
     void cleanup();
 
-    AppSettings& m_settings;
-    platform::KeyStore& m_keys;
-    ServiceEndpoints m_endpoints;
     TranscriptText m_text;
     // The interim text of the segment under way, shown but not yet finalized.
     QString m_lastInterim;
-    CloudStreamingSession m_session;
 };
 
 }  // namespace quillorna

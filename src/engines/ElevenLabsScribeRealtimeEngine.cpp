@@ -3,7 +3,6 @@
 #include "engines/CloudEngineKey.h"
 #include "engines/LanguageHint.h"
 #include "pipeline/ApiKeyAccounts.h"
-#include "pipeline/AudioCaptureService.h"
 #include "pipeline/Graphemes.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
@@ -32,9 +31,11 @@ const QStringList transientMessageTypes {QStringLiteral("commit_throttled"), QSt
 
 CloudStreamingSession::Parameters scribeSessionParameters()
 {
-    return {ElevenLabsScribeRealtimeEngine::tag, QStringLiteral("ElevenLabs Scribe"),
-        QStringLiteral("com.murmelink.scribe-audio"), QStringLiteral("[Murmelink][scribe] "), 16000,
-        ElevenLabsScribeRealtimeEngine::tapBufferFrames};
+    CloudStreamingSession::Parameters parameters {ElevenLabsScribeRealtimeEngine::tag,
+        QStringLiteral("ElevenLabs Scribe"), QStringLiteral("com.murmelink.scribe-audio"),
+        QStringLiteral("[Murmelink][scribe] "), 16000, ElevenLabsScribeRealtimeEngine::tapBufferFrames};
+    parameters.typeField = QStringLiteral("message_type");
+    return parameters;
 }
 
 // An input rate for log lines and messages: the whole number, or what the value is when it
@@ -109,14 +110,10 @@ QStringList scribeKeyterms(const QList<GlossaryEntry>& glossary)
 ElevenLabsScribeRealtimeEngine::ElevenLabsScribeRealtimeEngine(AudioCaptureService& capture, AppSettings& settings,
     platform::KeyStore& keys, platform::Clock& clock, ServiceEndpoints endpoints, QObject* parent)
     : QObject(parent)
-    , m_settings(settings)
-    , m_keys(keys)
-    , m_clock(clock)
-    , m_endpoints(std::move(endpoints))
-    , m_session(
-          capture, clock, scribeSessionParameters(),
+    , CloudStreamingEngine(
+          {capture, settings, keys, clock, std::move(endpoints)}, scribeSessionParameters(),
           [](const QByteArray& samples) { return audioChunk(samples, false); },
-          [this](const QString& text) { handleMessage(text); })
+          [this](const QJsonObject& message, const QString& type) { handleMessage(message, type); })
 {
     m_session.capture().setStepObserver(
         [this](CaptureStep step, const platform::AudioFormat& inputFormat) { logCaptureStep(step, inputFormat); });
@@ -126,18 +123,7 @@ ElevenLabsScribeRealtimeEngine::~ElevenLabsScribeRealtimeEngine() = default;
 
 std::unique_ptr<ElevenLabsScribeRealtimeEngine> ElevenLabsScribeRealtimeEngine::create()
 {
-    return std::make_unique<ElevenLabsScribeRealtimeEngine>(AudioCaptureService::shared(), AppSettings::shared(),
-        platform::KeyStore::shared(), platform::Clock::system(), ServiceEndpoints::standard());
-}
-
-bool ElevenLabsScribeRealtimeEngine::isTranscribing() const
-{
-    return m_session.isTranscribing();
-}
-
-void ElevenLabsScribeRealtimeEngine::setSessionEndHandler(SessionEndHandler onSessionEnded)
-{
-    m_session.setSessionEndHandler(std::move(onSessionEnded));
+    return CloudStreamingSession::makeEngine<ElevenLabsScribeRealtimeEngine>();
 }
 
 std::optional<QString> ElevenLabsScribeRealtimeEngine::loadAPIKey(platform::KeyStore& keys)
@@ -185,37 +171,31 @@ QUrl ElevenLabsScribeRealtimeEngine::realtimeURL(
 
 QString ElevenLabsScribeRealtimeEngine::secondsSince(double start) const
 {
-    return QString::asprintf("%.3f", m_clock.monotonicSeconds() - start);
+    return QString::asprintf("%.3f", m_session.clock().monotonicSeconds() - start);
 }
 
 QCoro::Task<> ElevenLabsScribeRealtimeEngine::startTranscription(QLocale, TranscriptionResultHandler onResult)
 {
     QPointer<ElevenLabsScribeRealtimeEngine> self(this);
-    const std::optional<QString> key = CloudEngineKey(m_keys, apiKeys::elevenLabsAccount()).loadForDictation();
+    const std::optional<QString> key
+        = CloudEngineKey(m_session.keys(), apiKeys::elevenLabsAccount()).loadForDictation();
     if (!key || key->isEmpty()) {
         throw ElevenLabsScribeError(ElevenLabsScribeError::Kind::noAPIKey);
     }
-    cleanup();
-    // This system asks no permission for the microphone.
-    m_session.begin(std::move(onResult));
-    const double startedAt = m_clock.monotonicSeconds();
-    platform::logLine(QStringLiteral("[Murmelink][scribe-start] T0 begin"));
-    try {
-        connect(*key);
-        platform::logLine(
-            QStringLiteral("[Murmelink][scribe-start] T1 ws connected (+%1s)").arg(secondsSince(startedAt)));
-        co_await m_session.startCaptureWithin(
-            captureStartLimit, [] { throw ElevenLabsScribeError(ElevenLabsScribeError::Kind::audioStartupTimeout); });
-        if (!self) {
-            co_return;
-        }
-        m_session.confirmStarted();
-    } catch (...) {
-        // A failed start leaves nothing open: no socket, no microphone, no callback.
-        if (self) {
-            cleanup();
-        }
-        throw;
+    double startedAt = 0;
+    co_await m_session.open(
+        std::move(onResult), [this] { cleanup(); },
+        [this, &key, &startedAt] {
+            startedAt = m_session.clock().monotonicSeconds();
+            platform::logLine(QStringLiteral("[Murmelink][scribe-start] T0 begin"));
+            connect(*key);
+            platform::logLine(
+                QStringLiteral("[Murmelink][scribe-start] T1 ws connected (+%1s)").arg(secondsSince(startedAt)));
+        },
+        CloudStreamingSession::CaptureStartLimit {
+            captureStartLimit, [] { throw ElevenLabsScribeError(ElevenLabsScribeError::Kind::audioStartupTimeout); }});
+    if (!self) {
+        co_return;
     }
     platform::logLine(
         QStringLiteral("[Murmelink][scribe-start] T2 audio capture started (+%1s)").arg(secondsSince(startedAt)));
@@ -223,10 +203,11 @@ QCoro::Task<> ElevenLabsScribeRealtimeEngine::startTranscription(QLocale, Transc
 
 void ElevenLabsScribeRealtimeEngine::connect(const QString& key)
 {
-    const QStringList keyterms
-        = m_settings.elevenLabsScribeUseKeyterms() ? scribeKeyterms(m_settings.glossary()) : QStringList();
-    const QUrl url = realtimeURL(
-        m_endpoints.elevenLabsStreaming, m_settings.selectedElevenLabsScribeModel(), inputLanguageHint, keyterms);
+    const QStringList keyterms = m_session.settings().elevenLabsScribeUseKeyterms()
+        ? scribeKeyterms(m_session.settings().glossary())
+        : QStringList();
+    const QUrl url = realtimeURL(m_session.endpoints().elevenLabsStreaming,
+        m_session.settings().selectedElevenLabsScribeModel(), inputLanguageHint, keyterms);
     if (!url.isValid()) {
         throw ElevenLabsScribeError(ElevenLabsScribeError::Kind::invalidURL);
     }
@@ -240,7 +221,7 @@ void ElevenLabsScribeRealtimeEngine::logCaptureStep(CaptureStep step, const plat
     const QString prefix = QStringLiteral("[Murmelink][scribe-audio] ");
     switch (step) {
     case CaptureStep::engineCreated:
-        m_captureStartedAt = m_clock.monotonicSeconds();
+        m_captureStartedAt = m_session.clock().monotonicSeconds();
         platform::logLine(prefix + QStringLiteral("A0 engine created"));
         break;
     case CaptureStep::inputConfigured:
@@ -265,18 +246,8 @@ void ElevenLabsScribeRealtimeEngine::logCaptureStep(CaptureStep step, const plat
     }
 }
 
-void ElevenLabsScribeRealtimeEngine::handleMessage(const QString& text)
+void ElevenLabsScribeRealtimeEngine::handleMessage(const QJsonObject& message, const QString& type)
 {
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
-    if (!document.isObject()) {
-        return;
-    }
-    const QJsonObject message = document.object();
-    const QJsonValue typeValue = message.value(QLatin1StringView("message_type"));
-    if (!typeValue.isString()) {
-        return;
-    }
-    const QString type = typeValue.toString();
     if (type == u"partial_transcript") {
         const QString partial = textField(message, QLatin1StringView("text"));
         if (partial.isEmpty() || partial == m_lastCommittedSegment) {
@@ -351,11 +322,6 @@ void ElevenLabsScribeRealtimeEngine::cleanup()
     m_text.clear();
     m_lastPartial.clear();
     m_lastCommittedSegment.clear();
-}
-
-QCoro::Task<> ElevenLabsScribeRealtimeEngine::restartCapture()
-{
-    co_await m_session.capture().restart();
 }
 
 }  // namespace quillorna

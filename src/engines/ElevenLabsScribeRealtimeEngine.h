@@ -2,8 +2,6 @@
 
 #include "engines/CloudStreamingSession.h"
 #include "engines/TranscriptText.h"
-#include "pipeline/STTEngineProtocol.h"
-#include "pipeline/ServiceEndpoints.h"
 #include "platform/KeyStore.h"
 #include "platform/LocalizedError.h"
 #include "settings/GlossaryEntry.h"
@@ -20,14 +18,10 @@
 class QJsonObject;
 
 namespace platform {
-class Clock;
 struct AudioFormat;
 }  // namespace platform
 
 namespace quillorna {
-
-class AppSettings;
-class AudioCaptureService;
 
 // Why an ElevenLabs Scribe dictation could not start.
 class ElevenLabsScribeError : public platform::LocalizedError
@@ -66,7 +60,7 @@ QStringList scribeKeyterms(const QList<GlossaryEntry>& glossary);
 // the microphone as base64 16 kHz 16-bit mono PCM in JSON chunks. The service decides where
 // utterances end and commits them; a stop commits what is left and waits for the answer,
 // keeping the last partial text when none comes. Lives on the main thread.
-class ElevenLabsScribeRealtimeEngine final : public QObject, public LanguageHintedEngine
+class ElevenLabsScribeRealtimeEngine final : public QObject, public CloudStreamingEngine<LanguageHintedEngine>
 {
     Q_OBJECT
 
@@ -86,10 +80,8 @@ public:
     static std::unique_ptr<ElevenLabsScribeRealtimeEngine> create();
 
     STTEngineType engineType() const override { return STTEngineType::elevenLabsScribe; }
-    bool isTranscribing() const override;
     QCoro::Task<> startTranscription(QLocale locale, TranscriptionResultHandler onResult) override;
     QCoro::Task<std::optional<QString>> stopTranscription() override;
-    void setSessionEndHandler(SessionEndHandler onSessionEnded) override;
 
     // The stored ElevenLabs key, or nothing. Use no engine.
     static std::optional<QString> loadAPIKey(platform::KeyStore& keys = platform::KeyStore::shared());
@@ -102,28 +94,18 @@ public:
     static QUrl realtimeURL(const QUrl& endpoint, ElevenLabsScribeModel model, const std::optional<QString>& hint,
         const QStringList& keyterms);
 
-    // Builds the capture anew after the audio engine raised an exception.
-    QCoro::Task<> restartCapture();
-    bool isCapturing() const { return m_session.isCapturing(); }
-    bool hasConnection() const { return m_session.hasConnection(); }
-
 private:
     void connect(const QString& key);
-    void handleMessage(const QString& text);
+    void handleMessage(const QJsonObject& message, const QString& type);
     void handleCommitted(const QJsonObject& message);
     void logCaptureStep(CaptureStep step, const platform::AudioFormat& inputFormat);
     QString secondsSince(double start) const;
     void cleanup();
 
-    AppSettings& m_settings;
-    platform::KeyStore& m_keys;
-    platform::Clock& m_clock;
-    ServiceEndpoints m_endpoints;
     TranscriptText m_text;
     QString m_lastPartial;
     QString m_lastCommittedSegment;
     double m_captureStartedAt = 0;
-    CloudStreamingSession m_session;
 };
 
 }  // namespace quillorna

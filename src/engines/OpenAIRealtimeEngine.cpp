@@ -1,13 +1,10 @@
 #include "engines/OpenAIRealtimeEngine.h"
 
-#include "pipeline/AudioCaptureService.h"
 #include "pipeline/Graphemes.h"
 #include "platform/Clock.h"
-#include "platform/KeyStore.h"
 #include "platform/Log.h"
 #include "settings/AppSettings.h"
 
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
 
@@ -28,6 +25,7 @@ CloudStreamingSession::Parameters realtimeSessionParameters()
     parameters.receiveErrorLogPrefix = QStringLiteral("[Murmelink] WebSocket receive error: ");
     parameters.sendErrorLogPrefix = QStringLiteral("[Murmelink] WebSocket send error: ");
     parameters.conversionErrorLogPrefix = QStringLiteral("[Murmelink] Audio conversion error: ");
+    parameters.captureRunningLogLine = QStringLiteral("[Murmelink] Audio capture started (target: 24000Hz PCM16)");
     return parameters;
 }
 
@@ -41,38 +39,18 @@ QString secondsText(double seconds)
 OpenAIRealtimeEngine::OpenAIRealtimeEngine(AudioCaptureService& capture, AppSettings& settings,
     platform::KeyStore& keys, platform::Clock& clock, ServiceEndpoints endpoints, QObject* parent)
     : QObject(parent)
-    , m_settings(settings)
-    , m_keys(keys)
-    , m_clock(clock)
-    , m_endpoints(std::move(endpoints))
-    , m_session(
-          capture, clock, realtimeSessionParameters(),
+    , CloudStreamingEngine(
+          {capture, settings, keys, clock, std::move(endpoints)}, realtimeSessionParameters(),
           [](const QByteArray& samples) { return openAIRealtime::audioAppend(realtimeAppendType, samples); },
-          [this](const QString& text) { handleEvent(text); })
+          [this](const QJsonObject& message, const QString& type) { handleEvent(message, type); })
 {
-    m_session.capture().setStepObserver([](CaptureStep step, const platform::AudioFormat&) {
-        if (step == CaptureStep::running) {
-            platform::logLine(QStringLiteral("[Murmelink] Audio capture started (target: 24000Hz PCM16)"));
-        }
-    });
 }
 
 OpenAIRealtimeEngine::~OpenAIRealtimeEngine() = default;
 
 std::unique_ptr<OpenAIRealtimeEngine> OpenAIRealtimeEngine::create()
 {
-    return std::make_unique<OpenAIRealtimeEngine>(AudioCaptureService::shared(), AppSettings::shared(),
-        platform::KeyStore::shared(), platform::Clock::system(), ServiceEndpoints::standard());
-}
-
-bool OpenAIRealtimeEngine::isTranscribing() const
-{
-    return m_session.isTranscribing();
-}
-
-void OpenAIRealtimeEngine::setSessionEndHandler(SessionEndHandler onSessionEnded)
-{
-    m_session.setSessionEndHandler(std::move(onSessionEnded));
+    return CloudStreamingSession::makeEngine<OpenAIRealtimeEngine>();
 }
 
 QJsonObject OpenAIRealtimeEngine::sessionConfig(OpenAIRealtimeModel model, const std::optional<QString>& hint)
@@ -105,23 +83,11 @@ QCoro::Task<> OpenAIRealtimeEngine::startTranscription(QLocale, TranscriptionRes
 {
     QPointer<OpenAIRealtimeEngine> self(this);
     // No key is no error: the relay serves the session.
-    const QString key = openAIRealtime::loadKey(m_keys);
-    cleanup();
-    // This system asks no permission for the microphone.
-    m_session.begin(std::move(onResult));
-    try {
-        connect(key);
-        co_await m_session.startCapture();
-        if (!self) {
-            co_return;
-        }
-        m_session.confirmStarted();
-    } catch (...) {
-        // A failed start leaves nothing open: no socket, no microphone, no callback.
-        if (self) {
-            cleanup();
-        }
-        throw;
+    const QString key = openAIRealtime::loadKey(m_session.keys());
+    co_await m_session.open(
+        std::move(onResult), [this] { cleanup(); }, [this, &key] { connect(key); });
+    if (!self) {
+        co_return;
     }
     platform::logLine(QStringLiteral("[Murmelink] OpenAI Realtime engine started"));
 }
@@ -129,8 +95,8 @@ QCoro::Task<> OpenAIRealtimeEngine::startTranscription(QLocale, TranscriptionRes
 void OpenAIRealtimeEngine::connect(const QString& key)
 {
     const openAIRealtime::Route route
-        = openAIRealtime::route(m_endpoints, key, QStringLiteral("/v1/realtime?intent=transcription"),
-            QStringLiteral("/api/transcribe?model=") + rawValue(m_settings.selectedOpenAIRealtimeModel()),
+        = openAIRealtime::route(m_session.endpoints(), key, QStringLiteral("/v1/realtime?intent=transcription"),
+            QStringLiteral("/api/transcribe?model=") + rawValue(m_session.settings().selectedOpenAIRealtimeModel()),
             QStringLiteral("realtime"), QStringLiteral("OpenAI Realtime"));
     m_session.connect(route.request, route.serviceName);
     // Waits in the socket until the handshake is done, ahead of every audio append.
@@ -139,24 +105,14 @@ void OpenAIRealtimeEngine::connect(const QString& key)
 
 void OpenAIRealtimeEngine::sendSessionConfig()
 {
-    const OpenAIRealtimeModel model = m_settings.selectedOpenAIRealtimeModel();
+    const OpenAIRealtimeModel model = m_session.settings().selectedOpenAIRealtimeModel();
     m_session.send(openAIRealtime::message(sessionConfig(model, inputLanguageHint)));
     platform::logLine(
         QStringLiteral("[Murmelink] OpenAI Realtime session config sent (model: ") + rawValue(model) + u')');
 }
 
-void OpenAIRealtimeEngine::handleEvent(const QString& text)
+void OpenAIRealtimeEngine::handleEvent(const QJsonObject& event, const QString& type)
 {
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
-    if (!document.isObject()) {
-        return;
-    }
-    const QJsonObject event = document.object();
-    const QJsonValue typeValue = event.value(QLatin1StringView("type"));
-    if (!typeValue.isString()) {
-        return;
-    }
-    const QString type = typeValue.toString();
     if (type == u"transcription_session.created" || type == u"session.created") {
         platform::logLine(QStringLiteral("[Murmelink] Realtime transcription session created"));
     } else if (type == u"transcription_session.updated" || type == u"session.updated") {
@@ -216,9 +172,9 @@ QCoro::Task<std::optional<QString>> OpenAIRealtimeEngine::stopTranscription()
         m_text.foldPartial(std::exchange(m_partialTranscript, QString()));
         co_return m_text.stopResult();
     }
-    const double stopStart = m_clock.monotonicSeconds();
+    const double stopStart = m_session.clock().monotonicSeconds();
     platform::logLine(QStringLiteral("[Murmelink][realtime-stop] T0 stop pressed @ ")
-        + openAIRealtime::secondsSince1970Text(m_clock.now()));
+        + openAIRealtime::secondsSince1970Text(m_session.clock().now()));
     co_await m_session.finishAudio();
     if (!self) {
         co_return std::nullopt;
@@ -231,7 +187,7 @@ QCoro::Task<std::optional<QString>> OpenAIRealtimeEngine::stopTranscription()
         m_session.send(silence);
     }
     platform::logLine(QStringLiteral("[Murmelink][realtime-stop] T1 silence sent (+")
-        + secondsText(m_clock.monotonicSeconds() - stopStart) + QStringLiteral("s)"));
+        + secondsText(m_session.clock().monotonicSeconds() - stopStart) + QStringLiteral("s)"));
     m_session.send(openAIRealtime::message({{QStringLiteral("type"), QStringLiteral("input_audio_buffer.commit")}}));
 
     // A connection that ends meanwhile ends the wait too: no transcript can come any more.
@@ -239,7 +195,7 @@ QCoro::Task<std::optional<QString>> OpenAIRealtimeEngine::stopTranscription()
     if (!self) {
         co_return std::nullopt;
     }
-    const QString elapsed = secondsText(m_clock.monotonicSeconds() - stopStart);
+    const QString elapsed = secondsText(m_session.clock().monotonicSeconds() - stopStart);
     if (m_session.isCompletionPending()) {
         platform::logLine(
             QStringLiteral("[Murmelink][realtime-stop] T2 completed received (+") + elapsed + QStringLiteral("s)"));
@@ -263,11 +219,6 @@ void OpenAIRealtimeEngine::cleanup()
     m_text.clear();
     m_partialTranscript.clear();
     m_currentItemId.reset();
-}
-
-QCoro::Task<> OpenAIRealtimeEngine::restartCapture()
-{
-    co_await m_session.capture().restart();
 }
 
 }  // namespace quillorna

@@ -3,8 +3,6 @@
 #include "engines/CloudStreamingSession.h"
 #include "engines/OpenAIRealtimeProtocol.h"
 #include "engines/TranscriptText.h"
-#include "pipeline/STTEngineProtocol.h"
-#include "pipeline/ServiceEndpoints.h"
 #include "settings/EngineChoices.h"
 
 #include <QObject>
@@ -15,15 +13,7 @@
 
 class QJsonObject;
 
-namespace platform {
-class Clock;
-class KeyStore;
-}  // namespace platform
-
 namespace quillorna {
-
-class AppSettings;
-class AudioCaptureService;
 
 // The speech engine on OpenAI's Realtime transcription service: one WebSocket per dictation
 // (with the user's OpenAI key, or through the relay without one), the microphone as base64
@@ -31,7 +21,7 @@ class AudioCaptureService;
 // are the live text and their completed transcripts the final text. A stop pads the audio
 // with a second of silence, commits it and waits a bounded time for the last transcript.
 // Lives on the main thread.
-class OpenAIRealtimeEngine final : public QObject, public LanguageHintedEngine
+class OpenAIRealtimeEngine final : public QObject, public CloudStreamingEngine<LanguageHintedEngine>
 {
     Q_OBJECT
 
@@ -49,36 +39,24 @@ public:
     static std::unique_ptr<OpenAIRealtimeEngine> create();
 
     STTEngineType engineType() const override { return STTEngineType::openAIRealtime; }
-    bool isTranscribing() const override;
     QCoro::Task<> startTranscription(QLocale locale, TranscriptionResultHandler onResult) override;
     QCoro::Task<std::optional<QString>> stopTranscription() override;
-    void setSessionEndHandler(SessionEndHandler onSessionEnded) override;
 
     // The "session.update" message for the model and the spoken-language hint.
     static QJsonObject sessionConfig(OpenAIRealtimeModel model, const std::optional<QString>& hint);
 
-    // Builds the capture anew after the audio engine raised an exception.
-    QCoro::Task<> restartCapture();
-    bool isCapturing() const { return m_session.isCapturing(); }
-    bool hasConnection() const { return m_session.hasConnection(); }
-
 private:
     void connect(const QString& key);
     void sendSessionConfig();
-    void handleEvent(const QString& text);
+    void handleEvent(const QJsonObject& message, const QString& type);
     void handleDelta(const QJsonObject& event);
     void handleCompleted(const QJsonObject& event);
     void cleanup();
 
-    AppSettings& m_settings;
-    platform::KeyStore& m_keys;
-    platform::Clock& m_clock;
-    ServiceEndpoints m_endpoints;
     TranscriptText m_text;
     // The deltas of the item being transcribed, joined as they came.
     QString m_partialTranscript;
     std::optional<QString> m_currentItemId;
-    CloudStreamingSession m_session;
 };
 
 }  // namespace quillorna

@@ -12,8 +12,9 @@
 
 namespace quillorna {
 
-QString OpenAIRealtimeError::description(Kind kind)
+QString openAIRealtimeErrorDescription(OpenAIRealtimeErrorKind kind)
 {
+    using Kind = OpenAIRealtimeErrorKind;
     switch (kind) {
     case Kind::micPermissionDenied:
         return QStringLiteral("Microphone access denied.");

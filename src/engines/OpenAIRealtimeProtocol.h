@@ -1,7 +1,7 @@
 #pragma once
 
+#include "engines/EngineError.h"
 #include "engines/StreamingSocket.h"
-#include "platform/LocalizedError.h"
 
 #include <QByteArray>
 #include <QNetworkRequest>
@@ -19,23 +19,10 @@ namespace quillorna {
 
 struct ServiceEndpoints;
 
+enum class OpenAIRealtimeErrorKind { micPermissionDenied, invalidURL, audioFormatError };
+QString openAIRealtimeErrorDescription(OpenAIRealtimeErrorKind kind);
 // Why an OpenAI Realtime dictation (transcription or translation) could not start.
-class OpenAIRealtimeError : public platform::LocalizedError
-{
-public:
-    enum class Kind { micPermissionDenied, invalidURL, audioFormatError };
-
-    explicit OpenAIRealtimeError(Kind kind)
-        : LocalizedError(description(kind))
-        , m_kind(kind)
-    {
-    }
-    Kind kind() const { return m_kind; }
-    static QString description(Kind kind);
-
-private:
-    Kind m_kind;
-};
+using OpenAIRealtimeError = EngineError<OpenAIRealtimeErrorKind, openAIRealtimeErrorDescription>;
 
 // What the two OpenAI Realtime engines share on the wire: the key and the route, the audio
 // framing, the stop's silence and its clock text.

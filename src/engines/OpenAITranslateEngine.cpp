@@ -1,13 +1,10 @@
 #include "engines/OpenAITranslateEngine.h"
 
-#include "pipeline/AudioCaptureService.h"
 #include "pipeline/Graphemes.h"
 #include "platform/Clock.h"
-#include "platform/KeyStore.h"
 #include "platform/Log.h"
 #include "settings/AppSettings.h"
 
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
 
@@ -44,6 +41,8 @@ CloudStreamingSession::Parameters translateSessionParameters()
     parameters.receiveErrorLogPrefix = QStringLiteral("[Murmelink] Translate WebSocket receive error: ");
     parameters.sendErrorLogPrefix = QStringLiteral("[Murmelink] WebSocket send error: ");
     parameters.conversionErrorLogPrefix = QStringLiteral("[Murmelink] Translate audio conversion error: ");
+    parameters.captureRunningLogLine
+        = QStringLiteral("[Murmelink] Translate audio capture started (target: 24000Hz PCM16)");
     return parameters;
 }
 
@@ -52,38 +51,18 @@ CloudStreamingSession::Parameters translateSessionParameters()
 OpenAITranslateEngine::OpenAITranslateEngine(AudioCaptureService& capture, AppSettings& settings,
     platform::KeyStore& keys, platform::Clock& clock, ServiceEndpoints endpoints, QObject* parent)
     : QObject(parent)
-    , m_settings(settings)
-    , m_keys(keys)
-    , m_clock(clock)
-    , m_endpoints(std::move(endpoints))
-    , m_session(
-          capture, clock, translateSessionParameters(),
+    , CloudStreamingEngine(
+          {capture, settings, keys, clock, std::move(endpoints)}, translateSessionParameters(),
           [](const QByteArray& samples) { return openAIRealtime::audioAppend(translateAppendType, samples); },
-          [this](const QString& text) { handleEvent(text); })
+          [this](const QJsonObject& message, const QString& type) { handleEvent(message, type); })
 {
-    m_session.capture().setStepObserver([](CaptureStep step, const platform::AudioFormat&) {
-        if (step == CaptureStep::running) {
-            platform::logLine(QStringLiteral("[Murmelink] Translate audio capture started (target: 24000Hz PCM16)"));
-        }
-    });
 }
 
 OpenAITranslateEngine::~OpenAITranslateEngine() = default;
 
 std::unique_ptr<OpenAITranslateEngine> OpenAITranslateEngine::create()
 {
-    return std::make_unique<OpenAITranslateEngine>(AudioCaptureService::shared(), AppSettings::shared(),
-        platform::KeyStore::shared(), platform::Clock::system(), ServiceEndpoints::standard());
-}
-
-bool OpenAITranslateEngine::isTranscribing() const
-{
-    return m_session.isTranscribing();
-}
-
-void OpenAITranslateEngine::setSessionEndHandler(SessionEndHandler onSessionEnded)
-{
-    m_session.setSessionEndHandler(std::move(onSessionEnded));
+    return CloudStreamingSession::makeEngine<OpenAITranslateEngine>();
 }
 
 QJsonObject OpenAITranslateEngine::sessionConfig(const QString& targetLanguage, const std::optional<QString>& hint)
@@ -113,30 +92,18 @@ QCoro::Task<> OpenAITranslateEngine::startTranscription(QLocale, TranscriptionRe
 {
     QPointer<OpenAITranslateEngine> self(this);
     // No key is no error: the relay serves the session.
-    const QString key = openAIRealtime::loadKey(m_keys);
-    cleanup();
-    // This system asks no permission for the microphone.
-    m_session.begin(std::move(onResult));
-    try {
-        connect(key);
-        co_await m_session.startCapture();
-        if (!self) {
-            co_return;
-        }
-        m_session.confirmStarted();
-    } catch (...) {
-        // A failed start leaves nothing open: no socket, no microphone, no callback.
-        if (self) {
-            cleanup();
-        }
-        throw;
+    const QString key = openAIRealtime::loadKey(m_session.keys());
+    co_await m_session.open(
+        std::move(onResult), [this] { cleanup(); }, [this, &key] { connect(key); });
+    if (!self) {
+        co_return;
     }
     platform::logLine(QStringLiteral("[Murmelink] OpenAI Translate engine started (target: ") + targetLanguage + u')');
 }
 
 void OpenAITranslateEngine::connect(const QString& key)
 {
-    const openAIRealtime::Route route = openAIRealtime::route(m_endpoints, key,
+    const openAIRealtime::Route route = openAIRealtime::route(m_session.endpoints(), key,
         QStringLiteral("/v1/realtime/translations?model=gpt-realtime-translate"),
         QStringLiteral("/api/translate?model=gpt-realtime-translate"), QStringLiteral("translate"),
         QStringLiteral("OpenAI Translate"));
@@ -153,20 +120,10 @@ void OpenAITranslateEngine::sendSessionConfig()
         + firstGraphemes(targetLanguage, 2) + u')');
 }
 
-void OpenAITranslateEngine::handleEvent(const QString& text)
+void OpenAITranslateEngine::handleEvent(const QJsonObject& event, const QString& type)
 {
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
-    if (!document.isObject()) {
-        return;
-    }
-    const QJsonObject event = document.object();
-    const QJsonValue typeValue = event.value(QLatin1StringView("type"));
-    if (!typeValue.isString()) {
-        return;
-    }
-    const QString type = typeValue.toString();
     // One reading per event, for every stamp it sets.
-    const double now = m_clock.monotonicSeconds();
+    const double now = m_session.clock().monotonicSeconds();
     if (type == u"session.created") {
         platform::logLine(QStringLiteral("[Murmelink] Translate session created"));
     } else if (type == u"session.updated") {
@@ -212,9 +169,9 @@ QCoro::Task<std::optional<QString>> OpenAITranslateEngine::stopTranscription()
         m_text.foldPartial(std::exchange(m_partialTranscript, QString()));
         co_return m_text.stopResult();
     }
-    const double stopStart = m_clock.monotonicSeconds();
+    const double stopStart = m_session.clock().monotonicSeconds();
     platform::logLine(QStringLiteral("[Murmelink][translate-stop] T0 stop pressed @ ")
-        + openAIRealtime::secondsSince1970Text(m_clock.now()));
+        + openAIRealtime::secondsSince1970Text(m_session.clock().now()));
     co_await m_session.finishAudio();
     if (!self) {
         co_return std::nullopt;
@@ -223,19 +180,19 @@ QCoro::Task<std::optional<QString>> OpenAITranslateEngine::stopTranscription()
 
     const StreamingMessage silence = openAIRealtime::message(
         {{QStringLiteral("type"), translateAppendType}, {QStringLiteral("audio"), openAIRealtime::silenceBase64()}});
-    const double hardCap = stopHardCap(m_settings.translateStopWaitSeconds());
-    const double waitStart = m_clock.monotonicSeconds();
+    const double hardCap = stopHardCap(m_session.settings().translateStopWaitSeconds());
+    const double waitStart = m_session.clock().monotonicSeconds();
     double lastSilence = distantPast;
     int silenceChunks = 0;
     bool postStopDeltaSeen = false;
     // Ticks on the clock rather than a wait for an event: a lost connection does not end this
     // wait, the service's silence does.
     while (!m_session.isCompletionPending()) {
-        co_await m_clock.sleep(stopTick);
+        co_await m_session.clock().sleep(stopTick);
         if (!self) {
             co_return std::nullopt;
         }
-        const double now = m_clock.monotonicSeconds();
+        const double now = m_session.clock().monotonicSeconds();
         const double elapsed = now - waitStart;
         if (!reached(elapsed, silenceSeconds) && reached(now - lastSilence, silenceSpacing)) {
             m_session.send(silence);
@@ -289,7 +246,7 @@ QCoro::Task<std::optional<QString>> OpenAITranslateEngine::stopTranscription()
     const std::optional<QString> result = m_text.stopResult();
     platform::logLine(QStringLiteral("[Murmelink][translate-stop] T3 finalText.length=%1 totalStopElapsed=%2s")
                           .arg(graphemeCount(result.value_or(QString())))
-                          .arg(QString::asprintf("%.3f", m_clock.monotonicSeconds() - stopStart)));
+                          .arg(QString::asprintf("%.3f", m_session.clock().monotonicSeconds() - stopStart)));
     cleanup();
     platform::logLine(QStringLiteral("[Murmelink] OpenAI Translate engine stopped"));
     co_return result;
@@ -303,11 +260,6 @@ void OpenAITranslateEngine::cleanup()
     m_lastServerEventAt = distantPast;
     m_lastInputTranscriptEventAt = distantPast;
     m_lastOutputTranscriptDeltaAt = distantPast;
-}
-
-QCoro::Task<> OpenAITranslateEngine::restartCapture()
-{
-    co_await m_session.capture().restart();
 }
 
 }  // namespace quillorna

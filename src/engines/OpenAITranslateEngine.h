@@ -3,8 +3,6 @@
 #include "engines/CloudStreamingSession.h"
 #include "engines/OpenAIRealtimeProtocol.h"
 #include "engines/TranscriptText.h"
-#include "pipeline/STTEngineProtocol.h"
-#include "pipeline/ServiceEndpoints.h"
 
 #include <QObject>
 
@@ -15,22 +13,14 @@
 
 class QJsonObject;
 
-namespace platform {
-class Clock;
-class KeyStore;
-}  // namespace platform
-
 namespace quillorna {
-
-class AppSettings;
-class AudioCaptureService;
 
 // Live speech translation on OpenAI's Realtime translation service: one WebSocket per
 // dictation (with the user's OpenAI key, or through the relay without one), the microphone as
 // base64 24 kHz 16-bit mono PCM in JSON appends, the translated transcript as the live text.
 // The service never says when it has translated everything, so a stop keeps feeding it
 // silence and watches when it last spoke, within a bounded wait. Lives on the main thread.
-class OpenAITranslateEngine final : public QObject, public TranslateEngineProtocol
+class OpenAITranslateEngine final : public QObject, public CloudStreamingEngine<TranslateEngineProtocol>
 {
     Q_OBJECT
 
@@ -47,33 +37,22 @@ public:
     static std::unique_ptr<OpenAITranslateEngine> create();
 
     STTEngineType engineType() const override { return STTEngineType::openAIRealtime; }
-    bool isTranscribing() const override;
     QCoro::Task<> startTranscription(QLocale locale, TranscriptionResultHandler onResult) override;
     QCoro::Task<std::optional<QString>> stopTranscription() override;
-    void setSessionEndHandler(SessionEndHandler onSessionEnded) override;
 
     // The "session.update" message for the target language and the spoken-language hint.
     static QJsonObject sessionConfig(const QString& targetLanguage, const std::optional<QString>& hint);
     // The longest a stop waits: the setting, kept within 3 to 12 seconds.
     static double stopHardCap(double translateStopWaitSeconds);
 
-    // Builds the capture anew after the audio engine raised an exception.
-    QCoro::Task<> restartCapture();
-    bool isCapturing() const { return m_session.isCapturing(); }
-    bool hasConnection() const { return m_session.hasConnection(); }
-
 private:
     static constexpr double distantPast = -std::numeric_limits<double>::infinity();
 
     void connect(const QString& key);
     void sendSessionConfig();
-    void handleEvent(const QString& text);
+    void handleEvent(const QJsonObject& message, const QString& type);
     void cleanup();
 
-    AppSettings& m_settings;
-    platform::KeyStore& m_keys;
-    platform::Clock& m_clock;
-    ServiceEndpoints m_endpoints;
     TranscriptText m_text;
     // The output deltas since the last completed utterance, joined as they came.
     QString m_partialTranscript;
@@ -82,7 +61,6 @@ private:
     double m_lastServerEventAt = distantPast;
     double m_lastInputTranscriptEventAt = distantPast;
     double m_lastOutputTranscriptDeltaAt = distantPast;
-    CloudStreamingSession m_session;
 };
 
 }  // namespace quillorna

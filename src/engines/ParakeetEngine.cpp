@@ -17,22 +17,18 @@ namespace quillorna {
 ParakeetEngine::ParakeetEngine(AudioCaptureService& capture, AppSettings& settings, platform::ParakeetRuntime& runtime,
     platform::Clock& clock, QObject* parent)
     : QObject(parent)
-    , m_settings(settings)
-    , m_runtime(runtime)
-    , m_clock(clock)
-    , m_capture(capture, tag)
+    , OnDeviceEngineShell(capture, settings, runtime, clock, tag)
 {
 }
 
 ParakeetEngine::~ParakeetEngine()
 {
-    abandon();
+    abandonDictation();
 }
 
 std::unique_ptr<ParakeetEngine> ParakeetEngine::create()
 {
-    return std::make_unique<ParakeetEngine>(AudioCaptureService::shared(), AppSettings::shared(),
-        platform::ParakeetRuntime::shared(), platform::Clock::system());
+    return makeEngine<ParakeetEngine>();
 }
 
 platform::ParakeetTdtVersion ParakeetEngine::runtimeVersion(ParakeetModelVersion version)
@@ -47,42 +43,40 @@ std::optional<ParakeetModelVersion> ParakeetEngine::loadedVersion() const
 
 QCoro::Task<> ParakeetEngine::loadModel(std::optional<ParakeetModelVersion> requested)
 {
-    const ParakeetModelVersion version = requested.value_or(m_settings.selectedParakeetModel());
+    const ParakeetModelVersion version = requested.value_or(settings().selectedParakeetModel());
     if (m_loadedVersion != version) {
         m_asrManager.reset();
         m_loadedVersion.reset();
     }
-    if (m_isLoading || m_asrManager) {
+    if (isLoading() || m_asrManager) {
         co_return;
     }
     QPointer<ParakeetEngine> self(this);
-    m_isLoading = true;
-    const QString word = rawValue(version);
-    platform::logLine(
-        QStringLiteral("[Murmelink] Downloading Parakeet TDT ") + word + QStringLiteral(" model (if needed)..."));
-    std::shared_ptr<platform::ParakeetBatchRecognizer> recognizer;
-    try {
-        const QString folder = co_await m_runtime.downloadTdtModels(runtimeVersion(version), [](double fraction) {
-            const int percent = static_cast<int>(std::floor(std::clamp(fraction, 0.0, 1.0) * 100.0));
-            platform::logLine(QStringLiteral("[Murmelink] Parakeet download: %1%").arg(percent));
-        });
-        platform::logLine(QStringLiteral("[Murmelink] Loading Parakeet models..."));
-        const platform::ParakeetTdtModels models = co_await m_runtime.loadTdtModels(folder, runtimeVersion(version));
-        recognizer = m_runtime.makeBatchRecognizer();
-        co_await recognizer->initialize(models);
-    } catch (...) {
-        if (self) {
-            m_isLoading = false;
-        }
-        throw;
-    }
+    std::shared_ptr<platform::ParakeetBatchRecognizer> recognizer
+        = co_await load<platform::ParakeetBatchRecognizer>([this, version] { return makeRecognizer(version); });
     if (!self) {
         co_return;
     }
     m_asrManager = std::move(recognizer);
     m_loadedVersion = version;
-    platform::logLine(QStringLiteral("[Murmelink] Parakeet TDT ") + word + QStringLiteral(" ready"));
-    m_isLoading = false;
+    platform::logLine(QStringLiteral("[Murmelink] Parakeet TDT ") + rawValue(version) + QStringLiteral(" ready"));
+}
+
+QCoro::Task<std::shared_ptr<platform::ParakeetBatchRecognizer>> ParakeetEngine::makeRecognizer(
+    ParakeetModelVersion version)
+{
+    platform::ParakeetRuntime& parakeet = runtime();
+    platform::logLine(QStringLiteral("[Murmelink] Downloading Parakeet TDT ") + rawValue(version)
+        + QStringLiteral(" model (if needed)..."));
+    const QString folder = co_await parakeet.downloadTdtModels(runtimeVersion(version), [](double fraction) {
+        const int percent = static_cast<int>(std::floor(std::clamp(fraction, 0.0, 1.0) * 100.0));
+        platform::logLine(QStringLiteral("[Murmelink] Parakeet download: %1%").arg(percent));
+    });
+    platform::logLine(QStringLiteral("[Murmelink] Loading Parakeet models..."));
+    const platform::ParakeetTdtModels models = co_await parakeet.loadTdtModels(folder, runtimeVersion(version));
+    std::shared_ptr<platform::ParakeetBatchRecognizer> recognizer = parakeet.makeBatchRecognizer();
+    co_await recognizer->initialize(models);
+    co_return recognizer;
 }
 
 void ParakeetEngine::unloadModel()
@@ -91,11 +85,6 @@ void ParakeetEngine::unloadModel()
     m_asrManager.reset();
     m_loadedVersion.reset();
     platform::logLine(QStringLiteral("[Murmelink] Parakeet model unloaded"));
-}
-
-std::optional<QString> ParakeetEngine::transcriptionUnavailableReason() const
-{
-    return m_runtime.transcriptionUnavailableReason();
 }
 
 QCoro::Task<> ParakeetEngine::startTranscription(QLocale, TranscriptionResultHandler onResult)
@@ -116,7 +105,7 @@ QCoro::Task<> ParakeetEngine::startTranscription(QLocale, TranscriptionResultHan
     const std::shared_ptr<platform::ParakeetBatchRecognizer> recognizer = m_asrManager;
     // A model this build cannot run is refused before the microphone opens.
     OnDeviceCapture::refuseUnavailable(*recognizer);
-    if (m_dictation) {
+    if (currentDictation()) {
         co_await stopTranscription();
         if (!self) {
             co_return;
@@ -127,30 +116,12 @@ QCoro::Task<> ParakeetEngine::startTranscription(QLocale, TranscriptionResultHan
     auto dictation = std::make_shared<Dictation>();
     dictation->recognizer = recognizer;
     dictation->onResult = std::move(onResult);
-    m_dictation = dictation;
-    m_capture.beginDictation();
-    try {
-        co_await m_capture.startCapture();
-    } catch (...) {
-        if (self && m_dictation == dictation) {
-            abandon();
-        }
-        throw;
-    }
-    if (!self || m_dictation != dictation) {
+    if (!co_await startDictation(dictation)) {
         co_return;
     }
     platform::logLine(QStringLiteral("[Murmelink] Parakeet audio capture started"));
-    m_capture.runPreviewLoop(m_clock, dictation->loop,
+    capture().runPreviewLoop(clock(), dictation->loop,
         [dictation](std::vector<float> samples) { return preview(dictation, std::move(samples)); });
-}
-
-void ParakeetEngine::abandon()
-{
-    // Nothing of a dictation that could not start, or of a gone engine, stays running.
-    if (const auto dictation = std::exchange(m_dictation, nullptr)) {
-        m_capture.abandon(*dictation);
-    }
 }
 
 QCoro::Task<> ParakeetEngine::preview(std::shared_ptr<Dictation> dictation, std::vector<float> samples)
@@ -172,8 +143,8 @@ QCoro::Task<> ParakeetEngine::preview(std::shared_ptr<Dictation> dictation, std:
 
 QCoro::Task<std::optional<QString>> ParakeetEngine::stopTranscription()
 {
-    const std::shared_ptr<Dictation> dictation = std::exchange(m_dictation, nullptr);
-    const std::vector<float> samples = m_capture.tearDown();
+    const std::shared_ptr<Dictation> dictation = takeDictation();
+    const std::vector<float> samples = capture().tearDown();
     if (!dictation) {
         co_return std::nullopt;
     }

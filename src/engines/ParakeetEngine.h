@@ -1,8 +1,7 @@
 #pragma once
 
-#include "engines/OnDeviceCapture.h"
 #include "engines/OnDeviceEngineError.h"
-#include "pipeline/STTEngineProtocol.h"
+#include "engines/OnDeviceEngineShell.h"
 #include "platform/ParakeetRuntime.h"
 
 #include <QObject>
@@ -10,14 +9,7 @@
 #include <memory>
 #include <optional>
 
-namespace platform {
-class Clock;
-}
-
 namespace quillorna {
-
-class AppSettings;
-class AudioCaptureService;
 
 struct ParakeetErrorTexts {
     static QString modelNotLoaded() { return QStringLiteral("Parakeet model not loaded."); }
@@ -25,11 +17,15 @@ struct ParakeetErrorTexts {
 };
 using ParakeetError = OnDeviceEngineError<ParakeetErrorTexts>;
 
+using ParakeetDictation = OnDeviceDictation<platform::ParakeetBatchRecognizer>;
+
 // On-device batch recognition with the Parakeet TDT model of the chosen version: every 2 s
 // while the user speaks the whole dictation so far is transcribed again and passed on as
 // the live text; the stop transcribes it once more for the final text. The model takes no
 // language. Lives on the main thread.
-class ParakeetEngine final : public QObject, public LocalModelEngineProtocol
+class ParakeetEngine final
+    : public QObject,
+      public OnDeviceEngineShell<LocalModelEngineProtocol, platform::ParakeetRuntime, ParakeetDictation>
 {
     Q_OBJECT
 
@@ -44,8 +40,6 @@ public:
     static std::unique_ptr<ParakeetEngine> create();
 
     STTEngineType engineType() const override { return STTEngineType::parakeet; }
-    std::optional<QString> transcriptionUnavailableReason() const override;
-    bool isTranscribing() const override { return m_capture.isTranscribing(); }
     QCoro::Task<> startTranscription(QLocale locale, TranscriptionResultHandler onResult) override;
     QCoro::Task<std::optional<QString>> stopTranscription() override;
 
@@ -56,9 +50,7 @@ public:
     QCoro::Task<> loadModel(std::optional<ParakeetModelVersion> version);
     void unloadModel() override;
 
-    bool isLoading() const { return m_isLoading; }
     std::optional<ParakeetModelVersion> loadedVersion() const;
-    QCoro::Task<> restartCapture() { return m_capture.restartCapture(); }
 
     // The model folders on disk; they need no engine.
     static platform::ParakeetTdtVersion runtimeVersion(ParakeetModelVersion version);
@@ -74,18 +66,13 @@ public:
         ParakeetModelVersion version, platform::ParakeetRuntime& runtime = platform::ParakeetRuntime::shared());
 
 private:
-    using Dictation = OnDeviceDictation<platform::ParakeetBatchRecognizer>;
+    using Dictation = ParakeetDictation;
     static QCoro::Task<> preview(std::shared_ptr<Dictation> dictation, std::vector<float> samples);
-    void abandon();
+    // Downloads the version's model when needed, loads it and makes a recognizer of it.
+    QCoro::Task<std::shared_ptr<platform::ParakeetBatchRecognizer>> makeRecognizer(ParakeetModelVersion version);
 
-    AppSettings& m_settings;
-    platform::ParakeetRuntime& m_runtime;
-    platform::Clock& m_clock;
-    OnDeviceCapture m_capture;
-    bool m_isLoading = false;
     std::shared_ptr<platform::ParakeetBatchRecognizer> m_asrManager;
     std::optional<ParakeetModelVersion> m_loadedVersion;
-    std::shared_ptr<Dictation> m_dictation;
 };
 
 }  // namespace quillorna

@@ -15,7 +15,7 @@
 
 namespace quillorna {
 
-struct ParakeetRealtimeEngine::Dictation : OnDeviceDictation<platform::ParakeetStreamingRecognizer> {
+struct ParakeetRealtimeDictation : OnDeviceDictation<platform::ParakeetStreamingRecognizer> {
     std::uint64_t number = 0;
 };
 
@@ -30,10 +30,7 @@ struct ParakeetRealtimeEngine::PartialRoute {
 ParakeetRealtimeEngine::ParakeetRealtimeEngine(AudioCaptureService& capture, AppSettings& settings,
     platform::ParakeetRuntime& runtime, platform::Clock& clock, QObject* parent)
     : QObject(parent)
-    , m_settings(settings)
-    , m_runtime(runtime)
-    , m_clock(clock)
-    , m_capture(capture, tag)
+    , OnDeviceEngineShell(capture, settings, runtime, clock, tag)
     , m_partialRoute(std::make_shared<PartialRoute>())
 {
 }
@@ -45,8 +42,7 @@ ParakeetRealtimeEngine::~ParakeetRealtimeEngine()
 
 std::unique_ptr<ParakeetRealtimeEngine> ParakeetRealtimeEngine::create()
 {
-    return std::make_unique<ParakeetRealtimeEngine>(AudioCaptureService::shared(), AppSettings::shared(),
-        platform::ParakeetRuntime::shared(), platform::Clock::system());
+    return makeEngine<ParakeetRealtimeEngine>();
 }
 
 int ParakeetRealtimeEngine::chunkSamples(ParakeetRealtimeChunkSize chunkSize)
@@ -67,35 +63,17 @@ std::optional<ParakeetRealtimeChunkSize> ParakeetRealtimeEngine::loadedChunkSize
 
 QCoro::Task<> ParakeetRealtimeEngine::loadModel(std::optional<ParakeetRealtimeChunkSize> requested)
 {
-    const ParakeetRealtimeChunkSize chunkSize = requested.value_or(m_settings.selectedParakeetRealtimeChunkSize());
+    const ParakeetRealtimeChunkSize chunkSize = requested.value_or(settings().selectedParakeetRealtimeChunkSize());
     if (m_loadedChunkSize != chunkSize) {
         m_streamingManager.reset();
         m_loadedChunkSize.reset();
     }
-    if (m_streamingManager || m_isLoading) {
+    if (m_streamingManager || isLoading()) {
         co_return;
     }
     QPointer<ParakeetRealtimeEngine> self(this);
-    m_isLoading = true;
-    const QString word = rawValue(chunkSize);
-    const platform::ParakeetStreamingChunk chunk = runtimeChunk(chunkSize);
-    const QString folder = m_runtime.streamingModelFolder(chunk);
-    std::shared_ptr<platform::ParakeetStreamingRecognizer> recognizer;
-    try {
-        if (!platform::ParakeetRuntime::hasComponents(
-                folder, platform::ParakeetRuntime::streamingPresenceComponents())) {
-            platform::logLine(QStringLiteral("[Murmelink] Downloading Parakeet Live ") + word
-                + QStringLiteral(" model (if needed)..."));
-            co_await m_runtime.downloadStreamingModels(chunk);
-        }
-        recognizer = m_runtime.makeStreamingRecognizer({chunk, endOfUtteranceDebounceMs, false});
-        co_await recognizer->loadModels(folder);
-    } catch (...) {
-        if (self) {
-            m_isLoading = false;
-        }
-        throw;
-    }
+    std::shared_ptr<platform::ParakeetStreamingRecognizer> recognizer
+        = co_await load<platform::ParakeetStreamingRecognizer>([this, chunkSize] { return makeRecognizer(chunkSize); });
     if (!self) {
         co_return;
     }
@@ -110,8 +88,24 @@ QCoro::Task<> ParakeetRealtimeEngine::loadModel(std::optional<ParakeetRealtimeCh
     });
     m_streamingManager = std::move(recognizer);
     m_loadedChunkSize = chunkSize;
-    platform::logLine(QStringLiteral("[Murmelink] Parakeet Live ") + word + QStringLiteral(" ready"));
-    m_isLoading = false;
+    platform::logLine(QStringLiteral("[Murmelink] Parakeet Live ") + rawValue(chunkSize) + QStringLiteral(" ready"));
+}
+
+QCoro::Task<std::shared_ptr<platform::ParakeetStreamingRecognizer>> ParakeetRealtimeEngine::makeRecognizer(
+    ParakeetRealtimeChunkSize chunkSize)
+{
+    platform::ParakeetRuntime& parakeet = runtime();
+    const platform::ParakeetStreamingChunk chunk = runtimeChunk(chunkSize);
+    const QString folder = parakeet.streamingModelFolder(chunk);
+    if (!platform::ParakeetRuntime::hasComponents(folder, platform::ParakeetRuntime::streamingPresenceComponents())) {
+        platform::logLine(QStringLiteral("[Murmelink] Downloading Parakeet Live ") + rawValue(chunkSize)
+            + QStringLiteral(" model (if needed)..."));
+        co_await parakeet.downloadStreamingModels(chunk);
+    }
+    std::shared_ptr<platform::ParakeetStreamingRecognizer> recognizer
+        = parakeet.makeStreamingRecognizer({chunk, endOfUtteranceDebounceMs, false});
+    co_await recognizer->loadModels(folder);
+    co_return recognizer;
 }
 
 void ParakeetRealtimeEngine::unloadModel()
@@ -120,11 +114,6 @@ void ParakeetRealtimeEngine::unloadModel()
     m_streamingManager.reset();
     m_loadedChunkSize.reset();
     platform::logLine(QStringLiteral("[Murmelink] Parakeet Live model unloaded"));
-}
-
-std::optional<QString> ParakeetRealtimeEngine::transcriptionUnavailableReason() const
-{
-    return m_runtime.transcriptionUnavailableReason();
 }
 
 QCoro::Task<> ParakeetRealtimeEngine::startTranscription(QLocale, TranscriptionResultHandler onResult)
@@ -145,7 +134,7 @@ QCoro::Task<> ParakeetRealtimeEngine::startTranscription(QLocale, TranscriptionR
     const int chunk = chunkSamples(m_loadedChunkSize.value_or(ParakeetRealtimeChunkSize::ms160));
     // A model this build cannot run is refused before the microphone opens.
     OnDeviceCapture::refuseUnavailable(*recognizer);
-    if (m_dictation) {
+    if (currentDictation()) {
         co_await stopTranscription();
         if (!self) {
             co_return;
@@ -163,17 +152,7 @@ QCoro::Task<> ParakeetRealtimeEngine::startTranscription(QLocale, TranscriptionR
     dictation->number = m_partialRoute->currentNumber + 1;
     m_partialRoute->current = dictation;
     m_partialRoute->currentNumber = dictation->number;
-    m_dictation = dictation;
-    m_capture.beginDictation();
-    try {
-        co_await m_capture.startCapture();
-    } catch (...) {
-        if (self && m_dictation == dictation) {
-            abandon();
-        }
-        throw;
-    }
-    if (!self || m_dictation != dictation) {
+    if (!co_await startDictation(dictation)) {
         co_return;
     }
     platform::logLine(QStringLiteral("[Murmelink] Parakeet Live audio capture started"));
@@ -182,10 +161,7 @@ QCoro::Task<> ParakeetRealtimeEngine::startTranscription(QLocale, TranscriptionR
 
 void ParakeetRealtimeEngine::abandon()
 {
-    // Nothing of a dictation that could not start, or of a gone engine, stays running.
-    if (const auto dictation = std::exchange(m_dictation, nullptr)) {
-        m_capture.abandon(*dictation);
-    }
+    abandonDictation();
     m_feedLoop.reset();
 }
 
@@ -195,14 +171,14 @@ QCoro::Task<> ParakeetRealtimeEngine::feedLoop(std::shared_ptr<Dictation> dictat
     const auto chunkSize = static_cast<std::size_t>(chunk);
     while (!dictation->loop.isCancelled()) {
         try {
-            co_await platform::sleepUnlessCancelled(m_clock, feedInterval, dictation->loop);
+            co_await platform::sleepUnlessCancelled(clock(), feedInterval, dictation->loop);
         } catch (const platform::CancelledError&) {
             co_return;
         }
         if (!self) {
             co_return;
         }
-        SampleBuffer& buffer = m_capture.samples();
+        SampleBuffer& buffer = capture().samples();
         std::vector<float> samples = buffer.takeAll();
         std::size_t fed = 0;
         // Whole chunks only; a stop that begins meanwhile takes over everything not fed.
@@ -224,10 +200,10 @@ QCoro::Task<> ParakeetRealtimeEngine::feedLoop(std::shared_ptr<Dictation> dictat
 QCoro::Task<std::optional<QString>> ParakeetRealtimeEngine::stopTranscription()
 {
     QPointer<ParakeetRealtimeEngine> self(this);
-    const std::shared_ptr<Dictation> dictation = std::exchange(m_dictation, nullptr);
-    m_capture.endCapture();
+    const std::shared_ptr<Dictation> dictation = takeDictation();
+    capture().endCapture();
     if (!dictation) {
-        m_capture.samples().clear();
+        capture().samples().clear();
         co_return std::nullopt;
     }
     dictation->endRunning();
@@ -240,7 +216,7 @@ QCoro::Task<std::optional<QString>> ParakeetRealtimeEngine::stopTranscription()
             co_return std::nullopt;
         }
     }
-    const std::vector<float> samples = m_capture.samples().takeAll();
+    const std::vector<float> samples = capture().samples().takeAll();
     const std::shared_ptr<platform::ParakeetStreamingRecognizer> recognizer = dictation->recognizer;
     if (!samples.empty()) {
         try {

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "engines/OnDeviceCapture.h"
 #include "engines/OnDeviceEngineError.h"
-#include "pipeline/STTEngineProtocol.h"
+#include "engines/OnDeviceEngineShell.h"
 #include "platform/ParakeetRuntime.h"
 
 #include <QObject>
@@ -11,14 +10,7 @@
 #include <memory>
 #include <optional>
 
-namespace platform {
-class Clock;
-}
-
 namespace quillorna {
-
-class AppSettings;
-class AudioCaptureService;
 
 struct ParakeetRealtimeErrorTexts {
     static QString modelNotLoaded() { return QStringLiteral("Parakeet Live model is not loaded."); }
@@ -29,11 +21,16 @@ struct ParakeetRealtimeErrorTexts {
 };
 using ParakeetRealtimeError = OnDeviceEngineError<ParakeetRealtimeErrorTexts>;
 
+// One Parakeet Live dictation, numbered for the partial transcripts of the runtime.
+struct ParakeetRealtimeDictation;
+
 // On-device streaming recognition of English with an end-of-utterance model: every 150 ms
 // the samples gathered so far are fed to the runtime in whole chunks; its partial
 // transcripts are passed on as they form, and the stop feeds what is left, finishes the
 // stream and returns its text. Lives on the main thread.
-class ParakeetRealtimeEngine final : public QObject, public LocalModelEngineProtocol
+class ParakeetRealtimeEngine final
+    : public QObject,
+      public OnDeviceEngineShell<LocalModelEngineProtocol, platform::ParakeetRuntime, ParakeetRealtimeDictation>
 {
     Q_OBJECT
 
@@ -50,8 +47,6 @@ public:
     static std::unique_ptr<ParakeetRealtimeEngine> create();
 
     STTEngineType engineType() const override { return STTEngineType::parakeetRealtime; }
-    std::optional<QString> transcriptionUnavailableReason() const override;
-    bool isTranscribing() const override { return m_capture.isTranscribing(); }
     QCoro::Task<> startTranscription(QLocale locale, TranscriptionResultHandler onResult) override;
     QCoro::Task<std::optional<QString>> stopTranscription() override;
 
@@ -62,9 +57,7 @@ public:
     QCoro::Task<> loadModel(std::optional<ParakeetRealtimeChunkSize> chunkSize);
     void unloadModel() override;
 
-    bool isLoading() const { return m_isLoading; }
     std::optional<ParakeetRealtimeChunkSize> loadedChunkSize() const;
-    QCoro::Task<> restartCapture() { return m_capture.restartCapture(); }
 
     // Samples fed per chunk: 2560 (160 ms) or 10080 (630 ms, the runtime's window for its
     // 320 ms mode).
@@ -83,19 +76,16 @@ public:
         ParakeetRealtimeChunkSize chunkSize, platform::ParakeetRuntime& runtime = platform::ParakeetRuntime::shared());
 
 private:
-    struct Dictation;
+    using Dictation = ParakeetRealtimeDictation;
     struct PartialRoute;
     QCoro::Task<> feedLoop(std::shared_ptr<Dictation> dictation, int chunk);
     void abandon();
+    // Downloads the chunk size's model when needed and makes a recognizer that loaded it.
+    QCoro::Task<std::shared_ptr<platform::ParakeetStreamingRecognizer>> makeRecognizer(
+        ParakeetRealtimeChunkSize chunkSize);
 
-    AppSettings& m_settings;
-    platform::ParakeetRuntime& m_runtime;
-    platform::Clock& m_clock;
-    OnDeviceCapture m_capture;
-    bool m_isLoading = false;
     std::shared_ptr<platform::ParakeetStreamingRecognizer> m_streamingManager;
     std::optional<ParakeetRealtimeChunkSize> m_loadedChunkSize;
-    std::shared_ptr<Dictation> m_dictation;
     std::optional<QCoro::Task<>> m_feedLoop;
     std::shared_ptr<PartialRoute> m_partialRoute;
 };

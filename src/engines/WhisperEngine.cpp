@@ -38,7 +38,7 @@ bool isSpeech(const QString& trimmed)
 
 // One dictation: the recognizer it found or loaded at its start serves its previews and its
 // stop, whatever happens to the engine's model meanwhile; its results go to its own callback.
-struct WhisperEngine::Dictation : OnDeviceDictation<platform::WhisperRecognizer> {
+struct WhisperDictation : OnDeviceDictation<platform::WhisperRecognizer> {
     std::optional<QString> language;
     bool translatePreviews = false;
 };
@@ -46,22 +46,18 @@ struct WhisperEngine::Dictation : OnDeviceDictation<platform::WhisperRecognizer>
 WhisperEngine::WhisperEngine(AudioCaptureService& capture, AppSettings& settings, platform::WhisperRuntime& runtime,
     platform::Clock& clock, QObject* parent)
     : QObject(parent)
-    , m_settings(settings)
-    , m_runtime(runtime)
-    , m_clock(clock)
-    , m_capture(capture, tag)
+    , OnDeviceEngineShell(capture, settings, runtime, clock, tag)
 {
 }
 
 WhisperEngine::~WhisperEngine()
 {
-    abandon();
+    abandonDictation();
 }
 
 std::unique_ptr<WhisperEngine> WhisperEngine::create()
 {
-    return std::make_unique<WhisperEngine>(AudioCaptureService::shared(), AppSettings::shared(),
-        platform::WhisperRuntime::shared(), platform::Clock::system());
+    return makeEngine<WhisperEngine>();
 }
 
 std::optional<QString> WhisperEngine::loadedModelName() const
@@ -71,29 +67,23 @@ std::optional<QString> WhisperEngine::loadedModelName() const
 
 QCoro::Task<> WhisperEngine::loadModel(QString size)
 {
-    if (m_isLoading || (m_whisperPipeline && m_loadedModelName == size)) {
+    if (isLoading() || (m_whisperPipeline && m_loadedModelName == size)) {
         co_return;
     }
     QPointer<WhisperEngine> self(this);
-    m_isLoading = true;
     const QString modelName = QStringLiteral("openai_whisper-") + size;
-    platform::logLine(QStringLiteral("[Murmelink] Loading Whisper model: ") + modelName + QStringLiteral("..."));
-    std::shared_ptr<platform::WhisperRecognizer> recognizer;
-    try {
-        recognizer = co_await m_runtime.makeRecognizer(modelName, {.downloadAllowed = true, .verbose = false});
-    } catch (...) {
-        if (self) {
-            m_isLoading = false;
-        }
-        throw;
-    }
+    std::shared_ptr<platform::WhisperRecognizer> recognizer
+        = co_await load<platform::WhisperRecognizer>([this, &modelName] {
+              platform::logLine(
+                  QStringLiteral("[Murmelink] Loading Whisper model: ") + modelName + QStringLiteral("..."));
+              return runtime().makeRecognizer(modelName, {.downloadAllowed = true, .verbose = false});
+          });
     if (!self) {
         co_return;
     }
     m_whisperPipeline = std::move(recognizer);
     m_loadedModelName = size;
     platform::logLine(QStringLiteral("[Murmelink] Whisper model ready: ") + size);
-    m_isLoading = false;
 }
 
 void WhisperEngine::unloadModel()
@@ -104,17 +94,12 @@ void WhisperEngine::unloadModel()
     platform::logLine(QStringLiteral("[Murmelink] Whisper model unloaded"));
 }
 
-std::optional<QString> WhisperEngine::transcriptionUnavailableReason() const
-{
-    return m_runtime.transcriptionUnavailableReason();
-}
-
 QCoro::Task<> WhisperEngine::startTranscription(QLocale, TranscriptionResultHandler onResult)
 {
     QPointer<WhisperEngine> self(this);
     // A runtime that cannot transcribe is refused before any model is loaded or downloaded.
     OnDeviceCapture::refuseUnavailable(*this);
-    if (m_dictation) {
+    if (currentDictation()) {
         co_await stopTranscription();
         if (!self) {
             co_return;
@@ -122,7 +107,7 @@ QCoro::Task<> WhisperEngine::startTranscription(QLocale, TranscriptionResultHand
     }
     const std::optional<QString> language = languageCodeFromHint(inputLanguageHint);
     if (!m_whisperPipeline) {
-        co_await loadModel(rawValue(m_settings.selectedWhisperModel()));
+        co_await loadModel(rawValue(settings().selectedWhisperModel()));
         if (!self) {
             co_return;
         }
@@ -139,32 +124,14 @@ QCoro::Task<> WhisperEngine::startTranscription(QLocale, TranscriptionResultHand
     dictation->onResult = std::move(onResult);
     dictation->language = language;
     dictation->translatePreviews = useTranslateTask;
-    m_dictation = dictation;
-    m_capture.beginDictation();
-    try {
-        co_await m_capture.startCapture();
-    } catch (...) {
-        if (self && m_dictation == dictation) {
-            abandon();
-        }
-        throw;
-    }
-    if (!self || m_dictation != dictation) {
+    if (!co_await startDictation(dictation)) {
         co_return;
     }
     platform::logLine(QStringLiteral("[Murmelink] Whisper capture started (task: ")
         + (dictation->translatePreviews ? QStringLiteral("translate") : QStringLiteral("transcribe"))
         + QStringLiteral(")"));
-    m_capture.runPreviewLoop(m_clock, dictation->loop,
+    capture().runPreviewLoop(clock(), dictation->loop,
         [dictation](std::vector<float> samples) { return preview(dictation, std::move(samples)); });
-}
-
-void WhisperEngine::abandon()
-{
-    // Nothing of a dictation that could not start, or of a gone engine, stays running.
-    if (const auto dictation = std::exchange(m_dictation, nullptr)) {
-        m_capture.abandon(*dictation);
-    }
 }
 
 QCoro::Task<> WhisperEngine::preview(std::shared_ptr<Dictation> dictation, std::vector<float> samples)
@@ -195,8 +162,8 @@ QCoro::Task<> WhisperEngine::preview(std::shared_ptr<Dictation> dictation, std::
 
 QCoro::Task<std::optional<QString>> WhisperEngine::stopTranscription()
 {
-    const std::shared_ptr<Dictation> dictation = std::exchange(m_dictation, nullptr);
-    const std::vector<float> samples = m_capture.tearDown();
+    const std::shared_ptr<Dictation> dictation = takeDictation();
+    const std::vector<float> samples = capture().tearDown();
     if (!dictation) {
         co_return std::nullopt;
     }
@@ -211,8 +178,9 @@ QCoro::Task<std::optional<QString>> WhisperEngine::stopTranscription()
 
     platform::logLine(
         QStringLiteral("[Murmelink][whisper] final transcribe starting (samples=%1)").arg(samples.size()));
-    const double startedAt = m_clock.monotonicSeconds();
-    platform::Clock& clock = m_clock;
+    // Held here: the engine may be gone when the final pass ends.
+    platform::Clock& engineClock = clock();
+    const double startedAt = engineClock.monotonicSeconds();
     // The final pass reads the task again: it may differ from the previews'.
     const auto options = decodingOptions(useTranslateTask, dictation->language);
     std::optional<QString> text;
@@ -221,7 +189,7 @@ QCoro::Task<std::optional<QString>> WhisperEngine::stopTranscription()
     } catch (...) {
     }
     platform::logLine(QStringLiteral("[Murmelink][whisper] final transcribe completed (+%1s)")
-                          .arg(clock.monotonicSeconds() - startedAt, 0, 'f', 2));
+                          .arg(engineClock.monotonicSeconds() - startedAt, 0, 'f', 2));
     if (!text) {
         co_return finish(std::nullopt);
     }

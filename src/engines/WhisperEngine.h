@@ -1,24 +1,15 @@
 #pragma once
 
-#include "engines/OnDeviceCapture.h"
 #include "engines/OnDeviceEngineError.h"
-#include "pipeline/STTEngineProtocol.h"
+#include "engines/OnDeviceEngineShell.h"
+#include "platform/WhisperRuntime.h"
 
 #include <QObject>
 
 #include <memory>
 #include <optional>
 
-namespace platform {
-class Clock;
-class WhisperRecognizer;
-class WhisperRuntime;
-}  // namespace platform
-
 namespace quillorna {
-
-class AppSettings;
-class AudioCaptureService;
 
 struct WhisperErrorTexts {
     static QString modelNotLoaded() { return QStringLiteral("Whisper model not loaded."); }
@@ -26,11 +17,16 @@ struct WhisperErrorTexts {
 };
 using WhisperError = OnDeviceEngineError<WhisperErrorTexts>;
 
+// One Whisper dictation, with the language and the task of its previews.
+struct WhisperDictation;
+
 // On-device recognition with a Whisper model of the chosen size: every 2 s while the user
 // speaks the whole dictation so far is transcribed again and passed on as the live text;
 // the stop transcribes it once more for the final text. Can decode with the translate task,
 // which writes speech of another language as English. Lives on the main thread.
-class WhisperEngine final : public QObject, public WhisperEngineProtocol
+class WhisperEngine final
+    : public QObject,
+      public OnDeviceEngineShell<WhisperEngineProtocol, platform::WhisperRuntime, WhisperDictation>
 {
     Q_OBJECT
 
@@ -45,8 +41,6 @@ public:
     static std::unique_ptr<WhisperEngine> create();
 
     STTEngineType engineType() const override { return STTEngineType::whisper; }
-    std::optional<QString> transcriptionUnavailableReason() const override;
-    bool isTranscribing() const override { return m_capture.isTranscribing(); }
     QCoro::Task<> startTranscription(QLocale locale, TranscriptionResultHandler onResult) override;
     QCoro::Task<std::optional<QString>> stopTranscription() override;
 
@@ -54,25 +48,15 @@ public:
     QCoro::Task<> loadModel(QString size) override;
     void unloadModel() override;
 
-    bool isLoading() const { return m_isLoading; }
     // The size name of the model held, or none.
     std::optional<QString> loadedModelName() const;
-    QCoro::Task<> restartCapture() { return m_capture.restartCapture(); }
-    const OnDeviceCapture& capture() const { return m_capture; }
 
 private:
-    struct Dictation;
+    using Dictation = WhisperDictation;
     static QCoro::Task<> preview(std::shared_ptr<Dictation> dictation, std::vector<float> samples);
-    void abandon();
 
-    AppSettings& m_settings;
-    platform::WhisperRuntime& m_runtime;
-    platform::Clock& m_clock;
-    OnDeviceCapture m_capture;
-    bool m_isLoading = false;
     std::shared_ptr<platform::WhisperRecognizer> m_whisperPipeline;
     std::optional<QString> m_loadedModelName;
-    std::shared_ptr<Dictation> m_dictation;
 };
 
 }  // namespace quillorna
