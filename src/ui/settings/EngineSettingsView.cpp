@@ -15,7 +15,6 @@
 #include "ui/settings/SettingsStyle.h"
 #include "ui/settings/StandardColors.h"
 #include "ui/settings/Symbols.h"
-#include "ui/settings/WheelGuard.h"
 #include "ui/settings/WhisperDownloads.h"
 
 #include <QButtonGroup>
@@ -36,29 +35,23 @@ namespace quillorna {
 using namespace engineLabels;
 
 EngineSettingsView::EngineSettingsView(AppSettings& settings, Services services, QWidget* parent)
-    : QScrollArea(parent)
+    : QWidget(parent)
     , m_settings(settings)
     , m_model(settings, services.listDevices, services.openAIKey)
     , m_models(services.models)
     , m_whisperDownloads(WhisperDownloads::of(services.models))
     , m_parakeetDownloads(services.parakeet)
 {
-    setWidgetResizable(true);
-    guardWheel(this);
-    setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    auto* content = new QWidget(this);
-    auto* layout = new QVBoxLayout(content);
+    auto* layout = new QVBoxLayout(this);
+    // Its cards line up with those of the page that holds it.
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(16);
-    // Handed over empty: the scroll area measures what it is given, and the page is measured
-    // anyway once it is laid out for showing.
-    setWidget(content);
     layout->addWidget(buildMicrophone());
     layout->addWidget(buildBanner());
     layout->addWidget(buildDefaultEngine());
     // The rest is below the first screen: built after the page is shown, into a container
     // that stays hidden (and is not laid out) until it is whole.
-    m_lowerSections = belowFirstScreenColumn(content);
+    m_lowerSections = belowFirstScreenColumn(this);
     layout->addWidget(m_lowerSections);
     layout->addStretch(1);
     m_deepgramKey = services.deepgramKey;
@@ -89,7 +82,7 @@ EngineSettingsView::~EngineSettingsView() = default;
 
 void EngineSettingsView::showEvent(QShowEvent* event)
 {
-    QScrollArea::showEvent(event);
+    QWidget::showEvent(event);
     fillDevices();
     refresh();
     if (!m_lowerSectionsStarted) {

@@ -6,7 +6,7 @@
 
 #include "platform/Published.h"
 
-#include <QScrollArea>
+#include <QWidget>
 
 #include <map>
 #include <optional>
@@ -35,7 +35,10 @@ class WhisperDownloads;
 // sections below it are built once the page is first shown, a few in each turn of the event
 // loop, and appear together with what the disk says of the on-device models. Their
 // accessors are for after lowerSectionsShown().
-class EngineSettingsView : public QScrollArea
+//
+// The page does not scroll by itself: the page that holds it scrolls it, with its own
+// sections, under one scroll bar.
+class EngineSettingsView : public QWidget
 {
     Q_OBJECT
 
@@ -67,6 +70,9 @@ public:
     QLabel* openAIKeyLineLabel() const { return m_openAIKeyLine; }
     CloudKeyBlock* deepgramKeyBlock() const { return m_deepgramBlock; }
     CloudKeyBlock* scribeKeyBlock() const { return m_scribeBlock; }
+    // What the download section of an on-device engine says when this build cannot use its
+    // models; none when it can.
+    QLabel* downloadsNote(STTEngineType engine) const;
     QComboBox* whisperPicker() const { return m_whisperModel; }
     const DownloadRow& whisperRow(WhisperModelSize size) const;
     QComboBox* parakeetPicker() const { return m_parakeetModel; }
@@ -95,7 +101,8 @@ private:
     QWidget* buildLiveDownloads();
     QWidget* modelSection(const QString& title, STTEngineType engine, const QString& pickerTitle, QComboBox* picker,
         QLabel*& description, const QString& note);
-    QWidget* downloadSection(const QString& title, const QList<ModelDownloadRow*>& rows, const QString& note);
+    QWidget* downloadSection(
+        const QString& title, STTEngineType engine, const QList<ModelDownloadRow*>& rows, const QString& note);
     // Shows the on-device sections from memory at once and looks at the folders anew.
     void refreshOnDevice();
     void lookAtFolders();
@@ -136,6 +143,7 @@ private:
     ParakeetDownloads& m_parakeetDownloads;
     QComboBox* m_whisperModel = nullptr;
     QLabel* m_whisperDescription = nullptr;
+    QList<std::pair<STTEngineType, QLabel*>> m_downloadsNotes;
     std::vector<std::pair<WhisperModelSize, ModelDownloadRow*>> m_whisperRows;
     QComboBox* m_parakeetModel = nullptr;
     QLabel* m_parakeetDescription = nullptr;

@@ -10,6 +10,7 @@
 #include "ui/settings/ModelPicker.h"
 #include "ui/settings/ParakeetDownloads.h"
 #include "ui/settings/SettingsCard.h"
+#include "ui/settings/SettingsStyle.h"
 #include "ui/settings/StandardColors.h"
 #include "ui/settings/Symbols.h"
 #include "ui/settings/WhisperDownloads.h"
@@ -124,12 +125,19 @@ QWidget* EngineSettingsView::modelSection(const QString& title, STTEngineType en
 }
 
 QWidget* EngineSettingsView::downloadSection(
-    const QString& title, const QList<ModelDownloadRow*>& rows, const QString& note)
+    const QString& title, STTEngineType engine, const QList<ModelDownloadRow*>& rows, const QString& note)
 {
     auto* card = new SettingsCard(nullptr, this);
     QVBoxLayout* layout = card->contentLayout();
     layout->setSpacing(4);
     layout->addWidget(sectionTitle(title, card));
+    // Said before the rows: a download of up to a few gigabytes gains nothing here.
+    if (const std::optional<QString> unusable = EngineSettingsModel::downloadsNote(engine)) {
+        QLabel* warning = caption(*unusable, card);
+        setTextColor(warning, standardColors::orange());
+        m_downloadsNotes.append({engine, warning});
+        layout->addWidget(warning);
+    }
     for (ModelDownloadRow* row : rows) {
         row->setParent(card);
         layout->addWidget(row);
@@ -153,7 +161,8 @@ QWidget* EngineSettingsView::buildWhisperModel()
 QWidget* EngineSettingsView::buildWhisperDownloads()
 {
     m_whisperRows = downloadRows<WhisperModelSize>(m_whisperDownloads, this);
-    return downloadSection(QStringLiteral("Model Downloads"), widgets(m_whisperRows), QString());
+    return downloadSection(
+        QStringLiteral("Model Downloads"), STTEngineType::whisper, widgets(m_whisperRows), QString());
 }
 
 QWidget* EngineSettingsView::buildParakeetModel()
@@ -168,7 +177,7 @@ QWidget* EngineSettingsView::buildParakeetModel()
 QWidget* EngineSettingsView::buildParakeetDownloads()
 {
     m_parakeetRows = downloadRows<ParakeetModelVersion>(m_parakeetDownloads, this);
-    return downloadSection(QStringLiteral("Parakeet Download"), widgets(m_parakeetRows),
+    return downloadSection(QStringLiteral("Parakeet Download"), STTEngineType::parakeet, widgets(m_parakeetRows),
         QStringLiteral("Parakeet transcribes in the spoken language. Use a profile with a different output language "
                        "to enable translation via DeepL or AI post-processing."));
 }
@@ -186,9 +195,20 @@ QWidget* EngineSettingsView::buildLiveModel()
 QWidget* EngineSettingsView::buildLiveDownloads()
 {
     m_liveRows = downloadRows<ParakeetRealtimeChunkSize>(m_parakeetDownloads, this);
-    return downloadSection(QStringLiteral("Parakeet Live Download"), widgets(m_liveRows),
+    return downloadSection(QStringLiteral("Parakeet Live Download"), STTEngineType::parakeetRealtime,
+        widgets(m_liveRows),
         QStringLiteral("English-only. ~240MB local model. Smaller and faster than Parakeet TDT v3. For multilingual "
                        "dictation, use Parakeet TDT v3 or Whisper."));
+}
+
+QLabel* EngineSettingsView::downloadsNote(STTEngineType engine) const
+{
+    for (const auto& [noteEngine, label] : m_downloadsNotes) {
+        if (noteEngine == engine) {
+            return label;
+        }
+    }
+    return nullptr;
 }
 
 const EngineSettingsView::DownloadRow& EngineSettingsView::whisperRow(WhisperModelSize size) const
