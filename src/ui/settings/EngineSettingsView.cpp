@@ -6,11 +6,13 @@
 #include "settings/AppSettings.h"
 #include "settings/RawValueEnum.h"
 #include "ui/settings/BelowFirstScreen.h"
-#include "ui/settings/CloudKeyBlock.h"
 #include "ui/settings/CloudKeyBlockModel.h"
+#include "ui/settings/DeepgramEngineSection.h"
+#include "ui/settings/EngineComparisonCard.h"
 #include "ui/settings/EngineSettingsLabels.h"
-#include "ui/settings/ModelPicker.h"
+#include "ui/settings/OpenAIEngineSection.h"
 #include "ui/settings/ParakeetDownloads.h"
+#include "ui/settings/ScribeEngineSection.h"
 #include "ui/settings/SettingsCard.h"
 #include "ui/settings/SettingsStyle.h"
 #include "ui/settings/StandardColors.h"
@@ -18,10 +20,8 @@
 #include "ui/settings/WhisperDownloads.h"
 
 #include <QButtonGroup>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -94,31 +94,30 @@ void EngineSettingsView::showEvent(QShowEvent* event)
 void EngineSettingsView::buildLowerSections()
 {
     // One group at a time.
-    auto* lower = static_cast<QVBoxLayout*>(m_lowerSections->layout());
     switch (m_lowerGroupsBuilt++) {
     case 0:
-        lower->addWidget(buildWhisperModel());
-        lower->addWidget(buildWhisperDownloads());
+        whisperSections();
         break;
     case 1:
-        lower->addWidget(buildParakeetModel());
-        lower->addWidget(buildParakeetDownloads());
+        parakeetSections();
         break;
     case 2:
-        lower->addWidget(buildLiveModel());
-        lower->addWidget(buildLiveDownloads());
+        parakeetRealtimeSections();
         break;
     case 3:
-        lower->addWidget(buildOpenAI());
+        m_openAI = new OpenAIEngineSection(m_settings, m_lowerSections);
+        addSection(m_openAI);
         break;
     case 4:
-        lower->addWidget(buildDeepgram(std::exchange(m_deepgramKey, nullptr)));
+        m_deepgram = new DeepgramEngineSection(m_settings, std::exchange(m_deepgramKey, nullptr), m_lowerSections);
+        addSection(m_deepgram);
         break;
     case 5:
-        lower->addWidget(buildScribe(std::exchange(m_scribeKey, nullptr)));
+        m_scribe = new ScribeEngineSection(m_settings, std::exchange(m_scribeKey, nullptr), m_lowerSections);
+        addSection(m_scribe);
         break;
     default:
-        lower->addWidget(buildComparison());
+        m_lowerSections->layout()->addWidget(engineComparisonCard(m_lowerSections));
         break;
     }
     if (m_lowerGroupsBuilt < lowerGroups) {
@@ -237,151 +236,35 @@ QWidget* EngineSettingsView::buildDefaultEngine()
     return card;
 }
 
-QWidget* EngineSettingsView::engineHeader(const QString& title, STTEngineType engine, QWidget* parent)
+void EngineSettingsView::addSection(EngineSection* section)
 {
-    auto* header = new QWidget(parent);
-    auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(0, 0, 0, 0);
-    QLabel* titleLabel = sectionTitle(title, header);
-    titleLabel->setWordWrap(false);
-    row->addWidget(titleLabel, 1);
-    auto* badge = new QLabel(header);
-    badge->setFont(settingsFont(10));
-    badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    row->addWidget(badge, 0, Qt::AlignVCenter);
-    m_badges.append({engine, badge});
-    return header;
+    m_sections.append(section);
+    m_lowerSections->layout()->addWidget(section);
 }
 
 QLabel* EngineSettingsView::badge(STTEngineType engine) const
 {
-    for (const auto& [badgeEngine, label] : m_badges) {
-        if (badgeEngine == engine) {
-            return label;
+    for (const EngineSection* section : m_sections) {
+        if (section->engine() == engine) {
+            return section->badge();
         }
     }
     return nullptr;
 }
 
-QWidget* EngineSettingsView::buildOpenAI()
+QLabel* EngineSettingsView::openAIKeyLineLabel() const
 {
-    auto* card = new SettingsCard(nullptr, this);
-    QVBoxLayout* layout = card->contentLayout();
-    layout->setSpacing(6);
-    layout->addWidget(
-        engineHeader(QStringLiteral("OpenAI Realtime Transcription"), STTEngineType::openAIRealtime, card));
-    auto* row = new QHBoxLayout;
-    row->addWidget(settingsLabel(QStringLiteral("Quality Mode"), settingsFont(13), card));
-    m_openAIModel = modelPicker<OpenAIRealtimeModel>(
-        m_settings.selectedOpenAIRealtimeModel(),
-        [this](OpenAIRealtimeModel model) {
-            m_settings.setSelectedOpenAIRealtimeModel(model);
-            m_openAIDescription->setText(modelChoice(model).description);
-        },
-        card);
-    row->addWidget(m_openAIModel, 1);
-    layout->addLayout(row);
-    m_openAIDescription = caption(modelChoice(m_settings.selectedOpenAIRealtimeModel()).description, card);
-    layout->addWidget(m_openAIDescription);
-    auto* keyRow = new QHBoxLayout;
-    m_openAIKeyIcon = new QLabel(card);
-    keyRow->addWidget(m_openAIKeyIcon);
-    m_openAIKeyLine = settingsLabel(QString(), settingsFont(11), card);
-    // Keeps its place while the keyring is asked.
-    m_openAIKeyLine->setMinimumHeight(m_openAIKeyLine->fontMetrics().height());
-    keyRow->addWidget(m_openAIKeyLine, 1);
-    layout->addLayout(keyRow);
-    layout->addWidget(footer(QStringLiteral("Streams audio to OpenAI for real-time transcription. Auto-detects "
-                                            "language. No model download needed. Requires internet connection."),
-        card));
-    return card;
+    return m_openAI != nullptr ? m_openAI->keyLine() : nullptr;
 }
 
-QWidget* EngineSettingsView::buildDeepgram(CloudKeyBlockModel* key)
+CloudKeyBlock* EngineSettingsView::deepgramKeyBlock() const
 {
-    auto* card = new SettingsCard(nullptr, this);
-    QVBoxLayout* layout = card->contentLayout();
-    layout->setSpacing(6);
-    layout->addWidget(engineHeader(QStringLiteral("Deepgram Streaming Transcription"), STTEngineType::deepgram, card));
-    auto* row = new QHBoxLayout;
-    row->addWidget(settingsLabel(QStringLiteral("Model"), settingsFont(13), card));
-    m_deepgramModel = modelPicker<DeepgramModel>(
-        m_settings.selectedDeepgramModel(),
-        [this](DeepgramModel model) {
-            m_settings.setSelectedDeepgramModel(model);
-            m_deepgramDescription->setText(modelChoice(model).description);
-        },
-        card);
-    row->addWidget(m_deepgramModel, 1);
-    layout->addLayout(row);
-    m_deepgramDescription = caption(modelChoice(m_settings.selectedDeepgramModel()).description, card);
-    layout->addWidget(m_deepgramDescription);
-    m_deepgramBlock = new CloudKeyBlock(key, QStringLiteral("Deepgram API key"),
-        QStringLiteral("Get your key at console.deepgram.com — free $200 credit on signup."), card);
-    layout->addWidget(m_deepgramBlock);
-    layout->addWidget(footer(QStringLiteral("Streams audio to Deepgram for real-time transcription. 10 languages with "
-                                            "code-switching. No model download needed."),
-        card));
-    return card;
+    return m_deepgram != nullptr ? m_deepgram->keyBlock() : nullptr;
 }
 
-QWidget* EngineSettingsView::buildScribe(CloudKeyBlockModel* key)
+CloudKeyBlock* EngineSettingsView::scribeKeyBlock() const
 {
-    auto* card = new SettingsCard(nullptr, this);
-    QVBoxLayout* layout = card->contentLayout();
-    layout->setSpacing(6);
-    layout->addWidget(
-        engineHeader(QStringLiteral("ElevenLabs Scribe Realtime"), STTEngineType::elevenLabsScribe, card));
-    auto* row = new QHBoxLayout;
-    row->addWidget(settingsLabel(QStringLiteral("Model"), settingsFont(13), card));
-    row->addWidget(
-        modelPicker<ElevenLabsScribeModel>(
-            m_settings.selectedElevenLabsScribeModel(),
-            [this](ElevenLabsScribeModel model) { m_settings.setSelectedElevenLabsScribeModel(model); }, card),
-        1);
-    layout->addLayout(row);
-    layout->addWidget(caption(modelChoice(m_settings.selectedElevenLabsScribeModel()).description, card));
-    m_scribeBlock = new CloudKeyBlock(key, QStringLiteral("ElevenLabs API key"),
-        QStringLiteral("Get your key at elevenlabs.io — Scribe v2 Realtime is ~$0.39/hr (~$0.0065/min)."), card);
-    layout->addWidget(m_scribeBlock);
-    auto* keyterms = new QCheckBox(QStringLiteral("Bias model with Vocabulary terms (+20% cost)"), card);
-    keyterms->setChecked(m_settings.elevenLabsScribeUseKeyterms());
-    connect(keyterms, &QCheckBox::clicked, this, [this](bool on) { m_settings.setElevenLabsScribeUseKeyterms(on); });
-    layout->addWidget(keyterms);
-    layout->addWidget(footer(
-        QStringLiteral("When on, your Vocabulary glossary (up to 50 terms, 20 chars each) is sent to Scribe so the "
-                       "model itself is biased toward those terms while transcribing — better than only fixing them "
-                       "in AI cleanup afterwards. ElevenLabs adds a 20% premium to the per-minute cost when this is "
-                       "enabled."),
-        card));
-    layout->addWidget(footer(QStringLiteral("Streams audio to ElevenLabs Scribe v2 Realtime — ~150ms latency, 90+ "
-                                            "languages, no model download needed."),
-        card));
-    return card;
-}
-
-QWidget* EngineSettingsView::buildComparison()
-{
-    auto* card = new SettingsCard(nullptr, this);
-    QVBoxLayout* layout = card->contentLayout();
-    layout->setSpacing(8);
-    layout->addWidget(sectionTitle(QStringLiteral("Engine Comparison"), card));
-    const QList<QColor> colors {palette().color(QPalette::Text), standardColors::blue(), standardColors::green(),
-        standardColors::purple(), standardColors::cyan(), standardColors::orange()};
-    const QList<EngineComparisonRow>& rows = engineComparison();
-    for (qsizetype index = 0; index < rows.size(); ++index) {
-        auto* row = new QHBoxLayout;
-        auto* icon = new QLabel(card);
-        icon->setPixmap(symbolPixmap(rows.at(index).symbol, 16, colors.at(index), devicePixelRatioF()));
-        row->addWidget(icon, 0, Qt::AlignTop);
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        texts->addWidget(settingsLabel(rows.at(index).name, settingsFont(13, QFont::Medium), card));
-        texts->addWidget(caption(rows.at(index).description, card));
-        row->addLayout(texts, 1);
-        layout->addLayout(row);
-    }
-    return card;
+    return m_scribe != nullptr ? m_scribe->keyBlock() : nullptr;
 }
 
 void EngineSettingsView::scheduleRefresh()
@@ -420,43 +303,16 @@ void EngineSettingsView::refresh()
 
 void EngineSettingsView::refreshBadges()
 {
-    for (const auto& [engine, label] : m_badges) {
-        const bool active = m_model.isActive(engine);
-        label->setText(EngineSettingsModel::badgeText(engine, active));
-        const QColor activeTint
-            = transcriptionUnavailableReason(engine) ? standardColors::orange() : standardColors::green();
-        const QColor tint = active ? activeTint : palette().color(QPalette::PlaceholderText);
-        const QString look = QStringLiteral("QLabel { color: %1; background: rgba(%2, %3, %4, %5); border-radius: 7px; "
-                                            "padding: 1px 6px; font-weight: %6; }")
-                                 .arg(tint.name())
-                                 .arg(tint.red())
-                                 .arg(tint.green())
-                                 .arg(tint.blue())
-                                 .arg(active ? 0.2 : 0.15)
-                                 .arg(active ? 600 : 400);
-        // A style sheet set anew polishes the label anew, even when it is the same.
-        if (label->styleSheet() != look) {
-            label->setStyleSheet(look);
-        }
+    for (EngineSection* section : m_sections) {
+        section->showBadge(m_model.isActive(section->engine()));
     }
 }
 
 void EngineSettingsView::showOpenAIKeyLine()
 {
-    if (m_openAIKeyLine == nullptr) {
-        return;
+    if (m_openAI != nullptr) {
+        m_openAI->showKey(m_model.hasOpenAIKey(), m_model.openAIKeyLine());
     }
-    const std::optional<bool> keyed = m_model.hasOpenAIKey();
-    // Nothing until the keyring has answered, rather than a guess.
-    m_openAIKeyIcon->setVisible(keyed.has_value());
-    m_openAIKeyLine->setText(m_model.openAIKeyLine());
-    if (!keyed) {
-        return;
-    }
-    const QColor keyColor = *keyed ? standardColors::green() : standardColors::orange();
-    setTextColor(m_openAIKeyLine, keyColor);
-    m_openAIKeyIcon->setPixmap(symbolPixmap(
-        *keyed ? u"checkmark.circle.fill" : u"exclamationmark.triangle.fill", 13, keyColor, devicePixelRatioF()));
 }
 
 }  // namespace quillorna
