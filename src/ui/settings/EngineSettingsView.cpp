@@ -1,38 +1,24 @@
 #include "ui/settings/EngineSettingsView.h"
 
-#include "engines/EngineAvailability.h"
 #include "engines/ModelManager.h"
-#include "pipeline/EngineChoice.h"
 #include "settings/AppSettings.h"
-#include "settings/RawValueEnum.h"
 #include "ui/settings/BelowFirstScreen.h"
 #include "ui/settings/CloudKeyBlockModel.h"
 #include "ui/settings/DeepgramEngineSection.h"
+#include "ui/settings/DefaultEngineSections.h"
 #include "ui/settings/EngineComparisonCard.h"
-#include "ui/settings/EngineSettingsLabels.h"
+#include "ui/settings/MicrophoneSection.h"
 #include "ui/settings/OpenAIEngineSection.h"
 #include "ui/settings/ParakeetDownloads.h"
 #include "ui/settings/ScribeEngineSection.h"
-#include "ui/settings/SettingsCard.h"
-#include "ui/settings/SettingsStyle.h"
-#include "ui/settings/StandardColors.h"
-#include "ui/settings/Symbols.h"
 #include "ui/settings/WhisperDownloads.h"
 
-#include <QButtonGroup>
-#include <QComboBox>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <utility>
 
 namespace quillorna {
-
-using namespace engineLabels;
 
 EngineSettingsView::EngineSettingsView(AppSettings& settings, Services services, QWidget* parent)
     : QWidget(parent)
@@ -46,9 +32,12 @@ EngineSettingsView::EngineSettingsView(AppSettings& settings, Services services,
     // Its cards line up with those of the page that holds it.
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(16);
-    layout->addWidget(buildMicrophone());
-    layout->addWidget(buildBanner());
-    layout->addWidget(buildDefaultEngine());
+    m_microphone = new MicrophoneSection(m_model, this);
+    layout->addWidget(m_microphone);
+    m_banner = new ActiveEngineBanner(this);
+    layout->addWidget(m_banner);
+    m_defaultEngine = new DefaultEngineChoice(m_settings, this);
+    layout->addWidget(m_defaultEngine);
     // The rest is below the first screen: built after the page is shown, into a container
     // that stays hidden (and is not laid out) until it is whole.
     m_lowerSections = belowFirstScreenColumn(this);
@@ -83,7 +72,7 @@ EngineSettingsView::~EngineSettingsView() = default;
 void EngineSettingsView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    fillDevices();
+    m_microphone->listDevices();
     refresh();
     if (!m_lowerSectionsStarted) {
         m_lowerSectionsStarted = true;
@@ -144,102 +133,30 @@ bool EngineSettingsView::lowerSectionsShown() const
     return !m_lowerSections->isHidden();
 }
 
-QWidget* EngineSettingsView::buildMicrophone()
-{
-    auto* card = new SettingsCard(nullptr, this);
-    QVBoxLayout* layout = card->contentLayout();
-    layout->setSpacing(8);
-    layout->addWidget(sectionTitle(QStringLiteral("Microphone"), card));
-    auto* row = new QHBoxLayout;
-    row->addWidget(settingsLabel(QStringLiteral("Input Device"), settingsFont(13), card));
-    m_devicePicker = new QComboBox(card);
-    m_devicePicker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    row->addWidget(m_devicePicker, 1);
-    layout->addLayout(row);
-    layout->addWidget(caption(
-        QStringLiteral("Choose which microphone Quillorna uses for recording. Changes take effect on next dictation."),
-        card));
-    auto* refreshButton = new QPushButton(QStringLiteral("Refresh Devices"), card);
-    refreshButton->setFlat(true);
-    refreshButton->setFont(settingsFont(11));
-    layout->addWidget(refreshButton, 0, Qt::AlignLeft);
-    connect(refreshButton, &QPushButton::clicked, this, &EngineSettingsView::fillDevices);
-    connect(m_devicePicker, &QComboBox::activated, this,
-        [this](int row) { m_model.setDeviceChoice(m_devicePicker->itemData(row).toString()); });
-    return card;
-}
-
-void EngineSettingsView::fillDevices()
-{
-    // Until the sound server has answered the picker offers the system default only, and
-    // waits disabled rather than guessing.
-    m_devicePicker->setEnabled(false);
-    if (!m_model.inputDevices()) {
-        showDevices();
-    }
-    m_model.refreshDevices(this, [this] { showDevices(); });
-}
-
-void EngineSettingsView::showDevices()
-{
-    const QSignalBlocker quiet(m_devicePicker);
-    m_devicePicker->clear();
-    m_devicePicker->addItem(QStringLiteral("System Default"), QStringLiteral("system_default"));
-    const std::optional<QList<AudioInputDevice>>& devices = m_model.inputDevices();
-    for (const AudioInputDevice& device : devices.value_or(QList<AudioInputDevice>())) {
-        m_devicePicker->addItem(device.name, device.uid);
-    }
-    // A stored microphone that is not listed selects nothing, and stays stored.
-    m_devicePicker->setCurrentIndex(m_devicePicker->findData(m_model.deviceChoice()));
-    m_devicePicker->setEnabled(devices.has_value());
-}
-
-QWidget* EngineSettingsView::buildBanner()
-{
-    auto* card = new SettingsCard(nullptr, this);
-    auto* row = new QHBoxLayout;
-    row->setSpacing(10);
-    m_bannerSeal = new QLabel(card);
-    row->addWidget(m_bannerSeal, 0, Qt::AlignTop);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    texts->addWidget(caption(QStringLiteral("Active default engine"), card));
-    m_bannerEngine = settingsLabel(QString(), settingsFont(13, QFont::DemiBold), card);
-    texts->addWidget(m_bannerEngine);
-    m_bannerProblem = caption(QString(), card);
-    m_bannerProblem->setVisible(false);
-    texts->addWidget(m_bannerProblem);
-    row->addLayout(texts, 1);
-    card->contentLayout()->addLayout(row);
-    return card;
-}
-
-QWidget* EngineSettingsView::buildDefaultEngine()
-{
-    auto* card = new SettingsCard(nullptr, this);
-    QVBoxLayout* layout = card->contentLayout();
-    layout->setSpacing(6);
-    layout->addWidget(sectionTitle(QStringLiteral("Default speech-to-text engine"), card));
-    m_engineGroup = new QButtonGroup(card);
-    int id = 0;
-    for (const STTEngineType engine : allCases<STTEngineType>()) {
-        auto* radio = new QRadioButton(offeredEngineName(engine), card);
-        m_engineGroup->addButton(radio, id++);
-        layout->addWidget(radio);
-    }
-    connect(m_engineGroup, &QButtonGroup::idClicked, this,
-        [this](int index) { m_settings.setSelectedEngine(allCases<STTEngineType>()[std::size_t(index)]); });
-    layout->addWidget(footer(QStringLiteral("This is the global default. Individual profiles can override it under "
-                                            "Settings → Profiles. The configuration sections below let you set up "
-                                            "every engine in advance so any profile can use any of them."),
-        card));
-    return card;
-}
-
 void EngineSettingsView::addSection(EngineSection* section)
 {
     m_sections.append(section);
     m_lowerSections->layout()->addWidget(section);
+}
+
+QComboBox* EngineSettingsView::devicePicker() const
+{
+    return m_microphone->picker();
+}
+
+QButtonGroup* EngineSettingsView::engineGroup() const
+{
+    return m_defaultEngine->group();
+}
+
+QLabel* EngineSettingsView::bannerEngineLabel() const
+{
+    return m_banner->engineLabel();
+}
+
+QLabel* EngineSettingsView::bannerProblemLabel() const
+{
+    return m_banner->problemLabel();
 }
 
 QLabel* EngineSettingsView::badge(STTEngineType engine) const
@@ -280,22 +197,10 @@ void EngineSettingsView::scheduleRefresh()
 void EngineSettingsView::refresh()
 {
     m_refreshPending = false;
-    m_bannerEngine->setText(m_model.activeEngineName());
-    const std::optional<QString> problem = m_model.activeEngineProblem();
-    m_bannerSeal->setPixmap(problem
-            ? symbolPixmap(u"exclamationmark.triangle.fill", 20, standardColors::orange(), devicePixelRatioF())
-            : symbolPixmap(u"checkmark.seal.fill", 20, standardColors::green(), devicePixelRatioF()));
-    m_bannerProblem->setText(problem.value_or(QString()));
-    m_bannerProblem->setVisible(problem.has_value());
-    const auto engines = allCases<STTEngineType>();
-    for (std::size_t index = 0; index < engines.size(); ++index) {
-        m_engineGroup->button(int(index))->setChecked(m_model.isActive(engines[index]));
-    }
+    m_banner->showEngine(m_model.activeEngineName(), m_model.activeEngineProblem());
+    m_defaultEngine->showActive(m_model);
     refreshBadges();
-    {
-        const QSignalBlocker quiet(m_devicePicker);
-        m_devicePicker->setCurrentIndex(m_devicePicker->findData(m_model.deviceChoice()));
-    }
+    m_microphone->showChoice();
     refreshOnDevice();
     showOpenAIKeyLine();
     m_model.readOpenAIKey(this, [this] { showOpenAIKeyLine(); });

@@ -19,11 +19,14 @@ class QLabel;
 
 namespace quillorna {
 
+class ActiveEngineBanner;
 class CloudKeyBlockModel;
 class CloudKeyBlock;
 class DeepgramEngineSection;
+class DefaultEngineChoice;
 class EngineSection;
 class KeychainProvider;
+class MicrophoneSection;
 class ModelManager;
 class OpenAIEngineSection;
 class ScribeEngineSection;
@@ -63,11 +66,11 @@ public:
     ~EngineSettingsView() override;
 
     const EngineSettingsModel& model() const { return m_model; }
-    QComboBox* devicePicker() const { return m_devicePicker; }
-    QButtonGroup* engineGroup() const { return m_engineGroup; }
-    QLabel* bannerEngineLabel() const { return m_bannerEngine; }
+    QComboBox* devicePicker() const;
+    QButtonGroup* engineGroup() const;
+    QLabel* bannerEngineLabel() const;
     // Why the active engine cannot transcribe; hidden when it can.
-    QLabel* bannerProblemLabel() const { return m_bannerProblem; }
+    QLabel* bannerProblemLabel() const;
     // The badge of each engine that has a section, by engine.
     QLabel* badge(STTEngineType engine) const;
     QLabel* openAIKeyLineLabel() const;
@@ -92,9 +95,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    QWidget* buildMicrophone();
-    QWidget* buildBanner();
-    QWidget* buildDefaultEngine();
     // Build and place the on-device engines' pairs of sections: the model, then its downloads.
     void whisperSections();
     void parakeetSections();
@@ -111,8 +111,6 @@ private:
     void showLowerSectionsWhenReady();
     // Places the section built next at the bottom of the lower column.
     void addSection(EngineSection* section);
-    void fillDevices();
-    void showDevices();
     void showOpenAIKeyLine();
     void scheduleRefresh();
     void scheduleDownloadsRefresh();
@@ -126,11 +124,9 @@ private:
     // The key models wait here for their sections.
     CloudKeyBlockModel* m_deepgramKey = nullptr;
     CloudKeyBlockModel* m_scribeKey = nullptr;
-    QComboBox* m_devicePicker = nullptr;
-    QLabel* m_bannerSeal = nullptr;
-    QLabel* m_bannerEngine = nullptr;
-    QLabel* m_bannerProblem = nullptr;
-    QButtonGroup* m_engineGroup = nullptr;
+    MicrophoneSection* m_microphone = nullptr;
+    ActiveEngineBanner* m_banner = nullptr;
+    DefaultEngineChoice* m_defaultEngine = nullptr;
     ModelManager& m_models;
     WhisperDownloads& m_whisperDownloads;
     ParakeetDownloads& m_parakeetDownloads;
