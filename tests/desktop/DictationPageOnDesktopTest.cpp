@@ -1,19 +1,27 @@
 #include "DesktopFixture.h"
 #include "PagesBuilt.h"
 
+#include "app/SettingsWindow.h"
 #include "pipeline/HotkeyService.h"
 #include "platform/DesktopApplication.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UpdaterController.h"
+#include "platform/linux/QtDesktopApplication.h"
 #include "platform/scripted/InMemoryUserDefaults.h"
 #include "platform/x11/KeyboardMapping.h"
 #include "platform/x11/X11GlobalKeyboard.h"
 #include "settings/AppSettings.h"
 #include "support/FakeDictationCollaborators.h"
 #include "ui/settings/DictationSettingsView.h"
+#include "ui/settings/EngineSettingsView.h"
 #include "ui/settings/HotkeyRecorderView.h"
+#include "ui/settings/SettingsView.h"
 #include "ui/settings/SettingsWindowPages.h"
 
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -25,6 +33,24 @@
 #include <memory>
 
 namespace {
+
+using quillorna::STTEngineType;
+
+// Where `widget` stands in `content`.
+QRect placeIn(const QWidget* content, const QWidget* widget)
+{
+    return {widget->mapTo(content, QPoint(0, 0)), widget->size()};
+}
+
+// The page's vertical scroll bars that show.
+int shownVerticalScrollBars(const QWidget& page)
+{
+    int shown = 0;
+    for (const QScrollBar* bar : page.findChildren<QScrollBar*>()) {
+        shown += bar->orientation() == Qt::Vertical && bar->isVisible() ? 1 : 0;
+    }
+    return shown;
+}
 
 class DictationPageOnDesktopTest : public testing_support::DesktopTest
 {
@@ -65,7 +91,7 @@ TEST_F(DictationPageOnDesktopTest, ThePageIsDrawnWithAndWithoutARecording)
     page.changeButton()->click();
     EXPECT_TRUE(waitFor([&] { return page.recorder() == nullptr; }));
 
-    // The lower half: below the engine page's own scroll area, the cards to the Version.
+    // The lower half: below the engine sections, the cards to the Version.
     scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
     shot = shoot(page);
     EXPECT_TRUE(shot.save(screenshotPath("dictation-page-bottom.png")));
@@ -146,6 +172,113 @@ TEST_F(DictationPageOnDesktopTest, ARecordedShortcutAnotherProgramHoldsKeepsTheO
     // The shortcut that worked still starts a dictation.
     ASSERT_TRUE(xdotool({"key", "ctrl+shift+d"}));
     EXPECT_TRUE(waitFor([&] { return toggles == 1; }));
+}
+
+// The Dictation tab in the settings window at its usual and its smallest size: the engine
+// sections scroll with the rest of the page, under one scroll bar, and the on-device
+// download sections say before their rows that this build cannot use the models.
+TEST_F(DictationPageOnDesktopTest, ThePageScrollsUnderOneScrollBarAndTheDownloadsSayTheModelsCannotBeUsed)
+{
+    quillorna::AppSettings settings(defaults, updater, application);
+    const std::unique_ptr<QWidget> window = quillorna::createSettingsWindow(settings);
+    window->show();
+    auto* page = window->findChild<quillorna::DictationSettingsView*>();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(testing_support::pagesBuilt(*window));
+    auto* engines = page->findChild<quillorna::EngineSettingsView*>();
+    ASSERT_NE(engines, nullptr);
+    QScrollBar* bar = page->scrollArea()->verticalScrollBar();
+    platform::QtDesktopApplication desktop;
+    for (const bool dark : {false, true}) {
+        desktop.setAppearance(dark ? std::optional(platform::ColorScheme::Dark) : std::nullopt);
+        for (const QSize size : {QSize(750, 520), window->minimumSize()}) {
+            const QString place
+                = QStringLiteral("dictation-tab-%1x%2%3").arg(size.width()).arg(size.height()).arg(dark ? "-dark" : "");
+            SCOPED_TRACE(place.toStdString());
+            window->resize(size);
+            bar->setValue(0);
+            QTest::qWait(100);
+            EXPECT_EQ(shownVerticalScrollBars(*page), 1);
+            EXPECT_TRUE(shoot(*window).save(screenshotPath(place + QStringLiteral(".png"))));
+            for (const STTEngineType engine :
+                {STTEngineType::whisper, STTEngineType::parakeet, STTEngineType::parakeetRealtime}) {
+                QLabel* note = engines->downloadsNote(engine);
+                ASSERT_NE(note, nullptr) << quillorna::rawValue(engine).toStdString();
+                EXPECT_TRUE(note->text().startsWith(QStringLiteral("This build cannot use these models. ")))
+                    << note->text().toStdString();
+                EXPECT_TRUE(note->isVisibleTo(window.get()));
+                EXPECT_GE(note->height(), note->heightForWidth(note->width())) << "the note is drawn in full";
+            }
+            // The note comes before the first Download button of its section.
+            QWidget* content = page->scrollArea()->widget();
+            const QRect note = placeIn(content, engines->downloadsNote(STTEngineType::whisper));
+            const QRect firstRow = placeIn(content, engines->whisperRow(quillorna::WhisperModelSize::tiny).download);
+            EXPECT_LT(note.bottom(), firstRow.top());
+            bar->setValue(note.top() - 80);
+            QTest::qWait(100);
+            EXPECT_TRUE(shoot(*window).save(screenshotPath(place + QStringLiteral("-downloads.png"))));
+        }
+    }
+    desktop.setAppearance(std::nullopt);
+}
+
+// A keyboard walk over the Dictation tab: Tab goes from control to control in the order the
+// page draws them (top to bottom, in a row left to right), through the engine sections and
+// then the cards below them, and every control that takes the focus is scrolled into view.
+TEST_F(DictationPageOnDesktopTest, TabWalksThePageInTheOrderItIsDrawnAndShowsEachStop)
+{
+    quillorna::AppSettings settings(defaults, updater, application);
+    const std::unique_ptr<QWidget> window = quillorna::createSettingsWindow(settings);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(waitFor([&] { return window->isActiveWindow(); }));
+    auto* page = window->findChild<quillorna::DictationSettingsView*>();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(testing_support::pagesBuilt(*window));
+    auto* engines = page->findChild<quillorna::EngineSettingsView*>();
+    ASSERT_NE(engines, nullptr);
+    QScrollArea* scroll = page->scrollArea();
+    QWidget* content = scroll->widget();
+
+    // From the first control of the page to the last, as far as Tab stays in the page.
+    // (The microphone picker waits disabled until the sound server has answered.)
+    QWidget* first = engines->devicePicker()->isEnabled() ? static_cast<QWidget*>(engines->devicePicker())
+                                                          : engines->engineGroup()->button(0);
+    first->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitFor([&] { return first->hasFocus(); }));
+    QList<QWidget*> stops {first};
+    for (int step = 0; step < 200; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* now = QApplication::focusWidget();
+        if (now == nullptr || !content->isAncestorOf(now) || stops.contains(now)) {
+            break;
+        }
+        const std::string name = (now->metaObject()->className() + QStringLiteral(" ")
+            + (now->accessibleName().isEmpty() ? now->property("text").toString() : now->accessibleName()))
+                                     .toStdString();
+        SCOPED_TRACE(name);
+        const QRect shown = scroll->viewport()->rect();
+        const QRect place(now->mapTo(scroll->viewport(), QPoint(0, 0)), now->size());
+        EXPECT_TRUE(shown.contains(place)) << "the control with the focus is in view";
+        const QRect before = placeIn(content, stops.last());
+        const QRect after = placeIn(content, now);
+        const bool sameRow = after.top() <= before.bottom() && before.top() <= after.bottom();
+        if (sameRow) {
+            EXPECT_GE(after.left(), before.right()) << "in a row, Tab goes to the right";
+        } else {
+            EXPECT_GT(after.top(), before.bottom()) << "Tab goes down the page";
+        }
+        stops.append(now);
+    }
+    // The walk reached every part of the page, and ended at its last control.
+    QWidget* last = page->grantAccessButton() != nullptr ? static_cast<QWidget*>(page->grantAccessButton())
+                                                         : page->showInDockToggle();
+    for (QWidget* control :
+        QList<QWidget*> {engines->whisperPicker(), engines->parakeetPicker(), engines->parakeetLivePicker(),
+            page->globeToggle(), page->changeButton(), page->modePicker(), page->keepInClipboardToggle(), last}) {
+        EXPECT_TRUE(stops.contains(control)) << control->metaObject()->className();
+    }
+    EXPECT_EQ(stops.last(), last);
 }
 
 }  // namespace

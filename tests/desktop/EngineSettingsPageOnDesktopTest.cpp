@@ -36,6 +36,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QNetworkAccessManager>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
 
@@ -115,37 +116,41 @@ TEST_F(EngineSettingsPageOnDesktopTest, ThePageIsDrawn)
         {QUrl(QStringLiteral("http://127.0.0.1:9/v1/auth/token")), "Authorization", QStringLiteral("Token ")}, network);
     auto* scribe = new quillorna::CloudKeyBlockModel(quillorna::CloudEngineKey(keys, QStringLiteral("elevenlabs")),
         {QUrl(QStringLiteral("http://127.0.0.1:9/v1/user")), "xi-api-key", QString()}, network);
-    quillorna::EngineSettingsView page(settings,
+    // The page scrolls in the page that holds it; here in a scroll area of its own.
+    QScrollArea scroll;
+    scroll.setWidgetResizable(true);
+    auto* page = new quillorna::EngineSettingsView(settings,
         {[] {
              return QList<quillorna::AudioInputDevice> {
                  {1, QStringLiteral("alsa_input.usb"), QStringLiteral("USB Headset")}};
          },
             openAIKey, deepgram, scribe, models, parakeetDownloads});
-    page.resize(620, 600);
-    page.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    scroll.setWidget(page);
+    scroll.resize(620, 600);
+    scroll.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&scroll));
     // The keys and the folders are read off the main thread, the lower sections built later.
-    ASSERT_TRUE(testing_support::pagesBuilt(page));
+    ASSERT_TRUE(testing_support::pagesBuilt(scroll));
     QTest::qWait(100);
-    testing_support::saveScreenshot(page, QStringLiteral("engine-page-top"));
+    testing_support::saveScreenshot(scroll, QStringLiteral("engine-page-top"));
     // Each picture starts a little above the section that `inside` belongs to.
     const auto showFrom = [&](QWidget* inside, const QString& name) {
-        page.verticalScrollBar()->setValue(inside->mapTo(page.widget(), QPoint(0, 0)).y() - 48);
+        scroll.verticalScrollBar()->setValue(inside->mapTo(page, QPoint(0, 0)).y() - 48);
         QTest::qWait(100);
-        testing_support::saveScreenshot(page, name);
+        testing_support::saveScreenshot(scroll, name);
     };
-    showFrom(page.whisperPicker(), QStringLiteral("engine-page-downloads"));
-    showFrom(page.parakeetPicker(), QStringLiteral("engine-page-parakeet"));
-    showFrom(page.badge(quillorna::STTEngineType::openAIRealtime), QStringLiteral("engine-page-cloud"));
-    page.verticalScrollBar()->setValue(page.verticalScrollBar()->maximum());
+    showFrom(page->whisperPicker(), QStringLiteral("engine-page-downloads"));
+    showFrom(page->parakeetPicker(), QStringLiteral("engine-page-parakeet"));
+    showFrom(page->badge(quillorna::STTEngineType::openAIRealtime), QStringLiteral("engine-page-cloud"));
+    scroll.verticalScrollBar()->setValue(scroll.verticalScrollBar()->maximum());
     QTest::qWait(100);
-    testing_support::saveScreenshot(page, QStringLiteral("engine-page-comparison"));
+    testing_support::saveScreenshot(scroll, QStringLiteral("engine-page-comparison"));
     // An engine this build cannot run, chosen: the banner says so, in full.
     settings.setSelectedEngine(quillorna::STTEngineType::whisper);
-    page.verticalScrollBar()->setValue(0);
+    scroll.verticalScrollBar()->setValue(0);
     QTest::qWait(100);
-    testing_support::saveScreenshot(page, QStringLiteral("engine-page-whisper-chosen"));
-    QLabel* problem = page.bannerProblemLabel();
+    testing_support::saveScreenshot(scroll, QStringLiteral("engine-page-whisper-chosen"));
+    QLabel* problem = page->bannerProblemLabel();
     EXPECT_TRUE(problem->isVisible());
     EXPECT_TRUE(problem->text().startsWith(QStringLiteral("Whisper transcription does not run on Linux")));
     EXPECT_GE(problem->height(), problem->heightForWidth(problem->width())) << "the reason is not cut";
@@ -153,8 +158,8 @@ TEST_F(EngineSettingsPageOnDesktopTest, ThePageIsDrawn)
     // The same rows in the dark scheme, switched while the page is open.
     platform::QtDesktopApplication desktop;
     desktop.setAppearance(platform::ColorScheme::Dark);
-    showFrom(page.whisperPicker(), QStringLiteral("engine-page-downloads-dark"));
-    showFrom(page.parakeetPicker(), QStringLiteral("engine-page-parakeet-dark"));
+    showFrom(page->whisperPicker(), QStringLiteral("engine-page-downloads-dark"));
+    showFrom(page->parakeetPicker(), QStringLiteral("engine-page-parakeet-dark"));
     desktop.setAppearance(std::nullopt);
     gate.open();
     ASSERT_TRUE(testing_support::runEventLoopUntil([&] { return !models.downloadingModel.value(); }));

@@ -8,6 +8,7 @@
 #include "settings/AppSettings.h"
 #include "ui/settings/BelowFirstScreen.h"
 #include "ui/settings/HotkeyRecorderSlot.h"
+#include "ui/settings/LayoutFocusOrder.h"
 #include "ui/settings/SettingsCard.h"
 #include "ui/settings/SettingsStyle.h"
 #include "ui/settings/ShortcutRow.h"
@@ -128,6 +129,12 @@ void DictationSettingsView::showEvent(QShowEvent* event)
     }
 }
 
+bool DictationSettingsView::focusNextPrevChild(bool next)
+{
+    orderFocusByLayout(m_scrollArea->widget());
+    return QWidget::focusNextPrevChild(next);
+}
+
 void DictationSettingsView::buildCards()
 {
     // One card at a time.
@@ -157,6 +164,7 @@ void DictationSettingsView::buildCards()
     refreshClipboard();
     refreshAppearance();
     m_cards->show();
+    orderFocusByLayout(m_scrollArea->widget());
 }
 
 bool DictationSettingsView::cardsBuilt() const

@@ -62,6 +62,9 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Tab follows the page as it is drawn, however late its parts were built; the scroll
+    // area then brings the control that has the focus into view.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void buildCards();

@@ -201,6 +201,15 @@ std::optional<QString> EngineSettingsModel::activeEngineProblem() const
     return transcriptionUnavailableReason(m_settings.selectedEngine());
 }
 
+std::optional<QString> EngineSettingsModel::downloadsNote(STTEngineType engine)
+{
+    const std::optional<QString> reason = transcriptionUnavailableReason(engine);
+    if (!reason) {
+        return std::nullopt;
+    }
+    return QStringLiteral("This build cannot use these models. ") + *reason;
+}
+
 void EngineSettingsModel::readOpenAIKey(QObject* context, std::function<void()> arrived)
 {
     // Only the latest reading counts: an earlier one may answer last.

@@ -62,6 +62,9 @@ public:
     QString activeEngineName() const;
     // Why the chosen engine cannot transcribe in this build, or none when it can.
     std::optional<QString> activeEngineProblem() const;
+    // What the download section of an on-device engine says before its rows when this build
+    // cannot use the models it offers; none when it can.
+    static std::optional<QString> downloadsNote(STTEngineType engine);
 
     // Whether the OpenAI engines have a key to use (the one stored for them, not blank), as
     // the latest reading found; none before the first reading arrived.

@@ -3,10 +3,11 @@
 #include "settings/EngineChoices.h"
 #include "ui/settings/EngineSettingsModel.h"
 #include "ui/settings/ModelDownloadRow.h"
+#include "ui/settings/OnDeviceEngineSection.h"
 
 #include "platform/Published.h"
 
-#include <QScrollArea>
+#include <QWidget>
 
 #include <map>
 #include <optional>
@@ -15,27 +16,35 @@
 class QButtonGroup;
 class QComboBox;
 class QLabel;
-class QPushButton;
-class QVBoxLayout;
 
 namespace quillorna {
 
+class ActiveEngineBanner;
 class CloudKeyBlockModel;
 class CloudKeyBlock;
+class DeepgramEngineSection;
+class DefaultEngineChoice;
+class EngineSection;
 class KeychainProvider;
+class MicrophoneSection;
 class ModelManager;
-class ParakeetDownloads;
-class WhisperDownloads;
+class OpenAIEngineSection;
+class ScribeEngineSection;
 
-// The microphone, the default engine with its banner, the on-device engines' models and
-// downloads, the cloud engines' models and keys, and a comparison of the engines. Showing
-// the page writes no setting.
+// The microphone, the default engine with its banner, one section for each engine that has
+// settings (the on-device engines' models and downloads, the cloud engines' models and
+// keys), and a comparison of the engines. Showing the page writes no setting. The page
+// builds the sections, tells them what changed and looks at the on-device model folders
+// for all of them at once.
 //
 // The first screen (microphone, banner, default engine) is built with the page; the
 // sections below it are built once the page is first shown, a few in each turn of the event
 // loop, and appear together with what the disk says of the on-device models. Their
 // accessors are for after lowerSectionsShown().
-class EngineSettingsView : public QScrollArea
+//
+// The page does not scroll by itself: the page that holds it scrolls it, with its own
+// sections, under one scroll bar.
+class EngineSettingsView : public QWidget
 {
     Q_OBJECT
 
@@ -57,21 +66,24 @@ public:
     ~EngineSettingsView() override;
 
     const EngineSettingsModel& model() const { return m_model; }
-    QComboBox* devicePicker() const { return m_devicePicker; }
-    QButtonGroup* engineGroup() const { return m_engineGroup; }
-    QLabel* bannerEngineLabel() const { return m_bannerEngine; }
+    QComboBox* devicePicker() const;
+    QButtonGroup* engineGroup() const;
+    QLabel* bannerEngineLabel() const;
     // Why the active engine cannot transcribe; hidden when it can.
-    QLabel* bannerProblemLabel() const { return m_bannerProblem; }
+    QLabel* bannerProblemLabel() const;
     // The badge of each engine that has a section, by engine.
     QLabel* badge(STTEngineType engine) const;
-    QLabel* openAIKeyLineLabel() const { return m_openAIKeyLine; }
-    CloudKeyBlock* deepgramKeyBlock() const { return m_deepgramBlock; }
-    CloudKeyBlock* scribeKeyBlock() const { return m_scribeBlock; }
-    QComboBox* whisperPicker() const { return m_whisperModel; }
+    QLabel* openAIKeyLineLabel() const;
+    CloudKeyBlock* deepgramKeyBlock() const;
+    CloudKeyBlock* scribeKeyBlock() const;
+    // What the download section of an on-device engine says when this build cannot use its
+    // models; none when it can.
+    QLabel* downloadsNote(STTEngineType engine) const;
+    QComboBox* whisperPicker() const;
     const DownloadRow& whisperRow(WhisperModelSize size) const;
-    QComboBox* parakeetPicker() const { return m_parakeetModel; }
+    QComboBox* parakeetPicker() const;
     const DownloadRow& parakeetRow(ParakeetModelVersion version) const;
-    QComboBox* parakeetLivePicker() const { return m_liveModel; }
+    QComboBox* parakeetLivePicker() const;
     const DownloadRow& parakeetLiveRow(ParakeetRealtimeChunkSize chunkSize) const;
 
     // Whether the sections below the first screen are built, filled and shown.
@@ -83,35 +95,22 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    QWidget* buildMicrophone();
-    QWidget* buildBanner();
-    QWidget* buildDefaultEngine();
-    // The on-device engines' pairs of sections: the model, then its downloads.
-    QWidget* buildWhisperModel();
-    QWidget* buildWhisperDownloads();
-    QWidget* buildParakeetModel();
-    QWidget* buildParakeetDownloads();
-    QWidget* buildLiveModel();
-    QWidget* buildLiveDownloads();
-    QWidget* modelSection(const QString& title, STTEngineType engine, const QString& pickerTitle, QComboBox* picker,
-        QLabel*& description, const QString& note);
-    QWidget* downloadSection(const QString& title, const QList<ModelDownloadRow*>& rows, const QString& note);
+    // Build and place the on-device engines' pairs of sections: the model, then its downloads.
+    void whisperSections();
+    void parakeetSections();
+    void parakeetRealtimeSections();
+    template <typename Sections> void addOnDeviceSections(Sections* sections);
     // Shows the on-device sections from memory at once and looks at the folders anew.
     void refreshOnDevice();
     void lookAtFolders();
     // The on-device sections as the latest look at the folders found them.
     void showOnDevice();
     void refreshBadges();
-    QWidget* buildOpenAI();
-    QWidget* buildDeepgram(CloudKeyBlockModel* key);
-    QWidget* buildScribe(CloudKeyBlockModel* key);
-    QWidget* buildComparison();
     // Builds the next group of the lower sections; the last one shows them.
     void buildLowerSections();
     void showLowerSectionsWhenReady();
-    QWidget* engineHeader(const QString& title, STTEngineType engine, QWidget* parent);
-    void fillDevices();
-    void showDevices();
+    // Places the section built next at the bottom of the lower column.
+    void addSection(EngineSection* section);
     void showOpenAIKeyLine();
     void scheduleRefresh();
     void scheduleDownloadsRefresh();
@@ -122,35 +121,23 @@ private:
     QWidget* m_lowerSections = nullptr;
     int m_lowerGroupsBuilt = 0;
     bool m_lowerSectionsStarted = false;
-    // The key models wait here for their blocks.
+    // The key models wait here for their sections.
     CloudKeyBlockModel* m_deepgramKey = nullptr;
     CloudKeyBlockModel* m_scribeKey = nullptr;
-    QComboBox* m_devicePicker = nullptr;
-    QLabel* m_bannerSeal = nullptr;
-    QLabel* m_bannerEngine = nullptr;
-    QLabel* m_bannerProblem = nullptr;
-    QButtonGroup* m_engineGroup = nullptr;
-    QList<std::pair<STTEngineType, QLabel*>> m_badges;
+    MicrophoneSection* m_microphone = nullptr;
+    ActiveEngineBanner* m_banner = nullptr;
+    DefaultEngineChoice* m_defaultEngine = nullptr;
     ModelManager& m_models;
     WhisperDownloads& m_whisperDownloads;
     ParakeetDownloads& m_parakeetDownloads;
-    QComboBox* m_whisperModel = nullptr;
-    QLabel* m_whisperDescription = nullptr;
-    std::vector<std::pair<WhisperModelSize, ModelDownloadRow*>> m_whisperRows;
-    QComboBox* m_parakeetModel = nullptr;
-    QLabel* m_parakeetDescription = nullptr;
-    std::vector<std::pair<ParakeetModelVersion, ModelDownloadRow*>> m_parakeetRows;
-    QComboBox* m_liveModel = nullptr;
-    QLabel* m_liveDescription = nullptr;
-    std::vector<std::pair<ParakeetRealtimeChunkSize, ModelDownloadRow*>> m_liveRows;
-    QComboBox* m_openAIModel = nullptr;
-    QLabel* m_openAIDescription = nullptr;
-    QLabel* m_openAIKeyLine = nullptr;
-    QLabel* m_openAIKeyIcon = nullptr;
-    QComboBox* m_deepgramModel = nullptr;
-    QLabel* m_deepgramDescription = nullptr;
-    CloudKeyBlock* m_deepgramBlock = nullptr;
-    CloudKeyBlock* m_scribeBlock = nullptr;
+    // The engines' sections, in the page's order, as they are built.
+    QList<EngineSection*> m_sections;
+    WhisperSections* m_whisper = nullptr;
+    ParakeetSections* m_parakeet = nullptr;
+    ParakeetRealtimeSections* m_parakeetRealtime = nullptr;
+    OpenAIEngineSection* m_openAI = nullptr;
+    DeepgramEngineSection* m_deepgram = nullptr;
+    ScribeEngineSection* m_scribe = nullptr;
     // What the disk held of every on-device variant at the latest look that arrived.
     struct OnDeviceFolders {
         std::map<WhisperModelSize, ModelFolderLook> whisper;

@@ -1,0 +1,37 @@
+#include "ui/settings/DeepgramEngineSection.h"
+
+#include "settings/AppSettings.h"
+#include "ui/settings/CloudKeyBlock.h"
+#include "ui/settings/EngineSettingsLabels.h"
+#include "ui/settings/ModelPicker.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace quillorna {
+
+using namespace engineLabels;
+
+DeepgramEngineSection::DeepgramEngineSection(AppSettings& settings, CloudKeyBlockModel* key, QWidget* parent)
+    : EngineSection(STTEngineType::deepgram, QStringLiteral("Deepgram Streaming Transcription"), 6, parent)
+{
+    QVBoxLayout* layout = contentLayout();
+    QLabel* description = caption(modelChoice(settings.selectedDeepgramModel()).description, this);
+    addPickerRow(QStringLiteral("Model"),
+        modelPicker<DeepgramModel>(
+            settings.selectedDeepgramModel(),
+            [&settings, description](DeepgramModel model) {
+                settings.setSelectedDeepgramModel(model);
+                description->setText(modelChoice(model).description);
+            },
+            this));
+    layout->addWidget(description);
+    m_keyBlock = new CloudKeyBlock(key, QStringLiteral("Deepgram API key"),
+        QStringLiteral("Get your key at console.deepgram.com — free $200 credit on signup."), this);
+    layout->addWidget(m_keyBlock);
+    layout->addWidget(footer(QStringLiteral("Streams audio to Deepgram for real-time transcription. 10 languages with "
+                                            "code-switching. No model download needed."),
+        this));
+}
+
+}  // namespace quillorna

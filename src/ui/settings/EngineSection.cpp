@@ -1,0 +1,64 @@
+#include "ui/settings/EngineSection.h"
+
+#include "engines/EngineAvailability.h"
+#include "ui/settings/EngineSettingsLabels.h"
+#include "ui/settings/EngineSettingsModel.h"
+#include "ui/settings/StandardColors.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace quillorna {
+
+using namespace engineLabels;
+
+EngineSection::EngineSection(STTEngineType engine, const QString& title, int spacing, QWidget* parent)
+    : SettingsCard(nullptr, parent)
+    , m_engine(engine)
+{
+    contentLayout()->setSpacing(spacing);
+    auto* header = new QWidget(this);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    QLabel* titleLabel = sectionTitle(title, header);
+    titleLabel->setWordWrap(false);
+    row->addWidget(titleLabel, 1);
+    m_badge = new QLabel(header);
+    m_badge->setFont(settingsFont(10));
+    m_badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    row->addWidget(m_badge, 0, Qt::AlignVCenter);
+    contentLayout()->addWidget(header);
+}
+
+void EngineSection::addPickerRow(const QString& title, QComboBox* picker)
+{
+    auto* row = new QHBoxLayout;
+    row->addWidget(settingsLabel(title, settingsFont(13), this));
+    picker->setParent(this);
+    row->addWidget(picker, 1);
+    contentLayout()->addLayout(row);
+}
+
+void EngineSection::showBadge(bool active)
+{
+    m_badge->setText(EngineSettingsModel::badgeText(m_engine, active));
+    const QColor activeTint
+        = transcriptionUnavailableReason(m_engine) ? standardColors::orange() : standardColors::green();
+    const QColor tint = active ? activeTint : palette().color(QPalette::PlaceholderText);
+    const QString look = QStringLiteral("QLabel { color: %1; background: rgba(%2, %3, %4, %5); border-radius: 7px; "
+                                        "padding: 1px 6px; font-weight: %6; }")
+                             .arg(tint.name())
+                             .arg(tint.red())
+                             .arg(tint.green())
+                             .arg(tint.blue())
+                             .arg(active ? 0.2 : 0.15)
+                             .arg(active ? 600 : 400);
+    // A style sheet set anew polishes the label anew, even when it is the same.
+    if (m_badge->styleSheet() != look) {
+        m_badge->setStyleSheet(look);
+    }
+}
+
+}  // namespace quillorna

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "settings/EngineChoices.h"
+#include "ui/settings/SettingsCard.h"
+
+class QComboBox;
+class QLabel;
+
+namespace quillorna {
+
+// One engine's section of the engine page: a card headed by the engine's title and the badge
+// that says whether the engine is the active default.
+class EngineSection : public SettingsCard
+{
+public:
+    STTEngineType engine() const { return m_engine; }
+    QLabel* badge() const { return m_badge; }
+    // The badge as the active default (in orange when this build cannot run the engine) or
+    // as an engine for the profiles that override the default.
+    void showBadge(bool active);
+
+protected:
+    // The card's content is a column with `spacing`, the title and badge at its top.
+    EngineSection(STTEngineType engine, const QString& title, int spacing, QWidget* parent);
+
+    // A row of the picker's title and the picker, as wide as the card.
+    void addPickerRow(const QString& title, QComboBox* picker);
+
+private:
+    STTEngineType m_engine;
+    QLabel* m_badge = nullptr;
+};
+
+}  // namespace quillorna
