@@ -115,44 +115,36 @@ ApiKeySection::ApiKeySection(AISettingsModel& model, QWidget* parent)
     m_heading = pageLabel(QString(), PageText::headline, TextTone::primary, this);
     layout->addWidget(m_heading);
 
-    m_keyRow = new KeyEntryRow(this);
+    m_keyRow = new KeyEntryWidget(
+        {.saveText = QStringLiteral("Save Key"), .test = false, .remove = true, .storedText = QStringLiteral("Saved")},
+        this);
+    m_keyRow->saveButton()->setDefault(true);
     layout->addWidget(m_keyRow);
 
-    auto* actions = new QHBoxLayout;
-    m_save = new QPushButton(QStringLiteral("Save Key"), this);
-    m_save->setDefault(true);
-    m_saved = quillorna::savedMark(this);
-    m_remove = destructiveButton(QStringLiteral("Remove"), this);
-    actions->addWidget(m_save);
-    actions->addWidget(m_saved);
-    actions->addStretch(1);
-    actions->addWidget(m_remove);
-    layout->addLayout(actions);
-
-    m_failure = quillorna::failureLabel(this);
-    layout->addWidget(m_failure);
     m_hint = linkLabel(this);
     layout->addWidget(m_hint);
     layout->addWidget(pageLabel(KeychainProvider::storageNote(), PageText::caption2, TextTone::tertiary, this));
 
-    connect(m_keyRow, &KeyEntryRow::edited, this, [this](const QString& text) { m_model.setApiKeyInput(text); });
-    connect(m_keyRow, &KeyEntryRow::revealToggled, this, [this] { m_model.toggleShowKey(); });
-    connect(m_save, &QPushButton::clicked, this, [this] { m_model.saveAPIKey(); });
-    connect(m_remove, &QPushButton::clicked, this, [this] { m_model.removeAPIKey(); });
+    connect(m_keyRow, &KeyEntryWidget::edited, this, [this](const QString& text) { m_model.setApiKeyInput(text); });
+    connect(m_keyRow, &KeyEntryWidget::revealToggled, this, [this] { m_model.toggleShowKey(); });
+    connect(m_keyRow, &KeyEntryWidget::saveClicked, this, [this] { m_model.saveAPIKey(); });
+    connect(m_keyRow, &KeyEntryWidget::removeClicked, this, [this] { m_model.removeAPIKey(); });
 }
 
 void ApiKeySection::refresh()
 {
     const LLMProvider provider = m_model.currentProvider();
     m_heading->setText(m_model.keyHeading());
-    m_keyRow->setText(m_model.apiKeyInput());
     m_keyRow->setPlaceholder(m_model.keyPlaceholder());
-    m_keyRow->setRevealed(m_model.showKey());
-    m_save->setEnabled(m_model.canSaveKey());
     const bool stored = m_model.hasStoredKey();
-    m_saved->setVisible(stored && !m_model.keySaveFailure());
-    m_remove->setVisible(stored);
-    showText(*m_failure, m_model.keySaveFailure());
+    m_keyRow->setState({
+        .text = m_model.apiKeyInput(),
+        .revealed = m_model.showKey(),
+        .canSave = m_model.canSaveKey(),
+        .stored = stored && !m_model.keySaveFailure(),
+        .removable = stored,
+        .failure = m_model.keySaveFailure(),
+    });
     const std::optional<KeyHint> hint = providerKeyHint(provider);
     showText(*m_hint, hint ? std::optional(linkedText(hint->lead, hint->address, hint->tail)) : std::nullopt);
 }

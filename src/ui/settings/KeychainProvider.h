@@ -68,7 +68,10 @@ public:
         const QString& raw, const KeyServices& services = KeyServices::shared());
 
     Entry entry() const { return m_entry; }
+    const KeyServices& services() const { return *m_services; }
     QString rawValue() const;
+    // The keyring account the entry's key lives under; entries that share a key share it.
+    QString keyAccount() const;
     QString displayName() const;
     // The symbol name of the entry's icon.
     QString icon() const;
