@@ -167,7 +167,7 @@ UpdatesView::UpdatesView(CheckForUpdatesViewModel& model, AppSettings& settings,
     lastRow->setSpacing(4);
     lastRow->setContentsMargins(0, 2, 0, 0);
     auto* clock = new QLabel(this);
-    clock->setPixmap(symbolPixmap(u"clock", 10, palette().color(QPalette::PlaceholderText), devicePixelRatioF()));
+    setSymbol(clock, u"clock", 10, QPalette::PlaceholderText);
     lastRow->addWidget(clock);
     m_lastChecked->setFont(settingsFont(11));
     setSecondaryForeground(m_lastChecked);
@@ -182,6 +182,7 @@ UpdatesView::UpdatesView(CheckForUpdatesViewModel& model, AppSettings& settings,
 
     auto* betaCard = new SettingsCard(nullptr, this);
     auto* betaRow = new QHBoxLayout;
+    m_beta->setAccessibleName(QStringLiteral("Receive beta updates"));
     betaRow->addWidget(m_beta, 0, Qt::AlignTop);
     auto* betaTexts = new QVBoxLayout;
     betaTexts->setSpacing(2);
