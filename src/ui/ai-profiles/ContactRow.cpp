@@ -40,8 +40,7 @@ ContactRow::ContactRow(ContactRowModel* model, std::function<void()> onDelete, Q
 
     m_remove->setAutoRaise(true);
     m_remove->setToolTip(QStringLiteral("Remove this contact from the profile"));
-    m_remove->setIcon(
-        QIcon(symbolPixmap(u"minus.circle.fill", 16, palette().color(QPalette::PlaceholderText), devicePixelRatioF())));
+    setSymbolIcon(m_remove, u"minus.circle.fill", 16, QPalette::PlaceholderText);
     m_remove->hide();
     fieldRow->addWidget(m_remove);
     layout->addLayout(fieldRow);

@@ -29,7 +29,10 @@ QWidget* numberedStep(const QString& symbolName, const QString& richText, QWidge
     auto* row = new QHBoxLayout(step);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    row->addWidget(symbolLabel(symbolName, stepSymbolSize, step->palette().color(QPalette::PlaceholderText), step));
+    auto* symbol = new QLabel(step);
+    symbol->setFixedSize(stepSymbolSize, stepSymbolSize);
+    setSymbol(symbol, symbolName, stepSymbolSize, QPalette::PlaceholderText);
+    row->addWidget(symbol);
     QLabel* text = linkLabel(step);
     text->setObjectName(QStringLiteral("stepText"));
     text->setText(richText);

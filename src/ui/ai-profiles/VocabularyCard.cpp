@@ -35,8 +35,7 @@ VocabularyCard::VocabularyCard(AppSettings& settings, QWidget* parent)
     header->addStretch(1);
     m_add->setFlat(true);
     m_add->setCursor(Qt::PointingHandCursor);
-    m_add->setIcon(
-        QIcon(symbolPixmap(u"plus.circle", addSymbolSize, palette().color(QPalette::ButtonText), devicePixelRatioF())));
+    setSymbolIcon(m_add, u"plus.circle", addSymbolSize, QPalette::ButtonText);
     header->addWidget(m_add);
     column->addLayout(header);
 

@@ -10,6 +10,7 @@
 #include "ui/settings/CloudKeyBlockModel.h"
 #include "ui/settings/EngineSettingsLabels.h"
 #include "ui/settings/ModelPicker.h"
+#include "ui/settings/PaletteFollower.h"
 #include "ui/settings/ParakeetDownloads.h"
 #include "ui/settings/SettingsCard.h"
 #include "ui/settings/SettingsStyle.h"
@@ -257,6 +258,7 @@ QWidget* EngineSettingsView::engineHeader(const QString& title, STTEngineType en
     badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     row->addWidget(badge, 0, Qt::AlignVCenter);
     m_badges.append({engine, badge});
+    followPalette(badge, [this] { refreshBadges(); });
     return header;
 }
 
@@ -379,7 +381,11 @@ QWidget* EngineSettingsView::buildComparison()
     for (qsizetype index = 0; index < rows.size(); ++index) {
         auto* row = new QHBoxLayout;
         auto* icon = new QLabel(card);
-        icon->setPixmap(symbolPixmap(rows.at(index).symbol, 16, colors.at(index), devicePixelRatioF()));
+        if (index == 0) {
+            setSymbol(icon, rows.at(index).symbol, 16, QPalette::Text);
+        } else {
+            icon->setPixmap(symbolPixmap(rows.at(index).symbol, 16, colors.at(index), devicePixelRatioF()));
+        }
         row->addWidget(icon, 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
