@@ -99,7 +99,8 @@ QPalette lightPalette()
     palette.setColor(QPalette::Text, text);
     palette.setColor(QPalette::WindowText, text);
     palette.setColor(QPalette::ButtonText, text);
-    palette.setColor(QPalette::PlaceholderText, QColor(0x6e, 0x6e, 0x73));
+    // Dimmed, and still 4.5:1 on the sidebar's grey.
+    palette.setColor(QPalette::PlaceholderText, QColor(0x6a, 0x6a, 0x6f));
     palette.setColor(QPalette::Highlight, QColor(0x7c, 0x5c, 0xe6));
     palette.setColor(QPalette::HighlightedText, Qt::white);
     setDisabledTexts(palette, QColor(0xa1, 0xa1, 0xa6));

@@ -33,7 +33,6 @@ VocabularyCard::VocabularyCard(AppSettings& settings, QWidget* parent)
     auto* header = new QHBoxLayout;
     header->addWidget(pageLabel(QStringLiteral("Vocabulary"), PageText::headline, TextTone::primary, this));
     header->addStretch(1);
-    m_add->setFlat(true);
     m_add->setCursor(Qt::PointingHandCursor);
     setSymbolIcon(m_add, u"plus.circle", addSymbolSize, QPalette::ButtonText);
     header->addWidget(m_add);

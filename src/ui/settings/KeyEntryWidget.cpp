@@ -65,7 +65,6 @@ KeyEntryWidget::KeyEntryWidget(const Parts& parts, QWidget* parent)
     fieldRow->addWidget(m_field, 1);
     if (parts.reveal) {
         m_reveal = new QPushButton(QStringLiteral("Show"), this);
-        m_reveal->setFlat(true);
         m_reveal->setAutoDefault(false);
         m_reveal->setCursor(Qt::PointingHandCursor);
         fieldRow->addWidget(m_reveal);
@@ -84,7 +83,6 @@ KeyEntryWidget::KeyEntryWidget(const Parts& parts, QWidget* parent)
     }
     if (parts.remove) {
         m_remove = plainButton(QStringLiteral("Remove"), this);
-        m_remove->setFlat(true);
         m_remove->setCursor(Qt::PointingHandCursor);
         QPalette red = m_remove->palette();
         red.setColor(QPalette::ButtonText, Palette::statusDanger());

@@ -1,10 +1,11 @@
 #include "ui/settings/PaletteFollower.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QPointer>
+#include <QStyle>
 #include <QWidget>
 
 #include <array>
@@ -24,7 +25,7 @@ std::array<QRgb, 4> currentScheme()
 
 // Watches every palette change in the program for a switch of the application's scheme.
 // A widget coloured by a style sheet keeps its palette and hears of no change; the windows
-// do, so one watcher for all tells every follower.
+// do, so one watcher for all polishes the styled widgets again and tells every follower.
 class SchemeWatcher : public QObject
 {
     Q_OBJECT
@@ -59,6 +60,7 @@ protected:
                 [this] {
                     m_pending = false;
                     m_scheme = currentScheme();
+                    repolishStyledWidgets();
                     emit schemeChanged();
                 },
                 Qt::QueuedConnection);
@@ -68,6 +70,19 @@ protected:
 
 private:
     using QObject::QObject;
+
+    // A widget drawn through a style sheet keeps the palette it was polished with, the old
+    // scheme's text colour among it: polished again, it takes the new one.
+    static void repolishStyledWidgets()
+    {
+        for (QWidget* widget : QApplication::allWidgets()) {
+            QStyle* style = widget->style();
+            if (style->inherits("QStyleSheetStyle")) {
+                style->unpolish(widget);
+                style->polish(widget);
+            }
+        }
+    }
 
     std::array<QRgb, 4> m_scheme = currentScheme();
     bool m_pending = false;

@@ -160,7 +160,7 @@ UpdatesView::UpdatesView(CheckForUpdatesViewModel& model, AppSettings& settings,
         names->addWidget(settingsLabel(QStringLiteral("Build ") + *version.buildNumber, settingsFont(11), this, true));
     }
     top->addLayout(names, 1);
-    m_check->setDefault(true);
+    // Not the default button: in the page that would look the same as the keyboard focus.
     top->addWidget(m_check, 0, Qt::AlignVCenter);
     updateCard->contentLayout()->addLayout(top);
     auto* lastRow = new QHBoxLayout;
