@@ -6,6 +6,7 @@
 #include "settings/AppSettings.h"
 #include "ui/ai-profiles/AppRuleGroup.h"
 #include "ui/ai-profiles/PresetPicker.h"
+#include "ui/settings/ReadingOrder.h"
 #include "ui/settings/SettingsStyle.h"
 #include "ui/settings/StandardColors.h"
 #include "ui/settings/StatusBadge.h"
@@ -333,6 +334,7 @@ void ProfileDetailView::refresh()
         }
     }
     selectQuietly(m_engine, m_model.engineChoice());
+    fitChoice(m_engine);
     m_overrideCaption->setText(m_model.overrideCaption());
     m_overrideCaption->setVisible(!m_model.overrideCaption().isEmpty());
 
@@ -374,6 +376,8 @@ void ProfileDetailView::refresh()
     m_ai->setChecked(profile->aiPostProcessing);
     m_presetSection->setVisible(profile->aiPostProcessing);
     m_presetPicker->refresh();
+    // The cards and contact rows made just now take their places in the Tab order.
+    followReadingOrder(widget());
 }
 
 }  // namespace quillorna

@@ -178,7 +178,9 @@ ProfileSettingsView::ProfileSettingsView(AppSettings& settings, const TextTransl
     m_detailLayout->addWidget(m_placeholder);
     addWidget(m_detailPane);
     setStretchFactor(1, 1);
-    setSizes({190, 560});
+    // The list keeps its width as the window changes size; narrow enough that at the smallest
+    // window the editor's pickers show their texts whole.
+    setSizes({170, 580});
 
     // The list's own selection, by mouse or keyboard (arrows, Space), chooses the profile;
     // the view only ever selects what the model has chosen, with the list's signals held.
