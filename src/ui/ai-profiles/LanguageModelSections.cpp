@@ -7,11 +7,11 @@
 #include "ui/ai-profiles/PageText.h"
 #include "ui/ai-profiles/ProviderPresentation.h"
 #include "ui/settings/KeychainProvider.h"
+#include "ui/settings/SettingsStyle.h"
 #include "ui/settings/Symbols.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -30,14 +30,6 @@ const QColor& symbolBlue()
     return blue;
 }
 
-QVBoxLayout* sectionColumn(QWidget* owner, int spacing)
-{
-    auto* layout = new QVBoxLayout(owner);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
 }  // namespace
 
 ProviderSection::ProviderSection(AISettingsModel& model, QWidget* parent)
@@ -45,7 +37,7 @@ ProviderSection::ProviderSection(AISettingsModel& model, QWidget* parent)
     , m_model(model)
     , m_buttons(new QButtonGroup(this))
 {
-    QVBoxLayout* layout = sectionColumn(this, 12);
+    QVBoxLayout* layout = pageColumn(this, 12);
     layout->addWidget(pageLabel(QStringLiteral("Provider"), PageText::headline, TextTone::primary, this));
 
     auto* choices = new FlowLayout(14, 6);
@@ -84,16 +76,12 @@ void ProviderSection::refresh()
 QWidget* localSetupSection(QWidget* parent)
 {
     auto* section = new QWidget(parent);
-    QVBoxLayout* layout = sectionColumn(section, 8);
+    QVBoxLayout* layout = pageColumn(section, 8);
     layout->addWidget(pageLabel(QStringLiteral("Local Setup"), PageText::headline, TextTone::primary, section));
     layout->addWidget(wrappingLabel(
         QStringLiteral("Ollama runs AI models entirely on your computer — no API key, no cloud, fully private."),
         PageText::callout, TextTone::secondary, section));
-    auto* line = new QFrame(section);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setForegroundRole(QPalette::Mid);
-    layout->addWidget(line);
+    layout->addWidget(settingsDivider(section));
 
     auto* steps = new QVBoxLayout;
     steps->setSpacing(4);
@@ -111,7 +99,7 @@ ApiKeySection::ApiKeySection(AISettingsModel& model, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
 {
-    QVBoxLayout* layout = sectionColumn(this, 10);
+    QVBoxLayout* layout = pageColumn(this, 10);
     m_heading = pageLabel(QString(), PageText::headline, TextTone::primary, this);
     layout->addWidget(m_heading);
 
@@ -154,7 +142,7 @@ ModelSection::ModelSection(AISettingsModel& model, QWidget* parent)
     , m_model(model)
     , m_picker(new QComboBox(this))
 {
-    QVBoxLayout* layout = sectionColumn(this, 10);
+    QVBoxLayout* layout = pageColumn(this, 10);
     layout->addWidget(pageLabel(QStringLiteral("Model"), PageText::headline, TextTone::primary, this));
     m_picker->setAccessibleName(QStringLiteral("Model"));
     m_picker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
@@ -184,7 +172,7 @@ ConnectionTestSection::ConnectionTestSection(AISettingsModel& model, QWidget* pa
     , m_test(new BusyButton(QStringLiteral("Test"), this))
     , m_result(new ResultLine(this))
 {
-    QVBoxLayout* layout = sectionColumn(this, 10);
+    QVBoxLayout* layout = pageColumn(this, 10);
     auto* header = new QHBoxLayout;
     header->addWidget(pageLabel(QStringLiteral("Test Connection"), PageText::headline, TextTone::primary, this));
     header->addStretch(1);
