@@ -75,7 +75,7 @@ KeyEntryWidget::KeyEntryWidget(const Parts& parts, QWidget* parent)
         m_save = plainButton(parts.saveText, this);
     }
     if (parts.test) {
-        m_test = new BusyButton(QStringLiteral("Test"), this);
+        m_test = new BusyButton(parts.testText, this);
         m_test->setAutoDefault(false);
     }
     if (parts.storedMark) {
@@ -109,11 +109,8 @@ KeyEntryWidget::KeyEntryWidget(const Parts& parts, QWidget* parent)
         actions->addWidget(m_remove);
     }
     if (!parts.oneRow) {
-        if (actions->isEmpty()) {
-            delete actions;
-        } else {
-            column->addLayout(actions);
-        }
+        m_actions = actions;
+        column->addLayout(actions);
     }
 
     setTextColor(m_failure, Palette::statusDanger());

@@ -5,6 +5,7 @@
 
 #include <optional>
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -25,6 +26,7 @@ class KeyEntryWidget : public QWidget
 public:
     struct Parts {
         QString saveText = QStringLiteral("Save");
+        QString testText = QStringLiteral("Test");
         bool reveal = true;
         bool save = true;
         bool test = true;
@@ -66,6 +68,9 @@ public:
     QWidget* storedMark() const { return m_stored; }
     QLabel* failureLabel() const { return m_failure; }
     ResultLine* resultLine() const { return m_result; }
+    // The row of the buttons under the field, where a page adds what goes with them (a
+    // badge, a way to skip); nothing when the buttons stand beside the field.
+    QHBoxLayout* actionRow() const { return m_actions; }
 
 signals:
     void edited(const QString& text);
@@ -83,6 +88,7 @@ private:
     QWidget* m_stored = nullptr;
     QLabel* m_failure;
     ResultLine* m_result;
+    QHBoxLayout* m_actions = nullptr;
 };
 
 }  // namespace quillorna
