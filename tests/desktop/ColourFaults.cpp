@@ -1,5 +1,7 @@
 #include "ColourFaults.h"
 
+#include "support/SymbolColour.h"
+
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QHash>
@@ -63,26 +65,6 @@ QColor textColour(const QLabel& label)
     return label.palette().color(label.foregroundRole());
 }
 
-// The colour a symbol is drawn in: that of its most opaque pixel.
-QColor symbolColour(const QPixmap& pixmap)
-{
-    const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
-    QColor best;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor pixel = image.pixelColor(x, y);
-            if (!best.isValid() || pixel.alpha() > best.alpha()) {
-                best = pixel;
-            }
-        }
-    }
-    if (!best.isValid() || best.alpha() < 128) {
-        return {};
-    }
-    best.setAlpha(255);
-    return best;
-}
-
 QString shortText(const QString& text)
 {
     QString shown = text.simplified();
@@ -125,7 +107,7 @@ QStringList colourFaults(QWidget& window)
                               .arg(ratio, 0, 'f', 1);
             }
         } else if (!label->pixmap().isNull()) {
-            const QColor symbol = symbolColour(label->pixmap());
+            const QColor symbol = testing_support::symbolColour(label->pixmap());
             if (symbol.isValid() && isGrey(symbol) && contrastRatio(symbol, behind) < 3.0) {
                 faults << QStringLiteral("symbol in %1 on %2: %3:1")
                               .arg(symbol.name(), behind.name())
@@ -138,7 +120,7 @@ QStringList colourFaults(QWidget& window)
             || button->visibleRegion().isEmpty()) {
             continue;
         }
-        const QColor symbol = symbolColour(button->icon().pixmap(button->iconSize()));
+        const QColor symbol = testing_support::symbolColour(button->icon().pixmap(button->iconSize()));
         const QColor behind = backgroundIn(picture, areaOf(button));
         if (symbol.isValid() && isGrey(symbol) && contrastRatio(symbol, behind) < 3.0) {
             faults << QStringLiteral("symbol of \"%1\" in %2 on %3: %4:1")

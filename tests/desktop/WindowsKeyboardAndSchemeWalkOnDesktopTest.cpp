@@ -12,6 +12,7 @@
 #include "PagesBuilt.h"
 #include "WindowServices.h"
 
+#include "app/OnboardingStep2Key.h"
 #include "app/OnboardingWindow.h"
 #include "app/SettingsWindow.h"
 #include "platform/DesktopApplication.h"
@@ -74,6 +75,16 @@ protected:
         // A vocabulary entry just added, its fields still showing their hints.
         settings.setGlossary({quillorna::GlossaryEntry {QUuid::createUuid(), QString(), {}}});
         return work.id;
+    }
+
+    // The settings window in the light scheme, at `size` or else its smallest.
+    std::unique_ptr<QWidget> openSettingsWindow(QSize size)
+    {
+        platform::DesktopApplication::shared().setAppearance(platform::ColorScheme::Light);
+        std::unique_ptr<QWidget> window = quillorna::createSettingsWindow(settings);
+        window->show();
+        window->resize(size.isValid() ? size : window->minimumSize());
+        return window;
     }
 
     void expectNoFaults() const { EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString(); }
@@ -141,12 +152,9 @@ TEST_F(WindowsKeyboardAndSchemeWalkOnDesktopTest, TheChecksFindWhatAKeyboardUser
 TEST_F(WindowsKeyboardAndSchemeWalkOnDesktopTest, EverySettingsTabReadsWellRightAfterASchemeSwitch)
 {
     const QUuid profile = plantProfile();
-    platform::DesktopApplication::shared().setAppearance(platform::ColorScheme::Light);
-    const std::unique_ptr<QWidget> window = quillorna::createSettingsWindow(settings);
+    const std::unique_ptr<QWidget> window = openSettingsWindow(QSize());
     auto* view = window->findChild<quillorna::SettingsView*>();
     ASSERT_NE(view, nullptr);
-    window->show();
-    window->resize(window->minimumSize());
     for (const SettingsTab tab : quillorna::allCases<SettingsTab>()) {
         view->selectTab(tab);
         ASSERT_TRUE(testing_support::pagesBuilt(*window));
@@ -171,12 +179,9 @@ TEST_F(WindowsKeyboardAndSchemeWalkOnDesktopTest, EverySettingsTabReadsWellRight
 TEST_F(WindowsKeyboardAndSchemeWalkOnDesktopTest, EveryTabStopIsVisibleNamedAndInReadingOrder)
 {
     const QUuid profile = plantProfile();
-    platform::DesktopApplication::shared().setAppearance(platform::ColorScheme::Light);
-    const std::unique_ptr<QWidget> window = quillorna::createSettingsWindow(settings);
+    const std::unique_ptr<QWidget> window = openSettingsWindow(QSize(750, 520));
     auto* view = window->findChild<quillorna::SettingsView*>();
     ASSERT_NE(view, nullptr);
-    window->show();
-    window->resize(750, 520);
     for (const SettingsTab tab : quillorna::allCases<SettingsTab>()) {
         // The Dictation tab's order is walked with its engine page.
         if (tab == SettingsTab::dictation) {
@@ -197,12 +202,23 @@ TEST_F(WindowsKeyboardAndSchemeWalkOnDesktopTest, EveryTabStopIsVisibleNamedAndI
     quillorna::OnboardingWindow setup({settings, services, notifications, platform::KeyboardCapture::shared()}, [] {});
     setup.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&setup));
-    QWidget* firstStop = setup.stepView();
-    while (firstStop != nullptr && !(firstStop->focusPolicy() & Qt::TabFocus)) {
-        firstStop = firstStop->nextInFocusChain();
-    }
-    ASSERT_NE(firstStop, nullptr);
-    note(QStringLiteral("setup-1-engine"), testing_support::keyboardWalkFaults(setup, *firstStop));
+    const auto walkStep = [&](const QString& place) {
+        QWidget* firstStop = setup.stepView();
+        while (firstStop != nullptr && !(firstStop->focusPolicy() & Qt::TabFocus && firstStop->isVisible())) {
+            firstStop = firstStop->nextInFocusChain();
+        }
+        ASSERT_NE(firstStop, nullptr) << place.toStdString();
+        note(place, testing_support::keyboardWalkFaults(setup, *firstStop));
+    };
+    walkStep(QStringLiteral("setup-1-engine"));
+    // The key step, with a key typed so that its test can be pressed.
+    quillorna::OnboardingViewModel& vm = setup.viewModel();
+    vm.selectedEngine.assign(quillorna::STTEngineType::deepgram);
+    vm.next();
+    ASSERT_TRUE(waitFor([&] { return qobject_cast<quillorna::OnboardingStep2Key*>(setup.stepView()); }));
+    vm.enteredKey.assign(QStringLiteral("dg-typed-key"));
+    QTest::qWait(50);
+    walkStep(QStringLiteral("setup-2-key"));
     expectNoFaults();
 }
 

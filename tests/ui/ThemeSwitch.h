@@ -1,9 +1,9 @@
 #pragma once
 
+#include "support/SymbolColour.h"
+
 #include <QApplication>
-#include <QImage>
 #include <QPalette>
-#include <QPixmap>
 
 #include <cstdlib>
 
@@ -41,26 +41,6 @@ public:
 private:
     QPalette m_before;
 };
-
-// The colour a tinted symbol is drawn in: that of its most opaque pixel.
-inline QColor symbolColor(const QPixmap& pixmap)
-{
-    const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
-    QColor mostOpaque;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor pixel = image.pixelColor(x, y);
-            if (!mostOpaque.isValid() || pixel.alpha() > mostOpaque.alpha()) {
-                mostOpaque = pixel;
-            }
-        }
-    }
-    if (!mostOpaque.isValid() || mostOpaque.alpha() < 128) {
-        return {};
-    }
-    mostOpaque.setAlpha(255);
-    return mostOpaque;
-}
 
 // Whether two colours are the same but for rounding.
 inline bool nearlyEqual(const QColor& a, const QColor& b)

@@ -365,12 +365,12 @@ TEST_F(ProfilesPageTest, ASchemeSwitchRedrawsTheSymbolsInTheNewColours)
     settle();
     const QColor buttonText = QApplication::palette().color(QPalette::ButtonText);
     for (const QToolButton* button : {page->addButton(), page->removeButton()}) {
-        EXPECT_TRUE(ui_test::nearlyEqual(ui_test::symbolColor(button->icon().pixmap(14)), buttonText))
+        EXPECT_TRUE(ui_test::nearlyEqual(testing_support::symbolColour(button->icon().pixmap(14)), buttonText))
             << button->accessibleName().toStdString();
     }
     for (const QToolButton* button : page->editor()->findChildren<QToolButton*>()) {
         if (!button->icon().isNull() && button->isVisibleTo(page.get())) {
-            const QColor drawn = ui_test::symbolColor(button->icon().pixmap(14));
+            const QColor drawn = testing_support::symbolColour(button->icon().pixmap(14));
             EXPECT_TRUE(ui_test::nearlyEqual(drawn, buttonText)
                 || ui_test::nearlyEqual(drawn, QApplication::palette().color(QPalette::PlaceholderText)))
                 << button->text().toStdString() << " " << drawn.name().toStdString();

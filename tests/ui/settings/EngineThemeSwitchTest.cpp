@@ -38,7 +38,7 @@ TEST_F(EngineThemeSwitchTest, TheBadgesAndTheComparisonSymbolsFollowASchemeSwitc
     const QColor text = QApplication::palette().color(QPalette::Text);
     bool found = false;
     for (const QLabel* label : page->findChildren<QLabel*>()) {
-        if (!label->pixmap().isNull() && ui_test::nearlyEqual(ui_test::symbolColor(label->pixmap()), text)) {
+        if (!label->pixmap().isNull() && ui_test::nearlyEqual(testing_support::symbolColour(label->pixmap()), text)) {
             found = true;
         }
     }
