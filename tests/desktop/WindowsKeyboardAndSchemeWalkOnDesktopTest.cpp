@@ -158,8 +158,13 @@ TEST_F(WindowsKeyboardAndSchemeWalkOnDesktopTest, EverySettingsTabReadsWellRight
     for (const SettingsTab tab : quillorna::allCases<SettingsTab>()) {
         view->selectTab(tab);
         ASSERT_TRUE(testing_support::pagesBuilt(*window));
+        // The planted profile chosen by keyboard, its row highlighted as the arrows leave it.
         if (auto* profiles = qobject_cast<quillorna::ProfileSettingsView*>(view->currentPage())) {
-            profiles->model().select(profile);
+            window->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+            profiles->list()->setFocus();
+            QTest::keyClick(profiles->list(), Qt::Key_End);
+            ASSERT_TRUE(profiles->model().selectedProfileID() == profile);
         }
         for (const auto& [scheme, name] :
             {std::pair {platform::ColorScheme::Dark, "dark"}, std::pair {platform::ColorScheme::Light, "light"}}) {
