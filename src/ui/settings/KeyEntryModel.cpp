@@ -1,5 +1,7 @@
 #include "ui/settings/KeyEntryModel.h"
 
+#include "pipeline/LLMService.h"
+
 #include <qcoro/qcorotask.h>
 
 #include <map>
@@ -27,6 +29,11 @@ std::shared_ptr<KeyEntryModel> KeyEntryModel::of(const KeychainProvider& provide
 KeyEntryModel::KeyEntryModel(const KeychainProvider& provider)
     : m_provider(provider)
 {
+    // A language model's key saved or removed elsewhere (the AI & Language page, the setup)
+    // goes through its service, which says so.
+    if (provider.isLanguageModelKey()) {
+        connect(&provider.services().languageModels, &LLMService::changed, this, &KeyEntryModel::reload);
+    }
 }
 
 void KeyEntryModel::reload()

@@ -201,6 +201,11 @@ QString KeychainProvider::keyHint(Entry entry)
     return {};
 }
 
+bool KeychainProvider::isLanguageModelKey() const
+{
+    return languageModelProvider(m_entry).has_value();
+}
+
 bool KeychainProvider::needsKey() const
 {
     return m_entry != Entry::ollama && m_entry != Entry::appleTranslate;

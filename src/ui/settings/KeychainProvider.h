@@ -80,6 +80,8 @@ public:
     static QString keyHint(Entry entry);
     // Ollama and the system translation need no key.
     bool needsKey() const;
+    // The key is a language model's, kept by the language-model service.
+    bool isLanguageModelKey() const;
 
     // The stored key exactly as stored (an empty one included), or nothing.
     std::optional<QString> currentKey() const;

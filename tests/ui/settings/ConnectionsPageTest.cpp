@@ -126,6 +126,18 @@ TEST_F(ConnectionsPageTest, BothOpenAIRowsFollowOneKey)
     EXPECT_EQ(speech->testBadge()->label(), postProcessing->testBadge()->label());
 }
 
+// A key saved through the language-model service elsewhere (the AI & Language page) shows
+// on both OpenAI rows of the open page.
+TEST_F(ConnectionsPageTest, AKeySavedElsewhereShowsOnTheOpenPage)
+{
+    ConnectionsSettingsView page(services);
+    page.show();
+    ASSERT_TRUE(languageModels.setAPIKey(QStringLiteral("sk-else-0123456789"), quillorna::LLMProvider::openAI).saved);
+    for (const int row : {0, 3}) {
+        EXPECT_EQ(page.rows()[row]->statusLabel()->text(), "sk-e" + QString(12, QChar(0x2022))) << row;
+    }
+}
+
 // The page of the smallest window: 700 px less the sidebar.
 TEST_F(ConnectionsPageTest, TheSmallestWindowScrollsDownAndCutsNothingAtTheSide)
 {
