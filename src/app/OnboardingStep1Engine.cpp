@@ -182,9 +182,14 @@ void EngineOptionRow::paintEvent(QPaintEvent*)
         painter.fillPath(shape, withAlpha(Palette::accentPurple(), 0.08));
         painter.setPen(QPen(withAlpha(Palette::accentPurple(), 0.4), 1));
         painter.drawPath(shape);
-    } else if (hasFocus()) {
-        painter.setPen(QPen(withAlpha(palette().color(QPalette::Highlight), 0.6), 1));
-        painter.drawPath(shape);
+    }
+    // The keyboard's place shows on the chosen row as on the others.
+    if (hasFocus()) {
+        QPainterPath ring;
+        ring.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 7, 7);
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(ring);
     }
 
     const QColor secondary = palette().color(QPalette::PlaceholderText);

@@ -3,8 +3,8 @@
 #include "app/OnboardingStepColumn.h"
 #include "app/OnboardingViewModel.h"
 #include "pipeline/EngineChoice.h"
-#include "ui/settings/BusySpinner.h"
-#include "ui/settings/KeyField.h"
+#include "ui/settings/KeyEntryParts.h"
+#include "ui/settings/KeyEntryWidget.h"
 #include "ui/settings/SettingsStyle.h"
 #include "ui/settings/StatusBadge.h"
 
@@ -32,33 +32,24 @@ OnboardingStep2Key::OnboardingStep2Key(OnboardingViewModel& vm, QWidget* parent)
     auto* column = makeOnboardingStepColumn(*this, m_title,
         QStringLiteral("Your key is stored securely in your desktop's keyring and never leaves your device."));
 
-    m_field = new QLineEdit;
-    m_field->setEchoMode(QLineEdit::Password);
-    takeKeysWhole(m_field);
-    m_field->setPlaceholderText(QStringLiteral("Paste API key here\u2026"));
-    m_field->setFont(settingsMonospaceFont(12));
-    m_field->setText(vm.enteredKey.value());
-    column->addWidget(m_field);
+    // The key stays in the view model until the setup finishes: the entry only tests it.
+    m_entry = new KeyEntryWidget(
+        {.testText = QStringLiteral("Test key"), .reveal = false, .save = false, .storedMark = false});
+    m_entry->setPlaceholder(QStringLiteral("Paste API key here\u2026"));
+    m_entry->field()->setFont(settingsMonospaceFont(12));
+    column->addWidget(m_entry);
 
-    auto* actions = new QHBoxLayout;
+    QHBoxLayout* actions = m_entry->actionRow();
     actions->setSpacing(actionSpacing);
-    m_test = new QPushButton;
-    auto* testLabel = new QHBoxLayout(m_test);
-    testLabel->setContentsMargins(10, 0, 10, 0);
-    testLabel->setSpacing(6);
-    m_spinner = new BusySpinner(12);
-    testLabel->addWidget(m_spinner);
-    auto* testText = new QLabel(QStringLiteral("Test key"));
-    testText->setAttribute(Qt::WA_TransparentForMouseEvents);
-    testLabel->addWidget(testText);
-    m_test->setAccessibleName(QStringLiteral("Test key"));
-    m_test->setAutoDefault(false);
-    actions->addWidget(m_test);
     m_badge = new StatusBadge(StatusBadge::Status::configured, QString());
     actions->addWidget(m_badge);
     actions->addStretch(1);
     m_skip = new QPushButton(QStringLiteral("Skip \u2014 I'll do this later"));
+    // A quiet text button, with a ring when the keyboard is on it.
     m_skip->setFlat(true);
+    m_skip->setStyleSheet(
+        QStringLiteral("QPushButton { border: 2px solid transparent; border-radius: 4px; padding: 2px "
+                       "6px; } QPushButton:focus { border-color: palette(highlight); }"));
     m_skip->setAutoDefault(false);
     QPalette dimmed = m_skip->palette();
     dimmed.setColor(QPalette::ButtonText, dimmed.color(QPalette::PlaceholderText));
@@ -71,8 +62,8 @@ OnboardingStep2Key::OnboardingStep2Key(OnboardingViewModel& vm, QWidget* parent)
     column->addWidget(m_failureDetail);
     column->addStretch(1);
 
-    connect(m_field, &QLineEdit::textEdited, this, [this](const QString& text) { m_vm.enteredKey.assign(text); });
-    connect(m_test, &QPushButton::clicked, this, &OnboardingStep2Key::testKey);
+    connect(m_entry, &KeyEntryWidget::edited, this, [this](const QString& text) { m_vm.enteredKey.assign(text); });
+    connect(m_entry, &KeyEntryWidget::testClicked, this, &OnboardingStep2Key::testKey);
     connect(m_skip, &QPushButton::clicked, this, &OnboardingStep2Key::skip);
 
     // Observers run before a value is stored: the refresh waits for the next turn.
@@ -82,6 +73,16 @@ OnboardingStep2Key::OnboardingStep2Key(OnboardingViewModel& vm, QWidget* parent)
     m_subscriptions.push_back(vm.keyTestResult.subscribe(later));
     m_subscriptions.push_back(vm.selectedEngine.subscribe(later));
     refresh();
+}
+
+QLineEdit* OnboardingStep2Key::keyField() const
+{
+    return m_entry->field();
+}
+
+QPushButton* OnboardingStep2Key::testButton() const
+{
+    return m_entry->testButton();
 }
 
 QString OnboardingStep2Key::title() const
@@ -113,14 +114,12 @@ void OnboardingStep2Key::skip()
 void OnboardingStep2Key::refresh()
 {
     m_title->setText(title());
-    if (m_field->text() != m_vm.enteredKey.value()) {
-        m_field->setText(m_vm.enteredKey.value());
-    }
     // Blanks count as typed: their test reports that no key is there.
-    m_test->setEnabled(!m_vm.enteredKey.value().isEmpty() && !m_isTesting);
-    m_spinner->setSpinning(m_isTesting);
-    m_spinner->setVisible(m_isTesting);
-    m_test->setMinimumWidth(m_test->layout()->sizeHint().width());
+    m_entry->setState({
+        .text = m_vm.enteredKey.value(),
+        .canTest = !m_vm.enteredKey.value().isEmpty(),
+        .isTesting = m_isTesting,
+    });
     const KeyTestResult result = m_vm.keyTestResult.value();
     m_badge->setVisible(result.kind != KeyTestResult::Kind::idle);
     if (result.kind == KeyTestResult::Kind::ok) {
@@ -138,7 +137,7 @@ void OnboardingStep2Key::showDetailIfCut()
     // The badge shares its row with the two buttons; what is left for it decides.
     const KeyTestResult result = m_vm.keyTestResult.value();
     const bool failed = result.kind == KeyTestResult::Kind::failed;
-    const int room = width() - m_test->width() - m_skip->width() - 2 * actionSpacing;
+    const int room = width() - testButton()->width() - m_skip->width() - 2 * actionSpacing;
     m_failureDetail->setText(failed ? result.message : QString());
     m_failureDetail->setVisible(failed && m_badge->sizeHint().width() > room);
 }

@@ -12,7 +12,7 @@ class QPushButton;
 
 namespace quillorna {
 
-class BusySpinner;
+class KeyEntryWidget;
 class OnboardingViewModel;
 class StatusBadge;
 
@@ -30,8 +30,8 @@ public:
     void skip();
     bool isTesting() const { return m_isTesting; }
 
-    QLineEdit* keyField() const { return m_field; }
-    QPushButton* testButton() const { return m_test; }
+    QLineEdit* keyField() const;
+    QPushButton* testButton() const;
     QPushButton* skipButton() const { return m_skip; }
     // Shown only once a test has an outcome.
     StatusBadge* badge() const { return m_badge; }
@@ -49,9 +49,7 @@ private:
     OnboardingViewModel& m_vm;
     bool m_isTesting = false;
     QLabel* m_title = nullptr;
-    QLineEdit* m_field = nullptr;
-    QPushButton* m_test = nullptr;
-    BusySpinner* m_spinner = nullptr;
+    KeyEntryWidget* m_entry = nullptr;
     StatusBadge* m_badge = nullptr;
     QLabel* m_failureDetail = nullptr;
     QPushButton* m_skip = nullptr;

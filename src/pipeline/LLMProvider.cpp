@@ -2,6 +2,9 @@
 
 #include "pipeline/ServiceEndpoints.h"
 
+#include <cstddef>
+#include <iterator>
+
 namespace quillorna {
 namespace {
 
@@ -10,20 +13,44 @@ struct ProviderFacts {
     const char* displayName;
     const char* defaultModel;
     const char* path;
+    const char* symbol;
+    const char* description;
 };
 
+// One row per provider, in the order of the enumeration.
 constexpr ProviderFacts providerTable[] = {
-    {LLMProvider::openAI, "OpenAI", "gpt-5-nano", "/v1/chat/completions"},
-    {LLMProvider::groq, "Groq", "llama-3.3-70b-versatile", "/openai/v1/chat/completions"},
-    {LLMProvider::gemini, "Gemini", "gemini-2.5-flash", "/v1beta/openai/chat/completions"},
-    {LLMProvider::openRouter, "OpenRouter", "google/gemini-2.0-flash-001", "/api/v1/chat/completions"},
-    {LLMProvider::ollama, "Ollama", "llama3.1", "/v1/chat/completions"},
-    {LLMProvider::ollamaCloud, "Ollama Cloud", "llama3.3", "/v1/chat/completions"},
+    {LLMProvider::openAI, "OpenAI", "gpt-5-nano", "/v1/chat/completions", "brain",
+        "Best quality. Pay-per-use with your own API key."},
+    {LLMProvider::groq, "Groq", "llama-3.3-70b-versatile", "/openai/v1/chat/completions", "bolt.fill",
+        "Ultra-fast inference. Generous free tier with open-source models."},
+    {LLMProvider::gemini, "Gemini", "gemini-2.5-flash", "/v1beta/openai/chat/completions", "sparkle",
+        "Google's models. Free tier with 15 RPM / 1M tokens per day."},
+    {LLMProvider::openRouter, "OpenRouter", "google/gemini-2.0-flash-001", "/api/v1/chat/completions", "globe",
+        "200+ models, one API key. Access Claude, GPT, Llama, and more. Free models available."},
+    {LLMProvider::ollama, "Ollama", "llama3.1", "/v1/chat/completions", "desktopcomputer",
+        "Fully local and private. No internet needed. Runs on your computer's hardware."},
+    {LLMProvider::ollamaCloud, "Ollama Cloud", "llama3.3", "/v1/chat/completions", "cloud",
+        "Run large models on Ollama's cloud GPUs. Free tier available, Pro $20/mo, Max $100/mo."},
 };
+
+constexpr bool rowsFollowTheCases()
+{
+    const auto& cases = RawValueCases<LLMProvider>::table;
+    if (std::size(providerTable) != cases.size()) {
+        return false;
+    }
+    for (std::size_t row = 0; row < cases.size(); ++row) {
+        if (providerTable[row].provider != cases[row].first) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(rowsFollowTheCases(), "one row per provider, in the order of its cases");
 
 const ProviderFacts& factsOf(LLMProvider provider)
 {
-    return providerTable[static_cast<int>(provider)];
+    return providerTable[static_cast<std::size_t>(provider)];
 }
 
 }  // namespace
@@ -36,6 +63,16 @@ QString displayName(LLMProvider provider)
 QString defaultModel(LLMProvider provider)
 {
     return QString::fromLatin1(factsOf(provider).defaultModel);
+}
+
+QString providerSymbolName(LLMProvider provider)
+{
+    return QString::fromLatin1(factsOf(provider).symbol);
+}
+
+QString providerDescription(LLMProvider provider)
+{
+    return QString::fromUtf8(factsOf(provider).description);
 }
 
 QString chatCompletionPath(LLMProvider provider)

@@ -40,6 +40,10 @@ struct LLMModel {
 
 QString displayName(LLMProvider provider);
 QString defaultModel(LLMProvider provider);
+// The symbol (by its symbol-table name) shown beside the provider's description.
+QString providerSymbolName(LLMProvider provider);
+// One line on what the provider is good for.
+QString providerDescription(LLMProvider provider);
 // Where the provider's chat-completion interface answers.
 QString chatCompletionPath(LLMProvider provider);
 // The origin of the provider among the endpoints.

@@ -56,6 +56,13 @@ void setDisabledTexts(QPalette& palette, const QColor& disabledText)
     }
 }
 
+// The accent violet, deep enough that white text on a selected row, drawn a shade lighter
+// where the list has the focus, reads 4.5:1.
+QColor highlight()
+{
+    return QColor(0x6a, 0x4b, 0xd8);
+}
+
 // Starting from the button and window colours gives the shades (light, mid, dark, shadow)
 // that frames, dividers and check boxes are drawn with, in keeping with the scheme.
 QPalette darkPalette()
@@ -83,7 +90,7 @@ QPalette darkPalette()
     palette.setColor(QPalette::Mid, QColor(0x4a, 0x4a, 0x50));
     palette.setColor(QPalette::Dark, QColor(0x1c, 0x1c, 0x1f));
     palette.setColor(QPalette::Shadow, QColor(0x10, 0x10, 0x12));
-    palette.setColor(QPalette::Highlight, QColor(0x7c, 0x5c, 0xe6));
+    palette.setColor(QPalette::Highlight, highlight());
     palette.setColor(QPalette::HighlightedText, Qt::white);
     palette.setColor(QPalette::Link, QColor(0x9d, 0x86, 0xf0));
     setDisabledTexts(palette, disabledText);
@@ -99,8 +106,9 @@ QPalette lightPalette()
     palette.setColor(QPalette::Text, text);
     palette.setColor(QPalette::WindowText, text);
     palette.setColor(QPalette::ButtonText, text);
-    palette.setColor(QPalette::PlaceholderText, QColor(0x6e, 0x6e, 0x73));
-    palette.setColor(QPalette::Highlight, QColor(0x7c, 0x5c, 0xe6));
+    // Dimmed, and still 4.5:1 on the sidebar's grey.
+    palette.setColor(QPalette::PlaceholderText, QColor(0x6a, 0x6a, 0x6f));
+    palette.setColor(QPalette::Highlight, highlight());
     palette.setColor(QPalette::HighlightedText, Qt::white);
     setDisabledTexts(palette, QColor(0xa1, 0xa1, 0xa6));
     return palette;

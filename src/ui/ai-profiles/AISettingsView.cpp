@@ -30,14 +30,6 @@ const char* const stopWaitExplanation
       "partial transcript. Quillorna exits as soon as the model says it's done — this is just the safety cap for "
       "stalls. Default 8s. Only affects the per-profile native translation engine.";
 
-QVBoxLayout* column(QWidget* owner, int spacing)
-{
-    auto* layout = new QVBoxLayout(owner);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
 }  // namespace
 
 AISettingsView::AISettingsView(
@@ -68,7 +60,7 @@ AISettingsView::AISettingsView(
     stack->addWidget(new SettingsCard(m_provider, content));
 
     auto* keyOrSetup = new QWidget(content);
-    QVBoxLayout* keyOrSetupLayout = column(keyOrSetup, 0);
+    QVBoxLayout* keyOrSetupLayout = pageColumn(keyOrSetup, 0);
     m_localSetup = quillorna::localSetupSection(keyOrSetup);
     m_apiKey = new ApiKeySection(*m_model, keyOrSetup);
     keyOrSetupLayout->addWidget(m_localSetup);
@@ -102,7 +94,7 @@ AISettingsView::AISettingsView(
 QWidget* AISettingsView::buildStopWaitSection(QWidget* parent)
 {
     auto* section = new QWidget(parent);
-    QVBoxLayout* layout = column(section, 10);
+    QVBoxLayout* layout = pageColumn(section, 10);
 
     auto* header = new QHBoxLayout;
     header->addWidget(
@@ -135,7 +127,7 @@ QWidget* AISettingsView::buildStopWaitSection(QWidget* parent)
 QWidget* AISettingsView::buildHowItWorks(QWidget* parent)
 {
     auto* section = new QWidget(parent);
-    QVBoxLayout* layout = column(section, 8);
+    QVBoxLayout* layout = pageColumn(section, 8);
     layout->addWidget(pageLabel(QStringLiteral("How It Works"), PageText::headline, TextTone::primary, section));
     auto* steps = new QVBoxLayout;
     steps->setSpacing(6);

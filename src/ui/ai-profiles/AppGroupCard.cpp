@@ -39,12 +39,6 @@ private:
     std::function<void()> m_fill;
 };
 
-QIcon symbolIcon(QStringView name, int size, const QWidget* widget)
-{
-    return QIcon(
-        symbolPixmap(name, size, widget->palette().color(QPalette::PlaceholderText), widget->devicePixelRatioF()));
-}
-
 }  // namespace
 
 AppGroupCard::AppGroupCard(AppSettings& settings, QUuid profileId, AppRuleGroup group, platform::Workspace& workspace,
@@ -69,12 +63,14 @@ AppGroupCard::AppGroupCard(AppSettings& settings, QUuid profileId, AppRuleGroup 
     m_applicationMenu->setAccessibleName(QStringLiteral("App"));
     m_applicationMenu->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     header->addWidget(m_applicationMenu);
-    m_browse->setIcon(symbolIcon(u"folder", 14, this));
+    setSymbolIcon(m_browse, u"folder", 14, QPalette::ButtonText);
+    m_browse->setAccessibleName(QStringLiteral("Browse applications"));
     m_browse->setToolTip(QStringLiteral("Browse the installed applications for any app"));
     header->addWidget(m_browse);
     header->addStretch(1);
     m_remove->setAutoRaise(true);
-    m_remove->setIcon(symbolIcon(u"xmark.circle.fill", 16, this));
+    setSymbolIcon(m_remove, u"xmark.circle.fill", 16, QPalette::ButtonText);
+    m_remove->setAccessibleName(QStringLiteral("Remove app"));
     m_remove->setToolTip(QStringLiteral("Remove this app and all its contacts from this profile"));
     header->addWidget(m_remove);
     layout->addLayout(header);
@@ -84,7 +80,7 @@ AppGroupCard::AppGroupCard(AppSettings& settings, QUuid profileId, AppRuleGroup 
     layout->addLayout(m_rowsLayout);
 
     m_addContact->setText(QStringLiteral("Add another contact"));
-    m_addContact->setIcon(symbolIcon(u"plus.circle", 12, this));
+    setSymbolIcon(m_addContact, u"plus.circle", 12, QPalette::ButtonText);
     m_addContact->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_addContact->setAutoRaise(true);
     m_addContact->setFont(settingsFont(11));

@@ -30,8 +30,13 @@ ContactRow::ContactRow(ContactRowModel* model, std::function<void()> onDelete, Q
     layout->setSpacing(4);
 
     auto* fieldRow = new QHBoxLayout;
-    m_filter->setPlaceholderText(QStringLiteral("Contact name (optional, leave blank to match any chat)"));
+    // The hint that a blank name matches any chat is the field's tooltip: the whole sentence
+    // does not fit a narrow window.
+    m_filter->setPlaceholderText(QStringLiteral("Contact name (optional)"));
+    m_filter->setToolTip(QStringLiteral("Leave blank to match any chat"));
+    m_filter->setAccessibleDescription(m_filter->toolTip());
     m_filter->setFont(settingsFont(13));
+    m_filter->setAccessibleName(QStringLiteral("Contact name"));
     fieldRow->addWidget(m_filter, 1);
 
     m_detect->setToolTip(QStringLiteral("Open the target app first, then click Detect"));
@@ -40,8 +45,8 @@ ContactRow::ContactRow(ContactRowModel* model, std::function<void()> onDelete, Q
 
     m_remove->setAutoRaise(true);
     m_remove->setToolTip(QStringLiteral("Remove this contact from the profile"));
-    m_remove->setIcon(
-        QIcon(symbolPixmap(u"minus.circle.fill", 16, palette().color(QPalette::PlaceholderText), devicePixelRatioF())));
+    setSymbolIcon(m_remove, u"minus.circle.fill", 16, QPalette::ButtonText);
+    m_remove->setAccessibleName(QStringLiteral("Remove contact"));
     m_remove->hide();
     fieldRow->addWidget(m_remove);
     layout->addLayout(fieldRow);

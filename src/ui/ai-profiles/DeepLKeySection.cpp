@@ -8,7 +8,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace quillorna {
@@ -36,26 +35,10 @@ DeepLKeySection::DeepLKeySection(AISettingsModel& model, QWidget* parent)
 
     layout->addWidget(wrappingLabel(QString::fromUtf8(explanation), PageText::caption, TextTone::secondary, this));
 
-    m_keyRow = new KeyEntryRow(this);
+    m_keyRow = new KeyEntryWidget(
+        {.saveText = QStringLiteral("Save Key"), .remove = true, .storedText = QStringLiteral("Saved")}, this);
     m_keyRow->setPlaceholder(KeychainProvider::keyHint(KeychainProvider::Entry::deepL));
     layout->addWidget(m_keyRow);
-
-    auto* actions = new QHBoxLayout;
-    m_save = new QPushButton(QStringLiteral("Save Key"), this);
-    m_test = new BusyButton(QStringLiteral("Test"), this);
-    m_saved = quillorna::savedMark(this);
-    m_remove = destructiveButton(QStringLiteral("Remove"), this);
-    actions->addWidget(m_save);
-    actions->addWidget(m_test);
-    actions->addWidget(m_saved);
-    actions->addStretch(1);
-    actions->addWidget(m_remove);
-    layout->addLayout(actions);
-
-    m_failure = quillorna::failureLabel(this);
-    layout->addWidget(m_failure);
-    m_result = new ResultLine(this);
-    layout->addWidget(m_result);
 
     QLabel* hint = linkLabel(this);
     hint->setText(linkedText(QStringLiteral("Get your free key at"), QStringLiteral("https://www.deepl.com/pro-api"),
@@ -63,26 +46,29 @@ DeepLKeySection::DeepLKeySection(AISettingsModel& model, QWidget* parent)
     layout->addWidget(hint);
     layout->addWidget(pageLabel(KeychainProvider::storageNote(), PageText::caption2, TextTone::tertiary, this));
 
-    connect(m_keyRow, &KeyEntryRow::edited, this, [this](const QString& text) { m_model.setDeepLKeyInput(text); });
-    connect(m_keyRow, &KeyEntryRow::revealToggled, this, [this] { m_model.toggleShowDeepLKey(); });
-    connect(m_save, &QPushButton::clicked, this, [this] { m_model.saveDeepLKey(); });
-    connect(m_test, &QPushButton::clicked, this, [this] { m_model.testDeepLKey(); });
-    connect(m_remove, &QPushButton::clicked, this, [this] { m_model.removeDeepLKey(); });
+    connect(m_keyRow, &KeyEntryWidget::edited, this, [this](const QString& text) { m_model.setDeepLKeyInput(text); });
+    connect(m_keyRow, &KeyEntryWidget::revealToggled, this, [this] { m_model.toggleShowDeepLKey(); });
+    connect(m_keyRow, &KeyEntryWidget::saveClicked, this, [this] { m_model.saveDeepLKey(); });
+    connect(m_keyRow, &KeyEntryWidget::testClicked, this, [this] { m_model.testDeepLKey(); });
+    connect(m_keyRow, &KeyEntryWidget::removeClicked, this, [this] { m_model.removeDeepLKey(); });
 }
 
 void DeepLKeySection::refresh()
 {
     const bool stored = m_model.hasStoredDeepLKey();
     m_headingCheck->setVisible(stored);
-    m_remove->setVisible(stored);
-    m_keyRow->setText(m_model.deepLKeyInput());
-    m_keyRow->setRevealed(m_model.showDeepLKey());
-    m_save->setEnabled(m_model.canSaveDeepLKey());
-    m_saved->setVisible(m_model.deepLSaveStatus() == AISettingsModel::DeepLSaveStatus::saved);
-    showText(*m_failure, m_model.deepLSaveFailure());
-    m_test->setBusy(m_model.isTestingDeepL());
-    m_test->setEnabled(m_model.canTestDeepLKey());
-    m_result->setResult(m_model.deepLTestStatus(), m_model.deepLTestSucceeded());
+    m_keyRow->setState({
+        .text = m_model.deepLKeyInput(),
+        .revealed = m_model.showDeepLKey(),
+        .canSave = m_model.canSaveDeepLKey(),
+        .canTest = m_model.canTestDeepLKey(),
+        .isTesting = m_model.isTestingDeepL(),
+        .stored = m_model.deepLSaveStatus() == AISettingsModel::DeepLSaveStatus::saved,
+        .removable = stored,
+        .failure = m_model.deepLSaveFailure(),
+        .outcome = m_model.deepLTestStatus(),
+        .outcomeSucceeded = m_model.deepLTestSucceeded(),
+    });
 }
 
 }  // namespace quillorna

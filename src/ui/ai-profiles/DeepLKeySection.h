@@ -1,16 +1,11 @@
 #pragma once
 
+#include "ui/settings/KeyEntryWidget.h"
 #include "ui/settings/SettingsCard.h"
-
-class QLabel;
-class QPushButton;
 
 namespace quillorna {
 
 class AISettingsModel;
-class BusyButton;
-class KeyEntryRow;
-class ResultLine;
 
 // "DeepL Translation": the DeepL key field with save, test and remove, the save mark,
 // the test's result line and the hints.
@@ -23,24 +18,18 @@ public:
     void refresh();
 
     QWidget* headingCheck() const { return m_headingCheck; }
-    KeyEntryRow* keyRow() const { return m_keyRow; }
-    QPushButton* saveButton() const { return m_save; }
-    BusyButton* testButton() const { return m_test; }
-    QWidget* savedMark() const { return m_saved; }
-    QPushButton* removeButton() const { return m_remove; }
-    QLabel* failureLabel() const { return m_failure; }
-    ResultLine* resultLine() const { return m_result; }
+    KeyEntryWidget* keyRow() const { return m_keyRow; }
+    QPushButton* saveButton() const { return m_keyRow->saveButton(); }
+    BusyButton* testButton() const { return m_keyRow->testButton(); }
+    QWidget* savedMark() const { return m_keyRow->storedMark(); }
+    QPushButton* removeButton() const { return m_keyRow->removeButton(); }
+    QLabel* failureLabel() const { return m_keyRow->failureLabel(); }
+    ResultLine* resultLine() const { return m_keyRow->resultLine(); }
 
 private:
     AISettingsModel& m_model;
     QWidget* m_headingCheck;
-    KeyEntryRow* m_keyRow;
-    QPushButton* m_save;
-    BusyButton* m_test;
-    QWidget* m_saved;
-    QPushButton* m_remove;
-    QLabel* m_failure;
-    ResultLine* m_result;
+    KeyEntryWidget* m_keyRow;
 };
 
 }  // namespace quillorna

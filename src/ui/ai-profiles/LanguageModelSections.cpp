@@ -7,11 +7,11 @@
 #include "ui/ai-profiles/PageText.h"
 #include "ui/ai-profiles/ProviderPresentation.h"
 #include "ui/settings/KeychainProvider.h"
+#include "ui/settings/SettingsStyle.h"
 #include "ui/settings/Symbols.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -30,14 +30,6 @@ const QColor& symbolBlue()
     return blue;
 }
 
-QVBoxLayout* sectionColumn(QWidget* owner, int spacing)
-{
-    auto* layout = new QVBoxLayout(owner);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
 }  // namespace
 
 ProviderSection::ProviderSection(AISettingsModel& model, QWidget* parent)
@@ -45,7 +37,7 @@ ProviderSection::ProviderSection(AISettingsModel& model, QWidget* parent)
     , m_model(model)
     , m_buttons(new QButtonGroup(this))
 {
-    QVBoxLayout* layout = sectionColumn(this, 12);
+    QVBoxLayout* layout = pageColumn(this, 12);
     layout->addWidget(pageLabel(QStringLiteral("Provider"), PageText::headline, TextTone::primary, this));
 
     auto* choices = new FlowLayout(14, 6);
@@ -84,16 +76,12 @@ void ProviderSection::refresh()
 QWidget* localSetupSection(QWidget* parent)
 {
     auto* section = new QWidget(parent);
-    QVBoxLayout* layout = sectionColumn(section, 8);
+    QVBoxLayout* layout = pageColumn(section, 8);
     layout->addWidget(pageLabel(QStringLiteral("Local Setup"), PageText::headline, TextTone::primary, section));
     layout->addWidget(wrappingLabel(
         QStringLiteral("Ollama runs AI models entirely on your computer — no API key, no cloud, fully private."),
         PageText::callout, TextTone::secondary, section));
-    auto* line = new QFrame(section);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setForegroundRole(QPalette::Mid);
-    layout->addWidget(line);
+    layout->addWidget(settingsDivider(section));
 
     auto* steps = new QVBoxLayout;
     steps->setSpacing(4);
@@ -111,48 +99,40 @@ ApiKeySection::ApiKeySection(AISettingsModel& model, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
 {
-    QVBoxLayout* layout = sectionColumn(this, 10);
+    QVBoxLayout* layout = pageColumn(this, 10);
     m_heading = pageLabel(QString(), PageText::headline, TextTone::primary, this);
     layout->addWidget(m_heading);
 
-    m_keyRow = new KeyEntryRow(this);
+    m_keyRow = new KeyEntryWidget(
+        {.saveText = QStringLiteral("Save Key"), .test = false, .remove = true, .storedText = QStringLiteral("Saved")},
+        this);
+    m_keyRow->saveButton()->setDefault(true);
     layout->addWidget(m_keyRow);
 
-    auto* actions = new QHBoxLayout;
-    m_save = new QPushButton(QStringLiteral("Save Key"), this);
-    m_save->setDefault(true);
-    m_saved = quillorna::savedMark(this);
-    m_remove = destructiveButton(QStringLiteral("Remove"), this);
-    actions->addWidget(m_save);
-    actions->addWidget(m_saved);
-    actions->addStretch(1);
-    actions->addWidget(m_remove);
-    layout->addLayout(actions);
-
-    m_failure = quillorna::failureLabel(this);
-    layout->addWidget(m_failure);
     m_hint = linkLabel(this);
     layout->addWidget(m_hint);
     layout->addWidget(pageLabel(KeychainProvider::storageNote(), PageText::caption2, TextTone::tertiary, this));
 
-    connect(m_keyRow, &KeyEntryRow::edited, this, [this](const QString& text) { m_model.setApiKeyInput(text); });
-    connect(m_keyRow, &KeyEntryRow::revealToggled, this, [this] { m_model.toggleShowKey(); });
-    connect(m_save, &QPushButton::clicked, this, [this] { m_model.saveAPIKey(); });
-    connect(m_remove, &QPushButton::clicked, this, [this] { m_model.removeAPIKey(); });
+    connect(m_keyRow, &KeyEntryWidget::edited, this, [this](const QString& text) { m_model.setApiKeyInput(text); });
+    connect(m_keyRow, &KeyEntryWidget::revealToggled, this, [this] { m_model.toggleShowKey(); });
+    connect(m_keyRow, &KeyEntryWidget::saveClicked, this, [this] { m_model.saveAPIKey(); });
+    connect(m_keyRow, &KeyEntryWidget::removeClicked, this, [this] { m_model.removeAPIKey(); });
 }
 
 void ApiKeySection::refresh()
 {
     const LLMProvider provider = m_model.currentProvider();
     m_heading->setText(m_model.keyHeading());
-    m_keyRow->setText(m_model.apiKeyInput());
     m_keyRow->setPlaceholder(m_model.keyPlaceholder());
-    m_keyRow->setRevealed(m_model.showKey());
-    m_save->setEnabled(m_model.canSaveKey());
     const bool stored = m_model.hasStoredKey();
-    m_saved->setVisible(stored && !m_model.keySaveFailure());
-    m_remove->setVisible(stored);
-    showText(*m_failure, m_model.keySaveFailure());
+    m_keyRow->setState({
+        .text = m_model.apiKeyInput(),
+        .revealed = m_model.showKey(),
+        .canSave = m_model.canSaveKey(),
+        .stored = stored && !m_model.keySaveFailure(),
+        .removable = stored,
+        .failure = m_model.keySaveFailure(),
+    });
     const std::optional<KeyHint> hint = providerKeyHint(provider);
     showText(*m_hint, hint ? std::optional(linkedText(hint->lead, hint->address, hint->tail)) : std::nullopt);
 }
@@ -162,7 +142,7 @@ ModelSection::ModelSection(AISettingsModel& model, QWidget* parent)
     , m_model(model)
     , m_picker(new QComboBox(this))
 {
-    QVBoxLayout* layout = sectionColumn(this, 10);
+    QVBoxLayout* layout = pageColumn(this, 10);
     layout->addWidget(pageLabel(QStringLiteral("Model"), PageText::headline, TextTone::primary, this));
     m_picker->setAccessibleName(QStringLiteral("Model"));
     m_picker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
@@ -192,7 +172,7 @@ ConnectionTestSection::ConnectionTestSection(AISettingsModel& model, QWidget* pa
     , m_test(new BusyButton(QStringLiteral("Test"), this))
     , m_result(new ResultLine(this))
 {
-    QVBoxLayout* layout = sectionColumn(this, 10);
+    QVBoxLayout* layout = pageColumn(this, 10);
     auto* header = new QHBoxLayout;
     header->addWidget(pageLabel(QStringLiteral("Test Connection"), PageText::headline, TextTone::primary, this));
     header->addStretch(1);

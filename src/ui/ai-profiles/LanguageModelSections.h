@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pipeline/LLMProvider.h"
+#include "ui/settings/KeyEntryWidget.h"
 
 #include <QList>
 #include <QWidget>
@@ -14,7 +15,6 @@ namespace quillorna {
 
 class AISettingsModel;
 class BusyButton;
-class KeyEntryRow;
 class ResultLine;
 
 // The sections of the AI & Language page that choose and reach the language model. Each
@@ -53,21 +53,17 @@ public:
     ApiKeySection(AISettingsModel& model, QWidget* parent = nullptr);
     void refresh();
 
-    KeyEntryRow* keyRow() const { return m_keyRow; }
-    QPushButton* saveButton() const { return m_save; }
-    QPushButton* removeButton() const { return m_remove; }
-    QWidget* savedMark() const { return m_saved; }
-    QLabel* failureLabel() const { return m_failure; }
+    KeyEntryWidget* keyRow() const { return m_keyRow; }
+    QPushButton* saveButton() const { return m_keyRow->saveButton(); }
+    QPushButton* removeButton() const { return m_keyRow->removeButton(); }
+    QWidget* savedMark() const { return m_keyRow->storedMark(); }
+    QLabel* failureLabel() const { return m_keyRow->failureLabel(); }
     QLabel* hintLabel() const { return m_hint; }
 
 private:
     AISettingsModel& m_model;
     QLabel* m_heading;
-    KeyEntryRow* m_keyRow;
-    QPushButton* m_save;
-    QWidget* m_saved;
-    QPushButton* m_remove;
-    QLabel* m_failure;
+    KeyEntryWidget* m_keyRow;
     QLabel* m_hint;
 };
 

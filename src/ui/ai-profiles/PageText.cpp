@@ -3,6 +3,7 @@
 #include "ui/settings/SettingsStyle.h"
 
 #include <QLabel>
+#include <QVBoxLayout>
 
 namespace quillorna {
 namespace {
@@ -29,6 +30,14 @@ QFont fontOf(PageText style)
 void applyPageText(QWidget* widget, PageText style)
 {
     widget->setFont(fontOf(style));
+}
+
+QVBoxLayout* pageColumn(QWidget* owner, int spacing)
+{
+    auto* layout = new QVBoxLayout(owner);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
 }
 
 QLabel* pageLabel(const QString& text, PageText style, TextTone tone, QWidget* parent)

@@ -3,6 +3,7 @@
 #include <QString>
 
 class QLabel;
+class QVBoxLayout;
 class QWidget;
 
 namespace quillorna {
@@ -16,6 +17,8 @@ QLabel* pageLabel(const QString& text, PageText style, TextTone tone, QWidget* p
 // A label that wraps onto as many lines as its text needs.
 QLabel* wrappingLabel(const QString& text, PageText style, TextTone tone, QWidget* parent);
 void applyPageText(QWidget* widget, PageText style);
+// A column that fills `owner` edge to edge, its rows `spacing` apart.
+QVBoxLayout* pageColumn(QWidget* owner, int spacing);
 
 // "lead address tail", the address a link opened in the browser.
 QString linkedText(const QString& lead, const QString& address, const QString& tail = {});

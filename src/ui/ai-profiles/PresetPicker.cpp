@@ -99,7 +99,7 @@ PresetPicker::PresetPicker(const ProfileBinding& binding, QWidget* parent)
     setSecondaryForeground(m_instruction);
     m_instructionArea = new InstructionArea(m_instruction, m_box);
     boxLayout->addWidget(m_instructionArea, 1, Qt::AlignTop);
-    m_edit->setIcon(QIcon(symbolPixmap(u"pencil", 14, palette().color(QPalette::ButtonText), devicePixelRatioF())));
+    setSymbolIcon(m_edit, u"pencil", 14, QPalette::ButtonText);
     m_edit->setToolTip(QStringLiteral("Edit this custom preset (changes apply to every profile using it)"));
     boxLayout->addWidget(m_edit, 0, Qt::AlignTop);
     layout->addWidget(m_box);

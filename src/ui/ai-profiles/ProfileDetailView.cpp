@@ -6,6 +6,7 @@
 #include "settings/AppSettings.h"
 #include "ui/ai-profiles/AppRuleGroup.h"
 #include "ui/ai-profiles/PresetPicker.h"
+#include "ui/settings/ReadingOrder.h"
 #include "ui/settings/SettingsStyle.h"
 #include "ui/settings/StandardColors.h"
 #include "ui/settings/StatusBadge.h"
@@ -36,7 +37,9 @@ QLabel* caption(QWidget* parent, int pixelSize = 11)
 }
 
 // An icon beside a wrapping text, the two in one colour.
-QWidget* iconLabel(QStringView symbol, const QString& text, const QColor& color, QWidget* parent,
+// In `color`, or without one dimmed in the palette's colour, which follows a switch of the
+// colour scheme.
+QWidget* iconLabel(QStringView symbol, const QString& text, const std::optional<QColor>& color, QWidget* parent,
     QLabel** textLabel = nullptr, QLabel** iconLabelOut = nullptr)
 {
     auto* row = new QWidget(parent);
@@ -44,11 +47,16 @@ QWidget* iconLabel(QStringView symbol, const QString& text, const QColor& color,
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     auto* icon = new QLabel(row);
-    icon->setPixmap(symbolPixmap(symbol, 13, color, parent->devicePixelRatioF()));
-    layout->addWidget(icon, 0, Qt::AlignTop);
     auto* label = caption(row);
     label->setText(text);
-    setTextColor(label, color);
+    if (color) {
+        icon->setPixmap(symbolPixmap(symbol, 13, *color, parent->devicePixelRatioF()));
+        setTextColor(label, *color);
+    } else {
+        setSymbol(icon, symbol, 13, QPalette::PlaceholderText);
+        setSecondaryForeground(label);
+    }
+    layout->addWidget(icon, 0, Qt::AlignTop);
     layout->addWidget(label, 1);
     if (textLabel) {
         *textLabel = label;
@@ -124,8 +132,8 @@ QWidget* ProfileDetailView::buildDetectionBox()
     QVBoxLayout* layout = nullptr;
     QGroupBox* box = groupBox(QStringLiteral("App && Contact Detection"), this, &layout, 10);
     QWidget* note = iconLabel(u"info.circle",
-        QStringLiteral("Default profile — matches all apps and contacts not covered by other profiles."),
-        palette().color(QPalette::PlaceholderText), box, &m_defaultNote);
+        QStringLiteral("Default profile — matches all apps and contacts not covered by other profiles."), std::nullopt,
+        box, &m_defaultNote);
     layout->addWidget(note);
 
     m_cardsLayout = new QVBoxLayout;
@@ -135,8 +143,7 @@ QWidget* ProfileDetailView::buildDetectionBox()
 
     m_addApp = new QToolButton(box);
     m_addApp->setText(QStringLiteral("Add App"));
-    m_addApp->setIcon(
-        QIcon(symbolPixmap(u"plus.circle", 14, palette().color(QPalette::ButtonText), devicePixelRatioF())));
+    setSymbolIcon(m_addApp, u"plus.circle", 14, QPalette::ButtonText);
     m_addApp->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_addApp->setAutoRaise(true);
     layout->addWidget(m_addApp, 0, Qt::AlignLeft);
@@ -328,6 +335,7 @@ void ProfileDetailView::refresh()
         }
     }
     selectQuietly(m_engine, m_model.engineChoice());
+    fitChoice(m_engine);
     m_overrideCaption->setText(m_model.overrideCaption());
     m_overrideCaption->setVisible(!m_model.overrideCaption().isEmpty());
 
@@ -339,7 +347,7 @@ void ProfileDetailView::refresh()
     m_path->setVisible(path.has_value());
     if (path) {
         m_pathText->setText(path->text);
-        QColor color = palette().color(QPalette::PlaceholderText);
+        std::optional<QColor> color;
         QStringView symbol;
         if (path->tone == ProfileDetailModel::PathTone::success) {
             color = standardColors::green();
@@ -348,11 +356,14 @@ void ProfileDetailView::refresh()
             color = standardColors::orange();
             symbol = u"exclamationmark.triangle";
         }
-        setTextColor(m_pathText, color);
-        m_pathIcon->setVisible(!symbol.isEmpty());
-        if (!symbol.isEmpty()) {
-            m_pathIcon->setPixmap(symbolPixmap(symbol, 13, color, devicePixelRatioF()));
+        // A neutral path reads dimmed in the palette's colour, whichever scheme is on.
+        if (color) {
+            setTextColor(m_pathText, *color);
+            m_pathIcon->setPixmap(symbolPixmap(symbol, 13, *color, devicePixelRatioF()));
+        } else {
+            setSecondaryForeground(m_pathText);
         }
+        m_pathIcon->setVisible(color.has_value());
     }
     m_backendLine->setVisible(m_model.showsBackendLine());
     if (m_model.showsBackendLine()) {
@@ -366,6 +377,8 @@ void ProfileDetailView::refresh()
     m_ai->setChecked(profile->aiPostProcessing);
     m_presetSection->setVisible(profile->aiPostProcessing);
     m_presetPicker->refresh();
+    // The cards and contact rows made just now take their places in the Tab order.
+    followReadingOrder(widget());
 }
 
 }  // namespace quillorna

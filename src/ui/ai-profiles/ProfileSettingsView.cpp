@@ -63,10 +63,11 @@ public:
         elide();
     }
 
-    // On the highlight of the selected row both lines read in the highlighted-text colour.
+    // On the highlight of the selected row its texts read in the highlighted-text colour.
     void setSelected(bool selected)
     {
         m_name->setForegroundRole(selected ? QPalette::HighlightedText : QPalette::WindowText);
+        m_default->setForegroundRole(selected ? QPalette::HighlightedText : QPalette::WindowText);
         if (selected) {
             m_applications->setForegroundRole(QPalette::HighlightedText);
         } else {
@@ -98,13 +99,30 @@ private:
     QString m_fullApplicationLine;
 };
 
-QToolButton* barButton(QStringView symbol, QWidget* parent)
+// A "+" or "−" under the list, reached by Tab like any other button.
+QToolButton* barButton(QStringView symbol, const QString& name, QWidget* parent)
 {
     auto* button = new QToolButton(parent);
     button->setAutoRaise(true);
-    button->setIcon(
-        QIcon(symbolPixmap(symbol, 14, parent->palette().color(QPalette::ButtonText), parent->devicePixelRatioF())));
+    button->setFocusPolicy(Qt::StrongFocus);
+    button->setAccessibleName(name);
+    button->setToolTip(name);
+    setSymbolIcon(button, symbol, 14, QPalette::ButtonText);
     return button;
+}
+
+// What a screen reader says for a row: the name, the applications, and whether it is the
+// default profile.
+QString accessibleRowText(const ProfileRow& row)
+{
+    QStringList parts {row.name};
+    if (!row.applicationLine.isEmpty()) {
+        parts.append(row.applicationLine);
+    }
+    if (row.isDefault) {
+        parts.append(QStringLiteral("Default"));
+    }
+    return parts.join(QStringLiteral(", "));
 }
 
 }  // namespace
@@ -134,13 +152,14 @@ ProfileSettingsView::ProfileSettingsView(AppSettings& settings, const TextTransl
     m_list->setParent(listPane);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setAccessibleName(QStringLiteral("Profiles"));
     listLayout->addWidget(m_list, 1);
     listLayout->addWidget(settingsDivider(listPane));
     auto* bar = new QWidget(listPane);
     auto* barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(8, 8, 8, 8);
-    m_add = barButton(u"plus", bar);
-    m_remove = barButton(u"minus", bar);
+    m_add = barButton(u"plus", QStringLiteral("Add profile"), bar);
+    m_remove = barButton(u"minus", QStringLiteral("Remove profile"), bar);
     barLayout->addWidget(m_add);
     barLayout->addWidget(m_remove);
     barLayout->addStretch(1);
@@ -150,7 +169,7 @@ ProfileSettingsView::ProfileSettingsView(AppSettings& settings, const TextTransl
     auto* placeholderLayout = new QVBoxLayout(m_placeholder);
     placeholderLayout->addStretch(1);
     auto* icon = new QLabel(m_placeholder);
-    icon->setPixmap(symbolPixmap(u"person.crop.circle", 40, palette().color(QPalette::Mid), devicePixelRatioF()));
+    setSymbol(icon, u"person.crop.circle", 40, QPalette::Mid);
     placeholderLayout->addWidget(icon, 0, Qt::AlignHCenter);
     auto* text = new QLabel(QStringLiteral("Select a profile"), m_placeholder);
     setSecondaryForeground(text);
@@ -159,8 +178,20 @@ ProfileSettingsView::ProfileSettingsView(AppSettings& settings, const TextTransl
     m_detailLayout->addWidget(m_placeholder);
     addWidget(m_detailPane);
     setStretchFactor(1, 1);
-    setSizes({190, 560});
+    // The list keeps its width as the window changes size; narrow enough that at the smallest
+    // window the editor's pickers show their texts whole.
+    setSizes({170, 580});
 
+    // The list's own selection, by mouse or keyboard (arrows, Space), chooses the profile;
+    // the view only ever selects what the model has chosen, with the list's signals held.
+    connect(m_list, &QListWidget::itemSelectionChanged, this, [this] {
+        const QList<QListWidgetItem*> chosen = m_list->selectedItems();
+        if (!chosen.isEmpty()) {
+            m_model->select(chosen.constFirst()->data(idRole).toUuid());
+        }
+    });
+    connect(m_list, &QListWidget::itemActivated, this,
+        [this](QListWidgetItem* item) { m_model->select(item->data(idRole).toUuid()); });
     connect(m_list, &QListWidget::itemClicked, this,
         [this](QListWidgetItem* item) { m_model->select(item->data(idRole).toUuid()); });
     connect(m_add, &QToolButton::clicked, m_model, &ProfileListModel::addProfile);
@@ -203,6 +234,7 @@ void ProfileSettingsView::refresh()
         auto* widget = static_cast<ProfileRowWidget*>(m_list->itemWidget(m_list->item(index)));
         widget->show(rows.at(index));
         m_list->item(index)->setSizeHint(widget->sizeHint());
+        m_list->item(index)->setData(Qt::AccessibleTextRole, accessibleRowText(rows.at(index)));
     }
     showSelection();
 }

@@ -16,10 +16,6 @@ struct KeyHint {
     QString tail;
 };
 
-// The symbol (by its symbol-table name) shown beside the provider's description.
-QString providerSymbolName(LLMProvider provider);
-// One line on what the provider is good for.
-QString providerDescription(LLMProvider provider);
 // Nothing for the local Ollama service, which takes no key.
 std::optional<KeyHint> providerKeyHint(LLMProvider provider);
 // Where Ollama is downloaded and where its cloud account is made.

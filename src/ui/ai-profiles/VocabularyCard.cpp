@@ -33,10 +33,8 @@ VocabularyCard::VocabularyCard(AppSettings& settings, QWidget* parent)
     auto* header = new QHBoxLayout;
     header->addWidget(pageLabel(QStringLiteral("Vocabulary"), PageText::headline, TextTone::primary, this));
     header->addStretch(1);
-    m_add->setFlat(true);
     m_add->setCursor(Qt::PointingHandCursor);
-    m_add->setIcon(
-        QIcon(symbolPixmap(u"plus.circle", addSymbolSize, palette().color(QPalette::ButtonText), devicePixelRatioF())));
+    setSymbolIcon(m_add, u"plus.circle", addSymbolSize, QPalette::ButtonText);
     header->addWidget(m_add);
     column->addLayout(header);
 

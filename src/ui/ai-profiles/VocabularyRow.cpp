@@ -2,6 +2,7 @@
 
 #include "settings/Palette.h"
 #include "ui/ai-profiles/VocabularyCardModel.h"
+#include "ui/settings/SettingsStyle.h"
 #include "ui/settings/Symbols.h"
 
 #include <QHBoxLayout>
@@ -30,8 +31,12 @@ VocabularyRow::VocabularyRow(VocabularyCardModel& model, const GlossaryEntry& en
 
     m_canonical->setPlaceholderText(QStringLiteral("Canonical (e.g. Claude Code)"));
     m_canonical->setMaximumWidth(canonicalMaximumWidth);
+    fitPlaceholder(m_canonical);
     m_aliases->setPlaceholderText(QStringLiteral("Heard as (comma-separated)"));
-    m_delete->setFlat(true);
+    m_canonical->setAccessibleName(QStringLiteral("Canonical"));
+    m_aliases->setAccessibleName(QStringLiteral("Heard as"));
+    fitPlaceholder(m_aliases);
+    m_delete->setAccessibleName(QStringLiteral("Delete entry"));
     m_delete->setToolTip(QStringLiteral("Delete entry"));
     m_delete->setCursor(Qt::PointingHandCursor);
     m_delete->setIcon(QIcon(symbolPixmap(u"trash", trashSymbolSize, Palette::statusDanger(), devicePixelRatioF())));

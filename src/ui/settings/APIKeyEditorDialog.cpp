@@ -1,9 +1,8 @@
 #include "ui/settings/APIKeyEditorDialog.h"
 
 #include "ui/settings/APIKeyRowModel.h"
-#include "ui/settings/KeyField.h"
+#include "ui/settings/KeyEntryWidget.h"
 #include "ui/settings/SettingsStyle.h"
-#include "ui/settings/StatusBadge.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -40,28 +39,10 @@ APIKeyEditorDialog::APIKeyEditorDialog(APIKeyRowModel& model, QWidget* parent)
     setSecondaryForeground(hint);
     column->addWidget(hint);
 
-    auto* fieldRow = new QHBoxLayout;
-    m_field = new QLineEdit(this);
-    m_field->setPlaceholderText(model.keyHint());
-    m_field->setFont(settingsMonospaceFont(13));
-    takeKeysWhole(m_field);
-    m_field->setText(model.editorKey());
-    m_field->setAccessibleName(QStringLiteral("API key"));
-    m_showButton = new QPushButton(this);
-    m_showButton->setFlat(true);
-    m_showButton->setAutoDefault(false);
-    fieldRow->addWidget(m_field, 1);
-    fieldRow->addWidget(m_showButton);
-    column->addLayout(fieldRow);
-
-    m_error = new QLabel(this);
-    m_error->setWordWrap(true);
-    m_error->setTextFormat(Qt::PlainText);
-    m_error->setFont(settingsFont(12));
-    QPalette errorPalette = m_error->palette();
-    errorPalette.setColor(QPalette::WindowText, StatusBadge::color(StatusBadge::Status::error));
-    m_error->setPalette(errorPalette);
-    column->addWidget(m_error);
+    // The dialog's own buttons save and cancel; the entry is the field, Show and the refusal.
+    m_entry = new KeyEntryWidget({.save = false, .test = false, .storedMark = false}, this);
+    m_entry->setPlaceholder(model.keyHint());
+    column->addWidget(m_entry);
 
     auto* storage = new QLabel(QStringLiteral("Stored securely in your desktop's keyring."), this);
     storage->setFont(settingsFont(11));
@@ -78,8 +59,8 @@ APIKeyEditorDialog::APIKeyEditorDialog(APIKeyRowModel& model, QWidget* parent)
     buttons->addWidget(m_saveButton);
     column->addLayout(buttons);
 
-    connect(m_field, &QLineEdit::textEdited, &m_model, &APIKeyRowModel::setEditorKey);
-    connect(m_showButton, &QPushButton::clicked, &m_model, &APIKeyRowModel::toggleShowKey);
+    connect(m_entry, &KeyEntryWidget::edited, &m_model, &APIKeyRowModel::setEditorKey);
+    connect(m_entry, &KeyEntryWidget::revealToggled, &m_model, &APIKeyRowModel::toggleShowKey);
     connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_saveButton, &QPushButton::clicked, this, [this] {
         m_model.save();
@@ -91,14 +72,29 @@ APIKeyEditorDialog::APIKeyEditorDialog(APIKeyRowModel& model, QWidget* parent)
     sync();
 }
 
+QLineEdit* APIKeyEditorDialog::keyField() const
+{
+    return m_entry->field();
+}
+
+QPushButton* APIKeyEditorDialog::showButton() const
+{
+    return m_entry->revealButton();
+}
+
+QLabel* APIKeyEditorDialog::errorLabel() const
+{
+    return m_entry->failureLabel();
+}
+
 void APIKeyEditorDialog::sync()
 {
-    m_field->setEchoMode(m_model.showKey() ? QLineEdit::Normal : QLineEdit::Password);
-    m_showButton->setText(m_model.showKey() ? QStringLiteral("Hide") : QStringLiteral("Show"));
+    m_entry->setState({
+        .text = m_model.editorKey(),
+        .revealed = m_model.showKey(),
+        .failure = m_model.saveError(),
+    });
     m_saveButton->setEnabled(m_model.canSave());
-    const std::optional<QString> error = m_model.saveError();
-    m_error->setText(error.value_or(QString()));
-    m_error->setVisible(error.has_value());
     fitHeight();
 }
 

@@ -9,6 +9,7 @@ class QPushButton;
 namespace quillorna {
 
 class APIKeyRowModel;
+class KeyEntryWidget;
 
 // The key editor of an API key row: a window-modal dialog with a masked key field that
 // Show and Hide switch, the key hint, and Save as the default button, disabled while the
@@ -20,11 +21,11 @@ class APIKeyEditorDialog : public QDialog
 public:
     APIKeyEditorDialog(APIKeyRowModel& model, QWidget* parent = nullptr);
 
-    QLineEdit* keyField() const { return m_field; }
-    QPushButton* showButton() const { return m_showButton; }
+    QLineEdit* keyField() const;
+    QPushButton* showButton() const;
     QPushButton* saveButton() const { return m_saveButton; }
     QPushButton* cancelButton() const { return m_cancelButton; }
-    QLabel* errorLabel() const { return m_error; }
+    QLabel* errorLabel() const;
 
     void done(int result) override;
 
@@ -36,11 +37,9 @@ private:
     void fitHeight();
 
     APIKeyRowModel& m_model;
-    QLineEdit* m_field = nullptr;
-    QPushButton* m_showButton = nullptr;
+    KeyEntryWidget* m_entry = nullptr;
     QPushButton* m_saveButton = nullptr;
     QPushButton* m_cancelButton = nullptr;
-    QLabel* m_error = nullptr;
 };
 
 }  // namespace quillorna

@@ -11,8 +11,10 @@ using Entry = KeychainProvider::Entry;
 APIKeyRowModel::APIKeyRowModel(KeychainProvider provider, std::optional<QString> nameOverride, QObject* parent)
     : QObject(parent)
     , m_provider(provider)
+    , m_key(KeyEntryModel::of(provider))
     , m_nameOverride(std::move(nameOverride))
 {
+    connect(m_key.get(), &KeyEntryModel::changed, this, &APIKeyRowModel::changed);
 }
 
 QString APIKeyRowModel::name() const
@@ -25,7 +27,7 @@ APIKeyRowModel::KeyState APIKeyRowModel::keyState() const
     if (!m_provider.needsKey()) {
         return KeyState::keyless;
     }
-    return m_maskedKey ? KeyState::keyPresent : KeyState::noKey;
+    return m_key->hasKey() ? KeyState::keyPresent : KeyState::noKey;
 }
 
 QString APIKeyRowModel::statusLine() const
@@ -41,7 +43,7 @@ QString APIKeyRowModel::statusLine() const
     default:
         break;
     }
-    return m_maskedKey.value_or(QStringLiteral("\u2014 not configured \u2014"));
+    return m_key->maskedKey().value_or(QStringLiteral("\u2014 not configured \u2014"));
 }
 
 std::optional<APIKeyRowModel::Badge> APIKeyRowModel::fixedBadge() const
@@ -63,11 +65,11 @@ std::optional<APIKeyRowModel::Badge> APIKeyRowModel::fixedBadge() const
 
 std::optional<APIKeyRowModel::Badge> APIKeyRowModel::testBadge() const
 {
-    if (!m_testResult) {
+    const std::optional<KeychainProvider::TestOutcome>& result = m_key->testResult();
+    if (!result) {
         return std::nullopt;
     }
-    return Badge {m_testResult->isSuccess() ? StatusBadge::Status::configured : StatusBadge::Status::error,
-        m_testResult->message};
+    return Badge {result->isSuccess() ? StatusBadge::Status::configured : StatusBadge::Status::error, result->message};
 }
 
 bool APIKeyRowModel::canSave() const
@@ -82,7 +84,6 @@ QString APIKeyRowModel::editorTitle() const
 
 void APIKeyRowModel::refresh()
 {
-    m_maskedKey = m_provider.maskedKey();
     ++m_refreshTrigger;
     if (m_provider.entry() == Entry::ollama && !m_isAskingService) {
         m_isAskingService = true;
@@ -93,7 +94,8 @@ void APIKeyRowModel::refresh()
             emit changed();
         });
     }
-    emit changed();
+    // Tells every row of the same key.
+    m_key->reload();
 }
 
 void APIKeyRowModel::addKey()
@@ -106,25 +108,12 @@ void APIKeyRowModel::addKey()
 
 void APIKeyRowModel::test()
 {
-    if (m_isTesting) {
-        return;
-    }
-    m_isTesting = true;
-    m_testResult.reset();
-    emit changed();
-    // The test runs on its own; when this row is gone by the time it ends, nothing is written.
-    QCoro::connect(m_provider.testKey(), this, [this](const KeychainProvider::TestOutcome& outcome) {
-        m_testResult = outcome;
-        m_isTesting = false;
-        emit changed();
-    });
+    m_key->test();
 }
 
 void APIKeyRowModel::remove()
 {
-    m_provider.saveKey(std::nullopt);
-    m_testResult.reset();
-    refresh();
+    m_key->remove();
 }
 
 void APIKeyRowModel::setEditorKey(const QString& text)
@@ -145,16 +134,15 @@ void APIKeyRowModel::save()
     if (!canSave()) {
         return;
     }
-    const platform::KeySaveResult result = m_provider.saveKey(m_editorKey);
+    const platform::KeySaveResult result = m_key->save(m_editorKey);
     if (!result.saved) {
         m_saveError = result.failureMessage;
         emit changed();
         return;
     }
-    m_testResult.reset();
     m_isEditing = false;
     m_showKey = false;
-    refresh();
+    emit changed();
 }
 
 void APIKeyRowModel::cancel()

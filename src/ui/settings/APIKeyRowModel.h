@@ -1,17 +1,21 @@
 #pragma once
 
+#include "ui/settings/KeyEntryModel.h"
 #include "ui/settings/KeychainProvider.h"
 #include "ui/settings/StatusBadge.h"
 
 #include <QObject>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace quillorna {
 
 // The state of one API key row and of its key editor: what the row shows, which buttons
-// it offers, and what each action does with the registry. The row widget only draws it.
+// it offers, and what each action does with the registry. The stored key and its test are
+// the key's own model, shared with every other row of the same key; the editor is the
+// row's. The row widget only draws it.
 class APIKeyRowModel : public QObject
 {
     Q_OBJECT
@@ -38,9 +42,10 @@ public:
     // The outcome of the last test as a badge, until the next test, save or removal.
     std::optional<Badge> testBadge() const;
 
-    std::optional<QString> maskedKey() const { return m_maskedKey; }
-    bool isTesting() const { return m_isTesting; }
-    const std::optional<KeychainProvider::TestOutcome>& testResult() const { return m_testResult; }
+    std::optional<QString> maskedKey() const { return m_key->maskedKey(); }
+    bool isTesting() const { return m_key->isTesting(); }
+    const std::optional<KeychainProvider::TestOutcome>& testResult() const { return m_key->testResult(); }
+    const KeyEntryModel& key() const { return *m_key; }
     int refreshTrigger() const { return m_refreshTrigger; }
 
     // The key editor.
@@ -73,13 +78,11 @@ signals:
 
 private:
     KeychainProvider m_provider;
+    std::shared_ptr<KeyEntryModel> m_key;
     std::optional<QString> m_nameOverride;
     bool m_isEditing = false;
     QString m_editorKey;
     bool m_showKey = false;
-    bool m_isTesting = false;
-    std::optional<KeychainProvider::TestOutcome> m_testResult;
-    std::optional<QString> m_maskedKey;
     int m_refreshTrigger = 0;
     std::optional<QString> m_saveError;
     // The last answer of the Ollama service, and whether a question is under way.

@@ -5,11 +5,11 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QProgressBar;
 
 namespace quillorna {
 
 class CloudKeyBlockModel;
+class KeyEntryWidget;
 
 // The key field with its stored-key mark, Save and Test, the test's outcome and where to
 // get a key.
@@ -23,11 +23,11 @@ public:
         CloudKeyBlockModel* model, const QString& placeholder, const QString& caption, QWidget* parent = nullptr);
 
     CloudKeyBlockModel& model() const { return *m_model; }
-    QLineEdit* keyField() const { return m_field; }
-    QLabel* storedMark() const { return m_stored; }
-    QPushButton* saveButton() const { return m_save; }
-    QPushButton* testButton() const { return m_test; }
-    QLabel* statusLabel() const { return m_status; }
+    QLineEdit* keyField() const;
+    QWidget* storedMark() const;
+    QPushButton* saveButton() const;
+    QPushButton* testButton() const;
+    QLabel* statusLabel() const;
 
     void refresh();
 
@@ -36,14 +36,7 @@ protected:
 
 private:
     CloudKeyBlockModel* m_model;
-    QLineEdit* m_field;
-    QLabel* m_stored;
-    QPushButton* m_save;
-    QPushButton* m_test;
-    QProgressBar* m_busy;
-    QWidget* m_statusRow;
-    QLabel* m_statusIcon;
-    QLabel* m_status;
+    KeyEntryWidget* m_entry;
 };
 
 }  // namespace quillorna

@@ -23,16 +23,6 @@ struct Section {
     std::initializer_list<Entry> entries;
 };
 
-QFrame* rowDivider(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setForegroundRole(QPalette::Mid);
-    line->setFixedHeight(1);
-    return line;
-}
-
 }  // namespace
 
 ConnectionsSettingsView::ConnectionsSettingsView(const KeyServices& services, QWidget* parent)
@@ -71,7 +61,7 @@ ConnectionsSettingsView::ConnectionsSettingsView(const KeyServices& services, QW
         bool first = true;
         for (const Entry entry : section.entries) {
             if (!first) {
-                content->addWidget(rowDivider(card));
+                content->addWidget(settingsDivider(card));
             }
             first = false;
             content->addWidget(new APIKeyRow(KeychainProvider(entry, services), std::nullopt, card));

@@ -26,7 +26,12 @@ QWidget* engineComparisonCard(QWidget* parent)
     for (qsizetype index = 0; index < rows.size(); ++index) {
         auto* row = new QHBoxLayout;
         auto* icon = new QLabel(card);
-        icon->setPixmap(symbolPixmap(rows.at(index).symbol, 16, colors.at(index), parent->devicePixelRatioF()));
+        // The first symbol is drawn in the text colour and follows a scheme switch.
+        if (index == 0) {
+            setSymbol(icon, rows.at(index).symbol, 16, QPalette::Text);
+        } else {
+            icon->setPixmap(symbolPixmap(rows.at(index).symbol, 16, colors.at(index), parent->devicePixelRatioF()));
+        }
         row->addWidget(icon, 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);

@@ -3,6 +3,7 @@
 #include "engines/EngineAvailability.h"
 #include "ui/settings/EngineSettingsLabels.h"
 #include "ui/settings/EngineSettingsModel.h"
+#include "ui/settings/PaletteFollower.h"
 #include "ui/settings/StandardColors.h"
 
 #include <QComboBox>
@@ -29,6 +30,8 @@ EngineSection::EngineSection(STTEngineType engine, const QString& title, int spa
     m_badge->setFont(settingsFont(10));
     m_badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     row->addWidget(m_badge, 0, Qt::AlignVCenter);
+    // The inactive badge is drawn in the scheme's placeholder colour: a switch redraws it.
+    followPalette(m_badge, [this] { showBadge(m_active); });
     contentLayout()->addWidget(header);
 }
 
@@ -43,6 +46,7 @@ void EngineSection::addPickerRow(const QString& title, QComboBox* picker)
 
 void EngineSection::showBadge(bool active)
 {
+    m_active = active;
     m_badge->setText(EngineSettingsModel::badgeText(m_engine, active));
     const QColor activeTint
         = transcriptionUnavailableReason(m_engine) ? standardColors::orange() : standardColors::green();

@@ -28,6 +28,7 @@ protected:
 
 private:
     STTEngineType m_engine;
+    bool m_active = false;
     QLabel* m_badge = nullptr;
 };
 

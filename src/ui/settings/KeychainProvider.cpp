@@ -108,6 +108,20 @@ QString KeychainProvider::rawValue() const
     return quillorna::rawValue(m_entry);
 }
 
+QString KeychainProvider::keyAccount() const
+{
+    if (const auto account = cloudEngineAccount(m_entry)) {
+        return *account;
+    }
+    if (const auto provider = languageModelProvider(m_entry)) {
+        return apiKeys::languageModelAccount(quillorna::rawValue(*provider));
+    }
+    if (m_entry == Entry::deepL) {
+        return apiKeys::deepLAccount();
+    }
+    return rawValue();
+}
+
 QString KeychainProvider::displayName() const
 {
     switch (m_entry) {
@@ -185,6 +199,11 @@ QString KeychainProvider::keyHint(Entry entry)
         break;
     }
     return {};
+}
+
+bool KeychainProvider::isLanguageModelKey() const
+{
+    return languageModelProvider(m_entry).has_value();
 }
 
 bool KeychainProvider::needsKey() const

@@ -68,7 +68,10 @@ public:
         const QString& raw, const KeyServices& services = KeyServices::shared());
 
     Entry entry() const { return m_entry; }
+    const KeyServices& services() const { return *m_services; }
     QString rawValue() const;
+    // The keyring account the entry's key lives under; entries that share a key share it.
+    QString keyAccount() const;
     QString displayName() const;
     // The symbol name of the entry's icon.
     QString icon() const;
@@ -77,6 +80,8 @@ public:
     static QString keyHint(Entry entry);
     // Ollama and the system translation need no key.
     bool needsKey() const;
+    // The key is a language model's, kept by the language-model service.
+    bool isLanguageModelKey() const;
 
     // The stored key exactly as stored (an empty one included), or nothing.
     std::optional<QString> currentKey() const;

@@ -5,9 +5,14 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QComboBox>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -82,6 +87,29 @@ QString breakableAnywhere(const QString& text)
         result += character;
     }
     return result;
+}
+
+void fitPlaceholder(QLineEdit* field)
+{
+    QStyleOptionFrame option;
+    option.initFrom(field);
+    option.lineWidth
+        = field->hasFrame() ? field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field) : 0;
+    // The frame, and the 2 px a line edit keeps on either side of its text.
+    const QSize text(
+        field->fontMetrics().horizontalAdvance(field->placeholderText()) + 4, field->fontMetrics().height());
+    field->setMinimumWidth(field->style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, field).width());
+}
+
+void fitChoice(QComboBox* picker)
+{
+    const int shown = picker->fontMetrics().horizontalAdvance(picker->currentText());
+    QStyleOptionComboBox option;
+    option.initFrom(picker);
+    option.rect = QRect(QPoint(0, 0), picker->sizeHint());
+    const int textArea
+        = picker->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, picker).width();
+    picker->setMinimumWidth(option.rect.width() - textArea + shown);
 }
 
 QFrame* settingsDivider(QWidget* parent)

@@ -4,8 +4,10 @@
 
 class QAbstractButton;
 class QColor;
+class QComboBox;
 class QFrame;
 class QLabel;
+class QLineEdit;
 class QString;
 class QVBoxLayout;
 class QWidget;
@@ -31,6 +33,14 @@ QLabel* settingsErrorCaption();
 // very long word, such as an address, so that a wrapping label can break it anywhere
 // instead of growing wider than its window.
 QString breakableAnywhere(const QString& text);
+
+// Keeps the field at least as wide as its placeholder, so the hint is never cut.
+void fitPlaceholder(QLineEdit* field);
+
+// Keeps the picker wide enough for the choice it shows: the style's own size hint leaves a
+// few pixels too few for the text, and the end of a long choice is cut. Called again when
+// the choice changes.
+void fitChoice(QComboBox* picker);
 
 // The thin horizontal line between the rows of a card.
 QFrame* settingsDivider(QWidget* parent = nullptr);

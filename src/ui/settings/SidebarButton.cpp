@@ -84,12 +84,11 @@ void SidebarButton::paintEvent(QPaintEvent*)
     painter.setBrush(backgroundColor());
     painter.drawRoundedRect(bounds, sidebarCornerRadius, sidebarCornerRadius);
     // The focus ring only for keyboard users, as the desktop's own buttons do.
+    // On the chosen tab's accent fill the ring is drawn in white inside it, else in the accent.
     if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
-        QColor focus = Palette::accentPurple();
-        focus.setAlphaF(0.5f);
-        painter.setPen(QPen(focus, 1));
+        painter.setPen(QPen(m_isSelected ? QColor(Qt::white) : Palette::accentPurple(), 2));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), sidebarCornerRadius, sidebarCornerRadius);
+        painter.drawRoundedRect(bounds.adjusted(2, 2, -2, -2), sidebarCornerRadius - 1, sidebarCornerRadius - 1);
     }
 
     const QPixmap glyph = symbolPixmap(m_icon, glyphSize, iconColor(), devicePixelRatioF());

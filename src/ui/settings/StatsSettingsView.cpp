@@ -150,8 +150,10 @@ StatsSettingsView::StatsSettingsView(DictationStats& stats, QWidget* parent)
     m_reset->setFont(settingsFont(11));
     m_reset->setCursor(Qt::PointingHandCursor);
     const QColor red = standardColors::red();
-    m_reset->setStyleSheet(
-        QStringLiteral("QPushButton { color: %1; border: none; padding: 2px 4px; }").arg(red.name()));
+    m_reset->setStyleSheet(QStringLiteral(
+        "QPushButton { color: %1; border: 2px solid transparent; border-radius: 4px; padding: 0px 2px; } "
+        "QPushButton:focus { border-color: palette(highlight); }")
+                               .arg(red.name()));
     auto* resetRow = new QHBoxLayout;
     resetRow->addStretch(1);
     resetRow->addWidget(m_reset);

@@ -15,6 +15,21 @@
 #include <QVBoxLayout>
 
 namespace quillorna {
+namespace {
+
+// The ring is 2 px wide, drawn 1 px in from the row's edge.
+constexpr int focusRingMargin = 4;
+
+void drawFocusRing(QWidget& widget, qreal radius)
+{
+    QPainter painter(&widget);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(widget.palette().color(QPalette::Highlight), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(widget.rect()).adjusted(1, 1, -1, -1), radius, radius);
+}
+
+}  // namespace
 
 SupportLink::SupportLink(const QString& icon, const QColor& iconColor, const QString& title, const QString& subtitle,
     const QString& url, platform::UrlOpener& opener, QWidget* parent)
@@ -30,7 +45,8 @@ SupportLink::SupportLink(const QString& icon, const QColor& iconColor, const QSt
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     connect(this, &QAbstractButton::clicked, this, &SupportLink::open);
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    // Room for the focus ring around the tile, texts and arrow, never over them.
+    layout->setContentsMargins(focusRingMargin, focusRingMargin, focusRingMargin, focusRingMargin);
     layout->setSpacing(12);
     auto* tile = new QLabel(this);
     tile->setFixedSize(28, 28);
@@ -47,8 +63,7 @@ SupportLink::SupportLink(const QString& icon, const QColor& iconColor, const QSt
     texts->addWidget(settingsLabel(subtitle, settingsFont(11), this, true));
     layout->addLayout(texts, 1);
     auto* arrow = new QLabel(this);
-    arrow->setPixmap(
-        symbolPixmap(u"arrow.up.right", 11, palette().color(QPalette::PlaceholderText), devicePixelRatioF()));
+    setSymbol(arrow, u"arrow.up.right", 11, QPalette::PlaceholderText);
     layout->addWidget(arrow);
 }
 
@@ -63,14 +78,39 @@ void SupportLink::open() const
 // The row draws only a focus ring; its tile, texts and arrow are its children.
 void SupportLink::paintEvent(QPaintEvent*)
 {
-    if (!hasFocus()) {
+    if (hasFocus()) {
+        drawFocusRing(*this, 6);
+    }
+}
+
+LinkLabel::LinkLabel(const QString& address, const QString& text, QWidget* parent)
+    : QLabel(parent)
+    , m_address(address)
+{
+    setTextFormat(Qt::RichText);
+    setText(QStringLiteral("<a href=\"%1\">%2</a>").arg(address.toHtmlEscaped(), text.toHtmlEscaped()));
+    // The mouse follows the link; the keyboard reaches the label once, and Return or Space
+    // opens it.
+    setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    setFocusPolicy(Qt::StrongFocus);
+    setContentsMargins(focusRingMargin, 2, focusRingMargin, 2);
+}
+
+void LinkLabel::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
+        emit linkActivated(m_address);
         return;
     }
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
+    QLabel::keyPressEvent(event);
+}
+
+void LinkLabel::paintEvent(QPaintEvent* event)
+{
+    QLabel::paintEvent(event);
+    if (hasFocus()) {
+        drawFocusRing(*this, 4);
+    }
 }
 
 void SupportLink::keyPressEvent(QKeyEvent* event)
@@ -155,13 +195,11 @@ SupportView::SupportView(platform::UrlOpener& opener, std::function<QDate()> tod
     auto* portfolioRow = new QHBoxLayout;
     portfolioRow->setSpacing(4);
     portfolioRow->addWidget(settingsLabel(QStringLiteral("Portfolio:"), settingsFont(11), this, true));
-    m_portfolio = new QLabel(this);
+    m_portfolio = new LinkLabel(
+        QString::fromLatin1(supportAddresses::portfolio), QString::fromLatin1(supportAddresses::portfolioHost), this);
     m_portfolio->setFont(settingsFont(11));
-    m_portfolio->setTextFormat(Qt::RichText);
-    m_portfolio->setText(QStringLiteral("<a href=\"%1\">%2</a>")
-                             .arg(QString::fromLatin1(supportAddresses::portfolio),
-                                 QString::fromLatin1(supportAddresses::portfolioHost)));
-    m_portfolio->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    m_portfolio->setAccessibleName(
+        QStringLiteral("Portfolio: %1").arg(QString::fromLatin1(supportAddresses::portfolioHost)));
     connect(m_portfolio, &QLabel::linkActivated, this,
         [&opener](const QString& link) { opener.open(QUrl(link, QUrl::StrictMode)); });
     portfolioRow->addWidget(m_portfolio);

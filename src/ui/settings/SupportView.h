@@ -3,11 +3,10 @@
 #include <QAbstractButton>
 #include <QColor>
 #include <QDate>
+#include <QLabel>
 #include <QWidget>
 
 #include <functional>
-
-class QLabel;
 
 namespace platform {
 class UrlOpener;
@@ -49,6 +48,23 @@ private:
     QString m_title;
     QString m_url;
     platform::UrlOpener& m_opener;
+};
+
+// A link in a line of text: one Tab stop with a focus ring; Return or Space opens it as a
+// click does (the label announces it with linkActivated).
+class LinkLabel : public QLabel
+{
+    Q_OBJECT
+
+public:
+    LinkLabel(const QString& address, const QString& text, QWidget* parent = nullptr);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_address;
 };
 
 // "v" + version + " (Build " + build + ")", "?" for what the build did not set.

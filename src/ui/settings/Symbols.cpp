@@ -1,7 +1,11 @@
 #include "ui/settings/Symbols.h"
 
+#include "ui/settings/PaletteFollower.h"
+
+#include <QAbstractButton>
 #include <QHash>
 #include <QIcon>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStandardPaths>
@@ -260,6 +264,24 @@ QPixmap drawnSymbolPixmap(QStringView symbolName, int size, const QColor& color,
         return {};
     }
     return drawnPixmap(entry->fallback, size, color, devicePixelRatio);
+}
+
+void setSymbol(QLabel* label, QStringView symbolName, int size, QPalette::ColorRole role)
+{
+    const auto draw = [label, name = symbolName.toString(), size, role] {
+        label->setPixmap(symbolPixmap(name, size, label->palette().color(role), label->devicePixelRatioF()));
+    };
+    draw();
+    followPalette(label, draw);
+}
+
+void setSymbolIcon(QAbstractButton* button, QStringView symbolName, int size, QPalette::ColorRole role)
+{
+    const auto draw = [button, name = symbolName.toString(), size, role] {
+        button->setIcon(QIcon(symbolPixmap(name, size, button->palette().color(role), button->devicePixelRatioF())));
+    };
+    draw();
+    followPalette(button, draw);
 }
 
 }  // namespace quillorna

@@ -1,8 +1,12 @@
 #pragma once
 
 #include <QColor>
+#include <QPalette>
 #include <QPixmap>
 #include <QStringView>
+
+class QAbstractButton;
+class QLabel;
 
 namespace quillorna {
 
@@ -15,5 +19,10 @@ QPixmap symbolPixmap(QStringView symbolName, int size, const QColor& color, qrea
 // The hand-drawn form alone, as shown when the theme lacks the icon: check, cross and
 // warning symbols; a null pixmap for every other name.
 QPixmap drawnSymbolPixmap(QStringView symbolName, int size, const QColor& color, qreal devicePixelRatio = 1.0);
+
+// Shows the symbol on the label, or as the button's icon, in a colour of the widget's
+// palette; drawn again when the colour scheme switches.
+void setSymbol(QLabel* label, QStringView symbolName, int size, QPalette::ColorRole role);
+void setSymbolIcon(QAbstractButton* button, QStringView symbolName, int size, QPalette::ColorRole role);
 
 }  // namespace quillorna

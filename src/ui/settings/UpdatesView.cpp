@@ -160,14 +160,14 @@ UpdatesView::UpdatesView(CheckForUpdatesViewModel& model, AppSettings& settings,
         names->addWidget(settingsLabel(QStringLiteral("Build ") + *version.buildNumber, settingsFont(11), this, true));
     }
     top->addLayout(names, 1);
-    m_check->setDefault(true);
+    // Not the default button: in the page that would look the same as the keyboard focus.
     top->addWidget(m_check, 0, Qt::AlignVCenter);
     updateCard->contentLayout()->addLayout(top);
     auto* lastRow = new QHBoxLayout;
     lastRow->setSpacing(4);
     lastRow->setContentsMargins(0, 2, 0, 0);
     auto* clock = new QLabel(this);
-    clock->setPixmap(symbolPixmap(u"clock", 10, palette().color(QPalette::PlaceholderText), devicePixelRatioF()));
+    setSymbol(clock, u"clock", 10, QPalette::PlaceholderText);
     lastRow->addWidget(clock);
     m_lastChecked->setFont(settingsFont(11));
     setSecondaryForeground(m_lastChecked);
@@ -182,6 +182,7 @@ UpdatesView::UpdatesView(CheckForUpdatesViewModel& model, AppSettings& settings,
 
     auto* betaCard = new SettingsCard(nullptr, this);
     auto* betaRow = new QHBoxLayout;
+    m_beta->setAccessibleName(QStringLiteral("Receive beta updates"));
     betaRow->addWidget(m_beta, 0, Qt::AlignTop);
     auto* betaTexts = new QVBoxLayout;
     betaTexts->setSpacing(2);

@@ -77,6 +77,9 @@ void installFilterOnce()
 void guardWheel(QAbstractScrollArea* page)
 {
     page->setProperty(guardedProperty, true);
+    // The page itself is no Tab stop: it would take the focus without showing it. The
+    // keyboard goes from control to control, and the page scrolls with them.
+    page->setFocusPolicy(Qt::NoFocus);
     installFilterOnce();
 }
 

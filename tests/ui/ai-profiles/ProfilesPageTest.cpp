@@ -12,6 +12,7 @@
 #include "ui/ai-profiles/ProfileSettingsView.h"
 
 #include "support/QtPrinters.h"
+#include "ui/ThemeSwitch.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -301,6 +302,78 @@ TEST_F(ProfilesPageTest, TheSelectedRowReadsInTheHighlightedTextColour)
             const QColor shown = label->palette().color(label->foregroundRole());
             const QColor highlighted = label->palette().color(QPalette::HighlightedText);
             EXPECT_EQ(shown == highlighted, selected) << label->text().toStdString() << " in row " << index;
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The keyboard does what the mouse does: the arrows choose the profile the editor shows and
+// the highlighted row reads in the highlighted-text colour; Tab goes on from the list to +
+// and −; the rows and both buttons say what they are.
+TEST_F(ProfilesPageTest, TheKeyboardChoosesTheProfileAndReachesPlusAndMinus)
+{
+    const auto page = makePage();
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    QListWidget* list = page->list();
+    list->setFocus();
+    ASSERT_EQ(page->editor(), nullptr);
+
+    const QList<quillorna::ProfileRow> rows = page->model().rows();
+    ASSERT_EQ(rows.size(), 2);
+    for (const int row : {0, 1}) {
+        QTest::keyClick(list, row == 0 ? Qt::Key_Space : Qt::Key_Down);
+        settle();
+        ASSERT_NE(page->editor(), nullptr) << "row " << row;
+        EXPECT_EQ(page->editor()->model().binding().profileId(), rows[row].id);
+        for (const QLabel* label : list->itemWidget(list->item(row))->findChildren<QLabel*>()) {
+            if (!label->text().isEmpty() && label->isVisibleTo(list)) {
+                EXPECT_EQ(label->foregroundRole(), QPalette::HighlightedText) << label->text().toStdString();
+            }
+        }
+    }
+
+    for (int row = 0; row < list->count(); ++row) {
+        EXPECT_TRUE(list->item(row)->data(Qt::AccessibleTextRole).toString().startsWith(rows[row].name));
+    }
+    EXPECT_EQ(page->addButton()->accessibleName(), "Add profile");
+    EXPECT_EQ(page->removeButton()->accessibleName(), "Remove profile");
+    ASSERT_TRUE(page->removeButton()->isEnabled());
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), page->addButton());
+    QTest::keyClick(page->addButton(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), page->removeButton());
+}
+
+}  // namespace
+
+namespace {
+
+// Choosing Dark while the page is open: the symbols drawn in a colour of the palette are
+// drawn again in the new scheme's.
+TEST_F(ProfilesPageTest, ASchemeSwitchRedrawsTheSymbolsInTheNewColours)
+{
+    const auto page = makePage();
+    page->model().select(binding().profileId());
+    settle();
+    ASSERT_NE(page->editor(), nullptr);
+    const ui_test::DarkSchemeWhileAlive dark;
+    settle();
+    const QColor buttonText = QApplication::palette().color(QPalette::ButtonText);
+    for (const QToolButton* button : {page->addButton(), page->removeButton()}) {
+        EXPECT_TRUE(ui_test::nearlyEqual(testing_support::symbolColour(button->icon().pixmap(14)), buttonText))
+            << button->accessibleName().toStdString();
+    }
+    for (const QToolButton* button : page->editor()->findChildren<QToolButton*>()) {
+        if (!button->icon().isNull() && button->isVisibleTo(page.get())) {
+            const QColor drawn = testing_support::symbolColour(button->icon().pixmap(14));
+            EXPECT_TRUE(ui_test::nearlyEqual(drawn, buttonText)
+                || ui_test::nearlyEqual(drawn, QApplication::palette().color(QPalette::PlaceholderText)))
+                << button->text().toStdString() << " " << drawn.name().toStdString();
         }
     }
 }

@@ -11,6 +11,7 @@
 
 #include "support/QtPrinters.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -188,6 +189,35 @@ TEST(SupportPanelTest, EveryRowIsReachedAndOpenedByKeyboard)
             QTest::keyClick(link, Qt::Key_Tab);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The focus ring is drawn around a row, never over its tile, texts or arrow; the portfolio
+// link is one Tab stop after the last row, and Return opens it.
+TEST(SupportPanelTest, TheFocusRingClearsTheRowsTextsAndThePortfolioLinkIsOneTabStop)
+{
+    platform::RecordingUrlOpener opener;
+    quillorna::SupportView panel(opener, [] { return QDate(2031, 1, 1); });
+    panel.resize(600, 900);
+    panel.show();
+    panel.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+    constexpr int ring = 3;
+    for (const quillorna::SupportLink* link : panel.links()) {
+        for (const QWidget* part : link->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            EXPECT_TRUE(link->rect().adjusted(ring, ring, -ring, -ring).contains(part->geometry()))
+                << link->title().toStdString();
+        }
+    }
+    panel.links().last()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(panel.links().last(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), panel.portfolioLink());
+    QTest::keyClick(panel.portfolioLink(), Qt::Key_Return);
+    ASSERT_EQ(opener.opened.size(), 1);
+    EXPECT_EQ(opener.opened.last(), QUrl(QString::fromLatin1(quillorna::supportAddresses::portfolio)));
 }
 
 }  // namespace

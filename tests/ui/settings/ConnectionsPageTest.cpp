@@ -6,6 +6,7 @@
 #include "ui/settings/ConnectionsSettingsView.h"
 #include "ui/settings/SectionHeader.h"
 #include "ui/settings/SettingsCard.h"
+#include "ui/settings/StatusBadge.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -92,6 +93,49 @@ TEST_F(ConnectionsPageTest, APageBuiltAgainShowsAKeyRemovedByTheOtherOpenAIRow)
 
     EXPECT_EQ(page->rows()[3]->statusLabel()->text(), QString::fromUtf8("\u2014 not configured \u2014"));
     EXPECT_TRUE(page->rows()[3]->addButton()->isVisible());
+}
+
+// Both OpenAI rows show one key: what one of them saves, removes or tests shows in the
+// other at once, without building the page again.
+TEST_F(ConnectionsPageTest, BothOpenAIRowsFollowOneKey)
+{
+    ConnectionsSettingsView page(services);
+    page.show();
+    APIKeyRow* speech = page.rows()[0];
+    APIKeyRow* postProcessing = page.rows()[3];
+    ASSERT_EQ(postProcessing->model().provider().entry(), Entry::openAIPostProcessing);
+
+    speech->model().addKey();
+    speech->model().setEditorKey("sk-test-0123456789");
+    speech->model().save();
+    EXPECT_EQ(postProcessing->statusLabel()->text(), "sk-t" + QString(12, QChar(0x2022)));
+    EXPECT_TRUE(postProcessing->testButton()->isVisibleTo(&page));
+    EXPECT_FALSE(postProcessing->addButton()->isVisibleTo(&page));
+
+    ui_test::click(postProcessing->removeButton());
+    EXPECT_EQ(speech->statusLabel()->text(), QString::fromUtf8("\u2014 not configured \u2014"));
+    EXPECT_FALSE(speech->testButton()->isVisibleTo(&page));
+    EXPECT_TRUE(speech->addButton()->isVisibleTo(&page));
+
+    // A test of one row is the test of the key: its outcome shows on both.
+    plant(quillorna::apiKeys::languageModelAccount("openai"), "sk-test-0123456789");
+    speech->model().refresh();
+    ui_test::click(postProcessing->testButton());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !speech->model().isTesting(); }, 10000));
+    EXPECT_TRUE(speech->testBadge()->isVisibleTo(&page));
+    EXPECT_EQ(speech->testBadge()->label(), postProcessing->testBadge()->label());
+}
+
+// A key saved through the language-model service elsewhere (the AI & Language page) shows
+// on both OpenAI rows of the open page.
+TEST_F(ConnectionsPageTest, AKeySavedElsewhereShowsOnTheOpenPage)
+{
+    ConnectionsSettingsView page(services);
+    page.show();
+    ASSERT_TRUE(languageModels.setAPIKey(QStringLiteral("sk-else-0123456789"), quillorna::LLMProvider::openAI).saved);
+    for (const int row : {0, 3}) {
+        EXPECT_EQ(page.rows()[row]->statusLabel()->text(), "sk-e" + QString(12, QChar(0x2022))) << row;
+    }
 }
 
 // The page of the smallest window: 700 px less the sidebar.

@@ -1,0 +1,179 @@
+#include "ColourFaults.h"
+
+#include "support/SymbolColour.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QHash>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
+
+#include <cmath>
+
+namespace testing_support {
+namespace {
+
+double luminance(const QColor& color)
+{
+    const auto channel = [](double value) {
+        value /= 255.0;
+        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(color.red()) + 0.7152 * channel(color.green()) + 0.0722 * channel(color.blue());
+}
+
+// Grey: the scheme's text colours, as opposed to a colour of its own.
+bool isGrey(const QColor& color)
+{
+    return color.hsvSaturation() < 40;
+}
+
+// What is drawn behind a widget: the colour most of its area has in the window's picture.
+QColor backgroundIn(const QImage& picture, const QRect& area)
+{
+    QHash<QRgb, int> counts;
+    const QRect inside = area.intersected(picture.rect());
+    for (int y = inside.top(); y <= inside.bottom(); y += 1) {
+        for (int x = inside.left(); x <= inside.right(); x += 1) {
+            ++counts[picture.pixel(x, y) | 0xff000000u];
+        }
+    }
+    QRgb most = 0;
+    int mostCount = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > mostCount) {
+            most = it.key();
+            mostCount = it.value();
+        }
+    }
+    return QColor::fromRgb(most);
+}
+
+// The text colour a style sheet gives, else the palette's.
+QColor textColour(const QLabel& label)
+{
+    static const QRegularExpression sheetColour(QStringLiteral("(?:^|[\\s;{])color:\\s*(#[0-9a-fA-F]{6})"));
+    const QRegularExpressionMatch match = sheetColour.match(label.styleSheet());
+    if (match.hasMatch()) {
+        return QColor(match.captured(1));
+    }
+    return label.palette().color(label.foregroundRole());
+}
+
+QString shortText(const QString& text)
+{
+    QString shown = text.simplified();
+    return shown.size() > 50 ? shown.left(47) + QStringLiteral("...") : shown;
+}
+
+}  // namespace
+
+double contrastRatio(const QColor& a, const QColor& b)
+{
+    const double first = luminance(a);
+    const double second = luminance(b);
+    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+}
+
+QStringList colourFaults(QWidget& window)
+{
+    QStringList faults;
+    const QImage picture = window.grab().toImage();
+    const qreal scale = picture.devicePixelRatio();
+    // The part of the widget the window shows (a scroll area shows part of its page).
+    const auto areaOf = [&](const QWidget* widget) {
+        const QRect shown = widget->visibleRegion().boundingRect();
+        const QRect area(widget->mapTo(&window, shown.topLeft()), shown.size());
+        return QRect((area.topLeft() * scale), area.size() * scale);
+    };
+    for (QLabel* label : window.findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(&window) || label->visibleRegion().isEmpty()) {
+            continue;
+        }
+        const QColor behind = backgroundIn(picture, areaOf(label));
+        if (!label->text().isEmpty()) {
+            const QColor text = textColour(*label);
+            const bool large = label->font().pixelSize() >= 18 || label->font().pointSizeF() >= 14;
+            const double needed = large ? 3.0 : 4.5;
+            const double ratio = contrastRatio(text, behind);
+            if (isGrey(text) && ratio < needed) {
+                faults << QStringLiteral("text \"%1\" in %2 on %3: %4:1")
+                              .arg(shortText(label->text()), text.name(), behind.name())
+                              .arg(ratio, 0, 'f', 1);
+            }
+        } else if (!label->pixmap().isNull()) {
+            const QColor symbol = testing_support::symbolColour(label->pixmap());
+            if (symbol.isValid() && isGrey(symbol) && contrastRatio(symbol, behind) < 3.0) {
+                faults << QStringLiteral("symbol in %1 on %2: %3:1")
+                              .arg(symbol.name(), behind.name())
+                              .arg(contrastRatio(symbol, behind), 0, 'f', 1);
+            }
+        }
+    }
+    for (QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
+        if (!button->isVisibleTo(&window) || button->icon().isNull() || !button->isEnabled()
+            || button->visibleRegion().isEmpty()) {
+            continue;
+        }
+        const QColor symbol = testing_support::symbolColour(button->icon().pixmap(button->iconSize()));
+        const QColor behind = backgroundIn(picture, areaOf(button));
+        if (symbol.isValid() && isGrey(symbol) && contrastRatio(symbol, behind) < 3.0) {
+            faults << QStringLiteral("symbol of \"%1\" in %2 on %3: %4:1")
+                          .arg(shortText(button->text().isEmpty() ? button->accessibleName() : button->text()),
+                              symbol.name(), behind.name())
+                          .arg(contrastRatio(symbol, behind), 0, 'f', 1);
+        }
+    }
+    return faults;
+}
+
+QStringList fieldFitFaults(QWidget& window)
+{
+    QStringList faults;
+    for (QComboBox* box : window.findChildren<QComboBox*>()) {
+        if (!box->isVisibleTo(&window) || box->currentText().isEmpty()) {
+            continue;
+        }
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        option.editable = box->isEditable();
+        const QRect textArea
+            = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+        const int needed = box->fontMetrics().horizontalAdvance(box->currentText());
+        if (textArea.width() < needed) {
+            faults << QStringLiteral("picker \"%1\" shows %2 of %3 px")
+                          .arg(shortText(box->currentText()))
+                          .arg(textArea.width())
+                          .arg(needed);
+        }
+    }
+    for (QLineEdit* field : window.findChildren<QLineEdit*>()) {
+        if (!field->isVisibleTo(&window) || !field->text().isEmpty() || field->placeholderText().isEmpty()
+            || qobject_cast<QComboBox*>(field->parentWidget())) {
+            continue;
+        }
+        QStyleOptionFrame option;
+        option.initFrom(field);
+        option.lineWidth
+            = field->hasFrame() ? field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field) : 0;
+        const QRect contents = field->style()->subElementRect(QStyle::SE_LineEditContents, &option, field);
+        const QMargins margins = field->textMargins();
+        // A line edit keeps 2 px on either side of its text.
+        const int shown = contents.width() - margins.left() - margins.right() - 4;
+        const int needed = field->fontMetrics().horizontalAdvance(field->placeholderText());
+        if (shown < needed) {
+            faults << QStringLiteral("field's placeholder \"%1\" shows %2 of %3 px")
+                          .arg(shortText(field->placeholderText()))
+                          .arg(shown)
+                          .arg(needed);
+        }
+    }
+    return faults;
+}
+
+}  // namespace testing_support

@@ -1,0 +1,133 @@
+#include "KeyboardWalk.h"
+
+#include <QAbstractScrollArea>
+#include <QAccessible>
+#include <QApplication>
+#include <QImage>
+#include <QScrollArea>
+#include <QTest>
+#include <QWidget>
+
+namespace testing_support {
+namespace {
+
+constexpr int mostStops = 250;
+
+QString nameOf(QWidget* widget)
+{
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    return accessible ? accessible->text(QAccessible::Name).simplified() : QString();
+}
+
+QString describe(QWidget* widget)
+{
+    const QString name = nameOf(widget);
+    return QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(widget->metaObject()->className()), name);
+}
+
+// The page a stop is on: the content of the nearest scroll area around it, else the window.
+QWidget* pageOf(QWidget* widget, QWidget* window)
+{
+    for (QWidget* ancestor = widget->parentWidget(); ancestor != nullptr && ancestor != window;
+         ancestor = ancestor->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(ancestor)) {
+            return area->widget();
+        }
+    }
+    return window;
+}
+
+// Whether the stop lies within what every scroll area around it shows.
+bool isShown(QWidget* widget, QWidget* window)
+{
+    if (!widget->isVisible() || widget->width() <= 0 || widget->height() <= 0) {
+        return false;
+    }
+    for (QWidget* ancestor = widget->parentWidget(); ancestor != nullptr; ancestor = ancestor->parentWidget()) {
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(ancestor)) {
+            const QRect inViewport(widget->mapTo(area->viewport(), QPoint(0, 0)), widget->size());
+            if (!area->viewport()->rect().intersects(inViewport)) {
+                return false;
+            }
+        }
+        if (ancestor == window) {
+            break;
+        }
+    }
+    return true;
+}
+
+QImage pictureOf(QWidget* widget)
+{
+    QCoreApplication::processEvents();
+    return widget->grab().toImage();
+}
+
+// Drawn the same with the focus and without it: the user cannot see where the keyboard is.
+bool showsFocus(QWidget* widget)
+{
+    const QImage focused = pictureOf(widget);
+    widget->clearFocus();
+    const QImage unfocused = pictureOf(widget);
+    widget->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    return focused != unfocused;
+}
+
+}  // namespace
+
+QStringList keyboardWalkFaults(QWidget& window, QWidget& first, QStringList* walked)
+{
+    QStringList faults;
+    window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window)) {
+        return {QStringLiteral("the window did not get the keyboard")};
+    }
+    // As after a press of Tab: the window draws where the keyboard focus is.
+    window.setAttribute(Qt::WA_KeyboardFocusChange);
+    first.setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    QWidget* start = QApplication::focusWidget();
+    if (start == nullptr) {
+        return {QStringLiteral("nothing takes the focus")};
+    }
+    QWidget* previous = nullptr;
+    QWidget* current = start;
+    for (int stop = 0; stop < mostStops; ++stop) {
+        if (walked != nullptr) {
+            walked->append(describe(current));
+        }
+        if (!isShown(current, &window)) {
+            faults << describe(current) + QStringLiteral(" has the focus out of sight");
+        } else if (!showsFocus(current)) {
+            faults << describe(current) + QStringLiteral(" shows no sign of the focus");
+        }
+        if (nameOf(current).isEmpty()) {
+            faults << QStringLiteral("a %1 without an accessible name")
+                          .arg(QString::fromLatin1(current->metaObject()->className()));
+        }
+        if (previous != nullptr && pageOf(previous, &window) == pageOf(current, &window)) {
+            QWidget* page = pageOf(current, &window);
+            const QRect before(previous->mapTo(page, QPoint(0, 0)), previous->size());
+            const QRect now(current->mapTo(page, QPoint(0, 0)), current->size());
+            if (now.bottom() < before.top()) {
+                faults << describe(current) + QStringLiteral(" comes after ") + describe(previous)
+                        + QStringLiteral(" but stands above it");
+            }
+        }
+        QTest::keyClick(current, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        previous = current;
+        current = QApplication::focusWidget();
+        if (current == nullptr) {
+            faults << QStringLiteral("Tab after %1 leaves the window").arg(describe(previous));
+            break;
+        }
+        if (current == start) {
+            break;
+        }
+    }
+    return faults;
+}
+
+}  // namespace testing_support

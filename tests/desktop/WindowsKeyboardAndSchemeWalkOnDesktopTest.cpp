@@ -1,0 +1,230 @@
+// The walking check's second half: every settings tab and setup step walked with Tab as a
+// keyboard user does, and every settings tab looked at right after the colour scheme
+// switched in the open window. A Tab stop that shows no focus, has no name or runs against
+// the reading order is a fault; so is a grey text or symbol that is hard to read on what is
+// behind it (a colour left from the other scheme), and a picker or field too narrow for its
+// text.
+
+#include "ColourFaults.h"
+#include "DesktopFixture.h"
+#include "KeyboardWalk.h"
+#include "LayoutFaults.h"
+#include "PagesBuilt.h"
+#include "WindowServices.h"
+
+#include "app/OnboardingStep2Key.h"
+#include "app/OnboardingWindow.h"
+#include "app/SettingsWindow.h"
+#include "platform/DesktopApplication.h"
+#include "platform/KeyboardCapture.h"
+#include "settings/AppSettings.h"
+#include "ui/ai-profiles/ProfileListModel.h"
+#include "ui/ai-profiles/ProfileSettingsView.h"
+#include "ui/settings/SettingsView.h"
+#include "ui/settings/SidebarButton.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+using quillorna::SettingsTab;
+
+class WindowsKeyboardAndSchemeWalkOnDesktopTest : public testing_support::DesktopTest,
+                                                  protected testing_support::WindowServices
+{
+protected:
+    void TearDown() override { platform::DesktopApplication::shared().setAppearance(std::nullopt); }
+
+    static void switchScheme(platform::ColorScheme scheme)
+    {
+        platform::DesktopApplication::shared().setAppearance(scheme);
+        // The windows hear of it on the next turns, and the widgets that follow it after them.
+        QTest::qWait(200);
+    }
+
+    void note(const QString& place, const QStringList& found)
+    {
+        for (const QString& fault : found) {
+            faults << place + QStringLiteral(": ") + fault;
+        }
+    }
+
+    QString tabName(SettingsTab tab) const
+    {
+        QString name = quillorna::rawValue(tab).toLower();
+        name.replace(QStringLiteral(" & "), QStringLiteral("-"));
+        return name;
+    }
+
+    // The profile with rules and a contact, chosen on the Profiles tab so its editor shows.
+    QUuid plantProfile()
+    {
+        quillorna::Profile work;
+        work.id = QUuid::createUuid();
+        work.name = QStringLiteral("Work chats");
+        work.detectionRules = {{QUuid::createUuid(), QStringLiteral("org.example.chat"), QString()}};
+        QList<quillorna::Profile> profiles = settings.profiles();
+        profiles.append(work);
+        settings.setProfiles(profiles);
+        // A vocabulary entry just added, its fields still showing their hints.
+        settings.setGlossary({quillorna::GlossaryEntry {QUuid::createUuid(), QString(), {}}});
+        return work.id;
+    }
+
+    // The settings window in the light scheme, at `size` or else its smallest.
+    std::unique_ptr<QWidget> openSettingsWindow(QSize size)
+    {
+        platform::DesktopApplication::shared().setAppearance(platform::ColorScheme::Light);
+        std::unique_ptr<QWidget> window = quillorna::createSettingsWindow(settings);
+        window->show();
+        window->resize(size.isValid() ? size : window->minimumSize());
+        return window;
+    }
+
+    void expectNoFaults() const { EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString(); }
+
+    QStringList faults;
+};
+
+// The checks themselves find what they are for, and nothing in a window without it.
+TEST_F(WindowsKeyboardAndSchemeWalkOnDesktopTest, TheChecksFindWhatAKeyboardUserAndAReaderWouldFindWrong)
+{
+    platform::DesktopApplication::shared().setAppearance(platform::ColorScheme::Light);
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* named = new QPushButton(QStringLiteral("First"), &window);
+    auto* field = new QLineEdit(&window);
+    field->setAccessibleName(QStringLiteral("Name"));
+    field->setPlaceholderText(QStringLiteral("A placeholder far longer than the field it is in"));
+    auto* picker = new QComboBox(&window);
+    picker->addItem(QStringLiteral("A choice with a long text"));
+    picker->setAccessibleName(QStringLiteral("Choice"));
+    auto* grey = new QLabel(QStringLiteral("Grey on grey"), &window);
+    auto* area = new QScrollArea(&window);
+    area->setWidget(new QLabel(QStringLiteral("Inside")));
+    for (QWidget* widget : {static_cast<QWidget*>(named), static_cast<QWidget*>(field), static_cast<QWidget*>(picker),
+             static_cast<QWidget*>(grey), static_cast<QWidget*>(area)}) {
+        column->addWidget(widget);
+    }
+    window.resize(500, 300);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_TRUE(testing_support::colourFaults(window).isEmpty())
+        << testing_support::colourFaults(window).join('\n').toStdString();
+    EXPECT_TRUE(testing_support::fieldFitFaults(window).isEmpty())
+        << testing_support::fieldFitFaults(window).join('\n').toStdString();
+
+    grey->setStyleSheet(QStringLiteral("QLabel { color: #d8d8da; }"));
+    field->setFixedWidth(120);
+    picker->setFixedWidth(90);
+    area->setFocusPolicy(Qt::StrongFocus);
+    auto* unnamed = new QPushButton(&window);
+    column->insertWidget(0, unnamed);
+    QTest::qWait(50);
+    const QString colours = testing_support::colourFaults(window).join('\n');
+    EXPECT_TRUE(colours.contains(QStringLiteral("text \"Grey on grey\" in #d8d8da"))) << colours.toStdString();
+    const QString fits = testing_support::fieldFitFaults(window).join('\n');
+    EXPECT_TRUE(fits.contains(QStringLiteral("picker \"A choice"))) << fits.toStdString();
+    EXPECT_TRUE(fits.contains(QStringLiteral("placeholder \"A placeholder"))) << fits.toStdString();
+
+    // Tab from the field goes up to the unnamed button at the top (the order of the layout
+    // is not the order of creation), then reaches the scroll area, which shows nothing.
+    QWidget::setTabOrder(field, unnamed);
+    QStringList walked;
+    const QString keyboard = testing_support::keyboardWalkFaults(window, *named, &walked).join('\n');
+    EXPECT_TRUE(keyboard.contains(QStringLiteral("a QPushButton without an accessible name")))
+        << keyboard.toStdString();
+    EXPECT_TRUE(keyboard.contains(QStringLiteral("QScrollArea \"\" shows no sign of the focus")))
+        << keyboard.toStdString();
+    EXPECT_TRUE(keyboard.contains(QStringLiteral("comes after QLineEdit \"Name\" but stands above it")))
+        << keyboard.toStdString();
+    EXPECT_FALSE(keyboard.contains(QStringLiteral("\"First\" shows no sign"))) << keyboard.toStdString();
+}
+
+// Each tab at the smallest size, with the scheme switched while the window is open: in dark
+// after light, and in light again after dark.
+TEST_F(WindowsKeyboardAndSchemeWalkOnDesktopTest, EverySettingsTabReadsWellRightAfterASchemeSwitch)
+{
+    const QUuid profile = plantProfile();
+    const std::unique_ptr<QWidget> window = openSettingsWindow(QSize());
+    auto* view = window->findChild<quillorna::SettingsView*>();
+    ASSERT_NE(view, nullptr);
+    for (const SettingsTab tab : quillorna::allCases<SettingsTab>()) {
+        view->selectTab(tab);
+        ASSERT_TRUE(testing_support::pagesBuilt(*window));
+        // The planted profile chosen by keyboard, its row highlighted as the arrows leave it.
+        if (auto* profiles = qobject_cast<quillorna::ProfileSettingsView*>(view->currentPage())) {
+            window->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+            profiles->list()->setFocus();
+            QTest::keyClick(profiles->list(), Qt::Key_End);
+            ASSERT_TRUE(profiles->model().selectedProfileID() == profile);
+        }
+        for (const auto& [scheme, name] :
+            {std::pair {platform::ColorScheme::Dark, "dark"}, std::pair {platform::ColorScheme::Light, "light"}}) {
+            switchScheme(scheme);
+            const QString place = QStringLiteral("switched-%1-%2").arg(tabName(tab), QString::fromLatin1(name));
+            shoot(*window).save(screenshotPath(QStringLiteral("walk-%1.png").arg(place)));
+            note(place, testing_support::colourFaults(*window));
+            note(place, testing_support::fieldFitFaults(*window));
+            note(place, testing_support::layoutFaults(*window));
+        }
+    }
+    expectNoFaults();
+}
+
+// Tab through every settings tab (the sidebar included) and every setup step: each stop
+// shows the focus, has a name and follows the reading order.
+TEST_F(WindowsKeyboardAndSchemeWalkOnDesktopTest, EveryTabStopIsVisibleNamedAndInReadingOrder)
+{
+    const QUuid profile = plantProfile();
+    const std::unique_ptr<QWidget> window = openSettingsWindow(QSize(750, 520));
+    auto* view = window->findChild<quillorna::SettingsView*>();
+    ASSERT_NE(view, nullptr);
+    for (const SettingsTab tab : quillorna::allCases<SettingsTab>()) {
+        // The Dictation tab's order is walked with its engine page.
+        if (tab == SettingsTab::dictation) {
+            continue;
+        }
+        view->selectTab(tab);
+        ASSERT_TRUE(testing_support::pagesBuilt(*window));
+        if (auto* profiles = qobject_cast<quillorna::ProfileSettingsView*>(view->currentPage())) {
+            profiles->model().select(profile);
+            QTest::qWait(50);
+        }
+        QStringList walked;
+        note(QStringLiteral("settings-") + tabName(tab),
+            testing_support::keyboardWalkFaults(*window, *view->sidebarButton(tab), &walked));
+        EXPECT_GT(walked.size(), quillorna::allCases<SettingsTab>().size()) << tabName(tab).toStdString();
+    }
+
+    quillorna::OnboardingWindow setup({settings, services, notifications, platform::KeyboardCapture::shared()}, [] {});
+    setup.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&setup));
+    const auto walkStep = [&](const QString& place) {
+        QWidget* firstStop = setup.stepView();
+        while (firstStop != nullptr && !(firstStop->focusPolicy() & Qt::TabFocus && firstStop->isVisible())) {
+            firstStop = firstStop->nextInFocusChain();
+        }
+        ASSERT_NE(firstStop, nullptr) << place.toStdString();
+        note(place, testing_support::keyboardWalkFaults(setup, *firstStop));
+    };
+    walkStep(QStringLiteral("setup-1-engine"));
+    // The key step, with a key typed so that its test can be pressed.
+    quillorna::OnboardingViewModel& vm = setup.viewModel();
+    vm.selectedEngine.assign(quillorna::STTEngineType::deepgram);
+    vm.next();
+    ASSERT_TRUE(waitFor([&] { return qobject_cast<quillorna::OnboardingStep2Key*>(setup.stepView()); }));
+    vm.enteredKey.assign(QStringLiteral("dg-typed-key"));
+    QTest::qWait(50);
+    walkStep(QStringLiteral("setup-2-key"));
+    expectNoFaults();
+}
+
+}  // namespace
