@@ -8,7 +8,7 @@
 #include "settings/AppSettings.h"
 #include "ui/settings/BelowFirstScreen.h"
 #include "ui/settings/HotkeyRecorderSlot.h"
-#include "ui/settings/LayoutFocusOrder.h"
+#include "ui/settings/ReadingOrder.h"
 #include "ui/settings/SettingsCard.h"
 #include "ui/settings/SettingsStyle.h"
 #include "ui/settings/ShortcutRow.h"
@@ -131,7 +131,7 @@ void DictationSettingsView::showEvent(QShowEvent* event)
 
 bool DictationSettingsView::focusNextPrevChild(bool next)
 {
-    orderFocusByLayout(m_scrollArea->widget());
+    followReadingOrder(m_scrollArea->widget());
     return QWidget::focusNextPrevChild(next);
 }
 
@@ -164,7 +164,7 @@ void DictationSettingsView::buildCards()
     refreshClipboard();
     refreshAppearance();
     m_cards->show();
-    orderFocusByLayout(m_scrollArea->widget());
+    followReadingOrder(m_scrollArea->widget());
 }
 
 bool DictationSettingsView::cardsBuilt() const

@@ -1,7 +1,7 @@
 // Tab stops put in the order a page's layouts show them, whatever order the widgets were
 // made in.
 
-#include "ui/settings/LayoutFocusOrder.h"
+#include "ui/settings/ReadingOrder.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -33,7 +33,7 @@ QStringList chainFrom(QWidget* root, QWidget* from)
     return names;
 }
 
-TEST(LayoutFocusOrderTest, TabStopsFollowColumnsRowsAndGridsHoweverLateTheyWereMade)
+TEST(ReadingOrderTest, TabStopsFollowColumnsRowsAndGridsHoweverLateTheyWereMade)
 {
     QWidget page;
     auto* column = new QVBoxLayout(&page);
@@ -60,7 +60,7 @@ TEST(LayoutFocusOrderTest, TabStopsFollowColumnsRowsAndGridsHoweverLateTheyWereM
     column->addLayout(grid);
     column->addWidget(last);
 
-    quillorna::orderFocusByLayout(&page);
+    quillorna::followReadingOrder(&page);
 
     EXPECT_EQ(
         chainFrom(&page, first), (QStringList {"first", "field", "right", "grid 0,0", "grid 0,1", "grid 1,0", "last"}));
