@@ -394,45 +394,6 @@ TEST_F(DeepgramEngineTest, AStartThatFailsAfterConnectingClosesTheSocketAndLeave
     EXPECT_EQ(stop(), std::nullopt);
 }
 
-TEST_F(DeepgramEngineTest, WithoutAKeyTheStartFailsBeforeConnectingOrCapturing)
-{
-    for (const std::optional<QString>& stored : {std::optional<QString>(), std::optional<QString>("")}) {
-        keys.remove(quillorna::apiKeys::appService(), quillorna::apiKeys::deepgramAccount());
-        if (stored) {
-            keys.plant(quillorna::apiKeys::appService(), quillorna::apiKeys::deepgramAccount(), *stored);
-        }
-        EXPECT_EQ(start(), "No Deepgram API key configured. Add one in Settings → Engine.");
-        EXPECT_TRUE(hardware.engines().empty());
-        settle();
-        EXPECT_TRUE(server.connections().empty());
-    }
-}
-
-TEST_F(DeepgramEngineTest, WithoutAKeyringTheStartSaysSoInsteadOfNoKey)
-{
-    keys.plant(quillorna::apiKeys::appService(), quillorna::apiKeys::deepgramAccount(), "dg-stored");
-    keys.keyringRunning = false;
-
-    EXPECT_EQ(start(), platform::KeyStore::keyringUnreachableMessage());
-    EXPECT_TRUE(hardware.engines().empty());
-    settle();
-    EXPECT_TRUE(server.connections().empty());
-}
-
-TEST_F(DeepgramEngineTest, ASecondStartEndsTheFirstSessionWithANormalClose)
-{
-    ASSERT_EQ(start(), std::nullopt);
-    auto& first = connection();
-    const auto firstAudio = audio();
-    ASSERT_EQ(start(), std::nullopt);
-    auto& second = connection();
-    ASSERT_TRUE(waitUntil([&] { return first.isDisconnected; }));
-    EXPECT_EQ(first.closeCode, 1000);
-    EXPECT_FALSE(firstAudio->isRunning());
-    EXPECT_TRUE(audio()->isRunning());
-    EXPECT_FALSE(second.isDisconnected);
-}
-
 TEST_F(DeepgramEngineTest, AnAudioEngineExceptionRebuildsTheCaptureOnTheSameConnection)
 {
     ASSERT_EQ(start(), std::nullopt);

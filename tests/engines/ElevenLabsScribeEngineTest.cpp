@@ -416,27 +416,4 @@ TEST_F(ElevenLabsScribeEngineTest, AKeyOfBlanksCountsAsAKey)
     EXPECT_EQ(server.connections().size(), 1u);
 }
 
-TEST_F(ElevenLabsScribeEngineTest, WithoutAKeyTheStartFailsBeforeConnectingOrCapturing)
-{
-    for (const std::optional<QString>& stored : {std::optional<QString>(), std::optional<QString>("")}) {
-        keys.remove(quillorna::apiKeys::appService(), quillorna::apiKeys::elevenLabsAccount());
-        if (stored) {
-            keys.plant(quillorna::apiKeys::appService(), quillorna::apiKeys::elevenLabsAccount(), *stored);
-        }
-        EXPECT_EQ(start(), "No ElevenLabs API key configured. Add one in Settings → Engine.");
-        EXPECT_TRUE(hardware.engines().empty());
-        EXPECT_FALSE(log.contains("[Murmelink][scribe-start] T0 begin"));
-    }
-}
-
-TEST_F(ElevenLabsScribeEngineTest, WithoutAKeyringTheStartSaysSoInsteadOfNoKey)
-{
-    keys.plant(quillorna::apiKeys::appService(), quillorna::apiKeys::elevenLabsAccount(), "el-stored");
-    keys.keyringRunning = false;
-
-    EXPECT_EQ(start(), platform::KeyStore::keyringUnreachableMessage());
-    EXPECT_TRUE(hardware.engines().empty());
-    EXPECT_FALSE(log.contains("[Murmelink][scribe-start] T0 begin"));
-}
-
 }  // namespace

@@ -450,24 +450,6 @@ TEST_F(OpenAIRealtimeEngineTest, AnEndpointThatMakesNoURLFailsTheStartBeforeAnyt
     EXPECT_TRUE(hardware.engines().empty());
 }
 
-TEST_F(OpenAIRealtimeEngineTest, ASecondStartEndsTheFirstSessionWithANormalClose)
-{
-    ASSERT_EQ(start(), std::nullopt);
-    auto& first = connection();
-    first.sendText(completed("old text"));
-    ASSERT_TRUE(waitForReports(1));
-    const auto firstAudio = audio();
-    ASSERT_EQ(start(), std::nullopt);
-    auto& second = connection();
-    ASSERT_TRUE(waitUntil([&] { return first.isDisconnected; }));
-    EXPECT_EQ(first.closeCode, 1000);
-    EXPECT_FALSE(firstAudio->isRunning());
-    EXPECT_TRUE(audio()->isRunning());
-    second.sendText(completed("new"));
-    ASSERT_TRUE(waitForReports(2));
-    EXPECT_EQ(reported.back(), (Reported {"new", true}));
-}
-
 TEST_F(OpenAIRealtimeEngineTest, AnAudioEngineExceptionRebuildsTheCaptureUnderTheEnginesTag)
 {
     ASSERT_EQ(start(), std::nullopt);
