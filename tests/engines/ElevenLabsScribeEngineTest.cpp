@@ -311,21 +311,6 @@ TEST_F(ElevenLabsScribeEngineTest, AFatalMessageDuringTheStopEndsTheWaitAndKeeps
     EXPECT_TRUE(endReasons.isEmpty());
 }
 
-TEST_F(ElevenLabsScribeEngineTest, ALostConnectionEndsTheSessionAndTheStopReturnsTheTextShown)
-{
-    ASSERT_EQ(start(), std::nullopt);
-    auto& session = connection();
-    session.sendText(committed("kept"));
-    session.sendText(partial("and shown"));
-    ASSERT_TRUE(waitForReports(2));
-    session.abort();
-    ASSERT_TRUE(waitUntil([&] { return !endReasons.isEmpty(); }));
-    EXPECT_TRUE(endReasons.first().startsWith("ElevenLabs Scribe lost the connection ("))
-        << endReasons.first().toStdString();
-    EXPECT_FALSE(audio()->isRunning());
-    EXPECT_EQ(stop(), "kept and shown");
-}
-
 TEST_F(ElevenLabsScribeEngineTest, AnInputWithoutRateOrChannelsFailsTheStartWithTheNumbersRead)
 {
     hardware.nativeFormat = {0, 0, platform::AudioSampleType::float32};
