@@ -25,7 +25,11 @@ public:
     {
     }
 
-    quillorna::DictationManager::Services services(quillorna::AppSettings& settings)
+    // The services as the manager takes them. A test of the real language model or the real
+    // translation hands those in to take the place of the fakes.
+    quillorna::DictationManager::Services services(quillorna::AppSettings& settings,
+        quillorna::LanguageModelProcessor* realLanguageModel = nullptr,
+        quillorna::TextTranslator* realTranslator = nullptr)
     {
         return {settings, delivery, shortcut,
             [this] { return std::make_unique<ForwardingProfileSource>(profileSource); },
@@ -34,7 +38,8 @@ public:
                 overlay = made.get();
                 return made;
             },
-            languageModel, translator, stats, lastDictation, m_clock};
+            realLanguageModel ? *realLanguageModel : languageModel, realTranslator ? *realTranslator : translator,
+            stats, lastDictation, m_clock};
     }
 
     std::unique_ptr<quillorna::DictationManager> makeManager(
