@@ -11,10 +11,12 @@
 #   SOURCE...  the sources to check. Without any: those the change touched, that is the
 #              sources changed since the branch left main (on main: by its last commit or
 #              merge), uncommitted and new ones included, and the sources that include a
-#              changed header. Without git history to compare with, every source.
+#              changed header. QUILLORNA_CHECK_BASE=REV compares with REV instead. Without
+#              git history to compare with, every source.
 #   --build-dir DIR  a build folder configured with QUILLORNA_UNITY_BUILD=OFF to take the
 #              compile commands from; by default build/alone, configured here.
-# QUILLORNA_CHECK_ALL=1 checks every source (about 2 s of a core each).
+# QUILLORNA_CHECK_ALL=1 checks every source (2 to 3 s of a core each: some 8 minutes on two
+# cores).
 set -euo pipefail
 
 build_dir=""
@@ -64,8 +66,8 @@ all_sources() {
 }
 
 if [[ ${#sources[@]} -eq 0 ]]; then
-    base=""
-    if [[ "${QUILLORNA_CHECK_ALL:-0}" != 1 ]] && git rev-parse -q --verify HEAD >/dev/null 2>&1; then
+    base=${QUILLORNA_CHECK_BASE:-}
+    if [[ -z "$base" && "${QUILLORNA_CHECK_ALL:-0}" != 1 ]] && git rev-parse -q --verify HEAD >/dev/null 2>&1; then
         head=$(git rev-parse HEAD)
         base=$(git merge-base HEAD main 2>/dev/null || true)
         if [[ -z "$base" || "$base" == "$head" ]]; then
