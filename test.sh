@@ -21,6 +21,9 @@ if [[ "${QUILLORNA_SANITIZE:-0}" == 1 ]]; then
 fi
 
 scripts/install-deps.sh test
+# The build compiles sources in unity batches; each source the change touched must also
+# compile on its own, or it uses a name another source of its batch keeps to itself.
+scripts/check-sources-alone.sh
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${cmake_options[@]}" >/dev/null
 cmake --build "$build_dir"
 

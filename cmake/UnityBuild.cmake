@@ -10,18 +10,20 @@ set(QUILLORNA_UNITY_BATCH_SIZE 32 CACHE STRING "Sources per batch of a unity bui
 # either is compiled on its own, so that neither leaks into the sources batched with it.
 set(quillorna_unity_unsafe_includes "#include <(X11/|libsecret/|glib)")
 # Every other source shares a unit with the rest of its target, so the names in the
-# anonymous namespaces of one target's sources must differ from each other.
+# anonymous namespaces of one target's sources must differ from each other; that no source
+# uses another's is checked by scripts/check-sources-alone.sh, which compiles each alone.
 
 function(quillorna_unity_build target)
   if(NOT QUILLORNA_UNITY_BUILD)
     return()
   endif()
+  # A batched source is an included file to the compiler, which then takes the file-local
+  # types in its coroutine frames for a header's types that other files could not share:
+  # the warning is silenced in the batches only, and a source compiled alone still gets it.
   set_target_properties(${target} PROPERTIES
     UNITY_BUILD ON
-    UNITY_BUILD_BATCH_SIZE ${QUILLORNA_UNITY_BATCH_SIZE})
-  # A batched source is an included file to the compiler, which then takes the file-local
-  # types in its coroutine frames for a header's types that other files could not share.
-  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    UNITY_BUILD_BATCH_SIZE ${QUILLORNA_UNITY_BATCH_SIZE}
+    UNITY_BUILD_CODE_BEFORE_INCLUDE "#pragma GCC diagnostic ignored \"-Wsubobject-linkage\"")
   get_target_property(sources ${target} SOURCES)
   foreach(source ${sources})
     if(NOT source MATCHES "\\.cpp$")

@@ -137,16 +137,8 @@ QCoro::Task<QString> DeliveryRoute::translateOrKeep(QString cleaned, std::option
         platform::logLine(QStringLiteral("[Murmelink][DeepL] Falling back to Apple Translation"));
     }
 
-    if (!translator.isSystemTranslationAvailable()) {
-        platform::logLine(QStringLiteral("[Murmelink] Translation requires macOS 26.0+"));
-        platform::logLine(deliveringSource);
-        co_return cleaned;
-    }
-    const std::optional<QString> viaSystem
-        = co_await withoutThrowing(translator.translateWithSystem(cleaned, input, output));
-    if (!isBlank(viaSystem)) {
-        co_return *viaSystem;
-    }
+    // The desktop has no on-device translation to fall back on.
+    platform::logLine(QStringLiteral("[Murmelink] Translation requires macOS 26.0+"));
     platform::logLine(deliveringSource);
     co_return cleaned;
 }

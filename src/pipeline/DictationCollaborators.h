@@ -110,7 +110,8 @@ public:
         = 0;
 };
 
-// Translation without a language model: DeepL with the user's key, else the system's own.
+// Translation without a language model: DeepL with the user's key. The desktop offers no
+// translation of its own.
 class TextTranslator
 {
 public:
@@ -120,11 +121,6 @@ public:
     // Nothing when DeepL gave no usable answer (logged by the translator).
     virtual QCoro::Task<std::optional<QString>> translateWithDeepL(
         QString text, QString sourceLanguage, QString targetLanguage, QString key)
-        = 0;
-    // Whether the desktop offers on-device translation at all.
-    virtual bool isSystemTranslationAvailable() const = 0;
-    virtual QCoro::Task<std::optional<QString>> translateWithSystem(
-        QString text, QString sourceLanguage, QString targetLanguage)
         = 0;
 };
 

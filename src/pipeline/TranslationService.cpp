@@ -135,9 +135,4 @@ QCoro::Task<KeyCheckAnswer> TranslationService::requestDeepLUsage(std::optional<
     co_return answer;
 }
 
-QCoro::Task<std::optional<QString>> TranslationService::translateWithSystem(QString, QString, QString)
-{
-    co_return std::nullopt;
-}
-
 }  // namespace quillorna

@@ -44,10 +44,9 @@ public:
     // the free-tier host for a key ending in ":fx" (exactly), else on the paid host.
     QCoro::Task<KeyCheckAnswer> requestDeepLUsage(std::optional<QString> key);
 
-    bool isSystemTranslationAvailable() const override { return false; }
-    // Never called while the system translation is unavailable; yields nothing.
-    QCoro::Task<std::optional<QString>> translateWithSystem(
-        QString text, QString sourceLanguage, QString targetLanguage) override;
+    // The Linux desktop offers no on-device translation: without DeepL, a dictation is
+    // delivered in its spoken language.
+    bool isSystemTranslationAvailable() const { return false; }
 
 private:
     platform::KeyStore& m_keys;

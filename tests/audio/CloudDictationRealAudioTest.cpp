@@ -14,6 +14,7 @@
 #include "platform/linux/pocketsphinx/PocketSphinxRecognition.h"
 #include "platform/scripted/InMemoryKeyStore.h"
 #include "support/FakeDictationServices.h"
+#include "support/SpeechSamples.h"
 
 namespace {
 
@@ -21,8 +22,6 @@ using testing_support::PrivatePulseServer;
 using testing_support::RealAudioFixture;
 using testing_support::RecognizingStreamingServer;
 using Protocol = RecognizingStreamingServer::Protocol;
-
-const QString sentence = QStringLiteral("please send the report to the team by friday");
 
 // One engine's service and how a dictation chooses the engine.
 struct Case {
@@ -87,7 +86,7 @@ TEST_P(CloudDictationRealAudioTest, ASpokenSentenceReachesTheServiceAndComesBack
 {
     const Case& testCase = GetParam();
     QString error;
-    auto speech = testing_support::speechAs16kMono(sentence + QStringLiteral("."), &error);
+    auto speech = testing_support::speechAs16kMono(testing_support::spokenSentence + QStringLiteral("."), &error);
     ASSERT_TRUE(speech) << error.toStdString();
     *speech += testing_support::silence16kMono(1.5);
     ASSERT_TRUE(quillorna::DeepgramEngine::saveAPIKey(QStringLiteral("deepgram-key"), keys).saved);
@@ -128,7 +127,8 @@ TEST_P(CloudDictationRealAudioTest, ASpokenSentenceReachesTheServiceAndComesBack
 
     ASSERT_EQ(delivery.inserted.size(), 1);
     const QString delivered = delivery.inserted.takeFirst();
-    EXPECT_LE(testing_support::wordErrorRate(sentence, delivered), 0.34) << delivered.toStdString();
+    EXPECT_LE(testing_support::wordErrorRate(testing_support::spokenSentence, delivered), 0.34)
+        << delivered.toStdString();
     // About as much audio as was spoken (3 s or more) went over the socket.
     EXPECT_GT(service.audioBytes(), 3 * testCase.bytesPerSecond);
 }

@@ -21,8 +21,6 @@ using platform::SpeechAudioBufferRecognitionRequest;
 using platform::SpeechRecognitionResult;
 using platform::pocketsphinx::PocketSphinxRecognition;
 
-const QString recognizedSentence = QStringLiteral("please send the report to the team by friday");
-
 struct Heard {
     std::vector<SpeechRecognitionResult> results;
     std::optional<QString> error;
@@ -44,7 +42,7 @@ TEST(PocketSphinxRecognitionTest, SynthesizedSpeechAt48kStereoIsRecognized)
 {
     QString error;
     // What a typical microphone delivers: 48 kHz, two channels, float.
-    const auto speech = testing_support::synthesizeSpeech(recognizedSentence + QStringLiteral("."),
+    const auto speech = testing_support::synthesizeSpeech(testing_support::spokenSentence + QStringLiteral("."),
         QStringLiteral("-r 48000 -c 2 -b 32 -e floating-point"), &error, QStringLiteral("pad 0.3 1"));
     if (!speech) {
         GTEST_SKIP() << error.toStdString();
@@ -75,7 +73,8 @@ TEST(PocketSphinxRecognitionTest, SynthesizedSpeechAt48kStereoIsRecognized)
 
     ASSERT_EQ(heard.error, std::nullopt);
     const QString finalText = heard.results.back().formattedString;
-    EXPECT_LE(testing_support::wordErrorRate(recognizedSentence, finalText), 0.25) << finalText.toStdString();
+    EXPECT_LE(testing_support::wordErrorRate(testing_support::spokenSentence, finalText), 0.25)
+        << finalText.toStdString();
     // Partial results came first, each the whole text so far.
     ASSERT_GE(heard.results.size(), 2u);
     EXPECT_FALSE(heard.results.front().isFinal);
@@ -84,7 +83,7 @@ TEST(PocketSphinxRecognitionTest, SynthesizedSpeechAt48kStereoIsRecognized)
 TEST(PocketSphinxRecognitionTest, PartialTextIsLookedUpOncePerBatchOfAudio)
 {
     QString error;
-    const auto speech = testing_support::speechAs16kMono(recognizedSentence + QStringLiteral("."), &error);
+    const auto speech = testing_support::speechAs16kMono(testing_support::spokenSentence + QStringLiteral("."), &error);
     if (!speech) {
         GTEST_SKIP() << error.toStdString();
     }
@@ -121,7 +120,8 @@ TEST(PocketSphinxRecognitionTest, PartialTextIsLookedUpOncePerBatchOfAudio)
     EXPECT_LE(partials, 2);
     const QString finalText = heard.results.back().formattedString;
     EXPECT_TRUE(heard.results.back().isFinal);
-    EXPECT_LE(testing_support::wordErrorRate(recognizedSentence, finalText), 0.25) << finalText.toStdString();
+    EXPECT_LE(testing_support::wordErrorRate(testing_support::spokenSentence, finalText), 0.25)
+        << finalText.toStdString();
 }
 
 // What one dictation of the audio gave: its final text and every partial text before it.
@@ -299,13 +299,13 @@ TEST(PocketSphinxRecognitionTest, AModelLoadedAheadServesTheFirstDictation)
     EXPECT_EQ(loadModel(*english), true);
 
     QString error;
-    const auto speech = testing_support::speechAs16kMono(recognizedSentence + QStringLiteral("."), &error);
+    const auto speech = testing_support::speechAs16kMono(testing_support::spokenSentence + QStringLiteral("."), &error);
     if (!speech) {
         GTEST_SKIP() << error.toStdString();
     }
     const auto heard = dictate(*english, *speech);
     ASSERT_TRUE(heard);
-    EXPECT_LE(testing_support::wordErrorRate(recognizedSentence, heard->finalText), 0.25)
+    EXPECT_LE(testing_support::wordErrorRate(testing_support::spokenSentence, heard->finalText), 0.25)
         << heard->finalText.toStdString();
 }
 

@@ -7,13 +7,12 @@
 #include "pipeline/AppleSpeechEngine.h"
 #include "platform/linux/pocketsphinx/PocketSphinxRecognition.h"
 #include "support/FakeDictationServices.h"
+#include "support/SpeechSamples.h"
 
 namespace {
 
 using testing_support::PrivatePulseServer;
 using testing_support::RealAudioFixture;
-
-const QString dictatedSentence = QStringLiteral("please send the report to the team by friday");
 
 class RealDictationTest : public RealAudioFixture, protected testing_support::FakeDictationServices
 {
@@ -61,7 +60,7 @@ protected:
     std::optional<QByteArray> spokenSentence()
     {
         QString error;
-        auto speech = testing_support::speechAs16kMono(dictatedSentence + QStringLiteral("."), &error);
+        auto speech = testing_support::speechAs16kMono(testing_support::spokenSentence + QStringLiteral("."), &error);
         if (!speech) {
             ADD_FAILURE() << "cannot make the speech sample: " << error.toStdString();
             return std::nullopt;
@@ -98,7 +97,8 @@ TEST_F(RealDictationTest, ASpokenSentenceIsDeliveredAsText)
 
     ASSERT_EQ(delivery.inserted.size(), 1) << liveTexts.join(" | ").toStdString();
     const QString delivered = delivery.inserted.first();
-    EXPECT_LE(testing_support::wordErrorRate(dictatedSentence, delivered), 0.34) << delivered.toStdString();
+    EXPECT_LE(testing_support::wordErrorRate(testing_support::spokenSentence, delivered), 0.34)
+        << delivered.toStdString();
     EXPECT_FALSE(liveTexts.isEmpty());
     EXPECT_FALSE(engine->isCapturing());
 }
@@ -127,7 +127,7 @@ TEST_F(RealDictationWithoutMicrophoneTest, TheStartFailsWithAClearErrorAndWorksO
     EXPECT_TRUE(waitUntilTheSentenceIsHeard([&] { return manager->currentTranscription(); }));
     stopDictation();
     ASSERT_EQ(delivery.inserted.size(), 1);
-    EXPECT_LE(testing_support::wordErrorRate(dictatedSentence, delivery.inserted.first()), 0.34);
+    EXPECT_LE(testing_support::wordErrorRate(testing_support::spokenSentence, delivery.inserted.first()), 0.34);
 }
 
 TEST_F(RealDictationTest, AMicrophoneUnpluggedMidDictationEndsCleanlyAndTheNextDictationWorks)
@@ -157,7 +157,7 @@ TEST_F(RealDictationTest, AMicrophoneUnpluggedMidDictationEndsCleanlyAndTheNextD
     EXPECT_TRUE(waitUntilTheSentenceIsHeard([&] { return manager->currentTranscription(); }));
     stopDictation();
     ASSERT_EQ(delivery.inserted.size(), 2);
-    EXPECT_LE(testing_support::wordErrorRate(dictatedSentence, delivery.inserted.last()), 0.34);
+    EXPECT_LE(testing_support::wordErrorRate(testing_support::spokenSentence, delivery.inserted.last()), 0.34);
 }
 
 }  // namespace

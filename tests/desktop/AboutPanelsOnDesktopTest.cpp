@@ -1,7 +1,8 @@
-// The statistics panel with figures and the support panel, drawn on the test desktop for
-// a person to look at.
+// The statistics panel with figures and the support panel, drawn on the test desktop with
+// nothing cut off, and saved for a person to look at.
 
 #include "DesktopFixture.h"
+#include "LayoutFaults.h"
 
 #include "pipeline/DictationStats.h"
 #include "platform/UrlOpener.h"
@@ -17,7 +18,7 @@ class AboutPanelsOnDesktopTest : public testing_support::DesktopTest
 {
 };
 
-TEST_F(AboutPanelsOnDesktopTest, TheStatisticsWithFiguresAndTheSupportPanelAreDrawn)
+TEST_F(AboutPanelsOnDesktopTest, TheStatisticsWithFiguresAndTheSupportPanelAreDrawnWithoutLayoutFaults)
 {
     platform::InMemoryUserDefaults defaults;
     platform::FakeClock clock;
@@ -33,6 +34,8 @@ TEST_F(AboutPanelsOnDesktopTest, TheStatisticsWithFiguresAndTheSupportPanelAreDr
     statistics.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&statistics));
     EXPECT_TRUE(testing_support::saveScreenshot(statistics, QStringLiteral("about-statistics-with-figures")));
+    const QStringList statisticsFaults = testing_support::layoutFaults(statistics);
+    EXPECT_TRUE(statisticsFaults.isEmpty()) << statisticsFaults.join('\n').toStdString();
 
     platform::RecordingUrlOpener opener;
     quillorna::SupportView support(opener, [] { return QDate(2026, 12, 12); });
@@ -40,6 +43,8 @@ TEST_F(AboutPanelsOnDesktopTest, TheStatisticsWithFiguresAndTheSupportPanelAreDr
     support.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&support));
     EXPECT_TRUE(testing_support::saveScreenshot(support, QStringLiteral("about-support")));
+    const QStringList supportFaults = testing_support::layoutFaults(support);
+    EXPECT_TRUE(supportFaults.isEmpty()) << supportFaults.join('\n').toStdString();
 }
 
 }  // namespace

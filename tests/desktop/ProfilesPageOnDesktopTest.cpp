@@ -1,7 +1,9 @@
-// The Profiles page drawn on the test desktop, for a person to look at: the page with a
-// selected profile, the preset menu, both preset sheets and the delete confirmation.
+// The Profiles page drawn on the test desktop with nothing cut off, and saved for a person
+// to look at: the page with a selected profile, the preset menu, both preset sheets and the
+// delete confirmation.
 
 #include "DesktopFixture.h"
+#include "LayoutFaults.h"
 
 #include "platform/DesktopApplication.h"
 #include "platform/UpdaterController.h"
@@ -33,9 +35,16 @@ protected:
     platform::RecordingDesktopApplication desktop;
     quillorna::AppSettings settings {defaults, updater, desktop};
     testing_support::FakeTranslator translator;
+
+    // What a user would find wrong in `window` as drawn now, named after its picture.
+    static void expectNoLayoutFaults(QWidget& window, const char* picture)
+    {
+        const QStringList faults = testing_support::layoutFaults(window);
+        EXPECT_TRUE(faults.isEmpty()) << picture << ":\n" << faults.join('\n').toStdString();
+    }
 };
 
-TEST_F(ProfilesPageOnDesktopTest, ThePageAndItsSheetsAreDrawn)
+TEST_F(ProfilesPageOnDesktopTest, ThePageAndItsSheetsAreDrawnWithoutLayoutFaults)
 {
     translator.deepLKey = QStringLiteral("key:fx");
     const quillorna::CustomPreset email {
@@ -62,6 +71,7 @@ TEST_F(ProfilesPageOnDesktopTest, ThePageAndItsSheetsAreDrawn)
     page.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
     testing_support::saveScreenshot(page, QStringLiteral("profiles-page-nothing-selected"));
+    expectNoLayoutFaults(page, "profiles-page-nothing-selected");
 
     page.model().select(work.id);
     QCoreApplication::processEvents();
@@ -69,20 +79,24 @@ TEST_F(ProfilesPageOnDesktopTest, ThePageAndItsSheetsAreDrawn)
     ASSERT_NE(editor, nullptr);
     QTest::qWait(100);
     testing_support::saveScreenshot(page, QStringLiteral("profiles-page-editor-top"));
+    expectNoLayoutFaults(page, "profiles-page-editor-top");
     editor->verticalScrollBar()->setValue(editor->verticalScrollBar()->maximum());
     QTest::qWait(100);
     testing_support::saveScreenshot(page, QStringLiteral("profiles-page-editor-bottom"));
+    expectNoLayoutFaults(page, "profiles-page-editor-bottom");
 
     quillorna::PresetPicker* picker = editor->presetPicker();
     picker->menu()->showPopup();
     QTest::qWait(300);
     testing_support::saveScreenOf(page, QStringLiteral("profiles-preset-menu"));
+    expectNoLayoutFaults(page, "profiles-preset-menu");
     picker->menu()->hidePopup();
 
     picker->model().applySelection(quillorna::PresetSelection::newCustom());
     ASSERT_NE(picker->editor(), nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(picker->editor()));
     testing_support::saveScreenshot(*picker->editor(), QStringLiteral("profiles-new-preset-sheet"));
+    expectNoLayoutFaults(*picker->editor(), "profiles-new-preset-sheet");
     picker->editor()->reject();
     QTest::qWait(50);
 
@@ -90,11 +104,13 @@ TEST_F(ProfilesPageOnDesktopTest, ThePageAndItsSheetsAreDrawn)
     ASSERT_NE(picker->editor(), nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(picker->editor()));
     testing_support::saveScreenshot(*picker->editor(), QStringLiteral("profiles-edit-preset-sheet"));
+    expectNoLayoutFaults(*picker->editor(), "profiles-edit-preset-sheet");
 
     const std::unique_ptr<QMessageBox> confirmation = quillorna::deleteConfirmation(picker->editor());
     confirmation->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(confirmation.get()));
     testing_support::saveScreenshot(*confirmation, QStringLiteral("profiles-delete-preset-confirmation"));
+    expectNoLayoutFaults(*confirmation, "profiles-delete-preset-confirmation");
     confirmation->hide();
     picker->editor()->reject();
 }

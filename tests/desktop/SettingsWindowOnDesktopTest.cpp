@@ -1,4 +1,5 @@
 #include "DesktopFixture.h"
+#include "LayoutFaults.h"
 #include "support/Screenshots.h"
 
 #include "app/SettingsWindow.h"
@@ -130,7 +131,7 @@ class AboutPageOnDesktopTest : public testing_support::DesktopTest
 {
 };
 
-TEST_F(AboutPageOnDesktopTest, ThePageIsDrawn)
+TEST_F(AboutPageOnDesktopTest, ThePageIsDrawnWithoutLayoutFaults)
 {
     platform::InMemoryUserDefaults defaults;
     platform::RecordingUpdaterController updater;
@@ -143,6 +144,8 @@ TEST_F(AboutPageOnDesktopTest, ThePageIsDrawn)
     const QImage shot = shoot(*page);
     ASSERT_FALSE(shot.isNull());
     EXPECT_TRUE(shot.save(screenshotPath("about-page.png")));
+    const QStringList faults = testing_support::layoutFaults(*page);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
 }
 
 }  // namespace

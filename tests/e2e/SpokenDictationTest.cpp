@@ -30,7 +30,6 @@ using testing_support::PrivatePulseServer;
 using testing_support::ServiceProcess;
 using testing_support::TargetWindow;
 
-const QString sentence = QStringLiteral("please send the report to the team by friday");
 const QString targetClass = QStringLiteral("QuillornaNotes");
 const QString earlierClipboard = QStringLiteral("what the user copied before dictating");
 
@@ -59,7 +58,8 @@ protected:
             FAIL() << session.unavailableReason().toStdString();
         }
         QString error;
-        const auto speech = testing_support::speechAs16kMono(sentence + QStringLiteral("."), &error);
+        const auto speech
+            = testing_support::speechAs16kMono(testing_support::spokenSentence + QStringLiteral("."), &error);
         ASSERT_TRUE(speech) << error.toStdString();
         // A speaker pauses before pressing the shortcut again; the pause also lets the
         // recognizer settle the last words.
@@ -187,7 +187,7 @@ TEST_F(SpokenDictationTest, TheSpokenSentenceIsPastedIntoTheWindowInFrontAndTheC
     ASSERT_FALSE(HasFatalFailure());
 
     const QString pasted = pastedText();
-    EXPECT_LE(testing_support::wordErrorRate(sentence, pasted), 0.34) << pasted.toStdString();
+    EXPECT_LE(testing_support::wordErrorRate(testing_support::spokenSentence, pasted), 0.34) << pasted.toStdString();
     EXPECT_EQ(missingInOrder({
                   QStringLiteral("[Murmelink] Session target frozen: %1 (%1)").arg(targetClass),
                   QStringLiteral("[Quillorna][engine] profile=Default override=nil global=apple_speech "
@@ -227,7 +227,7 @@ TEST_F(SpokenDictationTest, WithoutAKeyOrARelayTheProfilesLanguageModelFailsAndT
     ASSERT_FALSE(HasFatalFailure());
 
     const QString pasted = pastedText();
-    EXPECT_LE(testing_support::wordErrorRate(sentence, pasted), 0.34) << pasted.toStdString();
+    EXPECT_LE(testing_support::wordErrorRate(testing_support::spokenSentence, pasted), 0.34) << pasted.toStdString();
     EXPECT_EQ(missingInOrder({
                   QStringLiteral("[Quillorna][engine] profile=Notes override=nil"),
                   QStringLiteral("[Murmelink][stop] T2 entering processAndDeliver"),

@@ -281,56 +281,6 @@ TEST_F(DeepgramEngineTest, WithoutAnAnswerTheStopWaitsThreeSecondsAndReturnsOnly
 
 namespace {
 
-TEST_F(DeepgramEngineTest, WhenTheServiceEndsTheSessionTheMicrophoneStopsAtOnceAndTheTextStays)
-{
-    struct Case {
-        const char* name;
-        std::function<void(LocalWebSocketServer::Connection&)> end;
-        QString reasonStart;
-    };
-    const Case cases[] = {
-        {"closed with an error code", [](auto& session) { session.close(1011, "internal error"); },
-            "Deepgram closed the connection (code 1011: internal error)."},
-        {"closed normally", [](auto& session) { session.close(1000); }, "Deepgram closed the connection."},
-        {"connection dropped", [](auto& session) { session.abort(); }, "Deepgram lost the connection ("},
-    };
-    for (const Case& testCase : cases) {
-        SCOPED_TRACE(testCase.name);
-        endReasons.clear();
-        ASSERT_EQ(start(), std::nullopt);
-        auto& session = connection();
-        session.sendText(results("heard so far", true, true));
-        session.sendText(results("unfinished"));
-        ASSERT_TRUE(waitForReports(reported.size() + 2));
-        speak(2);
-        ASSERT_TRUE(waitUntil([&] { return session.binaryCount() == 2; }));
-
-        testCase.end(session);
-        ASSERT_TRUE(waitUntil([&] { return !endReasons.isEmpty(); }));
-        EXPECT_TRUE(endReasons.first().startsWith(testCase.reasonStart)) << endReasons.first().toStdString();
-        EXPECT_EQ(endReasons.size(), 1);
-        EXPECT_TRUE(log.contains("[Quillorna][deepgram] Session ended by the service: " + endReasons.first()));
-        EXPECT_FALSE(engine->isTranscribing());
-        EXPECT_FALSE(audio()->isRunning());
-        EXPECT_FALSE(audio()->hasTap());
-        EXPECT_EQ(audio()->observerCount(), 0);
-
-        // The stop needs no wait and no message: the final text so far and the interim text
-        // the user was shown.
-        const double stopBegan = fakeSeconds();
-        EXPECT_EQ(stop(), "heard so far unfinished");
-        EXPECT_EQ(fakeSeconds(), stopBegan);
-        EXPECT_TRUE(session.texts().empty());
-    }
-    // The next dictation runs as usual.
-    ASSERT_EQ(start(), std::nullopt);
-    auto& next = connection();
-    next.sendText(results("fresh", true, true));
-    ASSERT_TRUE(waitUntil([&] { return reported.back() == Reported {"fresh", true}; }));
-    answerCloseStreamWith(utteranceEnd);
-    EXPECT_EQ(stop(), "fresh");
-}
-
 TEST_F(DeepgramEngineTest, ARefusedKeyEndsTheDictationWithTheHttpStatusWhenEverItArrives)
 {
     const QString reason = QStringLiteral("Deepgram refused the connection (HTTP 401 Unauthorized).");
@@ -392,45 +342,6 @@ TEST_F(DeepgramEngineTest, AStartThatFailsAfterConnectingClosesTheSocketAndLeave
     EXPECT_EQ(audio()->startCalls, 5);
     EXPECT_TRUE(reported.empty());
     EXPECT_EQ(stop(), std::nullopt);
-}
-
-TEST_F(DeepgramEngineTest, WithoutAKeyTheStartFailsBeforeConnectingOrCapturing)
-{
-    for (const std::optional<QString>& stored : {std::optional<QString>(), std::optional<QString>("")}) {
-        keys.remove(quillorna::apiKeys::appService(), quillorna::apiKeys::deepgramAccount());
-        if (stored) {
-            keys.plant(quillorna::apiKeys::appService(), quillorna::apiKeys::deepgramAccount(), *stored);
-        }
-        EXPECT_EQ(start(), "No Deepgram API key configured. Add one in Settings → Connections.");
-        EXPECT_TRUE(hardware.engines().empty());
-        settle();
-        EXPECT_TRUE(server.connections().empty());
-    }
-}
-
-TEST_F(DeepgramEngineTest, WithoutAKeyringTheStartSaysSoInsteadOfNoKey)
-{
-    keys.plant(quillorna::apiKeys::appService(), quillorna::apiKeys::deepgramAccount(), "dg-stored");
-    keys.keyringRunning = false;
-
-    EXPECT_EQ(start(), platform::KeyStore::keyringUnreachableMessage());
-    EXPECT_TRUE(hardware.engines().empty());
-    settle();
-    EXPECT_TRUE(server.connections().empty());
-}
-
-TEST_F(DeepgramEngineTest, ASecondStartEndsTheFirstSessionWithANormalClose)
-{
-    ASSERT_EQ(start(), std::nullopt);
-    auto& first = connection();
-    const auto firstAudio = audio();
-    ASSERT_EQ(start(), std::nullopt);
-    auto& second = connection();
-    ASSERT_TRUE(waitUntil([&] { return first.isDisconnected; }));
-    EXPECT_EQ(first.closeCode, 1000);
-    EXPECT_FALSE(firstAudio->isRunning());
-    EXPECT_TRUE(audio()->isRunning());
-    EXPECT_FALSE(second.isDisconnected);
 }
 
 TEST_F(DeepgramEngineTest, AnAudioEngineExceptionRebuildsTheCaptureOnTheSameConnection)

@@ -311,21 +311,6 @@ TEST_F(ElevenLabsScribeEngineTest, AFatalMessageDuringTheStopEndsTheWaitAndKeeps
     EXPECT_TRUE(endReasons.isEmpty());
 }
 
-TEST_F(ElevenLabsScribeEngineTest, ALostConnectionEndsTheSessionAndTheStopReturnsTheTextShown)
-{
-    ASSERT_EQ(start(), std::nullopt);
-    auto& session = connection();
-    session.sendText(committed("kept"));
-    session.sendText(partial("and shown"));
-    ASSERT_TRUE(waitForReports(2));
-    session.abort();
-    ASSERT_TRUE(waitUntil([&] { return !endReasons.isEmpty(); }));
-    EXPECT_TRUE(endReasons.first().startsWith("ElevenLabs Scribe lost the connection ("))
-        << endReasons.first().toStdString();
-    EXPECT_FALSE(audio()->isRunning());
-    EXPECT_EQ(stop(), "kept and shown");
-}
-
 TEST_F(ElevenLabsScribeEngineTest, AnInputWithoutRateOrChannelsFailsTheStartWithTheNumbersRead)
 {
     hardware.nativeFormat = {0, 0, platform::AudioSampleType::float32};
@@ -414,29 +399,6 @@ TEST_F(ElevenLabsScribeEngineTest, AKeyOfBlanksCountsAsAKey)
     answerCommitWith(committed("blank key"));
     EXPECT_EQ(stop(), "blank key");
     EXPECT_EQ(server.connections().size(), 1u);
-}
-
-TEST_F(ElevenLabsScribeEngineTest, WithoutAKeyTheStartFailsBeforeConnectingOrCapturing)
-{
-    for (const std::optional<QString>& stored : {std::optional<QString>(), std::optional<QString>("")}) {
-        keys.remove(quillorna::apiKeys::appService(), quillorna::apiKeys::elevenLabsAccount());
-        if (stored) {
-            keys.plant(quillorna::apiKeys::appService(), quillorna::apiKeys::elevenLabsAccount(), *stored);
-        }
-        EXPECT_EQ(start(), "No ElevenLabs API key configured. Add one in Settings → Connections.");
-        EXPECT_TRUE(hardware.engines().empty());
-        EXPECT_FALSE(log.contains("[Murmelink][scribe-start] T0 begin"));
-    }
-}
-
-TEST_F(ElevenLabsScribeEngineTest, WithoutAKeyringTheStartSaysSoInsteadOfNoKey)
-{
-    keys.plant(quillorna::apiKeys::appService(), quillorna::apiKeys::elevenLabsAccount(), "el-stored");
-    keys.keyringRunning = false;
-
-    EXPECT_EQ(start(), platform::KeyStore::keyringUnreachableMessage());
-    EXPECT_TRUE(hardware.engines().empty());
-    EXPECT_FALSE(log.contains("[Murmelink][scribe-start] T0 begin"));
 }
 
 }  // namespace

@@ -8,12 +8,10 @@
 #include "engines/ParakeetRealtimeEngine.h"
 #include "engines/WhisperEngine.h"
 #include "pipeline/DictationManager.h"
-#include "pipeline/DictationStats.h"
 #include "pipeline/EngineChoice.h"
-#include "pipeline/LastDictationStore.h"
 #include "platform/parakeet/ModelHubParakeetRuntime.h"
 #include "platform/whisper/ModelHubWhisperRuntime.h"
-#include "support/FakeDictationCollaborators.h"
+#include "support/FakeDictationServices.h"
 #include "support/FakeModelHub.h"
 #include "support/LocalHttpServer.h"
 
@@ -46,16 +44,8 @@ protected:
         engines.parakeet = std::make_unique<quillorna::ParakeetEngine>(capture, settings, *parakeetRuntime, clock);
         engines.parakeetRealtime
             = std::make_unique<quillorna::ParakeetRealtimeEngine>(capture, settings, *parakeetRuntime, clock);
-        quillorna::DictationManager::Services services {settings, delivery, shortcut,
-            [] { return std::make_unique<testing_support::FakeProfileSource>(); },
-            [this] {
-                auto fake = std::make_unique<testing_support::FakeOverlay>();
-                overlay = fake.get();
-                return fake;
-            },
-            languageModel, translator, stats, lastDictation, clock};
         settings.setSelectedEngine(GetParam());
-        manager = std::make_unique<quillorna::DictationManager>(std::move(services), std::move(engines));
+        manager = fakes.makeManager(settings, std::move(engines));
     }
 
     void TearDown() override { manager.reset(); }
@@ -65,13 +55,7 @@ protected:
     FakeModelHub hub {server};
     std::unique_ptr<platform::ModelHubWhisperRuntime> whisperRuntime;
     std::unique_ptr<platform::ModelHubParakeetRuntime> parakeetRuntime;
-    testing_support::FakeTextDelivery delivery;
-    testing_support::FakeShortcut shortcut;
-    testing_support::FakeLanguageModel languageModel;
-    testing_support::FakeTranslator translator;
-    quillorna::DictationStats stats {defaults, clock};
-    quillorna::LastDictationStore lastDictation {defaults, clock, [] { return true; }, [](const QString&) {}};
-    testing_support::FakeOverlay* overlay = nullptr;
+    testing_support::FakeDictationServices fakes {defaults, clock};
     std::unique_ptr<quillorna::DictationManager> manager;
 };
 
@@ -96,7 +80,8 @@ TEST_P(OnDeviceEnginesOfThisBuildTest, TheLaunchFetchesNothingAndTheFirstPressIs
     EXPECT_FALSE(manager->isDictating());
     settle();
     EXPECT_TRUE(hardware.engines().empty()) << "no recording stream was opened";
-    EXPECT_FALSE(overlay->calls.join('\n').contains("update Listening...")) << overlay->calls.join('\n').toStdString();
+    EXPECT_FALSE(fakes.overlay->calls.join('\n').contains("update Listening..."))
+        << fakes.overlay->calls.join('\n').toStdString();
 
     EXPECT_EQ(server.requests().size(), 0u) << "nothing was asked of the model hub";
     EXPECT_TRUE(QDir(models.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));

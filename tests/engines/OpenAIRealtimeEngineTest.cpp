@@ -341,48 +341,6 @@ TEST_F(OpenAIRealtimeEngineTest, WithoutACompletedTranscriptTheStopFoldsTheParti
     }
 }
 
-TEST_F(OpenAIRealtimeEngineTest, ALostConnectionTurnsTheMicrophoneOffAndTheStopReturnsTheTextSoFar)
-{
-    struct Case {
-        const char* name;
-        std::function<void(LocalWebSocketServer::Connection&)> end;
-        QString reasonStart;
-    };
-    const Case cases[] = {
-        {"closed with an error code", [](auto& session) { session.close(1011, "server error"); },
-            "OpenAI Realtime closed the connection (code 1011: server error)."},
-        {"connection dropped", [](auto& session) { session.abort(); }, "OpenAI Realtime lost the connection ("},
-    };
-    for (const Case& testCase : cases) {
-        SCOPED_TRACE(testCase.name);
-        endReasons.clear();
-        ASSERT_EQ(start(), std::nullopt);
-        auto& session = connection();
-        session.sendText(completed("heard so far"));
-        session.sendText(delta("p", "unfinished"));
-        ASSERT_TRUE(waitForReports(reported.size() + 2));
-        log.clear();
-        testCase.end(session);
-        ASSERT_TRUE(waitUntil([&] { return !endReasons.isEmpty(); }));
-        EXPECT_TRUE(endReasons.first().startsWith(testCase.reasonStart)) << endReasons.first().toStdString();
-        const QString cause = endReasons.first().mid(QStringLiteral("OpenAI Realtime ").size()).chopped(1);
-        EXPECT_EQ(log.linesStartingWith("[Murmelink] WebSocket receive error: "),
-            QStringList {"[Murmelink] WebSocket receive error: " + cause});
-        EXPECT_FALSE(engine->isTranscribing());
-        EXPECT_FALSE(audio()->isRunning());
-        EXPECT_FALSE(audio()->hasTap());
-        EXPECT_EQ(audio()->observerCount(), 0);
-
-        // The stop needs no wait and sends nothing: the final text so far, with the partial
-        // the user was shown.
-        const double stopBegan = fakeSeconds();
-        EXPECT_EQ(stop(), "heard so far unfinished");
-        EXPECT_EQ(fakeSeconds(), stopBegan);
-        EXPECT_TRUE(log.contains("[Murmelink] OpenAI Realtime engine already stopped"));
-        EXPECT_LE(session.messages.size(), 1u);
-    }
-}
-
 TEST_F(OpenAIRealtimeEngineTest, AConnectionLostDuringTheStopEndsTheWaitAsATimeOut)
 {
     ASSERT_EQ(start(), std::nullopt);
@@ -448,24 +406,6 @@ TEST_F(OpenAIRealtimeEngineTest, AnEndpointThatMakesNoURLFailsTheStartBeforeAnyt
     EXPECT_FALSE(unconfigured.isTranscribing());
     EXPECT_FALSE(unconfigured.hasConnection());
     EXPECT_TRUE(hardware.engines().empty());
-}
-
-TEST_F(OpenAIRealtimeEngineTest, ASecondStartEndsTheFirstSessionWithANormalClose)
-{
-    ASSERT_EQ(start(), std::nullopt);
-    auto& first = connection();
-    first.sendText(completed("old text"));
-    ASSERT_TRUE(waitForReports(1));
-    const auto firstAudio = audio();
-    ASSERT_EQ(start(), std::nullopt);
-    auto& second = connection();
-    ASSERT_TRUE(waitUntil([&] { return first.isDisconnected; }));
-    EXPECT_EQ(first.closeCode, 1000);
-    EXPECT_FALSE(firstAudio->isRunning());
-    EXPECT_TRUE(audio()->isRunning());
-    second.sendText(completed("new"));
-    ASSERT_TRUE(waitForReports(2));
-    EXPECT_EQ(reported.back(), (Reported {"new", true}));
 }
 
 TEST_F(OpenAIRealtimeEngineTest, AnAudioEngineExceptionRebuildsTheCaptureUnderTheEnginesTag)

@@ -334,52 +334,32 @@ TEST_F(OpenAITranslateEngineTest, TheHardCapIsTheSettingWithinThreeToTwelveSecon
     EXPECT_EQ(OpenAITranslateEngine::stopHardCap(4.5), 4.5);
 }
 
-TEST_F(OpenAITranslateEngineTest, ALostConnectionEndsTheDictationButNotTheStopWait)
+// The stop's wait goes on to its own end when the connection is lost under it (a loss
+// during the dictation is in CloudSessionEndTest).
+TEST_F(OpenAITranslateEngineTest, ALostConnectionDuringTheStopDoesNotEndItsWait)
 {
-    {
-        SCOPED_TRACE("during the dictation");
-        ASSERT_EQ(start(), std::nullopt);
-        auto& session = connection();
-        deliver(session, {outputDone("Kept."), outputDelta("lost")});
-        log.clear();
-        session.abort();
-        ASSERT_TRUE(waitUntil([&] { return !endReasons.isEmpty(); }));
-        EXPECT_TRUE(endReasons.first().startsWith("OpenAI Translate lost the connection ("))
-            << endReasons.first().toStdString();
-        EXPECT_EQ(log.linesStartingWith("[Murmelink] Translate WebSocket receive error: ").size(), 1);
-        EXPECT_FALSE(engine->isTranscribing());
-        EXPECT_FALSE(audio()->isRunning());
-        EXPECT_EQ(audio()->observerCount(), 0);
-        EXPECT_EQ(stop(), "Kept. lost");
-        EXPECT_TRUE(log.contains("[Murmelink] OpenAI Translate engine already stopped"));
-    }
-    {
-        SCOPED_TRACE("during the stop");
-        endReasons.clear();
-        ASSERT_EQ(start(), std::nullopt);
-        auto& session = connection();
-        deliver(session, {outputDelta("Unfinished")});
-        clock.advance(1000ms);
-        log.clear();
-        const auto text = runStop([&](int tick) {
-            if (tick == 3) {
-                session.abort();
-                ASSERT_TRUE(waitUntil([&] {
-                    return !log.linesStartingWith("[Murmelink] Translate WebSocket receive error: ").isEmpty();
-                }));
-            }
-        });
-        // The ticks went on to the no-event exit; the silence that could no longer go out
-        // says so.
-        EXPECT_EQ(text, "Unfinished");
-        EXPECT_NEAR(fakeSeconds() - stopBegan, 3.0, 1e-9);
-        EXPECT_TRUE(log.contains("[Murmelink][translate-stop] T2 no events in 3.0s — exit:no-post-stop-events"));
-        const QStringList sendErrors = log.linesStartingWith("[Murmelink] WebSocket send error: ");
-        EXPECT_EQ(sendErrors.size(), 14);
-        EXPECT_TRUE(sendErrors.first().startsWith("[Murmelink] WebSocket send error: lost the connection ("))
-            << sendErrors.first().toStdString();
-        EXPECT_TRUE(endReasons.isEmpty());
-    }
+    ASSERT_EQ(start(), std::nullopt);
+    auto& session = connection();
+    deliver(session, {outputDelta("Unfinished")});
+    clock.advance(1000ms);
+    log.clear();
+    const auto text = runStop([&](int tick) {
+        if (tick == 3) {
+            session.abort();
+            ASSERT_TRUE(waitUntil(
+                [&] { return !log.linesStartingWith("[Murmelink] Translate WebSocket receive error: ").isEmpty(); }));
+        }
+    });
+    // The ticks went on to the no-event exit; the silence that could no longer go out
+    // says so.
+    EXPECT_EQ(text, "Unfinished");
+    EXPECT_NEAR(fakeSeconds() - stopBegan, 3.0, 1e-9);
+    EXPECT_TRUE(log.contains("[Murmelink][translate-stop] T2 no events in 3.0s — exit:no-post-stop-events"));
+    const QStringList sendErrors = log.linesStartingWith("[Murmelink] WebSocket send error: ");
+    EXPECT_EQ(sendErrors.size(), 14);
+    EXPECT_TRUE(sendErrors.first().startsWith("[Murmelink] WebSocket send error: lost the connection ("))
+        << sendErrors.first().toStdString();
+    EXPECT_TRUE(endReasons.isEmpty());
 }
 
 TEST_F(OpenAITranslateEngineTest, AFailedCaptureStartClosesTheSocket)

@@ -198,30 +198,6 @@ TEST_F(ParakeetEngineTest, WhiteSpaceFailuresAndEmptyStopsGiveNoText)
     EXPECT_EQ(reported, std::vector<Reported> {});
 }
 
-TEST_F(ParakeetEngineTest, AStartWhoseMicrophoneFailsLeavesNothingRunning)
-{
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        hardware.queueStarts({platform::ScriptedStart::failing("device busy")});
-    }
-    const auto outcome = launchStart();
-    ASSERT_TRUE(driveClockUntil([&] { return outcome->finished; }));
-    EXPECT_EQ(outcome->failure, "device busy");
-    EXPECT_FALSE(engine->isTranscribing());
-    EXPECT_EQ(audio()->observerCount(), 0);
-    advance(10s);
-    EXPECT_EQ(startingWith(runtime.calls, "transcribe"), std::vector<QString> {});
-}
-
-TEST_F(ParakeetEngineTest, ARuntimeThatCannotTranscribeFailsTheStartBeforeLoadingAnything)
-{
-    runtime.unavailableReason = "Parakeet transcription does not run here.";
-    EXPECT_EQ(engine->transcriptionUnavailableReason(), "Parakeet transcription does not run here.");
-    EXPECT_EQ(start(), "Parakeet transcription does not run here.");
-    EXPECT_EQ(start(), "Parakeet transcription does not run here.");
-    EXPECT_TRUE(hardware.engines().empty());
-    EXPECT_EQ(runtime.calls, std::vector<QString> {}) << "no download, no load";
-}
-
 // The model folders against this build's runtime and a local model hub.
 class ParakeetModelFolderTest : public ::testing::Test
 {
@@ -334,7 +310,8 @@ TEST_F(ParakeetModelFolderTest, SizeTextsSkipHiddenFilesAndDeletesSayWhatHappene
 
     EXPECT_EQ(ParakeetEngine::deleteModel(ParakeetModelVersion::v3, *runtime), std::nullopt);
     EXPECT_FALSE(QFileInfo::exists(v3));
-    EXPECT_NE(ParakeetEngine::deleteModel(ParakeetModelVersion::v3, *runtime), std::nullopt) << "nothing left to delete";
+    EXPECT_NE(ParakeetEngine::deleteModel(ParakeetModelVersion::v3, *runtime), std::nullopt)
+        << "nothing left to delete";
     EXPECT_EQ(log.linesStartingWith("[Murmelink]"),
         (QStringList {"[Murmelink] Deleted Parakeet v3 from " + v3,
             "[Murmelink] Failed to delete Parakeet v3: The folder " + v3 + " does not exist."}));

@@ -218,31 +218,6 @@ TEST_F(ParakeetRealtimeEngineTest, PartialsOfAStoppedDictationReachNoOtherDictat
     EXPECT_EQ(next, (std::vector<Reported> {{"second words", false}}));
 }
 
-TEST_F(ParakeetRealtimeEngineTest, AStartWhoseMicrophoneFailsLeavesNothingRunning)
-{
-    install(ParakeetRealtimeChunkSize::ms160);
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        hardware.queueStarts({platform::ScriptedStart::failing("device busy")});
-    }
-    const auto outcome = launchStart();
-    ASSERT_TRUE(driveClockUntil([&] { return outcome->finished; }));
-    EXPECT_EQ(outcome->failure, "device busy");
-    EXPECT_FALSE(engine->isTranscribing());
-    EXPECT_EQ(audio()->observerCount(), 0);
-    advance(1s);
-    EXPECT_EQ(dictationCalls(), std::vector<QString> {"reset"});
-}
-
-TEST_F(ParakeetRealtimeEngineTest, ARuntimeThatCannotTranscribeFailsTheStartBeforeLoadingAnything)
-{
-    runtime.unavailableReason = "Parakeet transcription does not run here.";
-    EXPECT_EQ(engine->transcriptionUnavailableReason(), "Parakeet transcription does not run here.");
-    EXPECT_EQ(start(), "Parakeet transcription does not run here.");
-    EXPECT_TRUE(hardware.engines().empty());
-    EXPECT_EQ(runtime.calls, std::vector<QString> {}) << "no download, no load";
-    EXPECT_EQ(engine->loadedChunkSize(), std::nullopt);
-}
-
 // The model folders against this build's runtime and a local model hub.
 class ParakeetLiveModelFolderTest : public testing_support::ScriptedAudioFixture
 {

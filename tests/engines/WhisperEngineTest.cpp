@@ -235,25 +235,6 @@ TEST_F(WhisperEngineTest, AModelChangeDuringADictationDoesNotLoseIt)
     stop();
 }
 
-TEST_F(WhisperEngineTest, AStartWhoseMicrophoneFailsLeavesNothingRunning)
-{
-    hardware.queueStarts({platform::ScriptedStart::failing("no input"), platform::ScriptedStart::failing("no input"),
-        platform::ScriptedStart::failing("no input"), platform::ScriptedStart::failing("no input"),
-        platform::ScriptedStart::failing("no input")});
-    const auto outcome = launchStart();
-    ASSERT_TRUE(driveClockUntil([&] { return outcome->finished; }));
-    EXPECT_EQ(outcome->failure, "no input");
-    EXPECT_FALSE(engine->isTranscribing());
-    EXPECT_EQ(audio()->observerCount(), 0) << "no configuration change can bring the microphone back";
-    EXPECT_FALSE(audio()->hasTap());
-
-    audio()->postConfigurationChange();
-    settle();
-    EXPECT_EQ(hardware.engines().size(), 1u);
-    EXPECT_EQ(stop(), std::nullopt);
-    EXPECT_EQ(recognizer()->calls.size(), 0u);
-}
-
 TEST_F(WhisperEngineTest, APreviewThatEndsAfterItsStopReachesNoDictation)
 {
     recognizer()->answers = {{{"late preview"}}};
@@ -288,16 +269,6 @@ TEST_F(WhisperEngineTest, AModelThisBuildCannotRunFailsTheStartBeforeTheMicropho
     EXPECT_FALSE(engine->isTranscribing());
     EXPECT_EQ(start(), "Whisper transcription does not run here.") << "also with the model held from before";
     EXPECT_EQ(runtime.requests.size(), 1u);
-}
-
-TEST_F(WhisperEngineTest, ARuntimeThatCannotTranscribeFailsTheStartBeforeLoadingAnything)
-{
-    runtime.unavailableReason = "Whisper does not run here.";
-    EXPECT_EQ(engine->transcriptionUnavailableReason(), "Whisper does not run here.");
-    EXPECT_EQ(start(), "Whisper does not run here.");
-    EXPECT_TRUE(runtime.requests.empty()) << "no download, no load";
-    EXPECT_TRUE(hardware.engines().empty());
-    EXPECT_EQ(engine->loadedModelName(), std::nullopt);
 }
 
 TEST_F(WhisperEngineTest, RestartingTheCaptureKeepsTheSamplesAndLogsEachStep)

@@ -33,8 +33,6 @@ using quillorna::OnboardingViewModel;
 using quillorna::STTEngineType;
 using KeyTestResult = OnboardingViewModel::KeyTestResult;
 
-const QString onboardingService = "com.murmelink.app";
-
 class OnboardingKeyStepKeyringTest : public keyring_test::KeyringTest
 {
 protected:
@@ -45,7 +43,7 @@ protected:
             return;
         }
         for (const char* account : {"deepgram", "elevenlabs", "llm-openai"}) {
-            keys.remove(onboardingService, QString::fromLatin1(account));
+            keys.remove(programKeyringService, QString::fromLatin1(account));
         }
         server.serve("/v1/projects", {200, {}, {}, std::nullopt});
         server.serve("/v1/user", {200, {}, {}, std::nullopt});
@@ -53,11 +51,14 @@ protected:
     }
 
     // What another program finds in the keyring.
-    std::optional<QString> lookUp(const QString& account) { return KeyringTest::lookUp(onboardingService, account); }
+    std::optional<QString> lookUp(const QString& account)
+    {
+        return KeyringTest::lookUp(programKeyringService, account);
+    }
 
     void store(const QString& account, const QString& key)
     {
-        ASSERT_TRUE(keys.save(onboardingService, account, key).saved);
+        ASSERT_TRUE(keys.save(programKeyringService, account, key).saved);
     }
 
     bool waitUntilHeld(int count = 1)
@@ -91,7 +92,7 @@ TEST_F(OnboardingKeyStepKeyringTest, TheTypedKeyReachesTheServiceAndTheStoredKey
         if (before) {
             store("deepgram", *before);
         } else {
-            keys.remove(onboardingService, "deepgram");
+            keys.remove(programKeyringService, "deepgram");
         }
         const std::size_t sent = server.requests().size();
         vm.selectedEngine.assign(STTEngineType::deepgram);

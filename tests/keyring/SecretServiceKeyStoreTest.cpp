@@ -23,7 +23,6 @@ namespace {
 
 using namespace testing_support;
 
-const QString appService = "com.murmelink.app";
 const QString olderService = "com.murmelink.openai-api-key";
 
 class SecretServiceKeyStoreTest : public keyring_test::KeyringTest
@@ -38,31 +37,31 @@ protected:
 
 TEST_F(SecretServiceKeyStoreTest, StoresReadsReplacesAndRemovesAKey)
 {
-    EXPECT_EQ(keys.read(appService, "deepgram"), std::nullopt);
+    EXPECT_EQ(keys.read(programKeyringService, "deepgram"), std::nullopt);
 
-    EXPECT_TRUE(keys.save(appService, "deepgram", "  dg-first\n").saved);
-    EXPECT_EQ(keys.read(appService, "deepgram"), "dg-first");
-    EXPECT_EQ(lookUp(appService, "deepgram"), "dg-first") << "other programs find it by service and account";
+    EXPECT_TRUE(keys.save(programKeyringService, "deepgram", "  dg-first\n").saved);
+    EXPECT_EQ(keys.read(programKeyringService, "deepgram"), "dg-first");
+    EXPECT_EQ(lookUp(programKeyringService, "deepgram"), "dg-first") << "other programs find it by service and account";
 
-    EXPECT_TRUE(keys.save(appService, "deepgram", "dg-second").saved);
-    EXPECT_EQ(keys.read(appService, "deepgram"), "dg-second");
-    EXPECT_EQ(itemCount(appService, "deepgram"), 1);
-    EXPECT_EQ(keys.read(appService, "elevenlabs"), std::nullopt) << "accounts are kept apart";
+    EXPECT_TRUE(keys.save(programKeyringService, "deepgram", "dg-second").saved);
+    EXPECT_EQ(keys.read(programKeyringService, "deepgram"), "dg-second");
+    EXPECT_EQ(itemCount(programKeyringService, "deepgram"), 1);
+    EXPECT_EQ(keys.read(programKeyringService, "elevenlabs"), std::nullopt) << "accounts are kept apart";
 
-    keys.remove(appService, "deepgram");
-    EXPECT_EQ(keys.read(appService, "deepgram"), std::nullopt);
-    keys.remove(appService, "deepgram");
+    keys.remove(programKeyringService, "deepgram");
+    EXPECT_EQ(keys.read(programKeyringService, "deepgram"), std::nullopt);
+    keys.remove(programKeyringService, "deepgram");
 }
 
 TEST_F(SecretServiceKeyStoreTest, AKeyWithALineBreakInsideIsRefusedAndTheOldOneStays)
 {
-    ASSERT_TRUE(keys.save(appService, "deepl-api-key", "dl-old:fx").saved);
+    ASSERT_TRUE(keys.save(programKeyringService, "deepl-api-key", "dl-old:fx").saved);
 
-    const auto result = keys.save(appService, "deepl-api-key", "dl-new\r\nX-Injected: 1");
+    const auto result = keys.save(programKeyringService, "deepl-api-key", "dl-new\r\nX-Injected: 1");
 
     EXPECT_FALSE(result.saved);
     EXPECT_FALSE(result.failureMessage.isEmpty());
-    EXPECT_EQ(keys.read(appService, "deepl-api-key"), "dl-old:fx");
+    EXPECT_EQ(keys.read(programKeyringService, "deepl-api-key"), "dl-old:fx");
 }
 
 TEST_F(SecretServiceKeyStoreTest, ALanguageModelKeyOfAnOlderVersionIsReadAndReplaced)
@@ -77,7 +76,7 @@ TEST_F(SecretServiceKeyStoreTest, ALanguageModelKeyOfAnOlderVersionIsReadAndRepl
 
     ASSERT_TRUE(llm.setAPIKey("sk-current", quillorna::LLMProvider::openAI).saved);
     EXPECT_EQ(llm.requestKey(quillorna::LLMProvider::openAI), "sk-current");
-    EXPECT_EQ(lookUp(appService, "llm-openai"), "sk-current");
+    EXPECT_EQ(lookUp(programKeyringService, "llm-openai"), "sk-current");
     EXPECT_EQ(lookUp(olderService, "openai"), std::nullopt);
 
     ASSERT_TRUE(secretTool({"store", "--label=old key", "service", olderService, "account", "openai"}, "sk-older"));
@@ -94,11 +93,11 @@ protected:
     {
         LogCapture log;
         platform::LibsecretKeyStore keys;
-        EXPECT_EQ(keys.read(appService, "llm-openai"), std::nullopt);
-        const platform::KeyLookup found = keys.lookup(appService, "llm-openai");
+        EXPECT_EQ(keys.read(programKeyringService, "llm-openai"), std::nullopt);
+        const platform::KeyLookup found = keys.lookup(programKeyringService, "llm-openai");
         EXPECT_EQ(found.key, std::nullopt);
         EXPECT_TRUE(found.keyringUnreachable) << "no keyring is not the same as no key";
-        const auto result = keys.save(appService, "llm-openai", "sk-nowhere");
+        const auto result = keys.save(programKeyringService, "llm-openai", "sk-nowhere");
         EXPECT_FALSE(result.saved);
         EXPECT_EQ(result.failureMessage, platform::KeyStore::keyringNeededMessage());
         EXPECT_FALSE(log.lines().join('\n').contains("sk-nowhere"));

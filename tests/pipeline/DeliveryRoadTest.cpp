@@ -94,17 +94,6 @@ TEST_F(DeliveryRoadTest, TranslationStatusNamesTheWrittenLanguage)
     EXPECT_EQ(translator.deepLRequests, QStringList {"hello|en|de|k"});
 }
 
-TEST_F(DeliveryRoadTest, SystemTranslationIsUsedWhenTheDesktopOffersIt)
-{
-    translator.systemAvailable = true;
-    translator.systemResult = QStringLiteral("Bonjour");
-    dictate(makeProfile("P", "en", "fr"), "hello");
-    EXPECT_EQ(delivery.inserted, QStringList {"Bonjour"});
-    translator.systemResult = QStringLiteral(" ");
-    dictate(makeProfile("P", "en", "fr"), "again");
-    EXPECT_EQ(delivery.inserted.last(), "again") << "a blank translation delivers the source";
-}
-
 TEST_F(DeliveryRoadTest, WhisperThatTranslatedIntoEnglishIsNotTranslatedAgain)
 {
     translator.deepLKey = QStringLiteral("k");
@@ -190,11 +179,9 @@ TEST_F(DeliveryRoadTest, AServiceThatThrowsInsteadOfAnsweringNeverLosesTheDictat
 {
     translator.deepLKey = QStringLiteral("k");
     translator.deepLError = QStringLiteral("The connection was reset.");
-    translator.systemAvailable = true;
-    translator.systemResult = QStringLiteral("Hallo Welt");
     dictate(makeProfile("P", "en", "de"), "hello world");
     EXPECT_TRUE(log.contains("[Murmelink][DeepL] Falling back to Apple Translation"));
-    EXPECT_EQ(delivery.inserted, QStringList {"Hallo Welt"});
+    EXPECT_EQ(delivery.inserted, QStringList {"hello world"}) << "delivered in the spoken language";
 
     startAndSettle();
     appleSpeech->emitResult("words so far", false);

@@ -1,14 +1,12 @@
 #pragma once
 
 #include "pipeline/DictationManager.h"
-#include "pipeline/DictationStats.h"
-#include "pipeline/LastDictationStore.h"
 #include "platform/DesktopApplication.h"
 #include "platform/UpdaterController.h"
 #include "platform/scripted/FakeClock.h"
 #include "platform/scripted/InMemoryUserDefaults.h"
 #include "settings/AppSettings.h"
-#include "support/FakeDictationCollaborators.h"
+#include "support/FakeDictationServices.h"
 #include "support/FakeEngines.h"
 #include "support/LogCapture.h"
 
@@ -39,29 +37,10 @@ protected:
         engines.deepgram = makeEngine<FakeHintedEngine>(deepgram, T::deepgram);
         // The ElevenLabs slot stays empty: this build "has no" such engine.
 
-        quillorna::DictationManager::Services services {
-            settings,
-            delivery,
-            shortcut,
-            [this] {
-                auto source = std::make_unique<FakeProfileSource>();
-                profiles = source.get();
-                return source;
-            },
-            [this] {
-                auto fakeOverlay = std::make_unique<FakeOverlay>();
-                overlay = fakeOverlay.get();
-                return fakeOverlay;
-            },
-            languageModel,
-            translator,
-            stats,
-            lastDictation,
-            clock,
-        };
-        manager = std::make_unique<quillorna::DictationManager>(std::move(services), std::move(engines));
+        manager = fakes.makeManager(settings, std::move(engines));
         manager->profileMatcher();
         manager->overlay();
+        overlay = fakes.overlay;
         statusSubscription = manager->observeStatusText([this](const QString& status) {
             if (statuses.isEmpty() || statuses.last() != status) {
                 statuses.append(status);
@@ -115,12 +94,13 @@ protected:
     platform::RecordingDesktopApplication desktop;
     quillorna::AppSettings settings {defaults, updater, desktop};
     platform::FakeClock clock;
-    quillorna::DictationStats stats {defaults, clock};
-    quillorna::LastDictationStore lastDictation {defaults, clock, [] { return true; }, [](const QString&) {}};
-    FakeTextDelivery delivery;
-    FakeShortcut shortcut;
-    FakeLanguageModel languageModel;
-    FakeTranslator translator;
+    FakeDictationServices fakes {defaults, clock};
+    quillorna::DictationStats& stats = fakes.stats;
+    quillorna::LastDictationStore& lastDictation = fakes.lastDictation;
+    FakeTextDelivery& delivery = fakes.delivery;
+    FakeShortcut& shortcut = fakes.shortcut;
+    FakeLanguageModel& languageModel = fakes.languageModel;
+    FakeTranslator& translator = fakes.translator;
 
     FakePlainEngine* appleSpeech = nullptr;
     FakeWhisperEngine* whisper = nullptr;
@@ -129,7 +109,7 @@ protected:
     FakeHintedEngine* openAIRealtime = nullptr;
     FakeTranslateEngine* openAITranslate = nullptr;
     FakeHintedEngine* deepgram = nullptr;
-    FakeProfileSource* profiles = nullptr;
+    FakeProfileSource* profiles = &fakes.profileSource;
     FakeOverlay* overlay = nullptr;
 
     std::unique_ptr<quillorna::DictationManager> manager;

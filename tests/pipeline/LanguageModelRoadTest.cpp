@@ -2,9 +2,7 @@
 // services, which talk to local servers; the settings live in a real settings file.
 
 #include "pipeline/DictationManager.h"
-#include "pipeline/DictationStats.h"
 #include "pipeline/LLMService.h"
-#include "pipeline/LastDictationStore.h"
 #include "pipeline/TranslationService.h"
 #include "platform/DesktopApplication.h"
 #include "platform/UpdaterController.h"
@@ -13,7 +11,7 @@
 #include "platform/scripted/InMemoryKeyStore.h"
 #include "settings/AppSettings.h"
 #include "support/EventLoopWait.h"
-#include "support/FakeDictationCollaborators.h"
+#include "support/FakeDictationServices.h"
 #include "support/FakeEngines.h"
 #include "support/LocalHttpServer.h"
 #include "support/LogCapture.h"
@@ -50,27 +48,8 @@ protected:
         auto plain = std::make_unique<FakePlainEngine>(quillorna::STTEngineType::appleSpeech);
         engine = plain.get();
         engines.appleSpeech = std::move(plain);
-        quillorna::DictationManager::Services services {
-            settings,
-            delivery,
-            shortcut,
-            [this] {
-                auto source = std::make_unique<FakeProfileSource>();
-                profiles = source.get();
-                return source;
-            },
-            [this] {
-                auto card = std::make_unique<FakeOverlay>();
-                overlay = card.get();
-                return card;
-            },
-            llm,
-            translation,
-            stats,
-            lastDictation,
-            clock,
-        };
-        manager = std::make_unique<quillorna::DictationManager>(std::move(services), std::move(engines));
+        manager = std::make_unique<quillorna::DictationManager>(
+            fakes.services(settings, &llm, &translation), std::move(engines));
         manager->profileMatcher();
         statusSubscription = manager->observeStatusText([this](const QString& status) { statuses.append(status); });
         statuses.clear();
@@ -107,18 +86,16 @@ protected:
     platform::RecordingDesktopApplication desktop;
     quillorna::AppSettings settings {defaults, updater, desktop};
     platform::FakeClock clock;
-    quillorna::DictationStats stats {defaults, clock};
-    quillorna::LastDictationStore lastDictation {defaults, clock, [] { return true; }, [](const QString&) {}};
+    FakeDictationServices fakes {defaults, clock};
+    quillorna::DictationStats& stats = fakes.stats;
     platform::InMemoryKeyStore keys;
     LocalHttpServer server;
     QNetworkAccessManager network;
     quillorna::LLMService llm {defaults, keys, network, endpointsWithoutRelay(listening(server))};
     quillorna::TranslationService translation {keys, network, localEndpoints(listening(server))};
-    FakeTextDelivery delivery;
-    FakeShortcut shortcut;
+    FakeTextDelivery& delivery = fakes.delivery;
     FakePlainEngine* engine = nullptr;
-    FakeProfileSource* profiles = nullptr;
-    FakeOverlay* overlay = nullptr;
+    FakeProfileSource* profiles = &fakes.profileSource;
     std::unique_ptr<quillorna::DictationManager> manager;
     platform::Subscription statusSubscription;
     QStringList statuses;

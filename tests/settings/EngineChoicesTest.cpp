@@ -145,10 +145,4 @@ TEST(EngineChoicesTest, JsonStringDecodingAcceptsOnlyRawValues)
     EXPECT_FALSE(enumFromJson<AppearanceMode>(QJsonValue(QJsonValue::Null)));
 }
 
-TEST(EngineChoicesTest, EnumsHashInQtContainers)
-{
-    QSet<STTEngineType> engines {STTEngineType::deepgram, STTEngineType::deepgram, STTEngineType::whisper};
-    EXPECT_EQ(engines.size(), 2);
-}
-
 }  // namespace

@@ -1,8 +1,9 @@
 // The entry point of the desktop tests: a private X server and window manager come up
 // before the Qt application, which then runs on them through xcb. When they cannot, the
-// application runs offscreen and each test skips with the reason.
+// application runs offscreen and each test skips with the reason (fails under CI).
 
 #include "support/DesktopSession.h"
+#include "support/SkipsFailUnderCi.h"
 
 #include <QApplication>
 
@@ -14,6 +15,7 @@
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    testing_support::failSkippedTestsUnderCi();
     const bool onlyListing = ::testing::GTEST_FLAG(list_tests);
 
     std::unique_ptr<testing_support::DesktopSession> session;

@@ -133,21 +133,12 @@ public:
         }
         co_return deepLResult;
     }
-    bool isSystemTranslationAvailable() const override { return systemAvailable; }
-    QCoro::Task<std::optional<QString>> translateWithSystem(QString text, QString source, QString target) override
-    {
-        systemRequests.append(QStringList {text, source, target}.join(QStringLiteral("|")));
-        co_return systemResult;
-    }
 
     std::optional<QString> deepLKey;
     std::optional<QString> deepLResult;
     // Breaks the promise to answer nothing on failure.
     std::optional<QString> deepLError;
-    bool systemAvailable = false;
-    std::optional<QString> systemResult;
     QStringList deepLRequests;
-    QStringList systemRequests;
 };
 
 }  // namespace testing_support

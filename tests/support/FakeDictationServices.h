@@ -13,7 +13,7 @@
 namespace testing_support {
 
 // What a dictation manager needs besides its engines, on fakes: a test brings the engines
-// and finds the delivered text in `delivery`.
+// and finds the delivered text in `delivery`, the overlay's calls in `overlay`.
 class FakeDictationServices
 {
 public:
@@ -25,17 +25,35 @@ public:
     {
     }
 
+    // The services as the manager takes them. A test of the real language model or the real
+    // translation hands those in to take the place of the fakes.
+    quillorna::DictationManager::Services services(quillorna::AppSettings& settings,
+        quillorna::LanguageModelProcessor* realLanguageModel = nullptr,
+        quillorna::TextTranslator* realTranslator = nullptr)
+    {
+        return {settings, delivery, shortcut,
+            [this] { return std::make_unique<ForwardingProfileSource>(profileSource); },
+            [this] {
+                auto made = std::make_unique<FakeOverlay>();
+                overlay = made.get();
+                return made;
+            },
+            realLanguageModel ? *realLanguageModel : languageModel, realTranslator ? *realTranslator : translator,
+            stats, lastDictation, m_clock};
+    }
+
     std::unique_ptr<quillorna::DictationManager> makeManager(
         quillorna::AppSettings& settings, quillorna::DictationManager::Engines engines)
     {
-        quillorna::DictationManager::Services services {settings, delivery, shortcut,
-            [this] { return std::make_unique<FollowingProfileSource>(activeProfile); },
-            [] { return std::make_unique<FakeOverlay>(); }, languageModel, translator, stats, lastDictation, m_clock};
-        return std::make_unique<quillorna::DictationManager>(std::move(services), std::move(engines));
+        return std::make_unique<quillorna::DictationManager>(services(settings), std::move(engines));
     }
 
-    // The profile in front at every dictation; none unless a test sets one.
-    std::optional<quillorna::Profile> activeProfile;
+    // The profile in front at every dictation (none unless a test sets one), and how often
+    // the manager matched it.
+    FakeProfileSource profileSource;
+    std::optional<quillorna::Profile>& activeProfile = profileSource.profile;
+    // The manager's overlay, once it made one.
+    FakeOverlay* overlay = nullptr;
     FakeTextDelivery delivery;
     FakeShortcut shortcut;
     FakeLanguageModel languageModel;
@@ -44,18 +62,18 @@ public:
     quillorna::LastDictationStore lastDictation;
 
 private:
-    class FollowingProfileSource : public quillorna::ActiveProfileSource
+    class ForwardingProfileSource : public quillorna::ActiveProfileSource
     {
     public:
-        explicit FollowingProfileSource(const std::optional<quillorna::Profile>& profile)
-            : m_profile(profile)
+        explicit ForwardingProfileSource(FakeProfileSource& source)
+            : m_source(source)
         {
         }
-        void matchActiveProfile() override { }
-        std::optional<quillorna::Profile> activeProfile() const override { return m_profile; }
+        void matchActiveProfile() override { m_source.matchActiveProfile(); }
+        std::optional<quillorna::Profile> activeProfile() const override { return m_source.activeProfile(); }
 
     private:
-        const std::optional<quillorna::Profile>& m_profile;
+        FakeProfileSource& m_source;
     };
 
     platform::Clock& m_clock;

@@ -2,11 +2,17 @@
 
 #include "support/ServiceProcess.h"
 
+#include <QString>
 #include <QTemporaryDir>
 
 #include <memory>
 
 namespace testing_support {
+
+// The keyring service the program files its API keys under, as other programs and a
+// user's keyring see it; written out here so that a renamed service, which would lose
+// every stored key, fails the tests.
+inline const QString programKeyringService = QStringLiteral("com.murmelink.app");
 
 // A Secret Service of the test's own: gnome-keyring-daemon, unlocked, on a private
 // session bus (dbus-run-session with a configuration that activates nothing else), with a

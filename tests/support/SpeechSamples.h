@@ -7,6 +7,10 @@
 
 namespace testing_support {
 
+// The sentence the speech tests have a voice say into the program, one the recognizers of
+// this build hear well.
+inline const QString spokenSentence = QStringLiteral("please send the report to the team by friday");
+
 // Speech made at test time with flite's "slt" voice and sox; nothing is committed.
 // Nothing when either program is missing or fails (the reason in `error`).
 // `soxOutputFormat` are sox's output options, `soxEffects` what sox does on the way.
