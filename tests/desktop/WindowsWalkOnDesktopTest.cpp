@@ -355,7 +355,9 @@ TEST_F(WindowsWalkOnDesktopTest, TheDrawnOverlayFitsInEachState)
         platform::OverlayPanelWidget& card = panel->widget();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
         QTest::qWait(300);
-        const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(card.geometry());
+        // Drawn by the card itself: where the window manager has put it is another test's concern,
+        // and Qt may hear of that place only later.
+        const QImage shot = card.grab().toImage();
         EXPECT_EQ(shot.size(), card.size());
         EXPECT_TRUE(shot.save(screenshotPath(QStringLiteral("walk-overlay-%1.png").arg(state))));
         for (const QString& fault : testing_support::drawnOverlayFaults(card)) {
