@@ -1,5 +1,6 @@
 #include "ColourFaults.h"
 
+#include "support/Contrast.h"
 #include "support/SymbolColour.h"
 
 #include <QAbstractButton>
@@ -17,15 +18,6 @@
 
 namespace testing_support {
 namespace {
-
-double luminance(const QColor& color)
-{
-    const auto channel = [](double value) {
-        value /= 255.0;
-        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(color.red()) + 0.7152 * channel(color.green()) + 0.0722 * channel(color.blue());
-}
 
 // Grey: the scheme's text colours, as opposed to a colour of its own.
 bool isGrey(const QColor& color)
@@ -72,13 +64,6 @@ QString shortText(const QString& text)
 }
 
 }  // namespace
-
-double contrastRatio(const QColor& a, const QColor& b)
-{
-    const double first = luminance(a);
-    const double second = luminance(b);
-    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
-}
 
 QStringList colourFaults(QWidget& window)
 {

@@ -1,14 +1,12 @@
 #pragma once
 
-#include <QColor>
+#include "support/Contrast.h"
+
 #include <QStringList>
 
 class QWidget;
 
 namespace testing_support {
-
-// WCAG contrast ratio of two colours, from 1 (the same) to 21 (black on white).
-double contrastRatio(const QColor& a, const QColor& b);
 
 // What a user would find hard to read in the window as it is drawn now, one sentence per
 // fault: a grey text under 4.5:1 against what is drawn behind it (3:1 when large), a grey

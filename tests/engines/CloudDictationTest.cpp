@@ -19,15 +19,9 @@ namespace {
 
 using quillorna::STTEngineType;
 using testing_support::CloudServiceFixture;
+using testing_support::deepgramResults;
 using testing_support::jsonText;
 using testing_support::LocalWebSocketServer;
-
-QString deepgramResults(const QString& transcript, bool isFinal)
-{
-    const QJsonObject alternative {{"transcript", transcript}};
-    return jsonText({{"type", "Results"}, {"channel", QJsonObject {{"alternatives", QJsonArray {alternative}}}},
-        {"is_final", isFinal}, {"speech_final", isFinal}});
-}
 
 QString scribeMessage(const QString& type, const QString& text)
 {

@@ -5,6 +5,7 @@
 #include "pipeline/ServiceEndpoints.h"
 #include "support/LocalWebSocketServer.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -17,6 +18,20 @@ namespace testing_support {
 inline QString jsonText(const QJsonObject& object)
 {
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+// Deepgram's answer with `transcript`: a final one (is_final, and speech_final unless said
+// otherwise) or one still under way.
+inline QJsonObject deepgramResultsObject(const QString& transcript, bool isFinal, bool speechFinal)
+{
+    const QJsonObject alternative {{"transcript", transcript}, {"confidence", 0.98}};
+    return QJsonObject {{"type", "Results"}, {"channel", QJsonObject {{"alternatives", QJsonArray {alternative}}}},
+        {"is_final", isFinal}, {"speech_final", speechFinal}};
+}
+
+inline QString deepgramResults(const QString& transcript, bool isFinal)
+{
+    return jsonText(deepgramResultsObject(transcript, isFinal, isFinal));
 }
 
 // The JSON object of a message an engine sent as text; a binary message fails the test.

@@ -50,7 +50,7 @@ template <> struct Row<OpenAIRealtimeEngine> {
 };
 
 // Names each typed case after its engine.
-struct RowName {
+struct EngineRowName {
     template <typename Engine> static std::string GetName(int) { return Row<Engine>::name; }
 };
 
@@ -70,7 +70,7 @@ protected:
 };
 
 using EnginesOnTheirOwnKeys = ::testing::Types<DeepgramEngine, ElevenLabsScribeRealtimeEngine>;
-TYPED_TEST_SUITE(CloudEngineOnItsOwnKeyTest, EnginesOnTheirOwnKeys, RowName);
+TYPED_TEST_SUITE(CloudEngineOnItsOwnKeyTest, EnginesOnTheirOwnKeys, EngineRowName);
 
 TYPED_TEST(CloudEngineOnItsOwnKeyTest, WithoutAKeyTheStartFailsBeforeConnectingOrCapturing)
 {
@@ -99,7 +99,7 @@ template <typename Engine> class CloudEngineSecondStartTest : public CloudEngine
 };
 
 using EnginesThatRestart = ::testing::Types<DeepgramEngine, OpenAIRealtimeEngine>;
-TYPED_TEST_SUITE(CloudEngineSecondStartTest, EnginesThatRestart, RowName);
+TYPED_TEST_SUITE(CloudEngineSecondStartTest, EnginesThatRestart, EngineRowName);
 
 TYPED_TEST(CloudEngineSecondStartTest, ASecondStartEndsTheFirstSessionWithANormalClose)
 {

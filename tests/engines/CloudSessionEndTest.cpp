@@ -23,6 +23,7 @@ using quillorna::ElevenLabsScribeRealtimeEngine;
 using quillorna::OpenAIRealtimeEngine;
 using quillorna::OpenAITranslateEngine;
 using testing_support::CloudEngineFixture;
+using testing_support::deepgramResults;
 using testing_support::jsonText;
 using testing_support::LocalWebSocketServer;
 using Connection = LocalWebSocketServer::Connection;
@@ -64,12 +65,6 @@ protected:
 template <> std::string CloudSessionEndTest<DeepgramEngine>::name()
 {
     return "Deepgram";
-}
-QString deepgramResults(const QString& text, bool isFinal)
-{
-    const QJsonObject alternative {{"transcript", text}, {"confidence", 0.98}};
-    return jsonText({{"type", "Results"}, {"channel", QJsonObject {{"alternatives", QJsonArray {alternative}}}},
-        {"is_final", isFinal}, {"speech_final", isFinal}});
 }
 template <> QString CloudSessionEndTest<DeepgramEngine>::finalResult(const QString& text)
 {
@@ -202,13 +197,13 @@ template <> std::vector<Ending> CloudSessionEndTest<ElevenLabsScribeRealtimeEngi
     };
 }
 
-struct RowName {
+struct CloudSessionEndTestName {
     template <typename Engine> static std::string GetName(int) { return CloudSessionEndTest<Engine>::name(); }
 };
 
 using CloudEngines
     = ::testing::Types<DeepgramEngine, OpenAIRealtimeEngine, OpenAITranslateEngine, ElevenLabsScribeRealtimeEngine>;
-TYPED_TEST_SUITE(CloudSessionEndTest, CloudEngines, RowName);
+TYPED_TEST_SUITE(CloudSessionEndTest, CloudEngines, CloudSessionEndTestName);
 
 TYPED_TEST(CloudSessionEndTest, TheMicrophoneStopsAtOnceAndTheStopReturnsTheTextShownWithoutWaiting)
 {

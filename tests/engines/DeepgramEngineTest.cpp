@@ -13,22 +13,16 @@ using namespace std::chrono_literals;
 using quillorna::DeepgramEngine;
 using quillorna::DeepgramModel;
 using testing_support::CloudEngineFixture;
+using testing_support::deepgramResultsObject;
 using testing_support::jsonText;
 using testing_support::LocalWebSocketServer;
 using testing_support::meanSample;
 
 const QString closeStream = QStringLiteral("{\"type\":\"CloseStream\"}");
 
-QJsonObject resultsObject(const QString& transcript, bool isFinal, bool speechFinal)
-{
-    const QJsonObject alternative {{"transcript", transcript}, {"confidence", 0.98}};
-    return QJsonObject {{"type", "Results"}, {"channel", QJsonObject {{"alternatives", QJsonArray {alternative}}}},
-        {"is_final", isFinal}, {"speech_final", speechFinal}};
-}
-
 QString results(const QString& transcript, bool isFinal = false, bool speechFinal = false)
 {
-    return jsonText(resultsObject(transcript, isFinal, speechFinal));
+    return jsonText(deepgramResultsObject(transcript, isFinal, speechFinal));
 }
 
 const QString utteranceEnd = QStringLiteral("{\"type\":\"UtteranceEnd\",\"last_word_end\":2.1}");
@@ -152,11 +146,11 @@ TEST_F(DeepgramEngineTest, EveryFinishedSegmentIsKeptAndInterimTextIsShownAfterI
 {
     ASSERT_EQ(start(), std::nullopt);
     auto& session = connection();
-    QJsonObject quotedFlag = resultsObject("x", false, false);
+    QJsonObject quotedFlag = deepgramResultsObject("x", false, false);
     quotedFlag["speech_final"] = "true";
-    QJsonObject noChannel = resultsObject("lost", true, true);
+    QJsonObject noChannel = deepgramResultsObject("lost", true, true);
     noChannel.remove("channel");
-    QJsonObject noAlternatives = resultsObject("lost", true, true);
+    QJsonObject noAlternatives = deepgramResultsObject("lost", true, true);
     noAlternatives["channel"] = QJsonObject {{"alternatives", QJsonArray {}}};
     for (const QString& text : {
              QStringLiteral("not json"),

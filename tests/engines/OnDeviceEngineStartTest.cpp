@@ -129,12 +129,12 @@ template <> void OnDeviceEngineStartTest<ParakeetRealtimeEngine>::expectNothingL
     EXPECT_EQ(engine->loadedChunkSize(), std::nullopt);
 }
 
-struct RowName {
+struct OnDeviceEngineStartTestName {
     template <typename Engine> static std::string GetName(int) { return OnDeviceEngineStartTest<Engine>::name(); }
 };
 
 using OnDeviceEngines = ::testing::Types<WhisperEngine, ParakeetEngine, ParakeetRealtimeEngine>;
-TYPED_TEST_SUITE(OnDeviceEngineStartTest, OnDeviceEngines, RowName);
+TYPED_TEST_SUITE(OnDeviceEngineStartTest, OnDeviceEngines, OnDeviceEngineStartTestName);
 
 TYPED_TEST(OnDeviceEngineStartTest, AStartWhoseMicrophoneFailsLeavesNothingRunning)
 {

@@ -13,6 +13,7 @@
 namespace {
 
 using testing_support::CloudEngineFixture;
+using testing_support::deepgramResults;
 using testing_support::jsonText;
 using testing_support::LocalWebSocketServer;
 using testing_support::parsed;
@@ -23,14 +24,8 @@ struct Deepgram {
     static constexpr const char* name = "Deepgram";
     using Engine = quillorna::DeepgramEngine;
 
-    static QString results(const QString& transcript, bool isFinal)
-    {
-        const QJsonObject alternative {{"transcript", transcript}};
-        return jsonText({{"type", "Results"}, {"channel", QJsonObject {{"alternatives", QJsonArray {alternative}}}},
-            {"is_final", isFinal}, {"speech_final", isFinal}});
-    }
-    static QString finished(const QString& text) { return results(text, true); }
-    static QString underWay(const QString& text) { return results(text, false); }
+    static QString finished(const QString& text) { return deepgramResults(text, true); }
+    static QString underWay(const QString& text) { return deepgramResults(text, false); }
     static bool asksToFinish(const LocalWebSocketServer::Message& message)
     {
         return !message.isBinary && parsed(message).value("type") == "CloseStream";
