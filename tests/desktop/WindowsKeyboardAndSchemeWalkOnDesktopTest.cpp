@@ -13,6 +13,8 @@
 #include "WindowServices.h"
 
 #include "app/OnboardingStep2Key.h"
+#include "app/OnboardingStep3Shortcut.h"
+#include "app/OnboardingStep4Done.h"
 #include "app/OnboardingWindow.h"
 #include "app/SettingsWindow.h"
 #include "platform/DesktopApplication.h"
@@ -180,7 +182,7 @@ TEST_F(WindowsKeyboardAndSchemeWalkOnDesktopTest, EverySettingsTabReadsWellRight
 }
 
 // Tab through every settings tab (the sidebar included) and every setup step: each stop
-// shows the focus, has a name and follows the reading order.
+// shows the focus, has a name, follows the reading order and is scrolled into view.
 TEST_F(WindowsKeyboardAndSchemeWalkOnDesktopTest, EveryTabStopIsVisibleNamedAndInReadingOrder)
 {
     const QUuid profile = plantProfile();
@@ -188,10 +190,6 @@ TEST_F(WindowsKeyboardAndSchemeWalkOnDesktopTest, EveryTabStopIsVisibleNamedAndI
     auto* view = window->findChild<quillorna::SettingsView*>();
     ASSERT_NE(view, nullptr);
     for (const SettingsTab tab : quillorna::allCases<SettingsTab>()) {
-        // The Dictation tab's order is walked with its engine page.
-        if (tab == SettingsTab::dictation) {
-            continue;
-        }
         view->selectTab(tab);
         ASSERT_TRUE(testing_support::pagesBuilt(*window));
         if (auto* profiles = qobject_cast<quillorna::ProfileSettingsView*>(view->currentPage())) {
@@ -207,23 +205,45 @@ TEST_F(WindowsKeyboardAndSchemeWalkOnDesktopTest, EveryTabStopIsVisibleNamedAndI
     quillorna::OnboardingWindow setup({settings, services, notifications, platform::KeyboardCapture::shared()}, [] {});
     setup.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&setup));
-    const auto walkStep = [&](const QString& place) {
+    quillorna::OnboardingViewModel& vm = setup.viewModel();
+    // Each step as the user reaches it from the one before.
+    const std::pair<QString, std::function<bool()>> steps[] = {
+        {QStringLiteral("setup-1-engine"), [] { return true; }},
+        // The key step, with a key typed so that its test can be pressed.
+        {QStringLiteral("setup-2-key"),
+            [&] {
+                vm.selectedEngine.assign(quillorna::STTEngineType::deepgram);
+                vm.next();
+                if (!waitFor([&] { return qobject_cast<quillorna::OnboardingStep2Key*>(setup.stepView()); })) {
+                    return false;
+                }
+                vm.enteredKey.assign(QStringLiteral("dg-typed-key"));
+                return true;
+            }},
+        {QStringLiteral("setup-3-shortcut"),
+            [&] {
+                vm.next();
+                return waitFor([&] { return qobject_cast<quillorna::OnboardingStep3Shortcut*>(setup.stepView()); });
+            }},
+        {QStringLiteral("setup-4-done"),
+            [&] {
+                vm.next();
+                return waitFor([&] { return qobject_cast<quillorna::OnboardingStep4Done*>(setup.stepView()); });
+            }},
+    };
+    for (const auto& [place, reach] : steps) {
+        ASSERT_TRUE(reach()) << place.toStdString();
+        QTest::qWait(50);
         QWidget* firstStop = setup.stepView();
         while (firstStop != nullptr && !(firstStop->focusPolicy() & Qt::TabFocus && firstStop->isVisible())) {
             firstStop = firstStop->nextInFocusChain();
         }
         ASSERT_NE(firstStop, nullptr) << place.toStdString();
-        note(place, testing_support::keyboardWalkFaults(setup, *firstStop));
-    };
-    walkStep(QStringLiteral("setup-1-engine"));
-    // The key step, with a key typed so that its test can be pressed.
-    quillorna::OnboardingViewModel& vm = setup.viewModel();
-    vm.selectedEngine.assign(quillorna::STTEngineType::deepgram);
-    vm.next();
-    ASSERT_TRUE(waitFor([&] { return qobject_cast<quillorna::OnboardingStep2Key*>(setup.stepView()); }));
-    vm.enteredKey.assign(QStringLiteral("dg-typed-key"));
-    QTest::qWait(50);
-    walkStep(QStringLiteral("setup-2-key"));
+        QStringList walked;
+        note(place, testing_support::keyboardWalkFaults(setup, *firstStop, &walked));
+        // Back and Continue (or Done) and at least one control of the step.
+        EXPECT_GE(walked.size(), 2) << place.toStdString();
+    }
     expectNoFaults();
 }
 

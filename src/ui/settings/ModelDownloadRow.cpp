@@ -46,7 +46,7 @@ ModelDownloadRow::ModelDownloadRow(const QString& label, const QString& descript
     line->addWidget(m_parts.deleteButton, 0, Qt::AlignVCenter);
 
     m_parts.download = new QPushButton(QStringLiteral("Download"), this);
-    m_parts.download->setDefault(true);
+    // Not the default button: in the page that would look the same as the keyboard focus.
     m_parts.download->setFont(settingsFont(11));
     line->addWidget(m_parts.download, 0, Qt::AlignVCenter);
     layout->addLayout(line);
