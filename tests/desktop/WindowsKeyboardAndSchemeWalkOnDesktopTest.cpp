@@ -25,6 +25,7 @@
 #include "ui/settings/SettingsView.h"
 #include "ui/settings/SidebarButton.h"
 
+#include <QAbstractScrollArea>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -128,6 +129,12 @@ TEST_F(WindowsKeyboardAndSchemeWalkOnDesktopTest, TheChecksFindWhatAKeyboardUser
     area->setFocusPolicy(Qt::StrongFocus);
     auto* unnamed = new QPushButton(&window);
     column->insertWidget(0, unnamed);
+    // A list that does not follow the focus, its last button showing only its top edge.
+    auto* list = new QAbstractScrollArea(&window);
+    list->setFixedHeight(60);
+    column->addWidget(list);
+    auto* halfHidden = new QPushButton(QStringLiteral("Half hidden"), list->viewport());
+    halfHidden->setGeometry(0, 52, 120, 30);
     QTest::qWait(50);
     const QString colours = testing_support::colourFaults(window).join('\n');
     EXPECT_TRUE(colours.contains(QStringLiteral("text \"Grey on grey\" in #d8d8da"))) << colours.toStdString();
@@ -145,6 +152,8 @@ TEST_F(WindowsKeyboardAndSchemeWalkOnDesktopTest, TheChecksFindWhatAKeyboardUser
     EXPECT_TRUE(keyboard.contains(QStringLiteral("QScrollArea \"\" shows no sign of the focus")))
         << keyboard.toStdString();
     EXPECT_TRUE(keyboard.contains(QStringLiteral("comes after QLineEdit \"Name\" but stands above it")))
+        << keyboard.toStdString();
+    EXPECT_TRUE(keyboard.contains(QStringLiteral("QPushButton \"Half hidden\" has the focus out of sight")))
         << keyboard.toStdString();
     EXPECT_FALSE(keyboard.contains(QStringLiteral("\"First\" shows no sign"))) << keyboard.toStdString();
 }
