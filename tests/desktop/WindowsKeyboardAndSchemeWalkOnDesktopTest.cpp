@@ -12,9 +12,6 @@
 #include "PagesBuilt.h"
 #include "WindowServices.h"
 
-#include "app/OnboardingStep2Key.h"
-#include "app/OnboardingStep3Shortcut.h"
-#include "app/OnboardingStep4Done.h"
 #include "app/OnboardingWindow.h"
 #include "app/SettingsWindow.h"
 #include "platform/DesktopApplication.h"
@@ -30,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -37,6 +35,7 @@
 namespace {
 
 using quillorna::SettingsTab;
+using Step = quillorna::OnboardingViewModel::Step;
 
 class WindowsKeyboardAndSchemeWalkOnDesktopTest : public testing_support::DesktopTest,
                                                   protected testing_support::WindowServices
@@ -211,47 +210,57 @@ TEST_F(WindowsKeyboardAndSchemeWalkOnDesktopTest, EveryTabStopIsVisibleNamedAndI
         EXPECT_GT(walked.size(), quillorna::allCases<SettingsTab>().size()) << tabName(tab).toStdString();
     }
 
-    quillorna::OnboardingWindow setup({settings, services, notifications, platform::KeyboardCapture::shared()}, [] {});
+    // Whether another program holds the shortcut the setup chose.
+    bool held = false;
+    quillorna::OnboardingWindow setup(
+        {settings, services, notifications, platform::KeyboardCapture::shared(),
+            {[&held] {
+                 return held ? std::optional(QStringLiteral("Another program already uses this key combination."))
+                             : std::nullopt;
+             },
+                {}}},
+        [] {});
     setup.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&setup));
     quillorna::OnboardingViewModel& vm = setup.viewModel();
-    // Each step as the user reaches it from the one before.
-    const std::pair<QString, std::function<bool()>> steps[] = {
-        {QStringLiteral("setup-1-engine"), [] { return true; }},
-        // The key step, with a key typed so that its test can be pressed.
-        {QStringLiteral("setup-2-key"),
-            [&] {
-                vm.selectedEngine.assign(quillorna::STTEngineType::deepgram);
-                vm.next();
-                if (!waitFor([&] { return qobject_cast<quillorna::OnboardingStep2Key*>(setup.stepView()); })) {
-                    return false;
-                }
-                vm.enteredKey.assign(QStringLiteral("dg-typed-key"));
-                return true;
-            }},
-        {QStringLiteral("setup-3-shortcut"),
-            [&] {
-                vm.next();
-                return waitFor([&] { return qobject_cast<quillorna::OnboardingStep3Shortcut*>(setup.stepView()); });
-            }},
-        {QStringLiteral("setup-4-done"),
-            [&] {
-                vm.next();
-                return waitFor([&] { return qobject_cast<quillorna::OnboardingStep4Done*>(setup.stepView()); });
-            }},
+    // The key step with a key typed, so that its test can be pressed.
+    vm.selectedEngine.assign(quillorna::STTEngineType::deepgram);
+    vm.enteredKey.assign(QStringLiteral("dg-typed-key"));
+    struct SetupStep {
+        QString place;
+        Step step;
+        bool held;
     };
-    for (const auto& [place, reach] : steps) {
-        ASSERT_TRUE(reach()) << place.toStdString();
+    const SetupStep steps[] = {
+        {QStringLiteral("setup-1-engine"), Step::engine, false},
+        {QStringLiteral("setup-2-key"), Step::key, false},
+        {QStringLiteral("setup-3-shortcut"), Step::shortcut, false},
+        // Continue waits, and the step says what to do instead.
+        {QStringLiteral("setup-3-shortcut-held"), Step::shortcut, true},
+        {QStringLiteral("setup-4-done"), Step::done, false},
+    };
+    for (const SetupStep& step : steps) {
+        held = step.held;
+        // Each step built afresh, as when the user comes to it.
+        const QPointer<QWidget> before = setup.stepView();
+        vm.currentStep.assign(step.step == Step::engine ? Step::key : Step::engine);
+        ASSERT_TRUE(waitFor([&] { return setup.stepView() != before; })) << step.place.toStdString();
+        const QPointer<QWidget> away = setup.stepView();
+        vm.currentStep.assign(step.step);
+        ASSERT_TRUE(waitFor([&] { return setup.stepView() != away && setup.stepView() != nullptr; }))
+            << step.place.toStdString();
         QTest::qWait(50);
         QWidget* firstStop = setup.stepView();
         while (firstStop != nullptr && !(firstStop->focusPolicy() & Qt::TabFocus && firstStop->isVisible())) {
             firstStop = firstStop->nextInFocusChain();
         }
-        ASSERT_NE(firstStop, nullptr) << place.toStdString();
+        ASSERT_NE(firstStop, nullptr) << step.place.toStdString();
         QStringList walked;
-        note(place, testing_support::keyboardWalkFaults(setup, *firstStop, &walked));
-        // Back and Continue (or Done) and at least one control of the step.
-        EXPECT_GE(walked.size(), 2) << place.toStdString();
+        note(step.place, testing_support::keyboardWalkFaults(setup, *firstStop, &walked));
+        // A control of the step and at least one of the window's own buttons.
+        EXPECT_GE(walked.size(), 2) << step.place.toStdString();
+        shoot(setup).save(screenshotPath(QStringLiteral("walk-keyboard-%1.png").arg(step.place)));
+        note(step.place, testing_support::layoutFaults(setup));
     }
     expectNoFaults();
 }
