@@ -14,8 +14,10 @@
 
 #include "app/OnboardingWindow.h"
 #include "app/SettingsWindow.h"
+#include "engines/ModelManager.h"
 #include "platform/DesktopApplication.h"
 #include "platform/KeyboardCapture.h"
+#include "platform/WhisperRuntime.h"
 #include "settings/AppSettings.h"
 #include "ui/ai-profiles/ProfileListModel.h"
 #include "ui/ai-profiles/ProfileSettingsView.h"
@@ -24,6 +26,8 @@
 
 #include <QAbstractScrollArea>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -88,6 +92,23 @@ protected:
         window->resize(size.isValid() ? size : window->minimumSize());
         return window;
     }
+
+    // A Whisper model on disk, so that its row offers Delete, for as long as it lives.
+    struct DownloadedModel {
+        DownloadedModel()
+        {
+            QDir().mkpath(folder + QLatin1Char('/') + platform::WhisperRuntime::presenceComponent());
+            QFile weights(folder + QStringLiteral("/weights.bin"));
+            EXPECT_TRUE(weights.open(QIODevice::WriteOnly) && weights.resize(75'000'000));
+            quillorna::ModelManager::shared().refreshDownloadedModels();
+        }
+        ~DownloadedModel()
+        {
+            QDir(folder).removeRecursively();
+            quillorna::ModelManager::shared().refreshDownloadedModels();
+        }
+        const QString folder = quillorna::ModelManager::shared().modelFolder(quillorna::WhisperModelSize::tiny);
+    };
 
     void expectNoFaults() const { EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString(); }
 
@@ -194,6 +215,7 @@ TEST_F(WindowsKeyboardAndSchemeWalkOnDesktopTest, EverySettingsTabReadsWellRight
 TEST_F(WindowsKeyboardAndSchemeWalkOnDesktopTest, EveryTabStopIsVisibleNamedAndInReadingOrder)
 {
     const QUuid profile = plantProfile();
+    const DownloadedModel downloaded;
     const std::unique_ptr<QWidget> window = openSettingsWindow(QSize(750, 520));
     auto* view = window->findChild<quillorna::SettingsView*>();
     ASSERT_NE(view, nullptr);
