@@ -34,7 +34,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace {
 
@@ -110,7 +113,36 @@ protected:
         const QString folder = quillorna::ModelManager::shared().modelFolder(quillorna::WhisperModelSize::tiny);
     };
 
-    void expectNoFaults() const { EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString(); }
+    // Runs `look` with each screenful of the page's scroll area shown in turn, from the top,
+    // and leaves the page at its top again.
+    static void forEachScreenOf(QWidget* page, const std::function<void()>& look)
+    {
+        auto* area = qobject_cast<QScrollArea*>(page);
+        if (area == nullptr && page != nullptr) {
+            area = page->findChild<QScrollArea*>();
+        }
+        QScrollBar* bar = area != nullptr ? area->verticalScrollBar() : nullptr;
+        for (int at = 0;; at += bar->pageStep()) {
+            if (bar != nullptr) {
+                bar->setValue(at);
+                QTest::qWait(20);
+            }
+            look();
+            if (bar == nullptr || at >= bar->maximum()) {
+                break;
+            }
+        }
+        if (bar != nullptr) {
+            bar->setValue(0);
+        }
+    }
+
+    void expectNoFaults()
+    {
+        // A fault seen on two screens of a page is told once.
+        faults.removeDuplicates();
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+    }
 
     QStringList faults;
 };
@@ -144,6 +176,11 @@ TEST_F(WindowsKeyboardAndSchemeWalkOnDesktopTest, TheChecksFindWhatAKeyboardUser
         << testing_support::fieldFitFaults(window).join('\n').toStdString();
 
     grey->setStyleSheet(QStringLiteral("QLabel { color: #d8d8da; }"));
+    // The same grey on a control that cannot be used now is no fault.
+    auto* inactive = new QLabel(QStringLiteral("Not now"), &window);
+    inactive->setStyleSheet(QStringLiteral("QLabel { color: #d8d8da; }"));
+    inactive->setEnabled(false);
+    column->addWidget(inactive);
     field->setFixedWidth(120);
     picker->setFixedWidth(90);
     area->setFocusPolicy(Qt::StrongFocus);
@@ -158,6 +195,7 @@ TEST_F(WindowsKeyboardAndSchemeWalkOnDesktopTest, TheChecksFindWhatAKeyboardUser
     QTest::qWait(50);
     const QString colours = testing_support::colourFaults(window).join('\n');
     EXPECT_TRUE(colours.contains(QStringLiteral("text \"Grey on grey\" in #d8d8da"))) << colours.toStdString();
+    EXPECT_FALSE(colours.contains(QStringLiteral("Not now"))) << colours.toStdString();
     const QString fits = testing_support::fieldFitFaults(window).join('\n');
     EXPECT_TRUE(fits.contains(QStringLiteral("picker \"A choice"))) << fits.toStdString();
     EXPECT_TRUE(fits.contains(QStringLiteral("placeholder \"A placeholder"))) << fits.toStdString();
@@ -179,7 +217,7 @@ TEST_F(WindowsKeyboardAndSchemeWalkOnDesktopTest, TheChecksFindWhatAKeyboardUser
 }
 
 // Each tab at the smallest size, with the scheme switched while the window is open: in dark
-// after light, and in light again after dark.
+// after light, and in light again after dark; each page read down to its end.
 TEST_F(WindowsKeyboardAndSchemeWalkOnDesktopTest, EverySettingsTabReadsWellRightAfterASchemeSwitch)
 {
     const QUuid profile = plantProfile();
@@ -202,7 +240,8 @@ TEST_F(WindowsKeyboardAndSchemeWalkOnDesktopTest, EverySettingsTabReadsWellRight
             switchScheme(scheme);
             const QString place = QStringLiteral("switched-%1-%2").arg(tabName(tab), QString::fromLatin1(name));
             shoot(*window).save(screenshotPath(QStringLiteral("walk-%1.png").arg(place)));
-            note(place, testing_support::colourFaults(*window));
+            // Read down to the page's end, one screen at a time.
+            forEachScreenOf(view->currentPage(), [&] { note(place, testing_support::colourFaults(*window)); });
             note(place, testing_support::fieldFitFaults(*window));
             note(place, testing_support::layoutFaults(*window));
         }
