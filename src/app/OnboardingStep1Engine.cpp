@@ -256,6 +256,7 @@ OnboardingStep1Engine::OnboardingStep1Engine(OnboardingViewModel& vm, QWidget* p
         auto* row = new EngineOptionRow(engine, engine == vm.selectedEngine.value());
         connect(row, &QAbstractButton::clicked, this, [this, engine] { m_vm.selectedEngine.assign(engine); });
         rows->addWidget(row);
+        row->installEventFilter(this);
         m_rows.push_back(row);
     }
     rows->addStretch(1);
@@ -290,6 +291,16 @@ void OnboardingStep1Engine::scrollToChoice()
             m_scroll->ensureWidgetVisible(row, 0, 8);
         }
     }
+}
+
+bool OnboardingStep1Engine::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn) {
+        if (auto* row = qobject_cast<EngineOptionRow*>(watched)) {
+            m_scroll->ensureWidgetVisible(row, 0, 8);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void OnboardingStep1Engine::refresh()

@@ -60,6 +60,9 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // A row that takes the focus is scrolled into view, also when Tab comes to it from
+    // the window's buttons, outside the list.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refresh();

@@ -77,7 +77,9 @@ QStringList colourFaults(QWidget& window)
         return QRect((area.topLeft() * scale), area.size() * scale);
     };
     for (QLabel* label : window.findChildren<QLabel*>()) {
-        if (!label->isVisibleTo(&window) || label->visibleRegion().isEmpty()) {
+        // The text of a control that cannot be used now (a Test without a key) is dimmed on
+        // purpose, and held to no contrast, as the desktop's own disabled texts are not.
+        if (!label->isVisibleTo(&window) || label->visibleRegion().isEmpty() || !label->isEnabled()) {
             continue;
         }
         const QColor behind = backgroundIn(picture, areaOf(label));

@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace testing_support {
 namespace {
 
@@ -37,7 +39,8 @@ QWidget* pageOf(QWidget* widget, QWidget* window)
     return window;
 }
 
-// Whether the stop lies within what every scroll area around it shows.
+// Whether the stop lies whole within what every scroll area around it shows (as much of it
+// as the area has room for, for a stop taller than the area).
 bool isShown(QWidget* widget, QWidget* window)
 {
     if (!widget->isVisible() || widget->width() <= 0 || widget->height() <= 0) {
@@ -45,8 +48,10 @@ bool isShown(QWidget* widget, QWidget* window)
     }
     for (QWidget* ancestor = widget->parentWidget(); ancestor != nullptr; ancestor = ancestor->parentWidget()) {
         if (auto* area = qobject_cast<QAbstractScrollArea*>(ancestor)) {
+            const QRect shown = area->viewport()->rect();
             const QRect inViewport(widget->mapTo(area->viewport(), QPoint(0, 0)), widget->size());
-            if (!area->viewport()->rect().intersects(inViewport)) {
+            const QRect seen = shown.intersected(inViewport);
+            if (seen.height() < std::min(inViewport.height(), shown.height())) {
                 return false;
             }
         }

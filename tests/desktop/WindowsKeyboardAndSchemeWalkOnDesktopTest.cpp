@@ -12,28 +12,37 @@
 #include "PagesBuilt.h"
 #include "WindowServices.h"
 
-#include "app/OnboardingStep2Key.h"
 #include "app/OnboardingWindow.h"
 #include "app/SettingsWindow.h"
+#include "engines/ModelManager.h"
 #include "platform/DesktopApplication.h"
 #include "platform/KeyboardCapture.h"
+#include "platform/WhisperRuntime.h"
 #include "settings/AppSettings.h"
 #include "ui/ai-profiles/ProfileListModel.h"
 #include "ui/ai-profiles/ProfileSettingsView.h"
 #include "ui/settings/SettingsView.h"
 #include "ui/settings/SidebarButton.h"
 
+#include <QAbstractScrollArea>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace {
 
 using quillorna::SettingsTab;
+using Step = quillorna::OnboardingViewModel::Step;
 
 class WindowsKeyboardAndSchemeWalkOnDesktopTest : public testing_support::DesktopTest,
                                                   protected testing_support::WindowServices
@@ -87,7 +96,53 @@ protected:
         return window;
     }
 
-    void expectNoFaults() const { EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString(); }
+    // A Whisper model on disk, so that its row offers Delete, for as long as it lives.
+    struct DownloadedModel {
+        DownloadedModel()
+        {
+            QDir().mkpath(folder + QLatin1Char('/') + platform::WhisperRuntime::presenceComponent());
+            QFile weights(folder + QStringLiteral("/weights.bin"));
+            EXPECT_TRUE(weights.open(QIODevice::WriteOnly) && weights.resize(75'000'000));
+            quillorna::ModelManager::shared().refreshDownloadedModels();
+        }
+        ~DownloadedModel()
+        {
+            QDir(folder).removeRecursively();
+            quillorna::ModelManager::shared().refreshDownloadedModels();
+        }
+        const QString folder = quillorna::ModelManager::shared().modelFolder(quillorna::WhisperModelSize::tiny);
+    };
+
+    // Runs `look` with each screenful of the page's scroll area shown in turn, from the top,
+    // and leaves the page at its top again.
+    static void forEachScreenOf(QWidget* page, const std::function<void()>& look)
+    {
+        auto* area = qobject_cast<QScrollArea*>(page);
+        if (area == nullptr && page != nullptr) {
+            area = page->findChild<QScrollArea*>();
+        }
+        QScrollBar* bar = area != nullptr ? area->verticalScrollBar() : nullptr;
+        for (int at = 0;; at += bar->pageStep()) {
+            if (bar != nullptr) {
+                bar->setValue(at);
+                QTest::qWait(20);
+            }
+            look();
+            if (bar == nullptr || at >= bar->maximum()) {
+                break;
+            }
+        }
+        if (bar != nullptr) {
+            bar->setValue(0);
+        }
+    }
+
+    void expectNoFaults()
+    {
+        // A fault seen on two screens of a page is told once.
+        faults.removeDuplicates();
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+    }
 
     QStringList faults;
 };
@@ -121,14 +176,26 @@ TEST_F(WindowsKeyboardAndSchemeWalkOnDesktopTest, TheChecksFindWhatAKeyboardUser
         << testing_support::fieldFitFaults(window).join('\n').toStdString();
 
     grey->setStyleSheet(QStringLiteral("QLabel { color: #d8d8da; }"));
+    // The same grey on a control that cannot be used now is no fault.
+    auto* inactive = new QLabel(QStringLiteral("Not now"), &window);
+    inactive->setStyleSheet(QStringLiteral("QLabel { color: #d8d8da; }"));
+    inactive->setEnabled(false);
+    column->addWidget(inactive);
     field->setFixedWidth(120);
     picker->setFixedWidth(90);
     area->setFocusPolicy(Qt::StrongFocus);
     auto* unnamed = new QPushButton(&window);
     column->insertWidget(0, unnamed);
+    // A list that does not follow the focus, its last button showing only its top edge.
+    auto* list = new QAbstractScrollArea(&window);
+    list->setFixedHeight(60);
+    column->addWidget(list);
+    auto* halfHidden = new QPushButton(QStringLiteral("Half hidden"), list->viewport());
+    halfHidden->setGeometry(0, 52, 120, 30);
     QTest::qWait(50);
     const QString colours = testing_support::colourFaults(window).join('\n');
     EXPECT_TRUE(colours.contains(QStringLiteral("text \"Grey on grey\" in #d8d8da"))) << colours.toStdString();
+    EXPECT_FALSE(colours.contains(QStringLiteral("Not now"))) << colours.toStdString();
     const QString fits = testing_support::fieldFitFaults(window).join('\n');
     EXPECT_TRUE(fits.contains(QStringLiteral("picker \"A choice"))) << fits.toStdString();
     EXPECT_TRUE(fits.contains(QStringLiteral("placeholder \"A placeholder"))) << fits.toStdString();
@@ -144,11 +211,13 @@ TEST_F(WindowsKeyboardAndSchemeWalkOnDesktopTest, TheChecksFindWhatAKeyboardUser
         << keyboard.toStdString();
     EXPECT_TRUE(keyboard.contains(QStringLiteral("comes after QLineEdit \"Name\" but stands above it")))
         << keyboard.toStdString();
+    EXPECT_TRUE(keyboard.contains(QStringLiteral("QPushButton \"Half hidden\" has the focus out of sight")))
+        << keyboard.toStdString();
     EXPECT_FALSE(keyboard.contains(QStringLiteral("\"First\" shows no sign"))) << keyboard.toStdString();
 }
 
 // Each tab at the smallest size, with the scheme switched while the window is open: in dark
-// after light, and in light again after dark.
+// after light, and in light again after dark; each page read down to its end.
 TEST_F(WindowsKeyboardAndSchemeWalkOnDesktopTest, EverySettingsTabReadsWellRightAfterASchemeSwitch)
 {
     const QUuid profile = plantProfile();
@@ -171,7 +240,8 @@ TEST_F(WindowsKeyboardAndSchemeWalkOnDesktopTest, EverySettingsTabReadsWellRight
             switchScheme(scheme);
             const QString place = QStringLiteral("switched-%1-%2").arg(tabName(tab), QString::fromLatin1(name));
             shoot(*window).save(screenshotPath(QStringLiteral("walk-%1.png").arg(place)));
-            note(place, testing_support::colourFaults(*window));
+            // Read down to the page's end, one screen at a time.
+            forEachScreenOf(view->currentPage(), [&] { note(place, testing_support::colourFaults(*window)); });
             note(place, testing_support::fieldFitFaults(*window));
             note(place, testing_support::layoutFaults(*window));
         }
@@ -180,18 +250,15 @@ TEST_F(WindowsKeyboardAndSchemeWalkOnDesktopTest, EverySettingsTabReadsWellRight
 }
 
 // Tab through every settings tab (the sidebar included) and every setup step: each stop
-// shows the focus, has a name and follows the reading order.
+// shows the focus, has a name, follows the reading order and is scrolled into view.
 TEST_F(WindowsKeyboardAndSchemeWalkOnDesktopTest, EveryTabStopIsVisibleNamedAndInReadingOrder)
 {
     const QUuid profile = plantProfile();
+    const DownloadedModel downloaded;
     const std::unique_ptr<QWidget> window = openSettingsWindow(QSize(750, 520));
     auto* view = window->findChild<quillorna::SettingsView*>();
     ASSERT_NE(view, nullptr);
     for (const SettingsTab tab : quillorna::allCases<SettingsTab>()) {
-        // The Dictation tab's order is walked with its engine page.
-        if (tab == SettingsTab::dictation) {
-            continue;
-        }
         view->selectTab(tab);
         ASSERT_TRUE(testing_support::pagesBuilt(*window));
         if (auto* profiles = qobject_cast<quillorna::ProfileSettingsView*>(view->currentPage())) {
@@ -204,26 +271,58 @@ TEST_F(WindowsKeyboardAndSchemeWalkOnDesktopTest, EveryTabStopIsVisibleNamedAndI
         EXPECT_GT(walked.size(), quillorna::allCases<SettingsTab>().size()) << tabName(tab).toStdString();
     }
 
-    quillorna::OnboardingWindow setup({settings, services, notifications, platform::KeyboardCapture::shared()}, [] {});
+    // Whether another program holds the shortcut the setup chose.
+    bool held = false;
+    quillorna::OnboardingWindow setup(
+        {settings, services, notifications, platform::KeyboardCapture::shared(),
+            {[&held] {
+                 return held ? std::optional(QStringLiteral("Another program already uses this key combination."))
+                             : std::nullopt;
+             },
+                {}}},
+        [] {});
     setup.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&setup));
-    const auto walkStep = [&](const QString& place) {
+    quillorna::OnboardingViewModel& vm = setup.viewModel();
+    // The key step with a key typed, so that its test can be pressed.
+    vm.selectedEngine.assign(quillorna::STTEngineType::deepgram);
+    vm.enteredKey.assign(QStringLiteral("dg-typed-key"));
+    struct SetupStep {
+        QString place;
+        Step step;
+        bool held;
+    };
+    const SetupStep steps[] = {
+        {QStringLiteral("setup-1-engine"), Step::engine, false},
+        {QStringLiteral("setup-2-key"), Step::key, false},
+        {QStringLiteral("setup-3-shortcut"), Step::shortcut, false},
+        // Continue waits, and the step says what to do instead.
+        {QStringLiteral("setup-3-shortcut-held"), Step::shortcut, true},
+        {QStringLiteral("setup-4-done"), Step::done, false},
+    };
+    for (const SetupStep& step : steps) {
+        held = step.held;
+        // Each step built afresh, as when the user comes to it.
+        const QPointer<QWidget> before = setup.stepView();
+        vm.currentStep.assign(step.step == Step::engine ? Step::key : Step::engine);
+        ASSERT_TRUE(waitFor([&] { return setup.stepView() != before; })) << step.place.toStdString();
+        const QPointer<QWidget> away = setup.stepView();
+        vm.currentStep.assign(step.step);
+        ASSERT_TRUE(waitFor([&] { return setup.stepView() != away && setup.stepView() != nullptr; }))
+            << step.place.toStdString();
+        QTest::qWait(50);
         QWidget* firstStop = setup.stepView();
         while (firstStop != nullptr && !(firstStop->focusPolicy() & Qt::TabFocus && firstStop->isVisible())) {
             firstStop = firstStop->nextInFocusChain();
         }
-        ASSERT_NE(firstStop, nullptr) << place.toStdString();
-        note(place, testing_support::keyboardWalkFaults(setup, *firstStop));
-    };
-    walkStep(QStringLiteral("setup-1-engine"));
-    // The key step, with a key typed so that its test can be pressed.
-    quillorna::OnboardingViewModel& vm = setup.viewModel();
-    vm.selectedEngine.assign(quillorna::STTEngineType::deepgram);
-    vm.next();
-    ASSERT_TRUE(waitFor([&] { return qobject_cast<quillorna::OnboardingStep2Key*>(setup.stepView()); }));
-    vm.enteredKey.assign(QStringLiteral("dg-typed-key"));
-    QTest::qWait(50);
-    walkStep(QStringLiteral("setup-2-key"));
+        ASSERT_NE(firstStop, nullptr) << step.place.toStdString();
+        QStringList walked;
+        note(step.place, testing_support::keyboardWalkFaults(setup, *firstStop, &walked));
+        // A control of the step and at least one of the window's own buttons.
+        EXPECT_GE(walked.size(), 2) << step.place.toStdString();
+        shoot(setup).save(screenshotPath(QStringLiteral("walk-keyboard-%1.png").arg(step.place)));
+        note(step.place, testing_support::layoutFaults(setup));
+    }
     expectNoFaults();
 }
 

@@ -253,6 +253,7 @@ QWidget* DictationSettingsView::buildClipboardCard()
     labelRow->addWidget(m_delayLabel);
     delay->addLayout(labelRow);
     m_slider = new QSlider(Qt::Horizontal);
+    m_slider->setAccessibleName(QStringLiteral("Paste delay"));
     m_slider->setRange(DictationPageModel::minimumDelaySteps, DictationPageModel::maximumDelaySteps);
     m_slider->setSingleStep(1);
     m_slider->setPageStep(1);

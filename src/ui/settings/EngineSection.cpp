@@ -51,14 +51,15 @@ void EngineSection::showBadge(bool active)
     const QColor activeTint
         = transcriptionUnavailableReason(m_engine) ? standardColors::orange() : standardColors::green();
     const QColor tint = active ? activeTint : palette().color(QPalette::PlaceholderText);
-    const QString look = QStringLiteral("QLabel { color: %1; background: rgba(%2, %3, %4, %5); border-radius: 7px; "
-                                        "padding: 1px 6px; font-weight: %6; }")
-                             .arg(tint.name())
-                             .arg(tint.red())
-                             .arg(tint.green())
-                             .arg(tint.blue())
-                             .arg(active ? 0.2 : 0.15)
-                             .arg(active ? 600 : 400);
+    // The inactive badge is outlined rather than filled: its dimmed text stands on the card
+    // itself, where it reads well in either scheme.
+    const QString capsule = active
+        ? QStringLiteral("background: rgba(%1, %2, %3, 0.2); border: 1px solid transparent;")
+        : QStringLiteral("background: transparent; border: 1px solid rgba(%1, %2, %3, 0.45);");
+    const QString look
+        = QStringLiteral("QLabel { color: %1; %2 border-radius: 7px; padding: 0px 5px; font-weight: %3; }")
+              .arg(tint.name(), capsule.arg(tint.red()).arg(tint.green()).arg(tint.blue()))
+              .arg(active ? 600 : 400);
     // A style sheet set anew polishes the label anew, even when it is the same.
     if (m_badge->styleSheet() != look) {
         m_badge->setStyleSheet(look);

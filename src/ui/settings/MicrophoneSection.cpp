@@ -2,6 +2,7 @@
 
 #include "ui/settings/EngineSettingsLabels.h"
 #include "ui/settings/EngineSettingsModel.h"
+#include "ui/settings/QuietButton.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -29,7 +30,7 @@ MicrophoneSection::MicrophoneSection(EngineSettingsModel& model, QWidget* parent
         QStringLiteral("Choose which microphone Quillorna uses for recording. Changes take effect on next dictation."),
         this));
     auto* refreshButton = new QPushButton(QStringLiteral("Refresh Devices"), this);
-    refreshButton->setFlat(true);
+    makeQuiet(*refreshButton);
     refreshButton->setFont(settingsFont(11));
     layout->addWidget(refreshButton, 0, Qt::AlignLeft);
     connect(refreshButton, &QPushButton::clicked, this, &MicrophoneSection::listDevices);

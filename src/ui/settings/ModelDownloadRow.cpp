@@ -1,6 +1,7 @@
 #include "ui/settings/ModelDownloadRow.h"
 
 #include "ui/settings/BusySpinner.h"
+#include "ui/settings/QuietButton.h"
 #include "ui/settings/SettingsStyle.h"
 #include "ui/settings/StandardColors.h"
 #include "ui/settings/Symbols.h"
@@ -40,13 +41,14 @@ ModelDownloadRow::ModelDownloadRow(const QString& label, const QString& descript
     // After the ready text, or before the Download of a folder that is not the whole model,
     // so that every Download button stays at the row's end.
     m_parts.deleteButton = new QPushButton(this);
-    m_parts.deleteButton->setFlat(true);
+    makeQuiet(*m_parts.deleteButton);
     m_parts.deleteButton->setIcon(QIcon(symbolPixmap(u"trash", 13, standardColors::red(), devicePixelRatioF())));
     m_parts.deleteButton->setToolTip(QStringLiteral("Delete"));
+    m_parts.deleteButton->setAccessibleName(QStringLiteral("Delete"));
     line->addWidget(m_parts.deleteButton, 0, Qt::AlignVCenter);
 
     m_parts.download = new QPushButton(QStringLiteral("Download"), this);
-    m_parts.download->setDefault(true);
+    // Not the default button: in the page that would look the same as the keyboard focus.
     m_parts.download->setFont(settingsFont(11));
     line->addWidget(m_parts.download, 0, Qt::AlignVCenter);
     layout->addLayout(line);

@@ -1,5 +1,6 @@
 #include "ui/settings/ShortcutRow.h"
 
+#include "ui/settings/QuietButton.h"
 #include "ui/settings/SettingsStyle.h"
 #include "ui/settings/StandardColors.h"
 
@@ -21,7 +22,7 @@ ShortcutRow::ShortcutRow(QWidget* parent)
     m_chip->setFont(settingsMonospaceFont(13));
     row->addWidget(m_chip);
     m_change = new QPushButton;
-    m_change->setFlat(true);
+    makeQuiet(*m_change);
     m_change->setAutoDefault(false);
     row->addWidget(m_change);
 }

@@ -1,0 +1,16 @@
+#include "ui/settings/QuietButton.h"
+
+#include <QPushButton>
+
+namespace quillorna {
+
+void makeQuiet(QPushButton& button)
+{
+    button.setFlat(true);
+    // The ring replaces a transparent border of the same width, so the text keeps its room.
+    button.setStyleSheet(
+        QStringLiteral("QPushButton { border: 2px solid transparent; border-radius: 4px; padding: 2px 6px; } "
+                       "QPushButton:focus { border-color: palette(highlight); }"));
+}
+
+}  // namespace quillorna
