@@ -15,16 +15,19 @@ std::atomic<int> inFlight {0};
 QThreadPool& blockingWorkPool()
 {
     // Separate from the global pool: a call that hangs here must not starve other work.
-    static QThreadPool* pool = [] {
-        auto* threads = new QThreadPool;
-        threads->setMaxThreadCount(32);
-        threads->setExpiryTimeout(30000);
-        return threads;
-    }();
+    static QThreadPool* pool = makeSeparatePool(32);
     return *pool;
 }
 
 }  // namespace
+
+QThreadPool* makeSeparatePool(int maximumThreads)
+{
+    auto* threads = new QThreadPool;
+    threads->setMaxThreadCount(maximumThreads);
+    threads->setExpiryTimeout(30000);
+    return threads;
+}
 
 void startBackgroundWork(std::function<void()> work, std::function<void()> thenOnMain)
 {

@@ -9,7 +9,13 @@
 #include <memory>
 #include <optional>
 
+class QThreadPool;
+
 namespace platform {
+
+// A thread pool apart from Qt's global one, with at most `maximumThreads` threads; a thread
+// idle for 30 s ends. It is never deleted: made once, it serves until the program exits.
+QThreadPool* makeSeparatePool(int maximumThreads);
 
 // Runs `work` on a pool thread meant for calls that may block, then calls `thenOnMain` on
 // the main thread.

@@ -1,6 +1,7 @@
 #include "platform/InstalledApplications.h"
 
 #include "platform/RunningApplication.h"
+#include "platform/XdgBaseFolders.h"
 
 #include <QCollator>
 #include <QDir>
@@ -13,12 +14,6 @@
 
 namespace platform {
 namespace {
-
-QString dataHome()
-{
-    const QString configured = qEnvironmentVariable("XDG_DATA_HOME");
-    return configured.isEmpty() ? QDir::homePath() + QStringLiteral("/.local/share") : configured;
-}
 
 QStringList dataDirs()
 {
@@ -115,7 +110,7 @@ std::optional<InstalledApplication> applicationOfEntry(const QString& path, cons
 
 QStringList applicationFolders()
 {
-    QStringList folders {dataHome() + QStringLiteral("/applications")};
+    QStringList folders {xdgDataHome() + QStringLiteral("/applications")};
     for (const QString& dir : dataDirs()) {
         folders.append(dir + QStringLiteral("/applications"));
     }

@@ -19,12 +19,7 @@ QThreadPool& serialQueuePool()
 {
     // Queues are many and mostly idle; a pool of its own keeps them from waiting behind
     // long work elsewhere.
-    static QThreadPool* pool = [] {
-        auto* threads = new QThreadPool;
-        threads->setMaxThreadCount(64);
-        threads->setExpiryTimeout(30000);
-        return threads;
-    }();
+    static QThreadPool* pool = makeSeparatePool(64);
     return *pool;
 }
 

@@ -15,18 +15,22 @@ template <typename... Kinds> struct Overloaded : Kinds... {
     using Kinds::operator()...;
 };
 
+// The stored value when it was written as a `Kind`; none when it is missing or of another kind.
+template <typename Kind> std::optional<Kind> storedAs(const std::optional<DefaultsValue>& stored)
+{
+    if (stored) {
+        if (const auto* held = std::get_if<Kind>(&*stored)) {
+            return *held;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<QString> UserDefaults::string(const QString& key) const
 {
-    const auto stored = value(key);
-    if (!stored) {
-        return std::nullopt;
-    }
-    if (const auto* text = std::get_if<QString>(&*stored)) {
-        return *text;
-    }
-    return std::nullopt;
+    return storedAs<QString>(value(key));
 }
 
 std::int64_t UserDefaults::integer(const QString& key) const
@@ -115,14 +119,7 @@ double UserDefaults::doubleValue(const QString& key) const
 
 std::optional<QByteArray> UserDefaults::data(const QString& key) const
 {
-    const auto stored = value(key);
-    if (!stored) {
-        return std::nullopt;
-    }
-    if (const auto* bytes = std::get_if<QByteArray>(&*stored)) {
-        return *bytes;
-    }
-    return std::nullopt;
+    return storedAs<QByteArray>(value(key));
 }
 
 void UserDefaults::setOptionalString(const QString& key, const std::optional<QString>& value)

@@ -4,6 +4,9 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
+#include <utility>
+
 namespace quillorna {
 namespace {
 
@@ -87,6 +90,18 @@ Decoded<QList<DetectionRule>> readLegacyRule(const QJsonObject& object)
 }
 
 }  // namespace
+
+DetectionRule* Profile::detectionRule(const QUuid& ruleId)
+{
+    return const_cast<DetectionRule*>(std::as_const(*this).detectionRule(ruleId));
+}
+
+const DetectionRule* Profile::detectionRule(const QUuid& ruleId) const
+{
+    const auto found = std::find_if(
+        detectionRules.cbegin(), detectionRules.cend(), [&](const DetectionRule& rule) { return rule.id == ruleId; });
+    return found == detectionRules.cend() ? nullptr : &*found;
+}
 
 QJsonObject Profile::toJson() const
 {

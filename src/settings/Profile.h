@@ -35,6 +35,10 @@ struct Profile {
 
     friend bool operator==(const Profile&, const Profile&) = default;
 
+    // The detection rule with `ruleId`, or null when the profile has none.
+    DetectionRule* detectionRule(const QUuid& ruleId);
+    const DetectionRule* detectionRule(const QUuid& ruleId) const;
+
     // Optional fields without a value leave their key out; never written as null.
     QJsonObject toJson() const;
     // Tolerant: only a defect in "id", "name", "detectionRules" or a present legacy key

@@ -1,6 +1,7 @@
 #include "platform/linux/JsonFileUserDefaults.h"
 
 #include "platform/Log.h"
+#include "platform/XdgBaseFolders.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -179,11 +180,7 @@ JsonFileUserDefaults::~JsonFileUserDefaults()
 
 QString JsonFileUserDefaults::standardFilePath()
 {
-    QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (configHome.isEmpty()) {
-        configHome = QDir::homePath() + QStringLiteral("/.config");
-    }
-    return configHome + QStringLiteral("/Quillorna/settings.json");
+    return xdgConfigHome() + QStringLiteral("/Quillorna/settings.json");
 }
 
 std::optional<DefaultsValue> JsonFileUserDefaults::value(const QString& key) const

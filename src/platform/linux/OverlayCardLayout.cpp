@@ -1,5 +1,7 @@
 #include "platform/linux/OverlayCardLayout.h"
 
+#include "platform/ColorOpacity.h"
+
 #include <QFontMetricsF>
 #include <QTextLayout>
 

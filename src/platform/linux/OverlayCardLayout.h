@@ -38,10 +38,4 @@ struct OverlayCardLayout {
     static OverlayCardLayout compute(const OverlayContent& content, const QFont& baseFont, QSize panel);
 };
 
-inline QColor withOpacity(QColor color, double opacity)
-{
-    color.setAlphaF(color.alphaF() * opacity);
-    return color;
-}
-
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/linux/OverlayCardPainting.h"
 
+#include "platform/ColorOpacity.h"
 #include "platform/linux/OverlayCardLayout.h"
 
 #include <QEasingCurve>

@@ -56,6 +56,16 @@ private:
     QtClipboard::HandOvers& m_handOvers;
 };
 
+// Puts `data` on the clipboard of `mode` (taking it over), or empties that clipboard.
+void replaceContents(QClipboard::Mode mode, QMimeData* data)
+{
+    if (data) {
+        QGuiApplication::clipboard()->setMimeData(data, mode);
+    } else {
+        QGuiApplication::clipboard()->clear(mode);
+    }
+}
+
 }  // namespace
 
 QtClipboard::QtClipboard(QObject* parent)
@@ -141,11 +151,7 @@ QMimeData* QtClipboard::counted(const ClipboardContents& contents) const
 void QtClipboard::write(QMimeData* data)
 {
     m_writing = true;
-    if (data) {
-        QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
-    } else {
-        QGuiApplication::clipboard()->clear(QClipboard::Clipboard);
-    }
+    replaceContents(QClipboard::Clipboard, data);
     m_writing = false;
     ++m_changeCount;
 }
@@ -155,11 +161,7 @@ void QtClipboard::write(QMimeData* data)
 void QtClipboard::writeSelection(QMimeData* data)
 {
     m_writingSelection = true;
-    if (data) {
-        QGuiApplication::clipboard()->setMimeData(data, QClipboard::Selection);
-    } else {
-        QGuiApplication::clipboard()->clear(QClipboard::Selection);
-    }
+    replaceContents(QClipboard::Selection, data);
     m_writingSelection = false;
     ++m_selectionChangeCount;
 }

@@ -1,10 +1,6 @@
 #include "platform/parakeet/ModelHubParakeetRuntime.h"
 
 #include "platform/LocalizedError.h"
-#include "platform/modelhub/ModelFolderDownload.h"
-
-#include <QDir>
-#include <QNetworkAccessManager>
 
 namespace platform {
 namespace {
@@ -69,9 +65,7 @@ public:
 
 ModelHubParakeetRuntime::ModelHubParakeetRuntime(
     ModelHubLocation hub, QString repositoryRoot, SlowDownloadLimit slowLimit)
-    : m_hub(std::move(hub))
-    , m_slowLimit(slowLimit)
-    , m_modelsFolder(QDir::cleanPath(repositoryRoot + QLatin1Char('/') + m_hub.repository))
+    : m_repository(std::move(hub), repositoryRoot, QStringLiteral("parakeet-runtime"), slowLimit)
 {
 }
 
@@ -83,21 +77,11 @@ QString ModelHubParakeetRuntime::unavailableReason()
                           "inference is included. Choose another speech engine.");
 }
 
-QCoro::Task<> ModelHubParakeetRuntime::download(QString folderName, QStringList components, Progress progress)
-{
-    if (!m_network) {
-        // Made on first use, so that it belongs to the main thread that awaits downloads.
-        m_network = std::make_unique<QNetworkAccessManager>();
-    }
-    ModelFolderDownload download(m_hub, *m_network, true, QStringLiteral("parakeet-runtime"), m_slowLimit);
-    co_await download.run(folderName, m_modelsFolder, components, std::move(progress));
-}
-
 QCoro::Task<QString> ModelHubParakeetRuntime::downloadTdtModels(ParakeetTdtVersion version, Progress progress)
 {
     const QString folder = tdtModelFolder(version);
     if (!hasComponents(folder, tdtPresenceComponents())) {
-        co_await download(tdtFolderName(version), tdtPresenceComponents(), std::move(progress));
+        co_await m_repository.download(tdtFolderName(version), tdtPresenceComponents(), true, std::move(progress));
     }
     co_return folder;
 }
@@ -117,7 +101,7 @@ std::shared_ptr<ParakeetBatchRecognizer> ModelHubParakeetRuntime::makeBatchRecog
 
 QCoro::Task<> ModelHubParakeetRuntime::downloadStreamingModels(ParakeetStreamingChunk chunk)
 {
-    co_await download(streamingFolderName(chunk), streamingPresenceComponents(), Progress());
+    co_await m_repository.download(streamingFolderName(chunk), streamingPresenceComponents(), true);
 }
 
 std::shared_ptr<ParakeetStreamingRecognizer> ModelHubParakeetRuntime::makeStreamingRecognizer(

@@ -1,12 +1,8 @@
 #pragma once
 
 #include "platform/ParakeetRuntime.h"
-#include "platform/modelhub/ModelFolderDownload.h"
 #include "platform/modelhub/ModelHub.h"
-
-#include <memory>
-
-class QNetworkAccessManager;
+#include "platform/modelhub/ModelHubRepository.h"
 
 namespace platform {
 
@@ -22,7 +18,7 @@ public:
     ModelHubParakeetRuntime(ModelHubLocation hub, QString repositoryRoot, SlowDownloadLimit slowLimit = {});
     ~ModelHubParakeetRuntime() override;
 
-    QString modelsFolder() const override { return m_modelsFolder; }
+    QString modelsFolder() const override { return m_repository.folder(); }
     std::optional<QString> transcriptionUnavailableReason() const override { return unavailableReason(); }
     QCoro::Task<QString> downloadTdtModels(ParakeetTdtVersion version, Progress progress) override;
     QCoro::Task<ParakeetTdtModels> loadTdtModels(QString folder, ParakeetTdtVersion version) override;
@@ -35,12 +31,7 @@ public:
     static QString unavailableReason();
 
 private:
-    QCoro::Task<> download(QString folderName, QStringList components, Progress progress);
-
-    ModelHubLocation m_hub;
-    SlowDownloadLimit m_slowLimit;
-    QString m_modelsFolder;
-    std::unique_ptr<QNetworkAccessManager> m_network;
+    ModelHubRepository m_repository;
 };
 
 }  // namespace platform

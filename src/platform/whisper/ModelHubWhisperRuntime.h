@@ -1,12 +1,8 @@
 #pragma once
 
 #include "platform/WhisperRuntime.h"
-#include "platform/modelhub/ModelFolderDownload.h"
 #include "platform/modelhub/ModelHub.h"
-
-#include <memory>
-
-class QNetworkAccessManager;
+#include "platform/modelhub/ModelHubRepository.h"
 
 namespace platform {
 
@@ -24,7 +20,7 @@ public:
     // $XDG_DATA_HOME/Quillorna/models, with ~/.local/share when the variable is unset.
     static QString standardRepositoryRoot();
 
-    QString repositoryFolder() const override { return m_repositoryFolder; }
+    QString repositoryFolder() const override { return m_repository.folder(); }
     QCoro::Task<std::shared_ptr<WhisperRecognizer>> makeRecognizer(
         QString modelName, WhisperRecognizerOptions options) override;
     std::optional<QString> transcriptionUnavailableReason() const override { return unavailableReason(); }
@@ -33,10 +29,7 @@ public:
     static QString unavailableReason();
 
 private:
-    ModelHubLocation m_hub;
-    SlowDownloadLimit m_slowLimit;
-    QString m_repositoryFolder;
-    std::unique_ptr<QNetworkAccessManager> m_network;
+    ModelHubRepository m_repository;
 };
 
 }  // namespace platform

@@ -150,12 +150,7 @@ void AppGroupCard::refresh(const QList<Profile>& profiles)
         profiles.cbegin(), profiles.cend(), [&](const Profile& profile) { return profile.id == m_profileId; });
     for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it) {
         ContactRow* row = it.value();
-        const DetectionRule* rule = nullptr;
-        if (profile != profiles.cend()) {
-            const auto found = std::find_if(profile->detectionRules.cbegin(), profile->detectionRules.cend(),
-                [&](const DetectionRule& candidate) { return candidate.id == it.key(); });
-            rule = found == profile->detectionRules.cend() ? nullptr : &*found;
-        }
+        const DetectionRule* rule = profile != profiles.cend() ? profile->detectionRule(it.key()) : nullptr;
         // A rule that is gone shows no row.
         row->setVisible(rule != nullptr);
         if (rule) {

@@ -60,9 +60,8 @@ void AppGroupCardModel::setApp(const QString& bundleIdentifier) const
 {
     for (const QUuid& ruleId : m_group.ruleIDs) {
         m_binding.update([&](Profile& profile) {
-            const auto rule = std::find_if(profile.detectionRules.begin(), profile.detectionRules.end(),
-                [&](const DetectionRule& rule) { return rule.id == ruleId; });
-            if (rule == profile.detectionRules.end()) {
+            DetectionRule* rule = profile.detectionRule(ruleId);
+            if (!rule) {
                 return false;
             }
             rule->appBundleIdentifier = bundleIdentifier;

@@ -43,17 +43,15 @@ std::optional<DetectionRule> ContactRowModel::rule() const
     if (!profile) {
         return std::nullopt;
     }
-    const auto found = std::find_if(profile->detectionRules.cbegin(), profile->detectionRules.cend(),
-        [&](const DetectionRule& rule) { return rule.id == m_ruleId; });
-    return found == profile->detectionRules.cend() ? std::nullopt : std::optional<DetectionRule>(*found);
+    const DetectionRule* found = profile->detectionRule(m_ruleId);
+    return found ? std::optional<DetectionRule>(*found) : std::nullopt;
 }
 
 void ContactRowModel::setContactFilter(const QString& filter)
 {
     m_binding.update([&](Profile& profile) {
-        const auto rule = std::find_if(profile.detectionRules.begin(), profile.detectionRules.end(),
-            [&](const DetectionRule& rule) { return rule.id == m_ruleId; });
-        if (rule == profile.detectionRules.end()) {
+        DetectionRule* rule = profile.detectionRule(m_ruleId);
+        if (!rule) {
             return false;
         }
         rule->contactFilter = filter;

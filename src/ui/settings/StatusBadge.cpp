@@ -1,5 +1,6 @@
 #include "ui/settings/StatusBadge.h"
 
+#include "platform/ColorOpacity.h"
 #include "settings/Palette.h"
 
 #include <QFontMetricsF>
@@ -126,8 +127,7 @@ void StatusBadge::paintEvent(QPaintEvent*)
     // A row taller than the badge centres it; the badge keeps the height of its lines.
     const int contentHeight = qMin(height(), heightForWidth(width()));
     const QRectF bounds(0, (height() - contentHeight) / 2, width(), contentHeight);
-    QColor capsule = statusColor;
-    capsule.setAlphaF(static_cast<float>(capsule.alphaF() * capsuleOpacity));
+    const QColor capsule = platform::withOpacity(statusColor, capsuleOpacity);
     // A capsule on one line; a rounded box around a text that wraps.
     const qreal lineHeight = verticalPadding * 2 + qMax(dotSize, fontMetrics().height());
     const qreal radius = qMin(bounds.height(), lineHeight) / 2.0;
