@@ -107,10 +107,10 @@ protected:
     std::shared_ptr<Outcome> launchStart()
     {
         auto outcome = std::make_shared<Outcome>();
-        watchStart(engine->startTranscription(QLocale(QLocale::English),
-                       [this](const QString& text, bool isFinal) {
-                           reported.push_back({text, isFinal});
-                       }),
+        watchTask(engine->startTranscription(QLocale(QLocale::English),
+                      [this](const QString& text, bool isFinal) {
+                          reported.push_back({text, isFinal});
+                      }),
             outcome);
         return outcome;
     }

@@ -33,7 +33,7 @@ protected:
         if (!onResult) {
             onResult = [this](const QString& text, bool isFinal) { reported.push_back({text, isFinal}); };
         }
-        watchStart(engine->startTranscription(QLocale(QLocale::English), std::move(onResult)), outcome);
+        watchTask(engine->startTranscription(QLocale(QLocale::English), std::move(onResult)), outcome);
         return outcome;
     }
 

@@ -400,7 +400,7 @@ TEST_F(OpenAIRealtimeEngineTest, AnEndpointThatMakesNoURLFailsTheStartBeforeAnyt
 {
     OpenAIRealtimeEngine unconfigured(capture, settings, keys, clock, quillorna::ServiceEndpoints {});
     auto outcome = std::make_shared<Outcome>();
-    watchStart(unconfigured.startTranscription(QLocale(QLocale::English), [](const QString&, bool) {}), outcome);
+    watchTask(unconfigured.startTranscription(QLocale(QLocale::English), [](const QString&, bool) {}), outcome);
     ASSERT_TRUE(waitUntil([&] { return outcome->finished; }));
     EXPECT_EQ(outcome->failure, "Invalid Realtime API URL.");
     EXPECT_FALSE(unconfigured.isTranscribing());

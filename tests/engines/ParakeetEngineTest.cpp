@@ -1,5 +1,7 @@
 #include "OnDeviceEngineFixture.h"
+#include "support/BackgroundOutcome.h"
 #include "support/ParakeetCallHolds.h"
+#include "support/ScriptedCapture.h"
 
 #include "engines/ParakeetEngine.h"
 #include "platform/parakeet/ModelHubParakeetRuntime.h"
@@ -74,7 +76,7 @@ TEST_F(ParakeetEngineTest, AVersionSwitchDropsTheHeldModelAndLogsTheProgress)
 {
     auto run = [&](QCoro::Task<> task) {
         auto outcome = std::make_shared<Outcome>();
-        watchStart(std::move(task), outcome);
+        watchTask(std::move(task), outcome);
         EXPECT_TRUE(waitUntil([&] { return outcome->finished; }));
         return outcome->failure;
     };
@@ -86,7 +88,7 @@ TEST_F(ParakeetEngineTest, AVersionSwitchDropsTheHeldModelAndLogsTheProgress)
     runtime.progressFractions = {0.0, 0.5, 0.999};
     auto& gate = hold("download v2");
     auto loading = std::make_shared<Outcome>();
-    watchStart(engine->loadModel(), loading);
+    watchTask(engine->loadModel(), loading);
     EXPECT_EQ(engine->loadedVersion(), std::nullopt) << "v3 is dropped at once";
     EXPECT_EQ(start(), "Parakeet model not loaded.") << "a start during another caller's load";
     EXPECT_TRUE(hardware.engines().empty());
@@ -199,7 +201,7 @@ TEST_F(ParakeetEngineTest, WhiteSpaceFailuresAndEmptyStopsGiveNoText)
 }
 
 // The model folders against this build's runtime and a local model hub.
-class ParakeetModelFolderTest : public ::testing::Test
+class ParakeetModelFolderTest : public ::testing::Test, protected testing_support::ScriptedCapture
 {
 protected:
     void SetUp() override
@@ -214,17 +216,10 @@ protected:
 
     std::optional<QString> load(ParakeetModelVersion version)
     {
-        auto outcome = std::make_shared<std::pair<bool, std::optional<QString>>>();
-        [](QCoro::Task<> task, auto outcome) -> QCoro::Task<> {
-            try {
-                co_await std::move(task);
-            } catch (const std::exception& error) {
-                outcome->second = QString::fromUtf8(error.what());
-            }
-            outcome->first = true;
-        }(engine->loadModel(version), outcome);
-        EXPECT_TRUE(testing_support::runEventLoopUntil([&] { return outcome->first; }));
-        return outcome->second;
+        auto outcome = std::make_shared<testing_support::BackgroundOutcome>();
+        testing_support::watchTask(engine->loadModel(version), outcome);
+        EXPECT_TRUE(testing_support::runEventLoopUntil([&] { return outcome->finished; }));
+        return outcome->failure;
     }
 
     static bool makeFile(const QString& path, qint64 size)
@@ -238,14 +233,6 @@ protected:
     testing_support::LocalHttpServer server;
     FakeModelHub hub {server};
     std::unique_ptr<platform::ModelHubParakeetRuntime> runtime;
-    testing_support::LogCapture log;
-    platform::InMemoryUserDefaults defaults;
-    platform::RecordingUpdaterController updater;
-    platform::RecordingDesktopApplication desktop;
-    quillorna::AppSettings settings {defaults, updater, desktop};
-    platform::FakeClock clock;
-    platform::ScriptedAudioHardware hardware;
-    quillorna::AudioCaptureService capture {hardware, settings, clock};
     std::unique_ptr<ParakeetEngine> engine;
 };
 

@@ -41,7 +41,7 @@ protected:
     std::optional<QString> run(QCoro::Task<> task)
     {
         auto outcome = std::make_shared<Outcome>();
-        watchStart(std::move(task), outcome);
+        watchTask(std::move(task), outcome);
         EXPECT_TRUE(waitUntil([&] { return outcome->finished; }));
         return outcome->failure;
     }
@@ -165,7 +165,7 @@ TEST_F(ParakeetRealtimeEngineTest, AnIncompleteFolderIsNotDownloadedAndLoadingFe
 
     auto& gate = hold("download 160ms");
     auto loading = std::make_shared<Outcome>();
-    watchStart(engine->loadModel(), loading);
+    watchTask(engine->loadModel(), loading);
     EXPECT_TRUE(engine->isLoading());
     EXPECT_EQ(run(engine->loadModel()), std::nullopt) << "a second load returns at once";
     EXPECT_EQ(start(), "Parakeet Live model is not loaded.");
@@ -236,7 +236,7 @@ protected:
     std::optional<QString> load()
     {
         auto outcome = std::make_shared<Outcome>();
-        watchStart(engine->loadModel(), outcome);
+        watchTask(engine->loadModel(), outcome);
         EXPECT_TRUE(waitUntil([&] { return outcome->finished; }));
         return outcome->failure;
     }

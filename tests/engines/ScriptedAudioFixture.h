@@ -1,18 +1,12 @@
 #pragma once
 
 #include "pipeline/ApiKeyAccounts.h"
-#include "pipeline/AudioCaptureService.h"
 #include "platform/BackgroundWork.h"
-#include "platform/DesktopApplication.h"
-#include "platform/UpdaterController.h"
-#include "platform/scripted/FakeClock.h"
 #include "platform/scripted/InMemoryKeyStore.h"
-#include "platform/scripted/InMemoryUserDefaults.h"
-#include "platform/scripted/ScriptedAudioHardware.h"
-#include "settings/AppSettings.h"
+#include "support/BackgroundOutcome.h"
 #include "support/EventLoopWait.h"
-#include "support/LogCapture.h"
 #include "support/QtPrinters.h"
+#include "support/ScriptedCapture.h"
 
 #include <QCoreApplication>
 
@@ -26,7 +20,7 @@ namespace testing_support {
 // Scripted audio hardware, in-memory settings and keys and a fake clock around the speech
 // engines. Threads and sockets are real, so a test runs the event loop until what it waits
 // for has happened; fake time moves only when a test moves it.
-class ScriptedAudioFixture : public ::testing::Test
+class ScriptedAudioFixture : public ::testing::Test, protected ScriptedCapture
 {
 protected:
     using Milliseconds = std::chrono::milliseconds;
@@ -37,12 +31,7 @@ protected:
         friend bool operator==(const Reported&, const Reported&) = default;
     };
 
-    // How a start or a stop that runs in the background of a test ended.
-    struct Outcome {
-        bool finished = false;
-        std::optional<QString> failure;
-        std::optional<QString> text;
-    };
+    using Outcome = BackgroundOutcome;
 
     static bool waitUntil(const std::function<bool()>& done) { return runEventLoopUntil(done); }
 
@@ -83,32 +72,12 @@ protected:
 
     double fakeSeconds() const { return clock.monotonicSeconds(); }
 
-    static QCoro::Task<> watchStart(QCoro::Task<> task, std::shared_ptr<Outcome> outcome)
-    {
-        try {
-            co_await std::move(task);
-        } catch (const platform::LocalizedError& error) {
-            outcome->failure = error.localizedDescription();
-        } catch (const std::exception& error) {
-            outcome->failure = QString::fromUtf8(error.what());
-        }
-        outcome->finished = true;
-    }
-
     static QCoro::Task<> watchStop(QCoro::Task<std::optional<QString>> task, std::shared_ptr<Outcome> outcome)
     {
         outcome->text = co_await std::move(task);
         outcome->finished = true;
     }
 
-    LogCapture log;
-    platform::InMemoryUserDefaults defaults;
-    platform::RecordingUpdaterController updater;
-    platform::RecordingDesktopApplication desktop;
-    quillorna::AppSettings settings {defaults, updater, desktop};
-    platform::FakeClock clock;
-    platform::ScriptedAudioHardware hardware;
-    quillorna::AudioCaptureService capture {hardware, settings, clock};
     platform::InMemoryKeyStore keys;
 };
 
