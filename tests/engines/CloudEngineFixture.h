@@ -84,7 +84,7 @@ private:
 
 // One cloud engine in that setting, its results and the reasons its service gave for
 // ending a session.
-template <typename Engine> class CloudEngineFixture : public CloudServiceFixture
+template <typename Engine> class CloudEngineFixture : public CloudServiceFixture, protected SpeechEngineDriver
 {
 protected:
     void SetUp() override
@@ -104,40 +104,7 @@ protected:
 
     void TearDown() override { engine.reset(); }
 
-    std::shared_ptr<Outcome> launchStart()
-    {
-        auto outcome = std::make_shared<Outcome>();
-        watchTask(engine->startTranscription(QLocale(QLocale::English),
-                      [this](const QString& text, bool isFinal) {
-                          reported.push_back({text, isFinal});
-                      }),
-            outcome);
-        return outcome;
-    }
-
-    // Starts and runs until the start ended; its failure, if any.
-    std::optional<QString> start()
-    {
-        const auto outcome = launchStart();
-        EXPECT_TRUE(waitUntil([&] { return outcome->finished; }));
-        return outcome->failure;
-    }
-
-    std::shared_ptr<Outcome> launchStop()
-    {
-        auto outcome = std::make_shared<Outcome>();
-        watchStop(engine->stopTranscription(), outcome);
-        return outcome;
-    }
-
-    // Stops and runs until the stop returned (the service answers on its own, or not at
-    // all and the test does not need the bound); its text.
-    std::optional<QString> stop()
-    {
-        const auto outcome = launchStop();
-        EXPECT_TRUE(waitUntil([&] { return outcome->finished; }));
-        return outcome->text;
-    }
+    quillorna::STTEngineProtocol& drivenEngine() override { return *engine; }
 
     // Starts on a microphone that fails every attempt: the start fails with the microphone's
     // reason, the socket it had opened closes normally, and nothing is left listening.
@@ -157,13 +124,7 @@ protected:
         EXPECT_EQ(audio()->observerCount(), 0);
     }
 
-    bool waitForReports(size_t count)
-    {
-        return waitUntil([&] { return reported.size() >= count; });
-    }
-
     std::unique_ptr<Engine> engine;
-    std::vector<Reported> reported;
     QStringList endReasons;
 };
 

@@ -33,4 +33,11 @@ inline QCoro::Task<> watchTask(QCoro::Task<> task, std::shared_ptr<BackgroundOut
     outcome->finished = true;
 }
 
+// The same for a stop: `outcome` takes the text it gave.
+inline QCoro::Task<> watchTask(QCoro::Task<std::optional<QString>> task, std::shared_ptr<BackgroundOutcome> outcome)
+{
+    outcome->text = co_await std::move(task);
+    outcome->finished = true;
+}
+
 }  // namespace testing_support
