@@ -214,13 +214,16 @@ protected:
         engine = std::make_unique<ParakeetEngine>(capture, settings, *runtime, clock);
     }
 
-    std::optional<QString> load(ParakeetModelVersion version)
+    // Runs a load or a start to its end; the description of what it threw, if anything.
+    static std::optional<QString> runToEnd(QCoro::Task<> task)
     {
         auto outcome = std::make_shared<testing_support::BackgroundOutcome>();
-        testing_support::watchTask(engine->loadModel(version), outcome);
+        testing_support::watchTask(std::move(task), outcome);
         EXPECT_TRUE(testing_support::runEventLoopUntil([&] { return outcome->finished; }));
         return outcome->failure;
     }
+
+    std::optional<QString> load(ParakeetModelVersion version) { return runToEnd(engine->loadModel(version)); }
 
     static bool makeFile(const QString& path, qint64 size)
     {
@@ -307,17 +310,8 @@ TEST_F(ParakeetModelFolderTest, SizeTextsSkipHiddenFilesAndDeletesSayWhatHappene
 TEST_F(ParakeetModelFolderTest, ThisBuildRefusesToRecordWithoutLoadingOrDownloading)
 {
     hub.serveModel("parakeet-tdt-0.6b-v3-coreml", FakeModelHub::parakeetTdtModel());
-    auto outcome = std::make_shared<std::pair<bool, std::optional<QString>>>();
-    [](QCoro::Task<> task, auto outcome) -> QCoro::Task<> {
-        try {
-            co_await std::move(task);
-        } catch (const std::exception& error) {
-            outcome->second = QString::fromUtf8(error.what());
-        }
-        outcome->first = true;
-    }(engine->startTranscription(QLocale(), [](const QString&, bool) {}), outcome);
-    ASSERT_TRUE(testing_support::runEventLoopUntil([&] { return outcome->first; }));
-    EXPECT_EQ(outcome->second, platform::ModelHubParakeetRuntime::unavailableReason());
+    EXPECT_EQ(runToEnd(engine->startTranscription(QLocale(), [](const QString&, bool) {})),
+        platform::ModelHubParakeetRuntime::unavailableReason());
     EXPECT_EQ(engine->loadedVersion(), std::nullopt);
     EXPECT_TRUE(hardware.engines().empty());
     EXPECT_EQ(int(server.requests().size()), 0);
