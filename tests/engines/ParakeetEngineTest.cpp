@@ -1,6 +1,5 @@
-#include "OnDeviceEngineFixture.h"
+#include "ParakeetEngineFixture.h"
 #include "support/BackgroundOutcome.h"
-#include "support/ParakeetCallHolds.h"
 #include "support/ScriptedCapture.h"
 
 #include "engines/ParakeetEngine.h"
@@ -28,21 +27,7 @@ std::vector<QString> startingWith(const std::vector<QString>& calls, const QStri
     return matching;
 }
 
-class ParakeetEngineTest : public testing_support::OnDeviceEngineFixture<ParakeetEngine>
-{
-protected:
-    void SetUp() override
-    {
-        OnDeviceEngineFixture::SetUp();
-        engine = std::make_unique<ParakeetEngine>(capture, settings, runtime, clock);
-        log.clear();
-    }
-
-    Gate& hold(const QString& call) { return holds.hold(call); }
-
-    platform::ScriptedParakeetRuntime runtime {root.path()};
-    testing_support::ParakeetCallHolds holds {runtime};
-};
+using ParakeetEngineTest = testing_support::ParakeetEngineFixture<ParakeetEngine>;
 
 TEST_F(ParakeetEngineTest, ADictationPreviewsTheMicrophoneAudioAndTheStopDeliversTheFinalText)
 {

@@ -1,5 +1,4 @@
-#include "OnDeviceEngineFixture.h"
-#include "support/ParakeetCallHolds.h"
+#include "ParakeetEngineFixture.h"
 
 #include "engines/ParakeetRealtimeEngine.h"
 #include "platform/parakeet/ModelHubParakeetRuntime.h"
@@ -17,18 +16,9 @@ using quillorna::ParakeetRealtimeEngine;
 using testing_support::FakeModelHub;
 using testing_support::Gate;
 
-class ParakeetRealtimeEngineTest : public testing_support::OnDeviceEngineFixture<ParakeetRealtimeEngine>
+class ParakeetRealtimeEngineTest : public testing_support::ParakeetEngineFixture<ParakeetRealtimeEngine>
 {
 protected:
-    void SetUp() override
-    {
-        OnDeviceEngineFixture::SetUp();
-        engine = std::make_unique<ParakeetRealtimeEngine>(capture, settings, runtime, clock);
-        log.clear();
-    }
-
-    Gate& hold(const QString& call) { return holds.hold(call); }
-
     // Puts both parts a load needs into the chunk size's folder.
     void install(ParakeetRealtimeChunkSize chunkSize)
     {
@@ -57,9 +47,6 @@ protected:
         }
         return calls;
     }
-
-    platform::ScriptedParakeetRuntime runtime {root.path()};
-    testing_support::ParakeetCallHolds holds {runtime};
 };
 
 TEST_F(ParakeetRealtimeEngineTest, FeedsWholeChunksEveryCycleAndTheStopFeedsTheRestThenFinishes)
