@@ -125,6 +125,25 @@ protected:
     }
 
     std::unique_ptr<Engine> engine;
+    // Starts a session with nothing reported yet and has the service send `texts`; the
+    // session once the engine reported `reports` results, or nothing when the start or the
+    // reports failed.
+    Connection* startAndHear(const std::vector<QString>& texts, size_t reports)
+    {
+        reported.clear();
+        const std::optional<QString> failure = start();
+        EXPECT_EQ(failure, std::nullopt);
+        if (failure) {
+            return nullptr;
+        }
+        Connection& session = connection();
+        for (const QString& text : texts) {
+            session.sendText(text);
+        }
+        EXPECT_TRUE(waitForReports(reports)) << reported.size() << " of " << reports << " results reported";
+        return reported.size() >= reports ? &session : nullptr;
+    }
+
     QStringList endReasons;
 };
 

@@ -315,13 +315,9 @@ TEST_F(OpenAIRealtimeEngineTest, WithoutACompletedTranscriptTheStopFoldsTheParti
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        reported.clear();
-        ASSERT_EQ(start(), std::nullopt);
-        auto& session = connection();
-        for (const QString& text : testCase.beforeStop) {
-            session.sendText(text);
-        }
-        ASSERT_TRUE(waitForReports(testCase.reports));
+        Connection* const heard = startAndHear(testCase.beforeStop, testCase.reports);
+        ASSERT_NE(heard, nullptr);
+        auto& session = *heard;
         log.clear();
         const double stopBegan = fakeSeconds();
         const auto stopped = launchStop();
