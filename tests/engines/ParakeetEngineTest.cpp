@@ -186,16 +186,14 @@ TEST_F(ParakeetEngineTest, WhiteSpaceFailuresAndEmptyStopsGiveNoText)
 }
 
 // The model folders against this build's runtime and a local model hub.
-class ParakeetModelFolderTest : public ::testing::Test, protected testing_support::ScriptedCapture
+class ParakeetModelFolderTest : public ::testing::Test,
+                                protected testing_support::ScriptedCapture,
+                                protected testing_support::LocalModelHubRuntime<platform::ModelHubParakeetRuntime>
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(root.isValid());
-        ASSERT_TRUE(server.listen());
-        runtime = std::make_unique<platform::ModelHubParakeetRuntime>(
-            platform::ModelHubLocation {server.baseUrl(), FakeModelHub::repository, FakeModelHub::revision},
-            root.path());
+        ASSERT_TRUE(openHub());
         engine = std::make_unique<ParakeetEngine>(capture, settings, *runtime, clock);
     }
 
@@ -217,10 +215,6 @@ protected:
         return file.open(QIODevice::WriteOnly) && file.resize(size);
     }
 
-    QTemporaryDir root;
-    testing_support::LocalHttpServer server;
-    FakeModelHub hub {server};
-    std::unique_ptr<platform::ModelHubParakeetRuntime> runtime;
     std::unique_ptr<ParakeetEngine> engine;
 };
 

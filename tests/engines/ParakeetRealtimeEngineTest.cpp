@@ -206,16 +206,13 @@ TEST_F(ParakeetRealtimeEngineTest, PartialsOfAStoppedDictationReachNoOtherDictat
 }
 
 // The model folders against this build's runtime and a local model hub.
-class ParakeetLiveModelFolderTest : public testing_support::ScriptedAudioFixture
+class ParakeetLiveModelFolderTest : public testing_support::ScriptedAudioFixture,
+                                    protected testing_support::LocalModelHubRuntime<platform::ModelHubParakeetRuntime>
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(root.isValid());
-        ASSERT_TRUE(server.listen());
-        runtime = std::make_unique<platform::ModelHubParakeetRuntime>(
-            platform::ModelHubLocation {server.baseUrl(), FakeModelHub::repository, FakeModelHub::revision},
-            root.path());
+        ASSERT_TRUE(openHub());
         engine = std::make_unique<ParakeetRealtimeEngine>(capture, settings, *runtime, clock);
         log.clear();
     }
@@ -228,10 +225,6 @@ protected:
         return outcome->failure;
     }
 
-    QTemporaryDir root;
-    testing_support::LocalHttpServer server;
-    FakeModelHub hub {server};
-    std::unique_ptr<platform::ModelHubParakeetRuntime> runtime;
     std::unique_ptr<ParakeetRealtimeEngine> engine;
 };
 
