@@ -95,6 +95,18 @@ private:
     platform::Clock& m_clock;
 };
 
+// A profile that dictates Spanish and delivers English through the engine's own live
+// translation.
+inline quillorna::Profile liveTranslationProfile()
+{
+    quillorna::Profile profile;
+    profile.name = QStringLiteral("Spanish to English");
+    profile.inputLanguageCode = QStringLiteral("es");
+    profile.outputLanguageCode = QStringLiteral("en");
+    profile.translateNatively = true;
+    return profile;
+}
+
 // Starts a dictation and has `wait` run the program until the engine's start settled
 // (listening or failed); whether it did.
 inline bool startAndWaitUntilSettled(
