@@ -19,7 +19,7 @@
 #include "settings/AppSettings.h"
 #include "settings/ThemeService.h"
 #include "support/EventLoopWait.h"
-#include "support/FakeDictationCollaborators.h"
+#include "support/FakeDictationServices.h"
 #include "support/FakeEngines.h"
 #include "support/QtPrinters.h"
 #include "support/ServiceReplies.h"
@@ -247,19 +247,13 @@ protected:
     std::unique_ptr<quillorna::DictationManager> makeManager()
     {
         events << "dictation manager made";
-        quillorna::DictationManager::Services services {*settings, delivery, *managerShortcut,
-            [this] {
-                auto source = std::make_unique<testing_support::FakeProfileSource>();
-                profiles = source.get();
-                return source;
-            },
-            [] { return std::make_unique<testing_support::FakeOverlay>(); }, languageModel, translator, stats,
-            *lastDictation, clock};
         quillorna::DictationManager::Engines engines;
         auto engine = std::make_unique<testing_support::FakePlainEngine>(quillorna::STTEngineType::appleSpeech);
         appleSpeech = engine.get();
         engines.appleSpeech = std::move(engine);
-        return std::make_unique<quillorna::DictationManager>(std::move(services), std::move(engines));
+        // The delegate and its manager keep one last dictation; the shortcut is the test's.
+        return fakes.makeManager(
+            *settings, std::move(engines), {.shortcut = managerShortcut, .lastDictation = lastDictation.get()});
     }
 
     // Runs every posted unit of work, including those that posted more.
@@ -300,11 +294,13 @@ protected:
     std::unique_ptr<quillorna::AppSettings> settings;
     std::unique_ptr<quillorna::ThemeService> theme;
     std::unique_ptr<quillorna::LastDictationStore> lastDictation;
-    quillorna::DictationStats stats {defaults, clock};
-    testing_support::FakeTextDelivery delivery;
-    testing_support::FakeShortcut shortcut;
-    testing_support::FakeLanguageModel languageModel;
-    testing_support::FakeTranslator translator;
+    // The manager's delivery, shortcut, profile source, overlay, language model and statistics.
+    testing_support::FakeDictationServices fakes {defaults, clock};
+    quillorna::DictationStats& stats = fakes.stats;
+    testing_support::FakeTextDelivery& delivery = fakes.delivery;
+    testing_support::FakeShortcut& shortcut = fakes.shortcut;
+    testing_support::FakeLanguageModel& languageModel = fakes.languageModel;
+    testing_support::FakeTranslator& translator = fakes.translator;
     // Keys in memory; every service they could be tested against refuses connections.
     platform::InMemoryKeyStore keys;
     QNetworkAccessManager network;
@@ -327,7 +323,8 @@ protected:
     std::optional<bool> pasteOutcome = false;
 
     FakeStatusItem* statusItem = nullptr;
-    testing_support::FakeProfileSource* profiles = nullptr;
+    // The profile the manager's matcher finds.
+    testing_support::FakeProfileSource* profiles = &fakes.profileSource;
     testing_support::FakePlainEngine* appleSpeech = nullptr;
     QStringList clipboard;
     QStringList pasted;

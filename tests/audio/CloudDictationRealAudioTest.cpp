@@ -94,12 +94,7 @@ TEST_P(CloudDictationRealAudioTest, ASpokenSentenceReachesTheServiceAndComesBack
     keys.plant(quillorna::apiKeys::appService(), quillorna::apiKeys::languageModelAccount("openai"),
         QStringLiteral("openai-key"));
     if (testCase.translatesLive) {
-        quillorna::Profile translating;
-        translating.name = QStringLiteral("Live translation");
-        translating.inputLanguageCode = QStringLiteral("es");
-        translating.outputLanguageCode = QStringLiteral("en");
-        translating.translateNatively = true;
-        activeProfile = translating;
+        activeProfile = testing_support::liveTranslationProfile();
     }
 
     RecognizingStreamingServer service(testCase.protocol, recognition);

@@ -32,6 +32,29 @@ bool waitFor(const std::function<bool()>& done)
     return testing_support::runEventLoopUntil(done, std::chrono::seconds(60));
 }
 
+// Starts recognizing `request`; every result and failure lands in `heard`.
+auto listen(platform::SpeechRecognizer& recognizer, const std::shared_ptr<SpeechAudioBufferRecognitionRequest>& request,
+    Heard& heard)
+{
+    return recognizer.recognitionTask(
+        request, [&heard](const std::optional<SpeechRecognitionResult>& result, const std::optional<QString>& failure) {
+            if (result) {
+                heard.results.push_back(*result);
+            }
+            heard.error = failure;
+        });
+}
+
+// Appends `speech` to the request in buffers of 1024 frames, as a microphone would, and ends it.
+void feed(SpeechAudioBufferRecognitionRequest& request, const platform::AudioFormat& format, const QByteArray& speech)
+{
+    const qsizetype bufferBytes = 1024 * format.bytesPerFrame();
+    for (qsizetype offset = 0; offset < speech.size(); offset += bufferBytes) {
+        request.append(platform::AudioBuffer(format, speech.mid(offset, bufferBytes)));
+    }
+    request.endAudio();
+}
+
 void touch(const QString& path)
 {
     QFile file(path);
@@ -56,19 +79,8 @@ TEST(PocketSphinxRecognitionTest, SynthesizedSpeechAt48kStereoIsRecognized)
     auto request = std::make_shared<SpeechAudioBufferRecognitionRequest>();
     request->shouldReportPartialResults = true;
     Heard heard;
-    const auto task = recognizer->recognitionTask(
-        request, [&](const std::optional<SpeechRecognitionResult>& result, const std::optional<QString>& failure) {
-            if (result) {
-                heard.results.push_back(*result);
-            }
-            heard.error = failure;
-        });
-    const platform::AudioFormat format {48000, 2, platform::AudioSampleType::float32};
-    const qsizetype bufferBytes = 1024 * format.bytesPerFrame();
-    for (qsizetype offset = 0; offset < speech->size(); offset += bufferBytes) {
-        request->append(platform::AudioBuffer(format, speech->mid(offset, bufferBytes)));
-    }
-    request->endAudio();
+    const auto task = listen(*recognizer, request, heard);
+    feed(*request, {48000, 2, platform::AudioSampleType::float32}, *speech);
     ASSERT_TRUE(waitFor([&] { return heard.isFinished(); }));
 
     ASSERT_EQ(heard.error, std::nullopt);
@@ -95,20 +107,9 @@ TEST(PocketSphinxRecognitionTest, PartialTextIsLookedUpOncePerBatchOfAudio)
     // it as one batch.
     auto request = std::make_shared<SpeechAudioBufferRecognitionRequest>();
     request->shouldReportPartialResults = true;
-    const platform::AudioFormat format {16000, 1, platform::AudioSampleType::int16};
-    const qsizetype bufferBytes = 1024 * format.bytesPerFrame();
-    for (qsizetype offset = 0; offset < speech->size(); offset += bufferBytes) {
-        request->append(platform::AudioBuffer(format, speech->mid(offset, bufferBytes)));
-    }
-    request->endAudio();
+    feed(*request, {16000, 1, platform::AudioSampleType::int16}, *speech);
     Heard heard;
-    const auto task = recognizer->recognitionTask(
-        request, [&](const std::optional<SpeechRecognitionResult>& result, const std::optional<QString>& failure) {
-            if (result) {
-                heard.results.push_back(*result);
-            }
-            heard.error = failure;
-        });
+    const auto task = listen(*recognizer, request, heard);
     ASSERT_TRUE(waitFor([&] { return heard.isFinished(); }));
     ASSERT_EQ(heard.error, std::nullopt);
 
@@ -136,19 +137,8 @@ std::optional<Dictation> dictate(platform::SpeechRecognizer& recognizer, const Q
     auto request = std::make_shared<SpeechAudioBufferRecognitionRequest>();
     request->shouldReportPartialResults = true;
     Heard heard;
-    const auto task = recognizer.recognitionTask(
-        request, [&](const std::optional<SpeechRecognitionResult>& result, const std::optional<QString>& failure) {
-            if (result) {
-                heard.results.push_back(*result);
-            }
-            heard.error = failure;
-        });
-    const platform::AudioFormat format {16000, 1, platform::AudioSampleType::int16};
-    const qsizetype bufferBytes = 1024 * format.bytesPerFrame();
-    for (qsizetype offset = 0; offset < speech.size(); offset += bufferBytes) {
-        request->append(platform::AudioBuffer(format, speech.mid(offset, bufferBytes)));
-    }
-    request->endAudio();
+    const auto task = listen(recognizer, request, heard);
+    feed(*request, {16000, 1, platform::AudioSampleType::int16}, speech);
     // A minute of speech takes the recognizer a while, and a busy machine may make that
     // several times longer: the wait goes on for as long as results keep coming.
     std::size_t seen = 0;

@@ -7,6 +7,7 @@
 #include "platform/linux/pulse/PulseAudioHardware.h"
 #include "platform/scripted/InMemoryUserDefaults.h"
 #include "settings/AppSettings.h"
+#include "support/BackgroundOutcome.h"
 #include "support/EventLoopWait.h"
 #include "support/LogCapture.h"
 #include "support/PrivatePulseServer.h"
@@ -78,22 +79,10 @@ protected:
     // Runs a task to its end on the event loop; the description of what it threw, if anything.
     static std::optional<QString> runToEnd(QCoro::Task<> task)
     {
-        auto outcome = std::make_shared<std::pair<bool, std::optional<QString>>>();
-        watch(std::move(task), outcome);
-        EXPECT_TRUE(waitUntil([&] { return outcome->first; }, 60));
-        return outcome->second;
-    }
-
-    static QCoro::Task<> watch(QCoro::Task<> task, std::shared_ptr<std::pair<bool, std::optional<QString>>> outcome)
-    {
-        try {
-            co_await std::move(task);
-        } catch (const platform::LocalizedError& error) {
-            outcome->second = error.localizedDescription();
-        } catch (const std::exception& error) {
-            outcome->second = QString::fromUtf8(error.what());
-        }
-        outcome->first = true;
+        auto outcome = std::make_shared<BackgroundOutcome>();
+        watchTask(std::move(task), outcome);
+        EXPECT_TRUE(waitUntil([&] { return outcome->finished; }, 60));
+        return outcome->failure;
     }
 
     LogCapture log;

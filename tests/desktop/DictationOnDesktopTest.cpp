@@ -6,9 +6,7 @@
 #include "pipeline/AccessibilityService.h"
 #include "pipeline/DictationManager.h"
 #include "pipeline/DictationOverlayController.h"
-#include "pipeline/DictationStats.h"
 #include "pipeline/HotkeyService.h"
-#include "pipeline/LastDictationStore.h"
 #include "pipeline/ProfileMatcher.h"
 #include "platform/Clock.h"
 #include "platform/DesktopApplication.h"
@@ -21,7 +19,7 @@
 #include "platform/x11/X11Workspace.h"
 #include "platform/x11/XTestKeySynthesizer.h"
 #include "settings/AppSettings.h"
-#include "support/FakeDictationCollaborators.h"
+#include "support/FakeDictationServices.h"
 #include "support/FakeEngines.h"
 
 #include <QFile>
@@ -72,28 +70,22 @@ protected:
         auto engine = std::make_unique<testing_support::FakePlainEngine>(quillorna::STTEngineType::appleSpeech);
         speech = engine.get();
         engines.appleSpeech = std::move(engine);
-        quillorna::DictationManager::Services services {
-            settings,
-            *delivery,
-            *hotkeys,
-            [this] {
-                auto made = std::make_unique<quillorna::ProfileMatcher>(settings, *workspace);
-                matcher = made.get();
-                return made;
-            },
-            [this] {
-                auto made = std::make_unique<quillorna::DictationOverlayController>(
-                    &platform::OverlayPanel::create, platform::Clock::system());
-                overlay = made.get();
-                return made;
-            },
-            languageModel,
-            translator,
-            stats,
-            lastDictation,
-            platform::Clock::system(),
-        };
-        manager = std::make_unique<quillorna::DictationManager>(std::move(services), std::move(engines));
+        manager = fakes.makeManager(settings, std::move(engines),
+            {.delivery = delivery.get(),
+                .shortcut = hotkeys.get(),
+                .makeProfileMatcher =
+                    [this] {
+                        auto made = std::make_unique<quillorna::ProfileMatcher>(settings, *workspace);
+                        matcher = made.get();
+                        return made;
+                    },
+                .makeOverlay =
+                    [this] {
+                        auto made = std::make_unique<quillorna::DictationOverlayController>(
+                            &platform::OverlayPanel::create, platform::Clock::system());
+                        overlay = made.get();
+                        return made;
+                    }});
         manager->setup();
     }
 
@@ -115,14 +107,12 @@ protected:
     platform::RecordingUpdaterController updater;
     platform::RecordingDesktopApplication application;
     quillorna::AppSettings settings {defaults, updater, application};
-    quillorna::DictationStats stats {defaults, platform::Clock::system()};
-    quillorna::LastDictationStore lastDictation {
-        defaults, platform::Clock::system(), [] { return false; }, [](const QString&) {}};
+    // The manager's statistics, last dictation, language model and translation.
+    testing_support::FakeDictationServices fakes {defaults, platform::Clock::system()};
+    quillorna::LastDictationStore& lastDictation = fakes.lastDictation;
     platform::QtClipboard clipboard;
     platform::ScriptedTrustPrompt trustPrompt;
     platform::NotificationCenter notifications;
-    testing_support::FakeLanguageModel languageModel;
-    testing_support::FakeTranslator translator;
     std::unique_ptr<platform::x11::X11Workspace> workspace;
     std::unique_ptr<platform::x11::XTestKeySynthesizer> keys;
     std::unique_ptr<platform::x11::X11GlobalKeyboard> keyboard;

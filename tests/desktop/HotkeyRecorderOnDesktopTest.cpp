@@ -41,6 +41,24 @@ protected:
         return reply ? xcb_grab_status_t(reply->status) : XCB_GRAB_STATUS_FROZEN;
     }
 
+    // A hidden recorder in a shown window titled "Recorder", once the window is on screen;
+    // nothing when it never came.
+    quillorna::HotkeyRecorderView* placeHiddenRecorder(
+        QWidget& window, quillorna::HotkeyRecorderView::OnRecord onRecord)
+    {
+        window.setWindowTitle("Recorder");
+        auto* layout = new QVBoxLayout(&window);
+        auto* recorder = new quillorna::HotkeyRecorderView(std::move(onRecord));
+        recorder->setFixedHeight(40);
+        layout->addWidget(recorder);
+        recorder->hide();
+        window.resize(300, 80);
+        window.show();
+        const bool exposed = waitFor([&] { return window.windowHandle()->isExposed(); });
+        EXPECT_TRUE(exposed) << "the window never came on screen";
+        return exposed ? recorder : nullptr;
+    }
+
     platform::InMemoryUserDefaults defaults;
     platform::RecordingUpdaterController updater;
     platform::RecordingDesktopApplication desktop;
@@ -57,7 +75,6 @@ TEST_F(HotkeyRecorderOnDesktopTest, RecordsOurOwnAndOtherCombinationsWithoutFiri
     ASSERT_TRUE(service.isRegistered());
 
     QWidget window;
-    window.setWindowTitle("Recorder");
     int quits = 0;
     QAction quit(&window);
     quit.setShortcut(QKeySequence(Qt::META | Qt::Key_Q));
@@ -65,17 +82,10 @@ TEST_F(HotkeyRecorderOnDesktopTest, RecordsOurOwnAndOtherCombinationsWithoutFiri
     window.addAction(&quit);
     QObject::connect(&quit, &QAction::triggered, [&] { ++quits; });
     QStringList recorded;
-    auto* layout = new QVBoxLayout(&window);
-    auto* recorder
-        = new quillorna::HotkeyRecorderView([&](std::uint32_t code, std::uint32_t mask, const QString& display) {
-              recorded << QStringLiteral("%1 %2 %3").arg(code).arg(mask).arg(display);
-          });
-    recorder->setFixedHeight(40);
-    layout->addWidget(recorder);
-    recorder->hide();
-    window.resize(300, 80);
-    window.show();
-    ASSERT_TRUE(waitFor([&] { return window.windowHandle()->isExposed(); }));
+    auto* recorder = placeHiddenRecorder(window, [&](std::uint32_t code, std::uint32_t mask, const QString& display) {
+        recorded << QStringLiteral("%1 %2 %3").arg(code).arg(mask).arg(display);
+    });
+    ASSERT_TRUE(recorder);
     QTest::qWait(200);
 
     recorder->show();
@@ -104,17 +114,10 @@ TEST_F(HotkeyRecorderOnDesktopTest, TurningToAnotherWindowOrLeavingTheKeysAloneL
     auto other = startTarget(QStringLiteral("QuillornaEditor"), QStringLiteral("Notes"));
     ASSERT_TRUE(other);
     QWidget window;
-    window.setWindowTitle("Recorder");
     int cancels = 0;
-    auto* layout = new QVBoxLayout(&window);
-    auto* recorder = new quillorna::HotkeyRecorderView([](std::uint32_t, std::uint32_t, const QString&) {});
+    auto* recorder = placeHiddenRecorder(window, [](std::uint32_t, std::uint32_t, const QString&) {});
+    ASSERT_TRUE(recorder);
     recorder->setOnCancel([&] { ++cancels; });
-    recorder->setFixedHeight(40);
-    layout->addWidget(recorder);
-    recorder->hide();
-    window.resize(300, 80);
-    window.show();
-    ASSERT_TRUE(waitFor([&] { return window.windowHandle()->isExposed(); }));
     ASSERT_TRUE(xdotool({"windowactivate", QString::number(window.winId())}));
     ASSERT_TRUE(waitFor([&] { return window.isActiveWindow(); }));
 

@@ -168,12 +168,7 @@ TEST_F(CloudDictationTest, TheEngineChosenInTheSettingsTakesTheDictation)
 TEST_F(CloudDictationTest, ATranslatingProfileDictatesThroughTheLiveTranslation)
 {
     settings.setSelectedEngine(STTEngineType::openAIRealtime);
-    quillorna::Profile profile;
-    profile.name = QStringLiteral("Spanish to English");
-    profile.inputLanguageCode = QStringLiteral("es");
-    profile.outputLanguageCode = QStringLiteral("en");
-    profile.translateNatively = true;
-    activeProfile = profile;
+    activeProfile = testing_support::liveTranslationProfile();
     startDictation();
     ASSERT_TRUE(manager->isDictating()) << manager->statusText().toStdString();
     auto& session = connection();
@@ -288,12 +283,7 @@ TEST_F(CloudDictationTest, ADroppedConnectionStillDeliversThePartialTheUserWasSh
     for (const Service& service : services) {
         settings.setSelectedEngine(service.type);
         if (service.translates) {
-            quillorna::Profile profile;
-            profile.name = QStringLiteral("Spanish to English");
-            profile.inputLanguageCode = QStringLiteral("es");
-            profile.outputLanguageCode = QStringLiteral("en");
-            profile.translateNatively = true;
-            activeProfile = profile;
+            activeProfile = testing_support::liveTranslationProfile();
         }
         for (const Case& testCase : cases) {
             SCOPED_TRACE(QStringLiteral("%1: %2").arg(service.name, testCase.delivered).toStdString());

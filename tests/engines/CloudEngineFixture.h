@@ -99,7 +99,7 @@ private:
 
 // One cloud engine in that setting, its results and the reasons its service gave for
 // ending a session.
-template <typename Engine> class CloudEngineFixture : public CloudServiceFixture
+template <typename Engine> class CloudEngineFixture : public CloudServiceFixture, protected SpeechEngineDriver
 {
 protected:
     void SetUp() override
@@ -119,40 +119,7 @@ protected:
 
     void TearDown() override { engine.reset(); }
 
-    std::shared_ptr<Outcome> launchStart()
-    {
-        auto outcome = std::make_shared<Outcome>();
-        watchStart(engine->startTranscription(QLocale(QLocale::English),
-                       [this](const QString& text, bool isFinal) {
-                           reported.push_back({text, isFinal});
-                       }),
-            outcome);
-        return outcome;
-    }
-
-    // Starts and runs until the start ended; its failure, if any.
-    std::optional<QString> start()
-    {
-        const auto outcome = launchStart();
-        EXPECT_TRUE(waitUntil([&] { return outcome->finished; }));
-        return outcome->failure;
-    }
-
-    std::shared_ptr<Outcome> launchStop()
-    {
-        auto outcome = std::make_shared<Outcome>();
-        watchStop(engine->stopTranscription(), outcome);
-        return outcome;
-    }
-
-    // Stops and runs until the stop returned (the service answers on its own, or not at
-    // all and the test does not need the bound); its text.
-    std::optional<QString> stop()
-    {
-        const auto outcome = launchStop();
-        EXPECT_TRUE(waitUntil([&] { return outcome->finished; }));
-        return outcome->text;
-    }
+    quillorna::STTEngineProtocol& drivenEngine() override { return *engine; }
 
     // Starts on a microphone that fails every attempt: the start fails with the microphone's
     // reason, the socket it had opened closes normally, and nothing is left listening.
@@ -172,13 +139,26 @@ protected:
         EXPECT_EQ(audio()->observerCount(), 0);
     }
 
-    bool waitForReports(size_t count)
+    std::unique_ptr<Engine> engine;
+    // Starts a session with nothing reported yet and has the service send `texts`; the
+    // session once the engine reported `reports` results, or nothing when the start or the
+    // reports failed.
+    Connection* startAndHear(const std::vector<QString>& texts, size_t reports)
     {
-        return waitUntil([&] { return reported.size() >= count; });
+        reported.clear();
+        const std::optional<QString> failure = start();
+        EXPECT_EQ(failure, std::nullopt);
+        if (failure) {
+            return nullptr;
+        }
+        Connection& session = connection();
+        for (const QString& text : texts) {
+            session.sendText(text);
+        }
+        EXPECT_TRUE(waitForReports(reports)) << reported.size() << " of " << reports << " results reported";
+        return reported.size() >= reports ? &session : nullptr;
     }
 
-    std::unique_ptr<Engine> engine;
-    std::vector<Reported> reported;
     QStringList endReasons;
 };
 

@@ -241,13 +241,9 @@ TEST_F(DeepgramEngineTest, WithoutAnAnswerTheStopWaitsThreeSecondsAndReturnsOnly
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        reported.clear();
-        ASSERT_EQ(start(), std::nullopt);
-        auto& session = connection();
-        for (const QString& text : testCase.beforeStop) {
-            session.sendText(text);
-        }
-        ASSERT_TRUE(waitForReports(testCase.reportsBeforeStop));
+        Connection* const heard = startAndHear(testCase.beforeStop, testCase.reportsBeforeStop);
+        ASSERT_NE(heard, nullptr);
+        auto& session = *heard;
         server.onMessage
             = [&](LocalWebSocketServer::Connection& current, const LocalWebSocketServer::Message& message) {
                   if (!message.isBinary && message.text() == closeStream) {

@@ -247,13 +247,9 @@ TEST_F(ElevenLabsScribeEngineTest, WithoutAnAnswerTheStopKeepsTheLastPartialAfte
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        reported.clear();
-        ASSERT_EQ(start(), std::nullopt);
-        auto& session = connection();
-        for (const QString& text : testCase.beforeStop) {
-            session.sendText(text);
-        }
-        ASSERT_TRUE(waitForReports(testCase.reports));
+        Connection* const heard = startAndHear(testCase.beforeStop, testCase.reports);
+        ASSERT_NE(heard, nullptr);
+        auto& session = *heard;
         const double stopBegan = fakeSeconds();
         const auto stopped = launchStop();
         ASSERT_TRUE(waitUntil([&] { return !session.messages.empty() && isFinalCommit(session.messages.back()); }));

@@ -50,17 +50,11 @@ bool makeFile(const QString& path, qint64 size = 0)
 }
 
 // The manager against the model hub runtime and a local hub serving a small model.
-class ModelManagerHubTest : public ::testing::Test
+class ModelManagerHubTest : public ::testing::Test,
+                            protected testing_support::LocalModelHubRuntime<platform::ModelHubWhisperRuntime>
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(root.isValid());
-        ASSERT_TRUE(server.listen());
-        runtime = std::make_unique<platform::ModelHubWhisperRuntime>(
-            platform::ModelHubLocation {server.baseUrl(), FakeModelHub::repository, FakeModelHub::revision},
-            root.path());
-    }
+    void SetUp() override { ASSERT_TRUE(openHub()); }
 
     std::unique_ptr<ModelManager> makeManager() { return std::make_unique<ModelManager>(*runtime, clock); }
 
@@ -77,10 +71,6 @@ protected:
         return QDir(runtime->repositoryFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     }
 
-    QTemporaryDir root;
-    testing_support::LocalHttpServer server;
-    FakeModelHub hub {server};
-    std::unique_ptr<platform::ModelHubWhisperRuntime> runtime;
     platform::FakeClock clock;
     testing_support::LogCapture log;
 };

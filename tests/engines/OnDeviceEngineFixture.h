@@ -14,7 +14,7 @@ namespace testing_support {
 // One on-device engine on scripted audio (16 kHz mono unless a test says otherwise), its
 // reported results, and a scratch folder for its runtime's models. `Engine` is made by the
 // test's own makeEngine().
-template <typename Engine> class OnDeviceEngineFixture : public ScriptedAudioFixture
+template <typename Engine> class OnDeviceEngineFixture : public ScriptedAudioFixture, protected SpeechEngineDriver
 {
 protected:
     void SetUp() override
@@ -25,39 +25,7 @@ protected:
 
     void TearDown() override { engine.reset(); }
 
-    using TranscriptionCallback = std::function<void(const QString&, bool)>;
-
-    std::shared_ptr<Outcome> launchStart(TranscriptionCallback onResult = {})
-    {
-        auto outcome = std::make_shared<Outcome>();
-        if (!onResult) {
-            onResult = [this](const QString& text, bool isFinal) { reported.push_back({text, isFinal}); };
-        }
-        watchStart(engine->startTranscription(QLocale(QLocale::English), std::move(onResult)), outcome);
-        return outcome;
-    }
-
-    // Starts and runs until the start ended; its failure, if any.
-    std::optional<QString> start(TranscriptionCallback onResult = {})
-    {
-        const auto outcome = launchStart(std::move(onResult));
-        EXPECT_TRUE(waitUntil([&] { return outcome->finished; }));
-        return outcome->failure;
-    }
-
-    std::shared_ptr<Outcome> launchStop()
-    {
-        auto outcome = std::make_shared<Outcome>();
-        watchStop(engine->stopTranscription(), outcome);
-        return outcome;
-    }
-
-    std::optional<QString> stop()
-    {
-        const auto outcome = launchStop();
-        EXPECT_TRUE(waitUntil([&] { return outcome->finished; }));
-        return outcome->text;
-    }
+    quillorna::STTEngineProtocol& drivenEngine() override { return *engine; }
 
     // Delivers `frames` frames to the running capture's tap, in buffers of the tap's size.
     void speak(int frames)
@@ -78,7 +46,6 @@ protected:
 
     QTemporaryDir root;
     std::unique_ptr<Engine> engine;
-    std::vector<Reported> reported;
 };
 
 }  // namespace testing_support

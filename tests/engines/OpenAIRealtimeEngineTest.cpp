@@ -315,13 +315,9 @@ TEST_F(OpenAIRealtimeEngineTest, WithoutACompletedTranscriptTheStopFoldsTheParti
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        reported.clear();
-        ASSERT_EQ(start(), std::nullopt);
-        auto& session = connection();
-        for (const QString& text : testCase.beforeStop) {
-            session.sendText(text);
-        }
-        ASSERT_TRUE(waitForReports(testCase.reports));
+        Connection* const heard = startAndHear(testCase.beforeStop, testCase.reports);
+        ASSERT_NE(heard, nullptr);
+        auto& session = *heard;
         log.clear();
         const double stopBegan = fakeSeconds();
         const auto stopped = launchStop();
@@ -400,7 +396,7 @@ TEST_F(OpenAIRealtimeEngineTest, AnEndpointThatMakesNoURLFailsTheStartBeforeAnyt
 {
     OpenAIRealtimeEngine unconfigured(capture, settings, keys, clock, quillorna::ServiceEndpoints {});
     auto outcome = std::make_shared<Outcome>();
-    watchStart(unconfigured.startTranscription(QLocale(QLocale::English), [](const QString&, bool) {}), outcome);
+    watchTask(unconfigured.startTranscription(QLocale(QLocale::English), [](const QString&, bool) {}), outcome);
     ASSERT_TRUE(waitUntil([&] { return outcome->finished; }));
     EXPECT_EQ(outcome->failure, "Invalid Realtime API URL.");
     EXPECT_FALSE(unconfigured.isTranscribing());

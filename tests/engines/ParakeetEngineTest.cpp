@@ -1,5 +1,6 @@
-#include "OnDeviceEngineFixture.h"
-#include "support/ParakeetCallHolds.h"
+#include "ParakeetEngineFixture.h"
+#include "support/BackgroundOutcome.h"
+#include "support/ScriptedCapture.h"
 
 #include "engines/ParakeetEngine.h"
 #include "platform/parakeet/ModelHubParakeetRuntime.h"
@@ -26,21 +27,7 @@ std::vector<QString> startingWith(const std::vector<QString>& calls, const QStri
     return matching;
 }
 
-class ParakeetEngineTest : public testing_support::OnDeviceEngineFixture<ParakeetEngine>
-{
-protected:
-    void SetUp() override
-    {
-        OnDeviceEngineFixture::SetUp();
-        engine = std::make_unique<ParakeetEngine>(capture, settings, runtime, clock);
-        log.clear();
-    }
-
-    Gate& hold(const QString& call) { return holds.hold(call); }
-
-    platform::ScriptedParakeetRuntime runtime {root.path()};
-    testing_support::ParakeetCallHolds holds {runtime};
-};
+using ParakeetEngineTest = testing_support::ParakeetEngineFixture<ParakeetEngine>;
 
 TEST_F(ParakeetEngineTest, ADictationPreviewsTheMicrophoneAudioAndTheStopDeliversTheFinalText)
 {
@@ -74,7 +61,7 @@ TEST_F(ParakeetEngineTest, AVersionSwitchDropsTheHeldModelAndLogsTheProgress)
 {
     auto run = [&](QCoro::Task<> task) {
         auto outcome = std::make_shared<Outcome>();
-        watchStart(std::move(task), outcome);
+        watchTask(std::move(task), outcome);
         EXPECT_TRUE(waitUntil([&] { return outcome->finished; }));
         return outcome->failure;
     };
@@ -86,7 +73,7 @@ TEST_F(ParakeetEngineTest, AVersionSwitchDropsTheHeldModelAndLogsTheProgress)
     runtime.progressFractions = {0.0, 0.5, 0.999};
     auto& gate = hold("download v2");
     auto loading = std::make_shared<Outcome>();
-    watchStart(engine->loadModel(), loading);
+    watchTask(engine->loadModel(), loading);
     EXPECT_EQ(engine->loadedVersion(), std::nullopt) << "v3 is dropped at once";
     EXPECT_EQ(start(), "Parakeet model not loaded.") << "a start during another caller's load";
     EXPECT_TRUE(hardware.engines().empty());
@@ -199,33 +186,27 @@ TEST_F(ParakeetEngineTest, WhiteSpaceFailuresAndEmptyStopsGiveNoText)
 }
 
 // The model folders against this build's runtime and a local model hub.
-class ParakeetModelFolderTest : public ::testing::Test
+class ParakeetModelFolderTest : public ::testing::Test,
+                                protected testing_support::ScriptedCapture,
+                                protected testing_support::LocalModelHubRuntime<platform::ModelHubParakeetRuntime>
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(root.isValid());
-        ASSERT_TRUE(server.listen());
-        runtime = std::make_unique<platform::ModelHubParakeetRuntime>(
-            platform::ModelHubLocation {server.baseUrl(), FakeModelHub::repository, FakeModelHub::revision},
-            root.path());
+        ASSERT_TRUE(openHub());
         engine = std::make_unique<ParakeetEngine>(capture, settings, *runtime, clock);
     }
 
-    std::optional<QString> load(ParakeetModelVersion version)
+    // Runs a load or a start to its end; the description of what it threw, if anything.
+    static std::optional<QString> runToEnd(QCoro::Task<> task)
     {
-        auto outcome = std::make_shared<std::pair<bool, std::optional<QString>>>();
-        [](QCoro::Task<> task, auto outcome) -> QCoro::Task<> {
-            try {
-                co_await std::move(task);
-            } catch (const std::exception& error) {
-                outcome->second = QString::fromUtf8(error.what());
-            }
-            outcome->first = true;
-        }(engine->loadModel(version), outcome);
-        EXPECT_TRUE(testing_support::runEventLoopUntil([&] { return outcome->first; }));
-        return outcome->second;
+        auto outcome = std::make_shared<testing_support::BackgroundOutcome>();
+        testing_support::watchTask(std::move(task), outcome);
+        EXPECT_TRUE(testing_support::runEventLoopUntil([&] { return outcome->finished; }));
+        return outcome->failure;
     }
+
+    std::optional<QString> load(ParakeetModelVersion version) { return runToEnd(engine->loadModel(version)); }
 
     static bool makeFile(const QString& path, qint64 size)
     {
@@ -234,18 +215,6 @@ protected:
         return file.open(QIODevice::WriteOnly) && file.resize(size);
     }
 
-    QTemporaryDir root;
-    testing_support::LocalHttpServer server;
-    FakeModelHub hub {server};
-    std::unique_ptr<platform::ModelHubParakeetRuntime> runtime;
-    testing_support::LogCapture log;
-    platform::InMemoryUserDefaults defaults;
-    platform::RecordingUpdaterController updater;
-    platform::RecordingDesktopApplication desktop;
-    quillorna::AppSettings settings {defaults, updater, desktop};
-    platform::FakeClock clock;
-    platform::ScriptedAudioHardware hardware;
-    quillorna::AudioCaptureService capture {hardware, settings, clock};
     std::unique_ptr<ParakeetEngine> engine;
 };
 
@@ -320,17 +289,8 @@ TEST_F(ParakeetModelFolderTest, SizeTextsSkipHiddenFilesAndDeletesSayWhatHappene
 TEST_F(ParakeetModelFolderTest, ThisBuildRefusesToRecordWithoutLoadingOrDownloading)
 {
     hub.serveModel("parakeet-tdt-0.6b-v3-coreml", FakeModelHub::parakeetTdtModel());
-    auto outcome = std::make_shared<std::pair<bool, std::optional<QString>>>();
-    [](QCoro::Task<> task, auto outcome) -> QCoro::Task<> {
-        try {
-            co_await std::move(task);
-        } catch (const std::exception& error) {
-            outcome->second = QString::fromUtf8(error.what());
-        }
-        outcome->first = true;
-    }(engine->startTranscription(QLocale(), [](const QString&, bool) {}), outcome);
-    ASSERT_TRUE(testing_support::runEventLoopUntil([&] { return outcome->first; }));
-    EXPECT_EQ(outcome->second, platform::ModelHubParakeetRuntime::unavailableReason());
+    EXPECT_EQ(runToEnd(engine->startTranscription(QLocale(), [](const QString&, bool) {})),
+        platform::ModelHubParakeetRuntime::unavailableReason());
     EXPECT_EQ(engine->loadedVersion(), std::nullopt);
     EXPECT_TRUE(hardware.engines().empty());
     EXPECT_EQ(int(server.requests().size()), 0);

@@ -1,5 +1,4 @@
-#include "OnDeviceEngineFixture.h"
-#include "support/ParakeetCallHolds.h"
+#include "ParakeetEngineFixture.h"
 
 #include "engines/ParakeetRealtimeEngine.h"
 #include "platform/parakeet/ModelHubParakeetRuntime.h"
@@ -17,18 +16,9 @@ using quillorna::ParakeetRealtimeEngine;
 using testing_support::FakeModelHub;
 using testing_support::Gate;
 
-class ParakeetRealtimeEngineTest : public testing_support::OnDeviceEngineFixture<ParakeetRealtimeEngine>
+class ParakeetRealtimeEngineTest : public testing_support::ParakeetEngineFixture<ParakeetRealtimeEngine>
 {
 protected:
-    void SetUp() override
-    {
-        OnDeviceEngineFixture::SetUp();
-        engine = std::make_unique<ParakeetRealtimeEngine>(capture, settings, runtime, clock);
-        log.clear();
-    }
-
-    Gate& hold(const QString& call) { return holds.hold(call); }
-
     // Puts both parts a load needs into the chunk size's folder.
     void install(ParakeetRealtimeChunkSize chunkSize)
     {
@@ -41,7 +31,7 @@ protected:
     std::optional<QString> run(QCoro::Task<> task)
     {
         auto outcome = std::make_shared<Outcome>();
-        watchStart(std::move(task), outcome);
+        watchTask(std::move(task), outcome);
         EXPECT_TRUE(waitUntil([&] { return outcome->finished; }));
         return outcome->failure;
     }
@@ -57,9 +47,6 @@ protected:
         }
         return calls;
     }
-
-    platform::ScriptedParakeetRuntime runtime {root.path()};
-    testing_support::ParakeetCallHolds holds {runtime};
 };
 
 TEST_F(ParakeetRealtimeEngineTest, FeedsWholeChunksEveryCycleAndTheStopFeedsTheRestThenFinishes)
@@ -165,7 +152,7 @@ TEST_F(ParakeetRealtimeEngineTest, AnIncompleteFolderIsNotDownloadedAndLoadingFe
 
     auto& gate = hold("download 160ms");
     auto loading = std::make_shared<Outcome>();
-    watchStart(engine->loadModel(), loading);
+    watchTask(engine->loadModel(), loading);
     EXPECT_TRUE(engine->isLoading());
     EXPECT_EQ(run(engine->loadModel()), std::nullopt) << "a second load returns at once";
     EXPECT_EQ(start(), "Parakeet Live model is not loaded.");
@@ -219,16 +206,13 @@ TEST_F(ParakeetRealtimeEngineTest, PartialsOfAStoppedDictationReachNoOtherDictat
 }
 
 // The model folders against this build's runtime and a local model hub.
-class ParakeetLiveModelFolderTest : public testing_support::ScriptedAudioFixture
+class ParakeetLiveModelFolderTest : public testing_support::ScriptedAudioFixture,
+                                    protected testing_support::LocalModelHubRuntime<platform::ModelHubParakeetRuntime>
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(root.isValid());
-        ASSERT_TRUE(server.listen());
-        runtime = std::make_unique<platform::ModelHubParakeetRuntime>(
-            platform::ModelHubLocation {server.baseUrl(), FakeModelHub::repository, FakeModelHub::revision},
-            root.path());
+        ASSERT_TRUE(openHub());
         engine = std::make_unique<ParakeetRealtimeEngine>(capture, settings, *runtime, clock);
         log.clear();
     }
@@ -236,15 +220,11 @@ protected:
     std::optional<QString> load()
     {
         auto outcome = std::make_shared<Outcome>();
-        watchStart(engine->loadModel(), outcome);
+        watchTask(engine->loadModel(), outcome);
         EXPECT_TRUE(waitUntil([&] { return outcome->finished; }));
         return outcome->failure;
     }
 
-    QTemporaryDir root;
-    testing_support::LocalHttpServer server;
-    FakeModelHub hub {server};
-    std::unique_ptr<platform::ModelHubParakeetRuntime> runtime;
     std::unique_ptr<ParakeetRealtimeEngine> engine;
 };
 

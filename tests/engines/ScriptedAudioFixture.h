@@ -1,18 +1,13 @@
 #pragma once
 
 #include "pipeline/ApiKeyAccounts.h"
-#include "pipeline/AudioCaptureService.h"
+#include "pipeline/STTEngineProtocol.h"
 #include "platform/BackgroundWork.h"
-#include "platform/DesktopApplication.h"
-#include "platform/UpdaterController.h"
-#include "platform/scripted/FakeClock.h"
 #include "platform/scripted/InMemoryKeyStore.h"
-#include "platform/scripted/InMemoryUserDefaults.h"
-#include "platform/scripted/ScriptedAudioHardware.h"
-#include "settings/AppSettings.h"
+#include "support/BackgroundOutcome.h"
 #include "support/EventLoopWait.h"
-#include "support/LogCapture.h"
 #include "support/QtPrinters.h"
+#include "support/ScriptedCapture.h"
 
 #include <QCoreApplication>
 
@@ -23,26 +18,24 @@
 
 namespace testing_support {
 
+// A result an engine reported.
+struct ReportedResult {
+    QString text;
+    bool isFinal;
+    friend bool operator==(const ReportedResult&, const ReportedResult&) = default;
+};
+
 // Scripted audio hardware, in-memory settings and keys and a fake clock around the speech
 // engines. Threads and sockets are real, so a test runs the event loop until what it waits
 // for has happened; fake time moves only when a test moves it.
-class ScriptedAudioFixture : public ::testing::Test
+class ScriptedAudioFixture : public ::testing::Test, protected ScriptedCapture
 {
 protected:
     using Milliseconds = std::chrono::milliseconds;
 
-    struct Reported {
-        QString text;
-        bool isFinal;
-        friend bool operator==(const Reported&, const Reported&) = default;
-    };
+    using Reported = ReportedResult;
 
-    // How a start or a stop that runs in the background of a test ended.
-    struct Outcome {
-        bool finished = false;
-        std::optional<QString> failure;
-        std::optional<QString> text;
-    };
+    using Outcome = BackgroundOutcome;
 
     static bool waitUntil(const std::function<bool()>& done) { return runEventLoopUntil(done); }
 
@@ -83,33 +76,59 @@ protected:
 
     double fakeSeconds() const { return clock.monotonicSeconds(); }
 
-    static QCoro::Task<> watchStart(QCoro::Task<> task, std::shared_ptr<Outcome> outcome)
-    {
-        try {
-            co_await std::move(task);
-        } catch (const platform::LocalizedError& error) {
-            outcome->failure = error.localizedDescription();
-        } catch (const std::exception& error) {
-            outcome->failure = QString::fromUtf8(error.what());
-        }
-        outcome->finished = true;
-    }
-
-    static QCoro::Task<> watchStop(QCoro::Task<std::optional<QString>> task, std::shared_ptr<Outcome> outcome)
-    {
-        outcome->text = co_await std::move(task);
-        outcome->finished = true;
-    }
-
-    LogCapture log;
-    platform::InMemoryUserDefaults defaults;
-    platform::RecordingUpdaterController updater;
-    platform::RecordingDesktopApplication desktop;
-    quillorna::AppSettings settings {defaults, updater, desktop};
-    platform::FakeClock clock;
-    platform::ScriptedAudioHardware hardware;
-    quillorna::AudioCaptureService capture {hardware, settings, clock};
     platform::InMemoryKeyStore keys;
+};
+
+// Starts and stops the speech engine a fixture made and keeps what it reported.
+class SpeechEngineDriver
+{
+protected:
+    virtual ~SpeechEngineDriver() = default;
+
+    // The fixture's engine.
+    virtual quillorna::STTEngineProtocol& drivenEngine() = 0;
+
+    // Starts in the background; results go to `reported` unless `onResult` takes them.
+    std::shared_ptr<BackgroundOutcome> launchStart(std::function<void(const QString&, bool)> onResult = {})
+    {
+        auto outcome = std::make_shared<BackgroundOutcome>();
+        if (!onResult) {
+            onResult = [this](const QString& text, bool isFinal) { reported.push_back({text, isFinal}); };
+        }
+        watchTask(drivenEngine().startTranscription(QLocale(QLocale::English), std::move(onResult)), outcome);
+        return outcome;
+    }
+
+    // Starts and runs until the start ended; its failure, if any.
+    std::optional<QString> start(std::function<void(const QString&, bool)> onResult = {})
+    {
+        const auto outcome = launchStart(std::move(onResult));
+        EXPECT_TRUE(runEventLoopUntil([&] { return outcome->finished; }));
+        return outcome->failure;
+    }
+
+    std::shared_ptr<BackgroundOutcome> launchStop()
+    {
+        auto outcome = std::make_shared<BackgroundOutcome>();
+        watchTask(drivenEngine().stopTranscription(), outcome);
+        return outcome;
+    }
+
+    // Stops and runs until the stop returned (the engine ends it on its own, or the test
+    // does not need its bound); its text.
+    std::optional<QString> stop()
+    {
+        const auto outcome = launchStop();
+        EXPECT_TRUE(runEventLoopUntil([&] { return outcome->finished; }));
+        return outcome->text;
+    }
+
+    bool waitForReports(size_t count)
+    {
+        return runEventLoopUntil([&] { return reported.size() >= count; });
+    }
+
+    std::vector<ReportedResult> reported;
 };
 
 }  // namespace testing_support

@@ -161,10 +161,10 @@ TEST_F(WhisperEngineTest, LoadingTwiceUnloadingAndAStartDuringAnotherLoad)
 {
     auto& gate = *(loadGates[whisperBaseModel] = std::make_unique<testing_support::Gate>());
     auto first = std::make_shared<Outcome>();
-    watchStart(engine->loadModel("base"), first);
+    watchTask(engine->loadModel("base"), first);
     EXPECT_TRUE(engine->isLoading());
     auto second = std::make_shared<Outcome>();
-    watchStart(engine->loadModel("base"), second);
+    watchTask(engine->loadModel("base"), second);
     EXPECT_TRUE(second->finished) << "a load under way makes a second one return at once";
     EXPECT_EQ(start(), "Whisper model not loaded.");
     EXPECT_TRUE(hardware.engines().empty()) << "the microphone never opened";
@@ -175,7 +175,7 @@ TEST_F(WhisperEngineTest, LoadingTwiceUnloadingAndAStartDuringAnotherLoad)
     EXPECT_EQ(engine->loadedModelName(), "base");
     log.clear();
     auto again = std::make_shared<Outcome>();
-    watchStart(engine->loadModel("base"), again);
+    watchTask(engine->loadModel("base"), again);
     EXPECT_TRUE(again->finished);
     EXPECT_EQ(log.lines(), QStringList {}) << "the loaded size returns at once, silently";
 
@@ -189,7 +189,7 @@ TEST_F(WhisperEngineTest, LoadingTwiceUnloadingAndAStartDuringAnotherLoad)
 
     runtime.loadErrors["openai_whisper-small"] = "The model hub has no model named openai_whisper-small.";
     auto failed = std::make_shared<Outcome>();
-    watchStart(engine->loadModel("small"), failed);
+    watchTask(engine->loadModel("small"), failed);
     ASSERT_TRUE(waitUntil([&] { return failed->finished; }));
     EXPECT_EQ(failed->failure, "The model hub has no model named openai_whisper-small.");
     EXPECT_FALSE(engine->isLoading());
@@ -275,7 +275,7 @@ TEST_F(WhisperEngineTest, RestartingTheCaptureKeepsTheSamplesAndLogsEachStep)
 {
     auto restart = [&] {
         auto outcome = std::make_shared<Outcome>();
-        watchStart(engine->restartCapture(), outcome);
+        watchTask(engine->restartCapture(), outcome);
         EXPECT_TRUE(waitUntil([&] { return outcome->finished; }));
     };
     restart();

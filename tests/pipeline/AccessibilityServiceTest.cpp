@@ -177,17 +177,6 @@ TEST_F(AccessibilityServiceTest, KeyEventsThatCannotBeMadeLeaveTextOnClipboardWi
     EXPECT_EQ(clipboard.text(), QStringLiteral("hello"));
 }
 
-TEST_F(AccessibilityServiceTest, PreviousClipboardComesBackAfterTheRestoreDelay)
-{
-    clipboard.setText(QStringLiteral("before"));
-
-    service().insertText(QStringLiteral("hello"), std::nullopt);
-    clock.advance(1499ms);
-    EXPECT_EQ(clipboard.text(), QStringLiteral("hello"));
-    clock.advance(1ms);
-    EXPECT_EQ(clipboard.text(), QStringLiteral("before"));
-}
-
 TEST_F(AccessibilityServiceTest, ASlowApplicationGetsTheDictationNotThePreviousClipboard)
 {
     frontTakesThePaste = false;
@@ -202,18 +191,41 @@ TEST_F(AccessibilityServiceTest, ASlowApplicationGetsTheDictationNotThePreviousC
     EXPECT_EQ(clipboard.text(), QStringLiteral("before"));
 }
 
-TEST_F(AccessibilityServiceTest, APasteNobodyTakesIsRestoredTwoSecondsAfterTheDelay)
+struct RestoreCase {
+    const char* name;
+    bool frontTakesThePaste;
+    std::chrono::milliseconds restoredAfter;
+};
+
+void PrintTo(const RestoreCase& c, std::ostream* out)
 {
-    frontTakesThePaste = false;
+    *out << c.name;
+}
+
+class RestoreDelayTable : public AccessibilityServiceTest, public ::testing::WithParamInterface<RestoreCase>
+{
+};
+
+// The previous clipboard comes back after the restore delay; a paste nobody takes is
+// restored two seconds after it. Nothing is left waiting on the clock then.
+TEST_P(RestoreDelayTable, PreviousClipboardComesBackAfterTheRestoreDelay)
+{
+    const RestoreCase& c = GetParam();
+    frontTakesThePaste = c.frontTakesThePaste;
     clipboard.setText(QStringLiteral("before"));
 
     service().insertText(QStringLiteral("hello"), std::nullopt);
-    clock.advance(1500ms + 1999ms);
+    clock.advance(c.restoredAfter - 1ms);
     EXPECT_EQ(clipboard.text(), QStringLiteral("hello"));
     clock.advance(1ms);
     EXPECT_EQ(clipboard.text(), QStringLiteral("before"));
     EXPECT_EQ(clock.pendingWorkCount(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Pastes, RestoreDelayTable,
+    ::testing::Values(RestoreCase {"ThePasteIsTaken", true, 1500ms},
+        RestoreCase {"APasteNobodyTakesIsRestoredTwoSecondsAfterTheDelay", false, 1500ms + 2000ms}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AccessibilityServiceTest, KeepInClipboardLeavesTheDictationThere)
 {

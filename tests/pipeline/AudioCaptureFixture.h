@@ -1,16 +1,10 @@
 #pragma once
 
-#include "pipeline/AudioCaptureService.h"
 #include "platform/BackgroundWork.h"
-#include "platform/DesktopApplication.h"
-#include "platform/UpdaterController.h"
-#include "platform/scripted/FakeClock.h"
-#include "platform/scripted/InMemoryUserDefaults.h"
-#include "platform/scripted/ScriptedAudioHardware.h"
-#include "settings/AppSettings.h"
+#include "support/BackgroundOutcome.h"
 #include "support/EventLoopWait.h"
-#include "support/LogCapture.h"
 #include "support/QtPrinters.h"
+#include "support/ScriptedCapture.h"
 
 #include <QCoreApplication>
 
@@ -20,8 +14,9 @@
 
 namespace testing_support {
 
-// The capture service on scripted hardware, in-memory settings and a fake clock.
-class AudioCaptureFixture : public ::testing::Test
+// The capture service on scripted hardware, in-memory settings and a fake clock, and ways
+// to run the program on until what a test waits for has happened.
+class AudioCaptureFixture : public ::testing::Test, protected ScriptedCapture
 {
 protected:
     using Milliseconds = std::chrono::milliseconds;
@@ -69,17 +64,13 @@ protected:
         driveUntil([&] { return clock.monotonicSeconds() >= until; });
     }
 
-    // How a task that runs in the background of a test ended.
-    struct Outcome {
-        bool finished = false;
-        std::optional<QString> failure;
-    };
+    using Outcome = BackgroundOutcome;
 
     // Lets the (already started) task run on; the outcome fills in when it ends.
     static std::shared_ptr<Outcome> launch(QCoro::Task<> task)
     {
         auto outcome = std::make_shared<Outcome>();
-        watch(std::move(task), outcome);
+        watchTask(std::move(task), outcome);
         return outcome;
     }
 
@@ -98,27 +89,6 @@ protected:
     {
         return {id, std::move(uid), std::move(name), inputChannels};
     }
-
-    static QCoro::Task<> watch(QCoro::Task<> task, std::shared_ptr<Outcome> outcome)
-    {
-        try {
-            co_await std::move(task);
-        } catch (const platform::LocalizedError& error) {
-            outcome->failure = error.localizedDescription();
-        } catch (const std::exception& error) {
-            outcome->failure = QString::fromUtf8(error.what());
-        }
-        outcome->finished = true;
-    }
-
-    LogCapture log;
-    platform::InMemoryUserDefaults defaults;
-    platform::RecordingUpdaterController updater;
-    platform::RecordingDesktopApplication desktop;
-    quillorna::AppSettings settings {defaults, updater, desktop};
-    platform::FakeClock clock;
-    platform::ScriptedAudioHardware hardware;
-    quillorna::AudioCaptureService capture {hardware, settings, clock};
 };
 
 }  // namespace testing_support

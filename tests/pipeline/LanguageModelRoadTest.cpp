@@ -49,7 +49,7 @@ protected:
         engine = plain.get();
         engines.appleSpeech = std::move(plain);
         manager = std::make_unique<quillorna::DictationManager>(
-            fakes.services(settings, &llm, &translation), std::move(engines));
+            fakes.services(settings, {.languageModel = &llm, .translator = &translation}), std::move(engines));
         manager->profileMatcher();
         statusSubscription = manager->observeStatusText([this](const QString& status) { statuses.append(status); });
         statuses.clear();

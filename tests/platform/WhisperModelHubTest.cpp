@@ -119,17 +119,11 @@ QCoro::Task<> collect(QCoro::Task<std::shared_ptr<platform::WhisperRecognizer>> 
     outcome.finished = true;
 }
 
-class ModelHubRuntimeTest : public ::testing::Test
+class ModelHubRuntimeTest : public ::testing::Test,
+                            protected testing_support::LocalModelHubRuntime<platform::ModelHubWhisperRuntime>
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(root.isValid());
-        ASSERT_TRUE(server.listen());
-        runtime = std::make_unique<platform::ModelHubWhisperRuntime>(
-            platform::ModelHubLocation {server.baseUrl(), FakeModelHub::repository, FakeModelHub::revision},
-            root.path());
-    }
+    void SetUp() override { ASSERT_TRUE(openHub()); }
 
     RecognizerOutcome makeRecognizer(const QString& name, platform::WhisperRecognizerOptions options = {})
     {
@@ -149,11 +143,6 @@ protected:
         QFile file(runtime->modelFolder(modelName) + QLatin1Char('/') + relativePath);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
     }
-
-    QTemporaryDir root;
-    testing_support::LocalHttpServer server;
-    FakeModelHub hub {server};
-    std::unique_ptr<platform::ModelHubWhisperRuntime> runtime;
 };
 
 TEST_F(ModelHubRuntimeTest, DownloadsTheListingThenEachFileIntoAFolderNamedAfterTheModel)

@@ -12,6 +12,19 @@
 
 namespace testing_support {
 
+// Collaborators a test brings to take the place of the fakes: the real delivery, shortcut,
+// matcher, overlay, language model or translation, or a store the test shares with
+// another part of the program. Whatever is left empty stays a fake.
+struct DictationServiceReplacements {
+    quillorna::TextDelivery* delivery = nullptr;
+    quillorna::DictationShortcut* shortcut = nullptr;
+    std::function<std::unique_ptr<quillorna::ActiveProfileSource>()> makeProfileMatcher;
+    std::function<std::unique_ptr<quillorna::DictationOverlay>()> makeOverlay;
+    quillorna::LanguageModelProcessor* languageModel = nullptr;
+    quillorna::TextTranslator* translator = nullptr;
+    quillorna::LastDictationStore* lastDictation = nullptr;
+};
+
 // What a dictation manager needs besides its engines, on fakes: a test brings the engines
 // and finds the delivered text in `delivery`, the overlay's calls in `overlay`.
 class FakeDictationServices
@@ -25,27 +38,30 @@ public:
     {
     }
 
-    // The services as the manager takes them. A test of the real language model or the real
-    // translation hands those in to take the place of the fakes.
-    quillorna::DictationManager::Services services(quillorna::AppSettings& settings,
-        quillorna::LanguageModelProcessor* realLanguageModel = nullptr,
-        quillorna::TextTranslator* realTranslator = nullptr)
+    // The services as the manager takes them.
+    quillorna::DictationManager::Services services(
+        quillorna::AppSettings& settings, DictationServiceReplacements real = {})
     {
-        return {settings, delivery, shortcut,
-            [this] { return std::make_unique<ForwardingProfileSource>(profileSource); },
-            [this] {
+        if (!real.makeProfileMatcher) {
+            real.makeProfileMatcher = [this] { return std::make_unique<ForwardingProfileSource>(profileSource); };
+        }
+        if (!real.makeOverlay) {
+            real.makeOverlay = [this] {
                 auto made = std::make_unique<FakeOverlay>();
                 overlay = made.get();
                 return made;
-            },
-            realLanguageModel ? *realLanguageModel : languageModel, realTranslator ? *realTranslator : translator,
-            stats, lastDictation, m_clock};
+            };
+        }
+        return {settings, real.delivery ? *real.delivery : delivery, real.shortcut ? *real.shortcut : shortcut,
+            std::move(real.makeProfileMatcher), std::move(real.makeOverlay),
+            real.languageModel ? *real.languageModel : languageModel, real.translator ? *real.translator : translator,
+            stats, real.lastDictation ? *real.lastDictation : lastDictation, m_clock};
     }
 
-    std::unique_ptr<quillorna::DictationManager> makeManager(
-        quillorna::AppSettings& settings, quillorna::DictationManager::Engines engines)
+    std::unique_ptr<quillorna::DictationManager> makeManager(quillorna::AppSettings& settings,
+        quillorna::DictationManager::Engines engines, DictationServiceReplacements real = {})
     {
-        return std::make_unique<quillorna::DictationManager>(services(settings), std::move(engines));
+        return std::make_unique<quillorna::DictationManager>(services(settings, std::move(real)), std::move(engines));
     }
 
     // The profile in front at every dictation (none unless a test sets one), and how often
@@ -78,6 +94,18 @@ private:
 
     platform::Clock& m_clock;
 };
+
+// A profile that dictates Spanish and delivers English through the engine's own live
+// translation.
+inline quillorna::Profile liveTranslationProfile()
+{
+    quillorna::Profile profile;
+    profile.name = QStringLiteral("Spanish to English");
+    profile.inputLanguageCode = QStringLiteral("es");
+    profile.outputLanguageCode = QStringLiteral("en");
+    profile.translateNatively = true;
+    return profile;
+}
 
 // Starts a dictation and has `wait` run the program until the engine's start settled
 // (listening or failed); whether it did.

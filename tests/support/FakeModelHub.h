@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/modelhub/ModelHub.h"
 #include "support/LocalHttpServer.h"
 
 #include <QCryptographicHash>
@@ -7,7 +8,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+#include <QTemporaryDir>
 
+#include <gtest/gtest.h>
+
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -131,6 +136,37 @@ public:
 
 private:
     LocalHttpServer& m_server;
+};
+
+// Where the model hub that `server` serves is, for a runtime to download from.
+inline platform::ModelHubLocation localModelHub(const LocalHttpServer& server)
+{
+    return {server.baseUrl(), FakeModelHub::repository, FakeModelHub::revision};
+}
+
+// A local model hub and a model-hub runtime of type `Runtime` that keeps its models in a
+// scratch folder.
+template <typename Runtime> struct LocalModelHubRuntime {
+    // Starts the hub and makes the runtime; false (with the reason reported) when the
+    // folder or the hub could not be made.
+    bool openHub()
+    {
+        if (!root.isValid()) {
+            ADD_FAILURE() << "no scratch folder for the models";
+            return false;
+        }
+        if (!server.listen()) {
+            ADD_FAILURE() << "the local model hub does not listen";
+            return false;
+        }
+        runtime = std::make_unique<Runtime>(localModelHub(server), root.path());
+        return true;
+    }
+
+    QTemporaryDir root;
+    LocalHttpServer server;
+    FakeModelHub hub {server};
+    std::unique_ptr<Runtime> runtime;
 };
 
 }  // namespace testing_support

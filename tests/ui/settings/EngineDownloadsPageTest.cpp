@@ -86,8 +86,7 @@ protected:
     std::unique_ptr<platform::ModelHubParakeetRuntime> hubRuntime()
     {
         return std::make_unique<platform::ModelHubParakeetRuntime>(
-            platform::ModelHubLocation {server.baseUrl(), FakeModelHub::repository, FakeModelHub::revision},
-            modelRoot.path() + QStringLiteral("/hub"));
+            testing_support::localModelHub(server), modelRoot.path() + QStringLiteral("/hub"));
     }
 
     testing_support::LogCapture log;
