@@ -3,6 +3,7 @@
 #include "app/WhatsNew.h"
 #include "platform/KeyStore.h"
 #include "settings/AppSettings.h"
+#include "ui/settings/KeyEntryModel.h"
 
 #include <QPointer>
 
@@ -96,8 +97,9 @@ bool OnboardingViewModel::finish()
     // The key first: a setup the keyring refused writes nothing, so that the next start
     // does not take a cloud engine without its key for an earlier user's choice.
     // Passed as typed: the key store trims it. A blank key never removes a stored one.
+    // Through the key's model, so that a settings window open meanwhile shows it.
     if (requiresKey(engine) && !platform::trimmedKey(enteredKey.value()).isEmpty()) {
-        const platform::KeySaveResult saved = keyProvider().saveKey(enteredKey.value());
+        const platform::KeySaveResult saved = KeyEntryModel::of(keyProvider())->save(enteredKey.value());
         if (!saved.saved) {
             // Finishing now would lose the key without a word.
             ++m_keyOutcomeGeneration;

@@ -61,12 +61,17 @@ std::optional<QString> TranslationService::loadDeepLKey() const
 
 platform::KeySaveResult TranslationService::saveDeepLKey(const QString& key)
 {
-    return m_keys.save(apiKeys::appService(), keychainAccount, key);
+    platform::KeySaveResult result = m_keys.save(apiKeys::appService(), keychainAccount, key);
+    if (result.saved) {
+        emit deepLKeyChanged();
+    }
+    return result;
 }
 
 void TranslationService::deleteDeepLKey()
 {
     m_keys.remove(apiKeys::appService(), keychainAccount);
+    emit deepLKeyChanged();
 }
 
 QString TranslationService::deepLLanguageCode(const QString& code)

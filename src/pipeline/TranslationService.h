@@ -5,6 +5,8 @@
 #include "pipeline/ServiceEndpoints.h"
 #include "platform/KeyStore.h"
 
+#include <QObject>
+
 class QNetworkAccessManager;
 
 namespace quillorna {
@@ -13,8 +15,10 @@ namespace quillorna {
 // user's key, and keeps that key. This desktop has no on-device translation, so the
 // system translation is reported unavailable and the road delivers the source text.
 // Lives on the main thread; no operation throws.
-class TranslationService : public TextTranslator
+class TranslationService : public QObject, public TextTranslator
 {
+    Q_OBJECT
+
 public:
     TranslationService(platform::KeyStore& keys, QNetworkAccessManager& network, ServiceEndpoints endpoints);
 
@@ -47,6 +51,10 @@ public:
     // The Linux desktop offers no on-device translation: without DeepL, a dictation is
     // delivered in its spoken language.
     bool isSystemTranslationAvailable() const { return false; }
+
+signals:
+    // The DeepL key was stored or removed.
+    void deepLKeyChanged();
 
 private:
     platform::KeyStore& m_keys;

@@ -30,7 +30,7 @@ protected:
     {
         quillorna::SettingsPages pages;
         pages.setFactory(quillorna::SettingsTab::aiLanguage,
-            [this](quillorna::AppSettings& shown) { return new quillorna::AISettingsView(llm, translation, shown); });
+            [this](quillorna::AppSettings& shown) { return new quillorna::AISettingsView(keyServices, shown); });
         auto window = std::make_unique<QWidget>();
         window->setWindowTitle("Quillorna Settings");
         auto* layout = new QVBoxLayout(window.get());
@@ -87,7 +87,8 @@ TEST_F(AISettingsPageOnDesktopTest, TheOllamaPickerOffersTheInstalledModelsFirst
     local.ollama = ollama.baseUrl();
     quillorna::LLMService withOllama {defaults, keys, network, local};
     withOllama.setProvider(LLMProvider::ollama);
-    quillorna::AISettingsView page(withOllama, translation, settings);
+    const quillorna::KeyServices ollamaServices {keys, withOllama, translation, network, local};
+    quillorna::AISettingsView page(ollamaServices, settings);
     page.resize(600, 700);
     page.show();
     QComboBox* picker = page.modelSection()->picker();

@@ -112,10 +112,10 @@ TEST_F(EngineSettingsPageOnDesktopTest, ThePageIsDrawn)
     const quillorna::KeyServices inMemory {
         keys, languageModels, translation, network, quillorna::ServiceEndpoints::standard()};
     const quillorna::KeychainProvider openAIKey(quillorna::KeychainProvider::Entry::openAISpeech, inMemory);
-    auto* deepgram = new quillorna::CloudKeyBlockModel(quillorna::CloudEngineKey(keys, QStringLiteral("deepgram")),
-        {QUrl(QStringLiteral("http://127.0.0.1:9/v1/auth/token")), "Authorization", QStringLiteral("Token ")}, network);
-    auto* scribe = new quillorna::CloudKeyBlockModel(quillorna::CloudEngineKey(keys, QStringLiteral("elevenlabs")),
-        {QUrl(QStringLiteral("http://127.0.0.1:9/v1/user")), "xi-api-key", QString()}, network);
+    auto* deepgram = new quillorna::CloudKeyBlockModel({quillorna::KeychainProvider::Entry::deepgram, inMemory},
+        {QUrl(QStringLiteral("http://127.0.0.1:9/v1/auth/token")), "Authorization", QStringLiteral("Token ")});
+    auto* scribe = new quillorna::CloudKeyBlockModel({quillorna::KeychainProvider::Entry::elevenLabs, inMemory},
+        {QUrl(QStringLiteral("http://127.0.0.1:9/v1/user")), "xi-api-key", QString()});
     // The page scrolls in the page that holds it; here in a scroll area of its own.
     QScrollArea scroll;
     scroll.setWidgetResizable(true);

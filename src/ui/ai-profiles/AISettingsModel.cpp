@@ -6,6 +6,8 @@
 #include "platform/KeyStore.h"
 #include "platform/LocalizedError.h"
 #include "settings/AppSettings.h"
+#include "ui/settings/KeyCheckLine.h"
+#include "ui/settings/KeyEntryModel.h"
 #include "ui/settings/KeychainProvider.h"
 
 #include <QPointer>
@@ -33,19 +35,6 @@ QCoro::Task<> runConnectionTest(LLMService& service, std::function<void(QString)
     finish(line);
 }
 
-// Runs on after the page is gone; `finish` is told the result line.
-QCoro::Task<> runDeepLTest(TranslationService& translation, QString key, std::function<void(QString)> finish)
-{
-    const KeyCheckAnswer answer = co_await translation.requestDeepLUsage(key);
-    if (answer.failure) {
-        finish(QStringLiteral("✗ Network error: ") + *answer.failure);
-    } else if (answer.status == 200) {
-        finish(QStringLiteral("✓ Key valid"));
-    } else {
-        finish(QStringLiteral("✗ Invalid key (HTTP %1)").arg(answer.status));
-    }
-}
-
 // The registry's entry for the provider's key, whose hint is the key's opening characters.
 std::optional<KeychainProvider::Entry> registryEntry(LLMProvider provider)
 {
@@ -58,8 +47,9 @@ std::optional<KeychainProvider::Entry> registryEntry(LLMProvider provider)
         return KeychainProvider::Entry::gemini;
     case LLMProvider::openRouter:
         return KeychainProvider::Entry::openRouter;
-    case LLMProvider::ollama:
     case LLMProvider::ollamaCloud:
+        return KeychainProvider::Entry::ollamaCloud;
+    case LLMProvider::ollama:
         break;
     }
     return std::nullopt;
@@ -67,14 +57,24 @@ std::optional<KeychainProvider::Entry> registryEntry(LLMProvider provider)
 
 }  // namespace
 
-AISettingsModel::AISettingsModel(
-    LLMService& llmService, TranslationService& translation, AppSettings& settings, QObject* parent)
+AISettingsModel::AISettingsModel(const KeyServices& services, AppSettings& settings, QObject* parent)
     : QObject(parent)
-    , m_llmService(llmService)
-    , m_translation(translation)
+    , m_services(services)
+    , m_llmService(services.languageModels)
+    , m_translation(services.translation)
     , m_settings(settings)
+    , m_shownProvider(m_llmService.currentProvider())
+    , m_shownModel(m_llmService.currentModel())
+    , m_deepLKey(KeyEntryModel::of(KeychainProvider(KeychainProvider::Entry::deepL, services)))
 {
-    connect(&m_llmService, &LLMService::changed, this, &AISettingsModel::changed);
+    // A key's change comes from its model; the service's own signal redraws for the
+    // provider and the model.
+    connect(&m_llmService, &LLMService::changed, this, &AISettingsModel::serviceChanged);
+    followProvider();
+    if (!m_deepLKey->isKnown()) {
+        m_deepLKey->reload();
+    }
+    connect(m_deepLKey.get(), &KeyEntryModel::changed, this, &AISettingsModel::deepLKeyChanged);
     m_stopWaitSubscription = m_settings.observeTranslateStopWaitSeconds([this](const double& seconds) {
         m_stopWaitSeconds = seconds;
         emit changed();
@@ -82,6 +82,49 @@ AISettingsModel::AISettingsModel(
 }
 
 AISettingsModel::~AISettingsModel() = default;
+
+void AISettingsModel::serviceChanged()
+{
+    followProvider();
+    const LLMProvider provider = currentProvider();
+    const QString model = currentModel();
+    if (provider == m_shownProvider && model == m_shownModel) {
+        return;
+    }
+    m_shownProvider = provider;
+    m_shownModel = model;
+    emit changed();
+}
+
+void AISettingsModel::followProvider()
+{
+    const std::optional<KeychainProvider::Entry> entry = registryEntry(currentProvider());
+    const std::optional<KeychainProvider> key
+        = entry ? std::optional(KeychainProvider(*entry, m_services)) : std::nullopt;
+    if (m_key && key && m_key->provider().keyAccount() == key->keyAccount()) {
+        return;
+    }
+    if (m_key) {
+        disconnect(m_key.get(), nullptr, this, nullptr);
+    }
+    m_key = key ? KeyEntryModel::of(*key) : nullptr;
+    if (!m_key) {
+        return;
+    }
+    if (!m_key->isKnown()) {
+        m_key->reload();
+    }
+    connect(m_key.get(), &KeyEntryModel::changed, this, &AISettingsModel::changed);
+}
+
+void AISettingsModel::deepLKeyChanged()
+{
+    // Removed here or elsewhere: the save mark goes with it.
+    if (!hasStoredDeepLKey()) {
+        m_deepLSaveStatus = DeepLSaveStatus::idle;
+    }
+    emit changed();
+}
 
 LLMProvider AISettingsModel::currentProvider() const
 {
@@ -142,7 +185,12 @@ std::optional<int> AISettingsModel::currentModelRow() const
 void AISettingsModel::selectProvider(LLMProvider provider)
 {
     m_llmService.setProvider(provider);
-    m_apiKeyInput = m_llmService.requestKey(provider);
+    followProvider();
+    if (m_key) {
+        // Read anew, as every showing of a provider's key does.
+        m_key->reload();
+    }
+    m_apiKeyInput = m_key ? m_key->storedKey().value_or(QString()) : QString();
     m_showKey = false;
     m_testResult.reset();
     m_keySaveFailure.reset();
@@ -188,7 +236,7 @@ void AISettingsModel::toggleShowKey()
 
 bool AISettingsModel::hasStoredKey() const
 {
-    return !m_llmService.requestKey(currentProvider()).isEmpty();
+    return m_key && m_key->hasKey();
 }
 
 bool AISettingsModel::showsKeySaved() const
@@ -203,10 +251,10 @@ bool AISettingsModel::canSaveKey() const
 
 void AISettingsModel::saveAPIKey()
 {
-    if (!canSaveKey()) {
+    if (!canSaveKey() || !m_key) {
         return;
     }
-    const platform::KeySaveResult result = m_llmService.setAPIKey(m_apiKeyInput, currentProvider());
+    const platform::KeySaveResult result = m_key->save(m_apiKeyInput);
     m_keySaveFailure = result.saved ? std::nullopt : std::optional<QString>(result.failureMessage);
     emit changed();
 }
@@ -215,18 +263,23 @@ void AISettingsModel::removeAPIKey()
 {
     m_apiKeyInput.clear();
     m_keySaveFailure.reset();
-    // A blank key removes the current and the older item and announces the change,
-    // which redraws this page.
-    m_llmService.setAPIKey(QString(), currentProvider());
+    // Removes the current and the older item; the key's model redraws every row of it.
+    if (m_key) {
+        m_key->remove();
+    }
 }
 
 void AISettingsModel::loadStoredKeys()
 {
-    const QString key = m_llmService.requestKey(currentProvider());
-    if (!key.isEmpty()) {
-        m_apiKeyInput = key;
+    // Read anew: a key may have been stored by another program since.
+    if (m_key) {
+        m_key->reload();
+        if (m_key->hasKey()) {
+            m_apiKeyInput = *m_key->storedKey();
+        }
     }
-    if (const std::optional<QString> deepLKey = m_translation.loadDeepLKey()) {
+    m_deepLKey->reload();
+    if (const std::optional<QString>& deepLKey = m_deepLKey->storedKey()) {
         m_deepLKeyInput = *deepLKey;
     }
     emit changed();
@@ -299,7 +352,7 @@ void AISettingsModel::toggleShowDeepLKey()
 
 bool AISettingsModel::hasStoredDeepLKey() const
 {
-    return m_translation.loadDeepLKey().has_value();
+    return m_deepLKey->storedKey().has_value();
 }
 
 bool AISettingsModel::canSaveDeepLKey() const
@@ -312,7 +365,7 @@ void AISettingsModel::saveDeepLKey()
     if (!canSaveDeepLKey()) {
         return;
     }
-    const platform::KeySaveResult result = m_translation.saveDeepLKey(m_deepLKeyInput);
+    const platform::KeySaveResult result = m_deepLKey->save(m_deepLKeyInput);
     if (result.saved) {
         m_deepLSaveStatus = DeepLSaveStatus::saved;
         m_deepLSaveFailure.reset();
@@ -326,7 +379,7 @@ void AISettingsModel::saveDeepLKey()
 
 void AISettingsModel::removeDeepLKey()
 {
-    m_translation.deleteDeepLKey();
+    m_deepLKey->remove();
     m_deepLKeyInput.clear();
     m_deepLSaveStatus = DeepLSaveStatus::idle;
     m_deepLSaveFailure.reset();
@@ -336,7 +389,7 @@ void AISettingsModel::removeDeepLKey()
 
 bool AISettingsModel::deepLTestSucceeded() const
 {
-    return m_deepLTestStatus && m_deepLTestStatus->startsWith(QStringLiteral("✓"));
+    return m_deepLTestStatus && isKeyCheckSuccess(*m_deepLTestStatus);
 }
 
 std::optional<QString> AISettingsModel::deepLKeyToTest() const
@@ -344,7 +397,7 @@ std::optional<QString> AISettingsModel::deepLKeyToTest() const
     if (!platform::trimmedKey(m_deepLKeyInput).isEmpty()) {
         return m_deepLKeyInput;
     }
-    return m_translation.loadDeepLKey();
+    return m_deepLKey->storedKey();
 }
 
 bool AISettingsModel::canTestDeepLKey() const
@@ -367,19 +420,12 @@ void AISettingsModel::testDeepLKey()
     m_deepLTestStatus.reset();
     emit changed();
 
-    QPointer<AISettingsModel> self(this);
-    runDeepLTest(m_translation, key.key, [self](QString line) {
-        if (self) {
-            self->finishDeepLTest(std::move(line));
-        }
+    // The check runs on after the page is gone; then nothing is written.
+    QCoro::connect(m_translation.requestDeepLUsage(key.key), this, [this](const KeyCheckAnswer& answer) {
+        m_isTestingDeepL = false;
+        m_deepLTestStatus = keyCheckLine(answer);
+        emit changed();
     });
-}
-
-void AISettingsModel::finishDeepLTest(QString line)
-{
-    m_isTestingDeepL = false;
-    m_deepLTestStatus = std::move(line);
-    emit changed();
 }
 
 QString AISettingsModel::howItWorksProviderStep() const

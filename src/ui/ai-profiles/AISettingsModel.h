@@ -7,19 +7,23 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 namespace quillorna {
 
 class AppSettings;
+class KeyEntryModel;
 class LLMService;
 class TranslationService;
+struct KeyServices;
 
 // The state of the AI & Language page and what its controls do. It keeps no copy of
-// what it edits: the provider, model and keys are read from the language-model service
-// and the keyring each time they are asked for, the translation wait from the settings.
-// Showing the page writes nothing. Lives on the main thread; tests drive it without a
-// display.
+// what it edits: the provider and model are read from the language-model service each
+// time they are asked for, the translation wait from the settings, and the stored keys are
+// the keys' own models, shared with every other row that shows them (Connections, the
+// engine page), so a key saved or removed there shows here at once. Showing the page
+// writes nothing. Lives on the main thread; tests drive it without a display.
 class AISettingsModel : public QObject
 {
     Q_OBJECT
@@ -27,8 +31,7 @@ class AISettingsModel : public QObject
 public:
     enum class DeepLSaveStatus { idle, saved };
 
-    AISettingsModel(
-        LLMService& llmService, TranslationService& translation, AppSettings& settings, QObject* parent = nullptr);
+    AISettingsModel(const KeyServices& services, AppSettings& settings, QObject* parent = nullptr);
     ~AISettingsModel() override;
 
     // --- Provider and model
@@ -116,10 +119,14 @@ signals:
     void changed();
 
 private:
+    void serviceChanged();
+    // Holds the model of the current provider's key; none for the local Ollama service.
+    void followProvider();
+    void deepLKeyChanged();
     void finishConnectionTest(LLMProvider provider, QString line);
     std::optional<QString> deepLKeyToTest() const;
-    void finishDeepLTest(QString line);
 
+    const KeyServices& m_services;
     LLMService& m_llmService;
     TranslationService& m_translation;
     AppSettings& m_settings;
@@ -132,12 +139,18 @@ private:
     QStringList m_installedOllamaModels;
     bool m_isAskingOllama = false;
 
+    // The provider and model the page last showed.
+    LLMProvider m_shownProvider;
+    QString m_shownModel;
+
+    std::shared_ptr<KeyEntryModel> m_key;
     QString m_apiKeyInput;
     bool m_showKey = false;
     std::optional<QString> m_keySaveFailure;
     std::optional<QString> m_testResult;
     bool m_isTesting = false;
 
+    std::shared_ptr<KeyEntryModel> m_deepLKey;
     QString m_deepLKeyInput;
     bool m_showDeepLKey = false;
     DeepLSaveStatus m_deepLSaveStatus = DeepLSaveStatus::idle;

@@ -1,7 +1,5 @@
 #include "ui/ai-profiles/AISettingsView.h"
 
-#include "pipeline/LLMService.h"
-#include "pipeline/TranslationService.h"
 #include "settings/AppSettings.h"
 #include "ui/ai-profiles/AISettingsModel.h"
 #include "ui/ai-profiles/DeepLKeySection.h"
@@ -9,6 +7,7 @@
 #include "ui/ai-profiles/PageControls.h"
 #include "ui/ai-profiles/PageText.h"
 #include "ui/ai-profiles/VocabularyCard.h"
+#include "ui/settings/KeychainProvider.h"
 #include "ui/settings/SettingsCard.h"
 #include "ui/settings/SettingsStyle.h"
 #include "ui/settings/WheelGuard.h"
@@ -32,10 +31,9 @@ const char* const stopWaitExplanation
 
 }  // namespace
 
-AISettingsView::AISettingsView(
-    LLMService& llmService, TranslationService& translation, AppSettings& settings, QWidget* parent)
+AISettingsView::AISettingsView(const KeyServices& services, AppSettings& settings, QWidget* parent)
     : QScrollArea(parent)
-    , m_model(new AISettingsModel(llmService, translation, settings, this))
+    , m_model(new AISettingsModel(services, settings, this))
 {
     setWidgetResizable(true);
     guardWheel(this);
@@ -162,7 +160,7 @@ void AISettingsView::refresh()
 }
 
 AILanguageSettingsView::AILanguageSettingsView(AppSettings& settings, QWidget* parent)
-    : AISettingsView(LLMService::shared(), TranslationService::shared(), settings, parent)
+    : AISettingsView(KeyServices::shared(), settings, parent)
 {
 }
 

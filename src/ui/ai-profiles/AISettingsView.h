@@ -12,11 +12,10 @@ class AppSettings;
 class ApiKeySection;
 class ConnectionTestSection;
 class DeepLKeySection;
-class LLMService;
 class ModelSection;
 class ProviderSection;
-class TranslationService;
 class VocabularyCard;
+struct KeyServices;
 
 // The AI & Language page: provider, key, model, connection test, translation wait,
 // vocabulary, DeepL key and how it all fits together, in cards down a scrolling column.
@@ -27,8 +26,7 @@ class AISettingsView : public QScrollArea
     Q_OBJECT
 
 public:
-    AISettingsView(
-        LLMService& llmService, TranslationService& translation, AppSettings& settings, QWidget* parent = nullptr);
+    AISettingsView(const KeyServices& services, AppSettings& settings, QWidget* parent = nullptr);
 
     AISettingsModel& model() const { return *m_model; }
     ProviderSection* providerSection() const { return m_provider; }

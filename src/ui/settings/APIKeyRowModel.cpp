@@ -14,6 +14,9 @@ APIKeyRowModel::APIKeyRowModel(KeychainProvider provider, std::optional<QString>
     , m_key(KeyEntryModel::of(provider))
     , m_nameOverride(std::move(nameOverride))
 {
+    if (!m_key->isKnown()) {
+        m_key->reload();
+    }
     connect(m_key.get(), &KeyEntryModel::changed, this, &APIKeyRowModel::changed);
 }
 

@@ -1,14 +1,13 @@
 #pragma once
 
-#include "engines/CloudEngineKey.h"
+#include "ui/settings/KeyEntryModel.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QUrl>
 
+#include <memory>
 #include <optional>
-
-class QNetworkAccessManager;
 
 namespace quillorna {
 
@@ -20,25 +19,26 @@ struct KeyCheckRequest {
     QString valuePrefix;
 };
 
-// The key field, Save and Test of one cloud engine on the engine page. The typed text
-// stays the page's until Save; Test checks the stored key before the typed one. The stored
-// key is read off the main thread (a keyring may take seconds to answer) when the model is
-// made and at each reload; until it has arrived nothing can be tested. The model belongs to
-// the page but a check that ends after the page is gone changes nothing.
+// The key field, Save and Test of one cloud engine on the engine page. The stored key is
+// the key's own model, shared with every other row of the same key (Connections); the
+// typed text and the test are the page's. The typed text stays the page's until Save; Test
+// checks the stored key before the typed one. The stored key is read off the main thread (a
+// keyring may take seconds to answer) when the model is made and at each reload; until it
+// is known nothing can be tested. The model belongs to the page but a check that ends after
+// the page is gone changes nothing.
 class CloudKeyBlockModel : public QObject
 {
     Q_OBJECT
 
 public:
-    CloudKeyBlockModel(
-        CloudEngineKey key, KeyCheckRequest check, QNetworkAccessManager& network, QObject* parent = nullptr);
+    CloudKeyBlockModel(const KeychainProvider& key, KeyCheckRequest check, QObject* parent = nullptr);
 
     const QString& keyInput() const { return m_keyInput; }
     void setKeyInput(const QString& text);
-    // The stored key as last read or saved.
-    std::optional<QString> storedKey() const { return m_storedKey; }
+    // The stored key as last read or saved, here or on another page.
+    const std::optional<QString>& storedKey() const { return m_key->storedKey(); }
     bool hasStoredKey() const { return storedKey().has_value(); }
-    bool isStoredKeyKnown() const { return m_storedKeyKnown; }
+    bool isStoredKeyKnown() const { return m_key->isKnown(); }
     // Reads the stored key anew; `changed` follows once it is in. The first reading also
     // fills the field, unless the user has typed by then.
     void reload();
@@ -50,7 +50,7 @@ public:
     // "✓ Key valid", "✗ Invalid key (HTTP n)", "✗ Network error: …", or why the key was
     // refused; nothing before the first test and after each Save.
     const std::optional<QString>& testStatus() const { return m_testStatus; }
-    static bool isSuccess(const QString& status) { return status.startsWith(u'✓'); }
+    static bool isSuccess(const QString& status);
 
     // Stores the trimmed text (a blank one removes the key); a refusal keeps the old key and
     // shows the store's sentence.
@@ -64,15 +64,13 @@ signals:
 
 private:
     QString testKey() const;
+    void keyChanged();
 
-    CloudEngineKey m_key;
+    std::shared_ptr<KeyEntryModel> m_key;
     KeyCheckRequest m_check;
-    QNetworkAccessManager& m_network;
     QString m_keyInput;
     bool m_typed = false;
-    std::optional<QString> m_storedKey;
-    bool m_storedKeyKnown = false;
-    int m_readings = 0;
+    bool m_filled = false;
     std::optional<QString> m_testStatus;
     bool m_testing = false;
 };

@@ -5,7 +5,7 @@
 #include "platform/BackgroundWork.h"
 #include "platform/KeyStore.h"
 #include "settings/AppSettings.h"
-#include "ui/settings/KeychainProvider.h"
+#include "ui/settings/KeyEntryModel.h"
 
 namespace quillorna {
 
@@ -149,7 +149,7 @@ EngineSettingsModel::EngineSettingsModel(
     AppSettings& settings, DeviceLister listDevices, const KeychainProvider& openAIKey)
     : m_settings(settings)
     , m_listDevices(std::move(listDevices))
-    , m_openAIKey(openAIKey)
+    , m_openAIKey(KeyEntryModel::of(openAIKey))
 {
 }
 
@@ -210,31 +210,27 @@ std::optional<QString> EngineSettingsModel::downloadsNote(STTEngineType engine)
     return QStringLiteral("This build cannot use these models. ") + *reason;
 }
 
-void EngineSettingsModel::readOpenAIKey(QObject* context, std::function<void()> arrived)
+std::optional<bool> EngineSettingsModel::hasOpenAIKey() const
 {
-    // Only the latest reading counts: an earlier one may answer last.
-    const int reading = ++m_openAIKeyReadings;
-    platform::startBackgroundWork<bool>(
-        context,
-        [provider = m_openAIKey] {
-            const std::optional<QString> key = provider.currentKey();
-            return key && !platform::trimmedKey(*key).isEmpty();
-        },
-        [this, reading, arrived = std::move(arrived)](bool found) {
-            if (reading == m_openAIKeyReadings) {
-                m_hasOpenAIKey = found;
-                arrived();
-            }
-        });
+    if (!m_openAIKey->isKnown()) {
+        return std::nullopt;
+    }
+    return m_openAIKey->hasUsableKey();
+}
+
+void EngineSettingsModel::readOpenAIKey()
+{
+    m_openAIKey->reloadInBackground();
 }
 
 QString EngineSettingsModel::openAIKeyLine() const
 {
-    if (!m_hasOpenAIKey) {
+    const std::optional<bool> keyed = hasOpenAIKey();
+    if (!keyed) {
         return QString();
     }
-    return *m_hasOpenAIKey ? QStringLiteral("API key configured — ready to use.")
-                           : QStringLiteral("OpenAI API key required. Add one in the Connections tab.");
+    return *keyed ? QStringLiteral("API key configured — ready to use.")
+                  : QStringLiteral("OpenAI API key required. Add one in the Connections tab.");
 }
 
 }  // namespace quillorna

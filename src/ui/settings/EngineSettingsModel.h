@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QObject;
@@ -14,6 +15,7 @@ class QObject;
 namespace quillorna {
 
 class AppSettings;
+class KeyEntryModel;
 class KeychainProvider;
 
 // A model choice of an engine as the engine page offers it.
@@ -66,23 +68,23 @@ public:
     // cannot use the models it offers; none when it can.
     static std::optional<QString> downloadsNote(STTEngineType engine);
 
+    // The OpenAI key, shared with every other row that shows it: it says when it changes.
+    const KeyEntryModel& openAIKey() const { return *m_openAIKey; }
     // Whether the OpenAI engines have a key to use (the one stored for them, not blank), as
-    // the latest reading found; none before the first reading arrived.
-    std::optional<bool> hasOpenAIKey() const { return m_hasOpenAIKey; }
+    // last read or saved anywhere; none before it is known.
+    std::optional<bool> hasOpenAIKey() const;
     // Reads the OpenAI key anew, off the main thread (a keyring may take seconds to answer);
-    // `arrived` runs on the main thread once the answer is in, unless `context` is gone.
-    void readOpenAIKey(QObject* context, std::function<void()> arrived);
+    // the key's model says when the answer is in.
+    void readOpenAIKey();
     // Empty until the first reading arrived.
     QString openAIKeyLine() const;
 
 private:
     AppSettings& m_settings;
     DeviceLister m_listDevices;
-    const KeychainProvider& m_openAIKey;
+    std::shared_ptr<KeyEntryModel> m_openAIKey;
     std::optional<QList<AudioInputDevice>> m_devices;
     int m_deviceListings = 0;
-    std::optional<bool> m_hasOpenAIKey;
-    int m_openAIKeyReadings = 0;
 };
 
 }  // namespace quillorna

@@ -7,6 +7,7 @@
 #include "ui/settings/DeepgramEngineSection.h"
 #include "ui/settings/DefaultEngineSections.h"
 #include "ui/settings/EngineComparisonCard.h"
+#include "ui/settings/KeyEntryModel.h"
 #include "ui/settings/MicrophoneSection.h"
 #include "ui/settings/OpenAIEngineSection.h"
 #include "ui/settings/ParakeetDownloads.h"
@@ -59,6 +60,8 @@ EngineSettingsView::EngineSettingsView(AppSettings& settings, Services services,
         m_settings.observeSelectedParakeetModel([this](ParakeetModelVersion) { scheduleDownloadsRefresh(); }));
     m_subscriptions.push_back(m_settings.observeSelectedParakeetRealtimeChunkSize(
         [this](ParakeetRealtimeChunkSize) { scheduleDownloadsRefresh(); }));
+    // The OpenAI key saved or removed on another page shows at once.
+    connect(&m_model.openAIKey(), &KeyEntryModel::changed, this, &EngineSettingsView::showOpenAIKeyLine);
     connect(&m_models, &ModelManager::objectWillChange, this, &EngineSettingsView::scheduleDownloadsRefresh);
     connect(&m_whisperDownloads, &WhisperDownloads::errorsChanged, this, &EngineSettingsView::scheduleDownloadsRefresh);
     connect(
@@ -203,7 +206,7 @@ void EngineSettingsView::refresh()
     m_microphone->showChoice();
     refreshOnDevice();
     showOpenAIKeyLine();
-    m_model.readOpenAIKey(this, [this] { showOpenAIKeyLine(); });
+    m_model.readOpenAIKey();
 }
 
 void EngineSettingsView::refreshBadges()

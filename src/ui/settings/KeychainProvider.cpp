@@ -40,6 +40,8 @@ std::optional<LLMProvider> languageModelProvider(Entry entry)
         return LLMProvider::gemini;
     case Entry::openRouter:
         return LLMProvider::openRouter;
+    case Entry::ollamaCloud:
+        return LLMProvider::ollamaCloud;
     default:
         return std::nullopt;
     }
@@ -142,6 +144,8 @@ QString KeychainProvider::displayName() const
         return QStringLiteral("Ollama");
     case Entry::deepL:
         return QStringLiteral("DeepL");
+    case Entry::ollamaCloud:
+        return QStringLiteral("Ollama Cloud");
     case Entry::appleTranslate:
         // Linux has no system translation service; the row says so.
         return QStringLiteral("System translation");
@@ -169,6 +173,8 @@ QString KeychainProvider::icon() const
         return QStringLiteral("desktopcomputer");
     case Entry::deepL:
         return QStringLiteral("character.bubble");
+    case Entry::ollamaCloud:
+        return QStringLiteral("cloud");
     case Entry::appleTranslate:
         return QStringLiteral("apple.logo");
     }
@@ -196,6 +202,7 @@ QString KeychainProvider::keyHint(Entry entry)
         return QStringLiteral("DeepL API key (ends with :fx for free tier)");
     case Entry::ollama:
     case Entry::appleTranslate:
+    case Entry::ollamaCloud:
         break;
     }
     return {};
@@ -232,12 +239,17 @@ std::optional<QString> KeychainProvider::currentKey() const
 std::optional<QString> KeychainProvider::maskedKey() const
 {
     const std::optional<QString> key = currentKey();
-    if (!key || key->isEmpty()) {
+    return key ? masked(*key) : std::nullopt;
+}
+
+std::optional<QString> KeychainProvider::masked(const QString& key)
+{
+    if (key.isEmpty()) {
         return std::nullopt;
     }
-    const qsizetype length = graphemeCount(*key);
+    const qsizetype length = graphemeCount(key);
     if (length > longKeyLength) {
-        return firstGraphemes(*key, maskedPrefixLength) + QString(maskedTailLength, bullet);
+        return firstGraphemes(key, maskedPrefixLength) + QString(maskedTailLength, bullet);
     }
     return QString(length, bullet);
 }

@@ -48,6 +48,8 @@ public:
         ollama,
         deepL,
         appleTranslate,
+        // Not a row of the Connections page: the AI & Language page's key for Ollama Cloud.
+        ollamaCloud,
     };
 
     // The outcome of a key test, with the message to show.
@@ -88,6 +90,8 @@ public:
     // The stored key for display: more than 8 characters show their first 4 and 12
     // bullets, shorter ones one bullet per character. Nothing without a non-empty key.
     std::optional<QString> maskedKey() const;
+    // A key in that display form; nothing for an empty key.
+    static std::optional<QString> masked(const QString& key);
     // Stores the key (trimmed); nothing or a blank key removes it. A key the store
     // refuses leaves the old key in place, and the result says why.
     platform::KeySaveResult saveKey(const std::optional<QString>& key) const;
@@ -128,6 +132,7 @@ template <> struct RawValueCases<KeychainProvider::Entry> {
         std::pair {Entry::ollama, std::string_view("ollama")},
         std::pair {Entry::deepL, std::string_view("deepL")},
         std::pair {Entry::appleTranslate, std::string_view("appleTranslate")},
+        std::pair {Entry::ollamaCloud, std::string_view("ollamaCloud")},
     };
 };
 

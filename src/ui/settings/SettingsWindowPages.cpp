@@ -1,10 +1,8 @@
 #include "ui/settings/SettingsWindowPages.h"
 
-#include "engines/CloudEngineKey.h"
 #include "engines/ModelManager.h"
 #include "engines/ParakeetEngine.h"
 #include "engines/ParakeetRealtimeEngine.h"
-#include "pipeline/ApiKeyAccounts.h"
 #include "pipeline/AudioCaptureService.h"
 #include "ui/settings/AboutSettingsView.h"
 #include "ui/settings/CloudKeyBlockModel.h"
@@ -25,10 +23,10 @@ QWidget* createEngineSettingsPage(AppSettings& settings)
     deepgramCheck.setPath(QStringLiteral("/v1/auth/token"));
     QUrl scribeCheck = services.endpoints.elevenLabsRest;
     scribeCheck.setPath(QStringLiteral("/v1/user"));
-    auto* deepgram = new CloudKeyBlockModel(CloudEngineKey(services.keys, apiKeys::deepgramAccount()),
-        {deepgramCheck, QByteArrayLiteral("Authorization"), QStringLiteral("Token ")}, services.network);
-    auto* scribe = new CloudKeyBlockModel(CloudEngineKey(services.keys, apiKeys::elevenLabsAccount()),
-        {scribeCheck, QByteArrayLiteral("xi-api-key"), QString()}, services.network);
+    auto* deepgram = new CloudKeyBlockModel(KeychainProvider(KeychainProvider::Entry::deepgram, services),
+        {deepgramCheck, QByteArrayLiteral("Authorization"), QStringLiteral("Token ")});
+    auto* scribe = new CloudKeyBlockModel(KeychainProvider(KeychainProvider::Entry::elevenLabs, services),
+        {scribeCheck, QByteArrayLiteral("xi-api-key"), QString()});
     // Beside the model manager for the life of the program: a download outlives the page.
     static auto* parakeet = new ParakeetDownloads(ModelManager::shared(),
         {platform::ParakeetRuntime::shared(), &ParakeetEngine::create, &ParakeetRealtimeEngine::create},

@@ -12,6 +12,7 @@
 #include "support/QtPrinters.h"
 #include "support/ServiceReplies.h"
 #include "ui/ai-profiles/AISettingsModel.h"
+#include "ui/settings/KeychainProvider.h"
 
 #include <QNetworkAccessManager>
 
@@ -43,6 +44,7 @@ struct AISettingsServices {
     quillorna::ServiceEndpoints local = endpointsOn(server, deepLPaidHost);
     quillorna::LLMService llm {defaults, keys, network, local};
     quillorna::TranslationService translation {keys, network, local};
+    quillorna::KeyServices keyServices {keys, llm, translation, network, local};
     platform::RecordingUpdaterController updater;
     platform::RecordingDesktopApplication application;
     quillorna::AppSettings settings {defaults, updater, application};
@@ -56,7 +58,7 @@ protected:
 
     std::unique_ptr<quillorna::AISettingsModel> openPage()
     {
-        auto model = std::make_unique<quillorna::AISettingsModel>(llm, translation, settings);
+        auto model = std::make_unique<quillorna::AISettingsModel>(keyServices, settings);
         model->loadStoredKeys();
         return model;
     }

@@ -94,7 +94,8 @@ TEST_F(AISettingsPage, TheOllamaModelsInstalledOnThisComputerComeFirst)
             ollama.serve("/api/tags", *c.answer);
         }
         quillorna::LLMService service {defaults, keys, network, endpoints};
-        quillorna::AISettingsModel page(service, translation, settings);
+        const quillorna::KeyServices withOllama {keys, service, translation, network, endpoints};
+        quillorna::AISettingsModel page(withOllama, settings);
         page.selectProvider(LLMProvider::ollama);
         ASSERT_TRUE(runEventLoopUntil([&] { return !c.answer || !ollama.requests().empty(); }));
         QSignalSpy changed(&page, &quillorna::AISettingsModel::changed);

@@ -25,7 +25,7 @@ class AISettingsViewTest : public AISettingsFixture
 protected:
     std::unique_ptr<AISettingsView> openView()
     {
-        auto view = std::make_unique<AISettingsView>(llm, translation, settings);
+        auto view = std::make_unique<AISettingsView>(keyServices, settings);
         view->resize(700, 900);
         view->show();
         return view;

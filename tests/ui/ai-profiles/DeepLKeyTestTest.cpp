@@ -112,7 +112,8 @@ TEST_F(DeepLKeyTest, ARefusedConnectionIsANetworkError)
 {
     local.deepLFree = refusingOrigin();
     quillorna::TranslationService unreachable {keys, network, local};
-    quillorna::AISettingsModel page(llm, unreachable, settings);
+    const quillorna::KeyServices withUnreachable {keys, llm, unreachable, network, local};
+    quillorna::AISettingsModel page(withUnreachable, settings);
     page.setDeepLKeyInput("key:fx");
 
     EXPECT_EQ(test(page), "✗ Network error: Connection refused");

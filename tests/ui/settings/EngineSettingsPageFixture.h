@@ -103,16 +103,16 @@ protected:
     {
         QUrl check = server.baseUrl();
         check.setPath(QStringLiteral("/v1/auth/token"));
-        return new quillorna::CloudKeyBlockModel(quillorna::CloudEngineKey(keys, QStringLiteral("deepgram")),
-            {check, QByteArrayLiteral("Authorization"), QStringLiteral("Token ")}, network);
+        return new quillorna::CloudKeyBlockModel({quillorna::KeychainProvider::Entry::deepgram, keyServices},
+            {check, QByteArrayLiteral("Authorization"), QStringLiteral("Token ")});
     }
 
     quillorna::CloudKeyBlockModel* scribeModel()
     {
         QUrl check = server.baseUrl();
         check.setPath(QStringLiteral("/v1/user"));
-        return new quillorna::CloudKeyBlockModel(quillorna::CloudEngineKey(keys, QStringLiteral("elevenlabs")),
-            {check, QByteArrayLiteral("xi-api-key"), QString()}, network);
+        return new quillorna::CloudKeyBlockModel({quillorna::KeychainProvider::Entry::elevenLabs, keyServices},
+            {check, QByteArrayLiteral("xi-api-key"), QString()});
     }
 
     // The page, shown whole; its Parakeet downloads are the fixture's unless a test brings

@@ -288,7 +288,7 @@ TEST_F(EngineSettingsPageTest, KeyTestsSendTheirHeaderAndReadOnly200AsValid)
     refusing.setPort(nobody.serverPort());
     nobody.close();
     std::unique_ptr<CloudKeyBlockModel> unreachable(new CloudKeyBlockModel(
-        quillorna::CloudEngineKey(keys, QStringLiteral("deepgram")), {refusing, "Authorization", "Token "}, network));
+        {quillorna::KeychainProvider::Entry::deepgram, keyServices}, {refusing, "Authorization", "Token "}));
     ASSERT_TRUE(keyringAnswered());
     const std::pair<const char*, CloudKeyBlockModel*> failures[] {
         {"closed without an answer", deepgram.get()}, {"not HTTP", scribe.get()}, {"refused", unreachable.get()}};
