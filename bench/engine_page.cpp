@@ -5,7 +5,6 @@
 
 #include "RunInApplication.h"
 
-#include "engines/CloudEngineKey.h"
 #include "engines/ModelManager.h"
 #include "engines/ParakeetEngine.h"
 #include "engines/ParakeetRealtimeEngine.h"
@@ -65,11 +64,10 @@ struct PageServices {
 
     EngineSettingsView* makePage()
     {
-        auto* deepgram = new CloudKeyBlockModel(CloudEngineKey(keys, QStringLiteral("deepgram")),
-            {QUrl(QStringLiteral("http://127.0.0.1:9/v1/auth/token")), "Authorization", QStringLiteral("Token ")},
-            network);
-        auto* scribe = new CloudKeyBlockModel(CloudEngineKey(keys, QStringLiteral("elevenlabs")),
-            {QUrl(QStringLiteral("http://127.0.0.1:9/v1/user")), "xi-api-key", QString()}, network);
+        auto* deepgram = new CloudKeyBlockModel({KeychainProvider::Entry::deepgram, keyServices},
+            {QUrl(QStringLiteral("http://127.0.0.1:9/v1/auth/token")), "Authorization", QStringLiteral("Token ")});
+        auto* scribe = new CloudKeyBlockModel({KeychainProvider::Entry::elevenLabs, keyServices},
+            {QUrl(QStringLiteral("http://127.0.0.1:9/v1/user")), "xi-api-key", QString()});
         return new EngineSettingsView(settings,
             {[] {
                  return QList<AudioInputDevice> {{1, QStringLiteral("bench"), QStringLiteral("Microphone")}};

@@ -23,7 +23,7 @@ namespace {
 
 using Entry = quillorna::KeychainProvider::Entry;
 
-const QString notConfigured = QString::fromUtf8("\u2014 not configured \u2014");
+const QString keyNotConfigured = QString::fromUtf8("\u2014 not configured \u2014");
 const QString openAIReady = QStringLiteral("API key configured — ready to use.");
 const QString openAIMissing = QStringLiteral("OpenAI API key required. Add one in the Connections tab.");
 
@@ -96,7 +96,7 @@ TEST_F(KeyAcrossPagesTest, TheOpenAIKeyShowsAtOnceOnEveryPage)
         step.act();
         EXPECT_EQ(engine->openAIKeyLineLabel()->text(), step.stored ? openAIReady : openAIMissing);
         for (const Entry entry : {Entry::openAISpeech, Entry::openAIPostProcessing}) {
-            EXPECT_EQ(row(entry)->statusLabel()->text() != notConfigured, step.stored);
+            EXPECT_EQ(row(entry)->statusLabel()->text() != keyNotConfigured, step.stored);
             EXPECT_EQ(row(entry)->removeButton()->isVisibleTo(&connections), step.stored);
         }
         EXPECT_EQ(aiKey->savedMark()->isVisibleTo(&ai), step.stored);
