@@ -29,6 +29,7 @@
 
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -111,6 +112,15 @@ TEST_F(DictationPageOnDesktopTest, ThePageIsDrawnWithAndWithoutARecording)
     const int sentenceTop = page.hotkeyErrorLabel()->mapTo(&page, QPoint(0, 0)).y();
     EXPECT_GE(sentenceTop, chipBottom);
     EXPECT_LT(sentenceTop - chipBottom, 24) << "right under the chip";
+    // The recorder takes no room: the next row follows the sentence as closely as the
+    // sentence follows the chip, with only the divider between them.
+    const auto modeLabels = page.findChildren<QLabel*>();
+    const auto mode = std::find_if(modeLabels.begin(), modeLabels.end(),
+        [](const QLabel* label) { return label->text() == QStringLiteral("Dictation mode"); });
+    ASSERT_NE(mode, modeLabels.end());
+    const int sentenceBottom = sentenceTop + page.hotkeyErrorLabel()->height();
+    const int modeTop = (*mode)->mapTo(&page, QPoint(0, 0)).y();
+    EXPECT_LT(modeTop - sentenceBottom, 40) << "no empty gap under the sentence";
     shot = shoot(page);
     EXPECT_TRUE(shot.save(screenshotPath("dictation-page-key-refused.png")));
     ASSERT_TRUE(xdotool({"key", "Escape"}));
