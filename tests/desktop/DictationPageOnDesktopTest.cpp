@@ -1,4 +1,5 @@
 #include "DesktopFixture.h"
+#include "LayoutFaults.h"
 #include "PagesBuilt.h"
 
 #include "app/SettingsWindow.h"
@@ -75,6 +76,8 @@ TEST_F(DictationPageOnDesktopTest, ThePageIsDrawnWithAndWithoutARecording)
     // The shortcut and the cards below the engine page.
     ASSERT_TRUE(waitFor([&] { return page.windowHandle() && page.windowHandle()->isExposed(); }));
     ASSERT_TRUE(testing_support::pagesBuilt(page));
+    ASSERT_NE(page.grantAccessButton(), nullptr);
+    EXPECT_GE(testing_support::roomBesideText(*page.grantAccessButton()), 12) << "room around its text";
     scroll->ensureWidgetVisible(page.changeButton(), 0, 40);
     QImage shot = shoot(page);
     EXPECT_TRUE(shot.save(screenshotPath("dictation-page.png")));

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+class QAbstractButton;
+class QLineEdit;
 class QWidget;
 
 namespace testing_support {
@@ -13,5 +15,11 @@ namespace testing_support {
 // - a disabled button drawn exactly as it is drawn enabled.
 // Only what is shown counts, on every page of a scroll area (also below its fold).
 QStringList layoutFaults(QWidget& window);
+
+// The room, in px, between a button's text and each side of the button, as laid out now.
+int roomBesideText(const QAbstractButton& button);
+
+// The room, in px, between the start of a field's text and the field's left edge.
+int roomBeforeText(QLineEdit& field);
 
 }  // namespace testing_support

@@ -82,6 +82,7 @@ TEST_F(OnboardingWindowOnDesktopTest, EachStepAsTheUserSeesIt)
         keyStep->testKey();
         ASSERT_TRUE(waitFor([&] { return !keyStep->isTesting(); }));
         picture(window, QStringLiteral("onboarding-2-key") + scheme);
+        EXPECT_GE(testing_support::roomBeforeText(*keyStep->keyField()), 8) << "the key keeps clear of the frame";
         if (!dark) {
             // A long reason, as a key with a line break inside gets at Continue.
             keyStep->keyField()->insert(QStringLiteral("\u2028second-line"));
@@ -110,6 +111,10 @@ TEST_F(OnboardingWindowOnDesktopTest, EachStepAsTheUserSeesIt)
         vm.next();
         ASSERT_TRUE(waitFor([&] { return vm.currentStep.value() == Step::done; }));
         picture(window, QStringLiteral("onboarding-4-done") + scheme);
+        // As much room around its text as the buttons beside and below it.
+        const auto* done = qobject_cast<quillorna::OnboardingStep4Done*>(window.stepView());
+        ASSERT_NE(done, nullptr);
+        EXPECT_GE(testing_support::roomBesideText(*done->openSettingsButton()), 12);
         settings.setUseGlobeKey(false);
     }
 }

@@ -338,6 +338,7 @@ QWidget* DictationSettingsView::buildPermissionsCard(TextDelivery& accessibility
         row->addWidget(granted);
     } else {
         m_grant = new QPushButton(QStringLiteral("Show What Is Missing"));
+        giveTextRoom(m_grant);
         connect(m_grant, &QPushButton::clicked, this, [&accessibility] { accessibility.promptForTrust(); });
         row->addWidget(m_grant);
     }
