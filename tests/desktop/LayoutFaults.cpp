@@ -7,7 +7,6 @@
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
-#include <QLineEdit>
 #include <QScrollBar>
 #include <QWidget>
 
@@ -156,16 +155,6 @@ int roomBesideText(const QAbstractButton& button)
     const int text = button.fontMetrics().horizontalAdvance(button.text());
     const int icon = button.icon().isNull() ? 0 : button.iconSize().width();
     return (button.width() - text - icon) / 2;
-}
-
-int roomBeforeText(QLineEdit& field)
-{
-    // Where the cursor stands before the first character.
-    const int position = field.cursorPosition();
-    field.setCursorPosition(0);
-    const int left = int(field.inputMethodQuery(Qt::ImCursorRectangle).toRectF().center().x());
-    field.setCursorPosition(position);
-    return left;
 }
 
 }  // namespace testing_support

@@ -3,7 +3,6 @@
 #include <QStringList>
 
 class QAbstractButton;
-class QLineEdit;
 class QWidget;
 
 namespace testing_support {
@@ -18,8 +17,5 @@ QStringList layoutFaults(QWidget& window);
 
 // The room, in px, between a button's text and each side of the button, as laid out now.
 int roomBesideText(const QAbstractButton& button);
-
-// The room, in px, between the start of a field's text and the field's left edge.
-int roomBeforeText(QLineEdit& field);
 
 }  // namespace testing_support

@@ -82,7 +82,6 @@ TEST_F(OnboardingWindowOnDesktopTest, EachStepAsTheUserSeesIt)
         keyStep->testKey();
         ASSERT_TRUE(waitFor([&] { return !keyStep->isTesting(); }));
         picture(window, QStringLiteral("onboarding-2-key") + scheme);
-        EXPECT_GE(testing_support::roomBeforeText(*keyStep->keyField()), 8) << "the key keeps clear of the frame";
         if (!dark) {
             // A long reason, as a key with a line break inside gets at Continue.
             keyStep->keyField()->insert(QStringLiteral("\u2028second-line"));

@@ -16,7 +16,6 @@ namespace quillorna {
 namespace {
 
 constexpr int markSize = 14;
-constexpr int fieldTextMargin = 6;
 
 QPushButton* plainButton(const QString& text, QWidget* parent)
 {
@@ -62,8 +61,6 @@ KeyEntryWidget::KeyEntryWidget(const Parts& parts, QWidget* parent)
     takeKeysWhole(m_field);
     m_field->setFont(settingsMonospaceFont(13));
     m_field->setAccessibleName(QStringLiteral("API key"));
-    // Room between the text and the frame, which the style barely gives.
-    m_field->setTextMargins(fieldTextMargin, 2, fieldTextMargin, 2);
     auto* fieldRow = new QHBoxLayout;
     fieldRow->addWidget(m_field, 1);
     if (parts.reveal) {
