@@ -5,6 +5,7 @@
 #include "pipeline/EngineChoice.h"
 #include "ui/settings/KeyEntryParts.h"
 #include "ui/settings/KeyEntryWidget.h"
+#include "ui/settings/QuietButton.h"
 #include "ui/settings/SettingsStyle.h"
 #include "ui/settings/StatusBadge.h"
 
@@ -45,17 +46,12 @@ OnboardingStep2Key::OnboardingStep2Key(OnboardingViewModel& vm, QWidget* parent)
     actions->addWidget(m_badge);
     actions->addStretch(1);
     m_skip = new QPushButton(QStringLiteral("Skip \u2014 I'll do this later"));
-    // A quiet text button, with a ring when the keyboard is on it.
-    m_skip->setFlat(true);
-    m_skip->setStyleSheet(
-        QStringLiteral("QPushButton { border: 2px solid transparent; border-radius: 4px; padding: 2px "
-                       "6px; } QPushButton:focus { border-color: palette(highlight); }"));
+    makeQuiet(*m_skip);
     m_skip->setAutoDefault(false);
     QPalette dimmed = m_skip->palette();
     dimmed.setColor(QPalette::ButtonText, dimmed.color(QPalette::PlaceholderText));
     m_skip->setPalette(dimmed);
     actions->addWidget(m_skip);
-    column->addLayout(actions);
     m_failureDetail = settingsLabel(QString(), settingsFont(11), nullptr);
     setTextColor(m_failureDetail, StatusBadge::color(StatusBadge::Status::error));
     m_failureDetail->hide();

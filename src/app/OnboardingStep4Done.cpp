@@ -49,6 +49,7 @@ OnboardingStep4Done::OnboardingStep4Done(
     buttons->addStretch(1);
     m_openSettings = new QPushButton(QStringLiteral("Open Settings"));
     m_openSettings->setAutoDefault(false);
+    giveTextRoom(m_openSettings);
     buttons->addWidget(m_openSettings);
     m_done = new QPushButton(QStringLiteral("Done"));
     makeProminent(*m_done);

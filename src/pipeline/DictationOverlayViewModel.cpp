@@ -90,9 +90,10 @@ platform::OverlayContent DictationOverlayViewModel::content() const
     content.headerText = headerText();
     content.profileName = profileName.value();
     content.languageInfo = languageInfo.value();
-    // The accent itself is too dark to read as small text on the card; lightened halfway
-    // to the foreground it keeps its violet and reads well.
-    content.languageColor = mixed(accent, foreground, 0.5);
+    // The accent itself is too dark to read as text on the card; lightened halfway to the
+    // foreground it keeps its violet and reads well.
+    const QColor readableAccent = mixed(accent, foreground, 0.5);
+    content.languageColor = readableAccent;
     content.transcript = displayedTranscription();
     content.background = background;
     content.foreground = foreground;
@@ -117,7 +118,7 @@ platform::OverlayContent DictationOverlayViewModel::content() const
             return {.icon = Icon::sparkles,
                 .iconColor = withOpacity(accent, 0.7),
                 .iconBackground = withOpacity(accent, 0.2),
-                .headerColor = withOpacity(accent, 0.7),
+                .headerColor = readableAccent,
                 .borderColor = withOpacity(accent, 0.5),
                 .shadowColor = withOpacity(accent, 0.2)};
         case OverlayPhase::delivered:

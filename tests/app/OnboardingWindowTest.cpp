@@ -59,6 +59,34 @@ void settleEvents()
     ui_test::runDeferredDeletes();
 }
 
+// The warnings Qt prints while it is alive, as the user running the program sees them.
+class QtWarnings
+{
+public:
+    QtWarnings()
+    {
+        s_printed.clear();
+        s_previous = qInstallMessageHandler(&QtWarnings::take);
+    }
+    ~QtWarnings() { qInstallMessageHandler(s_previous); }
+    QtWarnings(const QtWarnings&) = delete;
+    QtWarnings& operator=(const QtWarnings&) = delete;
+    QStringList printed() const { return s_printed; }
+
+private:
+    static void take(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (type == QtWarningMsg) {
+            s_printed << message;
+        }
+        if (s_previous) {
+            s_previous(type, context, message);
+        }
+    }
+    static inline QtMessageHandler s_previous = nullptr;
+    static inline QStringList s_printed;
+};
+
 // On its box, where a user clicks a toggle that spans the card.
 void clickToggle(QCheckBox* toggle)
 {
@@ -243,8 +271,13 @@ TEST_F(OnboardingWindowTest, TheKeyStepTestsTheTypedKeyAndShowsTheOutcome)
 {
     server.serve("/v1/user", {401, {}, {}, std::nullopt});
     vm().selectedEngine.assign(STTEngineType::elevenLabsScribe);
-    vm().next();
-    settleEvents();
+    {
+        // The step is built without a complaint from Qt about its layouts.
+        const QtWarnings warnings;
+        vm().next();
+        settleEvents();
+        EXPECT_TRUE(warnings.printed().isEmpty()) << warnings.printed().join('\n').toStdString();
+    }
     OnboardingStep2Key* keyStep = step<OnboardingStep2Key>();
     ASSERT_NE(keyStep, nullptr);
     EXPECT_EQ(keyStep->keyField()->echoMode(), QLineEdit::Password);

@@ -1,4 +1,5 @@
 #include "DesktopFixture.h"
+#include "LayoutFaults.h"
 #include "PagesBuilt.h"
 
 #include "app/SettingsWindow.h"
@@ -29,6 +30,7 @@
 
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -74,6 +76,8 @@ TEST_F(DictationPageOnDesktopTest, ThePageIsDrawnWithAndWithoutARecording)
     // The shortcut and the cards below the engine page.
     ASSERT_TRUE(waitFor([&] { return page.windowHandle() && page.windowHandle()->isExposed(); }));
     ASSERT_TRUE(testing_support::pagesBuilt(page));
+    ASSERT_NE(page.grantAccessButton(), nullptr);
+    EXPECT_GE(testing_support::roomBesideText(*page.grantAccessButton()), 12) << "room around its text";
     scroll->ensureWidgetVisible(page.changeButton(), 0, 40);
     QImage shot = shoot(page);
     EXPECT_TRUE(shot.save(screenshotPath("dictation-page.png")));
@@ -111,6 +115,15 @@ TEST_F(DictationPageOnDesktopTest, ThePageIsDrawnWithAndWithoutARecording)
     const int sentenceTop = page.hotkeyErrorLabel()->mapTo(&page, QPoint(0, 0)).y();
     EXPECT_GE(sentenceTop, chipBottom);
     EXPECT_LT(sentenceTop - chipBottom, 24) << "right under the chip";
+    // The recorder takes no room: the next row follows the sentence as closely as the
+    // sentence follows the chip, with only the divider between them.
+    const auto modeLabels = page.findChildren<QLabel*>();
+    const auto mode = std::find_if(modeLabels.begin(), modeLabels.end(),
+        [](const QLabel* label) { return label->text() == QStringLiteral("Dictation mode"); });
+    ASSERT_NE(mode, modeLabels.end());
+    const int sentenceBottom = sentenceTop + page.hotkeyErrorLabel()->height();
+    const int modeTop = (*mode)->mapTo(&page, QPoint(0, 0)).y();
+    EXPECT_LT(modeTop - sentenceBottom, 40) << "no empty gap under the sentence";
     shot = shoot(page);
     EXPECT_TRUE(shot.save(screenshotPath("dictation-page-key-refused.png")));
     ASSERT_TRUE(xdotool({"key", "Escape"}));

@@ -1,9 +1,13 @@
 #include "DrawnOverlayFaults.h"
 
+#include "platform/linux/OverlayCardLayout.h"
+#include "platform/linux/OverlayCardPainting.h"
 #include "platform/linux/OverlayPanelWidget.h"
 #include "support/Contrast.h"
 
 #include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
 
 #include <algorithm>
 
@@ -26,6 +30,21 @@ bool hasLetterOrDigit(const QString& text)
     return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetterOrNumber(); });
 }
 
+// The colour of the card as drawn over `behind`, where no text or control covers it: a
+// compositor shows whatever window lies under the panel through a translucent card.
+QColor drawnCardColour(const platform::OverlayPanelWidget& widget, const QColor& behind)
+{
+    const platform::OverlayCardLayout layout
+        = platform::OverlayCardLayout::compute(widget.content(), widget.font(), widget.size());
+    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(behind);
+    QPainter painter(&image);
+    platform::paintCardShape(painter, widget.content(), layout);
+    painter.end();
+    // Beside the icon, clear of the border and of the rounded corners.
+    return image.pixelColor(QPointF(layout.card.left() + 4, layout.card.center().y()).toPoint());
+}
+
 }  // namespace
 
 QStringList drawnOverlayFaults(const platform::OverlayPanelWidget& widget)
@@ -38,7 +57,8 @@ QStringList drawnOverlayFaults(const platform::OverlayPanelWidget& widget)
     }
 
     QStringList drawn;
-    const QColor cardColour = over(content.background, Qt::black);
+    const std::pair<QString, QColor> behinds[]
+        = {{QStringLiteral("black"), QColor(Qt::black)}, {QStringLiteral("white"), QColor(Qt::white)}};
     for (const platform::OverlayTextRun& run : widget.drawnTexts()) {
         drawn << run.text;
         const double needed = QFontMetricsF(run.font).horizontalAdvance(run.text);
@@ -51,9 +71,15 @@ QStringList drawnOverlayFaults(const platform::OverlayPanelWidget& widget)
         if (!card.contains(run.rect)) {
             faults << quoted(run.text) + QStringLiteral(" reaches out of the card");
         }
-        const double contrast = contrastRatio(over(run.color, cardColour), cardColour);
-        if (hasLetterOrDigit(run.text) && contrast < minimumContrast) {
-            faults << QStringLiteral("%1 reads at %2:1 on the card").arg(quoted(run.text)).arg(contrast, 0, 'f', 1);
+        for (const auto& [name, behind] : behinds) {
+            const QColor cardColour = drawnCardColour(widget, behind);
+            const double contrast = contrastRatio(over(run.color, cardColour), cardColour);
+            if (hasLetterOrDigit(run.text) && contrast < minimumContrast) {
+                faults << QStringLiteral("%1 reads at %2:1 on the card over %3")
+                              .arg(quoted(run.text))
+                              .arg(contrast, 0, 'f', 1)
+                              .arg(name);
+            }
         }
     }
 

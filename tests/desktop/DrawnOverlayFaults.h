@@ -13,8 +13,8 @@ namespace testing_support {
 // - a text of the card (header, profile, output language, live text) not drawn whole: cut
 //   short, elided with "…", or wider than the place it is drawn in;
 // - a text reaching out of the card, or the card out of its panel;
-// - a text under 4.5:1 against the card as this desktop shows it (its tint over black, as
-//   no compositing manager runs).
+// - a text under 4.5:1 against the card as drawn over a black or a white window behind it
+//   (what a compositing manager shows through a translucent card).
 QStringList drawnOverlayFaults(const platform::OverlayPanelWidget& card);
 
 }  // namespace testing_support

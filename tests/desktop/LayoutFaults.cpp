@@ -150,4 +150,11 @@ QStringList layoutFaults(QWidget& window)
     return faults;
 }
 
+int roomBesideText(const QAbstractButton& button)
+{
+    const int text = button.fontMetrics().horizontalAdvance(button.text());
+    const int icon = button.icon().isNull() ? 0 : button.iconSize().width();
+    return (button.width() - text - icon) / 2;
+}
+
 }  // namespace testing_support

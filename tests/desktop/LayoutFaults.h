@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+class QAbstractButton;
 class QWidget;
 
 namespace testing_support {
@@ -13,5 +14,8 @@ namespace testing_support {
 // - a disabled button drawn exactly as it is drawn enabled.
 // Only what is shown counts, on every page of a scroll area (also below its fold).
 QStringList layoutFaults(QWidget& window);
+
+// The room, in px, between a button's text and each side of the button, as laid out now.
+int roomBesideText(const QAbstractButton& button);
 
 }  // namespace testing_support

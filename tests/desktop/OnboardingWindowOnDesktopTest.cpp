@@ -110,6 +110,10 @@ TEST_F(OnboardingWindowOnDesktopTest, EachStepAsTheUserSeesIt)
         vm.next();
         ASSERT_TRUE(waitFor([&] { return vm.currentStep.value() == Step::done; }));
         picture(window, QStringLiteral("onboarding-4-done") + scheme);
+        // As much room around its text as the buttons beside and below it.
+        const auto* done = qobject_cast<quillorna::OnboardingStep4Done*>(window.stepView());
+        ASSERT_NE(done, nullptr);
+        EXPECT_GE(testing_support::roomBesideText(*done->openSettingsButton()), 12);
         settings.setUseGlobeKey(false);
     }
 }

@@ -340,7 +340,7 @@ TEST_F(WindowsWalkOnDesktopTest, TheOverlayCheckFindsCutTextAndPoorContrast)
 }
 
 // The drawn dictation card as the user meets it: listening with the profile and its output
-// language, delivered, and the errors of engines this build cannot run or use without a key.
+// language, processing, delivered, and the errors of engines this build cannot run or use without a key.
 TEST_F(WindowsWalkOnDesktopTest, TheDrawnOverlayFitsInEachState)
 {
     using quillorna::OverlayPhase;
@@ -368,6 +368,8 @@ TEST_F(WindowsWalkOnDesktopTest, TheDrawnOverlayFitsInEachState)
     controller.show(QStringLiteral("Listening..."), profile, english);
     controller.setTranscriptionText(QStringLiteral("please send the report to the team by friday"));
     lookAtOverlay(QStringLiteral("listening"));
+    controller.update(QStringLiteral("Processing..."));
+    lookAtOverlay(QStringLiteral("processing"));
     controller.finish(QStringLiteral("Delivered"), OverlayPhase::delivered, lookingTime);
     lookAtOverlay(QStringLiteral("delivered"));
 

@@ -109,8 +109,9 @@ TEST(OverlayTextsTest, EachPhaseHasItsIconAndPaletteColours)
             faded(Palette::hudForeground(), 0.1), faded(Palette::hudBackground(), 0.3)},
         {OverlayPhase::listening, Icon::waveform, Palette::hudForeground(), faded(Palette::accentPurple(), 0.4),
             faded(Palette::accentPurple(), 0.2)},
-        {OverlayPhase::processing, Icon::sparkles, faded(Palette::accentPurple(), 0.7),
-            faded(Palette::accentPurple(), 0.5), faded(Palette::accentPurple(), 0.2)},
+        // The accent lightened halfway to the foreground, to read on the card.
+        {OverlayPhase::processing, Icon::sparkles, QColor(0xB8, 0x9F, 0xFD), faded(Palette::accentPurple(), 0.5),
+            faded(Palette::accentPurple(), 0.2)},
         {OverlayPhase::delivered, Icon::checkmark, Palette::statusSuccess(), faded(Palette::statusSuccess(), 0.4),
             faded(Palette::statusSuccess(), 0.15)},
         {OverlayPhase::error, Icon::warning, Palette::statusDanger(), faded(Palette::statusDanger(), 0.4),

@@ -66,6 +66,11 @@ void paintCardShape(QPainter& painter, const OverlayContent& content, const Over
 
     QPainterPath card;
     card.addRoundedRect(layout.card, radius, radius);
+    // The card hides what is behind it: a compositor would otherwise show a light window
+    // through the tint, and the card's texts are coloured to read on the dark card.
+    QColor base = content.background;
+    base.setAlphaF(1.0);
+    painter.fillPath(card, base);
     painter.fillPath(card, content.background);
     QPainterPath border;
     border.addRoundedRect(layout.card.adjusted(0.25, 0.25, -0.25, -0.25), radius, radius);

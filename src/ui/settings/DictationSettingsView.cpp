@@ -192,18 +192,20 @@ QWidget* DictationSettingsView::buildHotkeyCard()
     m_change = m_shortcutRow->changeButton();
     column->addWidget(m_shortcutRow);
 
-    // Right under the chip, above the place of the recorder, which draws nothing.
-    // Full red, not the faded colour of the captions around it.
+    // Right under the chip. Full red, not the faded colour of the captions around it.
     m_hotkeyError = settingsErrorCaption();
     column->addWidget(m_hotkeyError);
 
+    // The recorder draws nothing and the chip already says a shortcut is awaited: it stands
+    // in the card without taking room in its column, so no empty gap opens while it records.
     m_recorderSlot
         = new HotkeyRecorderSlot([this](std::uint32_t keyCode, std::uint32_t modifiers,
                                      const QString& display) { m_model.recordHotkey(keyCode, modifiers, display); },
-            platform::KeyboardCapture::shared());
+            platform::KeyboardCapture::shared(), column->parentWidget());
+    m_recorderSlot->setFixedSize(0, 0);
+    m_recorderSlot->setRecorderHeight(0);
     m_recorderSlot->setOnRefuse([this](const QString& sentence) { m_model.refuseKey(sentence); });
     m_recorderSlot->setOnCancel([this] { m_model.cancelRecording(); });
-    column->addWidget(m_recorderSlot);
 
     column->addWidget(settingsDivider());
     auto* modeRow = new QHBoxLayout;
@@ -336,6 +338,7 @@ QWidget* DictationSettingsView::buildPermissionsCard(TextDelivery& accessibility
         row->addWidget(granted);
     } else {
         m_grant = new QPushButton(QStringLiteral("Show What Is Missing"));
+        giveTextRoom(m_grant);
         connect(m_grant, &QPushButton::clicked, this, [&accessibility] { accessibility.promptForTrust(); });
         row->addWidget(m_grant);
     }

@@ -4,10 +4,6 @@
 
 namespace quillorna {
 
-namespace {
-constexpr int recorderHeight = 40;
-}
-
 HotkeyRecorderSlot::HotkeyRecorderSlot(
     HotkeyRecorderView::OnRecord onRecord, platform::KeyboardCapture& capture, QWidget* parent)
     : QWidget(parent)
@@ -24,7 +20,7 @@ void HotkeyRecorderSlot::setRecording(bool recording)
         m_recorder = new HotkeyRecorderView(m_onRecord, m_capture, this);
         m_recorder->setOnRefuse(m_onRefuse);
         m_recorder->setOnCancel(m_onCancel);
-        m_recorder->setFixedHeight(recorderHeight);
+        m_recorder->setFixedHeight(m_recorderHeight);
         layout()->addWidget(m_recorder);
         m_recorder->show();
         m_recorder->setFocus();

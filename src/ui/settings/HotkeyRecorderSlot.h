@@ -11,8 +11,8 @@ class KeyboardCapture;
 namespace quillorna {
 
 // The place under a shortcut row where the recorder stands while its owner records. The
-// recorder exists only then, 40 px high and as wide as the place: taking it away ends
-// its key capture.
+// recorder exists only then, 40 px high unless its owner says otherwise and as wide as the
+// place: taking it away ends its key capture.
 class HotkeyRecorderSlot : public QWidget
 {
     Q_OBJECT
@@ -25,6 +25,8 @@ public:
     void setOnRefuse(HotkeyRecorderView::OnRefuse onRefuse) { m_onRefuse = std::move(onRefuse); }
     void setOnCancel(HotkeyRecorderView::OnCancel onCancel) { m_onCancel = std::move(onCancel); }
 
+    // For the recorders made from now on.
+    void setRecorderHeight(int height) { m_recorderHeight = height; }
     void setRecording(bool recording);
     // The recorder while it is on screen, else nothing.
     HotkeyRecorderView* recorder() const { return m_recorder; }
@@ -35,6 +37,7 @@ private:
     HotkeyRecorderView::OnCancel m_onCancel;
     platform::KeyboardCapture& m_capture;
     HotkeyRecorderView* m_recorder = nullptr;
+    int m_recorderHeight = 40;
 };
 
 }  // namespace quillorna

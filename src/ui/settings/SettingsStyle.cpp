@@ -156,6 +156,11 @@ void styleAsSegment(QAbstractButton* button)
             .arg(accent));
 }
 
+void giveTextRoom(QAbstractButton* button)
+{
+    button->setStyleSheet(QStringLiteral("QPushButton { padding: 4px 12px; }"));
+}
+
 QString shortcutChipStyle()
 {
     return QStringLiteral("QLabel { background: rgba(128, 128, 140, 0.18); border-radius: 6px; padding: 4px 12px; }");

@@ -53,6 +53,10 @@ QLabel* addPageHeading(QVBoxLayout* page, const QString& title, const QString& s
 // either colour scheme.
 void styleAsSegment(QAbstractButton* button);
 
+// A plain button with as much room around its text as the style gives a short one: the
+// style pads a button only up to its minimum width, so a long text nearly touches the frame.
+void giveTextRoom(QAbstractButton* button);
+
 // The style sheet of the rounded chip that shows a shortcut.
 QString shortcutChipStyle(const QColor& text, const QColor& background);
 // The chip at rest: the palette's text colour on a faint grey, so it follows a later change
