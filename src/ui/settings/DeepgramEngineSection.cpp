@@ -3,7 +3,6 @@
 #include "settings/AppSettings.h"
 #include "ui/settings/CloudKeyBlock.h"
 #include "ui/settings/EngineSettingsLabels.h"
-#include "ui/settings/ModelPicker.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -16,16 +15,8 @@ DeepgramEngineSection::DeepgramEngineSection(AppSettings& settings, CloudKeyBloc
     : EngineSection(STTEngineType::deepgram, QStringLiteral("Deepgram Streaming Transcription"), 6, parent)
 {
     QVBoxLayout* layout = contentLayout();
-    QLabel* description = caption(modelChoice(settings.selectedDeepgramModel()).description, this);
-    addPickerRow(QStringLiteral("Model"),
-        modelPicker<DeepgramModel>(
-            settings.selectedDeepgramModel(),
-            [&settings, description](DeepgramModel model) {
-                settings.setSelectedDeepgramModel(model);
-                description->setText(modelChoice(model).description);
-            },
-            this));
-    layout->addWidget(description);
+    addModelRow<DeepgramModel>(QStringLiteral("Model"), settings.selectedDeepgramModel(),
+        [&settings](DeepgramModel model) { settings.setSelectedDeepgramModel(model); });
     m_keyBlock = new CloudKeyBlock(key, QStringLiteral("Deepgram API key"),
         QStringLiteral("Get your key at console.deepgram.com — free $200 credit on signup."), this);
     layout->addWidget(m_keyBlock);

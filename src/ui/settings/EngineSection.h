@@ -1,7 +1,11 @@
 #pragma once
 
 #include "settings/EngineChoices.h"
+#include "ui/settings/EngineSettingsLabels.h"
+#include "ui/settings/ModelPicker.h"
 #include "ui/settings/SettingsCard.h"
+
+#include <QVBoxLayout>
 
 class QComboBox;
 class QLabel;
@@ -25,6 +29,22 @@ protected:
 
     // A row of the picker's title and the picker, as wide as the card.
     void addPickerRow(const QString& title, QComboBox* picker);
+    // The picker row of a model enumeration with the chosen model's description under it;
+    // a choice goes to `store` and the description follows it.
+    template <typename Model>
+    void addModelRow(const QString& title, Model current, const std::function<void(Model)>& store)
+    {
+        QLabel* description = engineLabels::caption(modelChoice(current).description, this);
+        addPickerRow(title,
+            modelPicker<Model>(
+                current,
+                [store, description](Model model) {
+                    store(model);
+                    description->setText(modelChoice(model).description);
+                },
+                this));
+        contentLayout()->addWidget(description);
+    }
 
 private:
     STTEngineType m_engine;

@@ -2,7 +2,6 @@
 
 #include "settings/AppSettings.h"
 #include "ui/settings/EngineSettingsLabels.h"
-#include "ui/settings/ModelPicker.h"
 #include "ui/settings/StandardColors.h"
 #include "ui/settings/Symbols.h"
 
@@ -18,16 +17,8 @@ OpenAIEngineSection::OpenAIEngineSection(AppSettings& settings, QWidget* parent)
     : EngineSection(STTEngineType::openAIRealtime, QStringLiteral("OpenAI Realtime Transcription"), 6, parent)
 {
     QVBoxLayout* layout = contentLayout();
-    QLabel* description = caption(modelChoice(settings.selectedOpenAIRealtimeModel()).description, this);
-    addPickerRow(QStringLiteral("Quality Mode"),
-        modelPicker<OpenAIRealtimeModel>(
-            settings.selectedOpenAIRealtimeModel(),
-            [&settings, description](OpenAIRealtimeModel model) {
-                settings.setSelectedOpenAIRealtimeModel(model);
-                description->setText(modelChoice(model).description);
-            },
-            this));
-    layout->addWidget(description);
+    addModelRow<OpenAIRealtimeModel>(QStringLiteral("Quality Mode"), settings.selectedOpenAIRealtimeModel(),
+        [&settings](OpenAIRealtimeModel model) { settings.setSelectedOpenAIRealtimeModel(model); });
     auto* keyRow = new QHBoxLayout;
     m_keyIcon = new QLabel(this);
     keyRow->addWidget(m_keyIcon);

@@ -3,7 +3,6 @@
 #include "settings/AppSettings.h"
 #include "ui/settings/CloudKeyBlock.h"
 #include "ui/settings/EngineSettingsLabels.h"
-#include "ui/settings/ModelPicker.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -17,11 +16,8 @@ ScribeEngineSection::ScribeEngineSection(AppSettings& settings, CloudKeyBlockMod
     : EngineSection(STTEngineType::elevenLabsScribe, QStringLiteral("ElevenLabs Scribe Realtime"), 6, parent)
 {
     QVBoxLayout* layout = contentLayout();
-    addPickerRow(QStringLiteral("Model"),
-        modelPicker<ElevenLabsScribeModel>(
-            settings.selectedElevenLabsScribeModel(),
-            [&settings](ElevenLabsScribeModel model) { settings.setSelectedElevenLabsScribeModel(model); }, this));
-    layout->addWidget(caption(modelChoice(settings.selectedElevenLabsScribeModel()).description, this));
+    addModelRow<ElevenLabsScribeModel>(QStringLiteral("Model"), settings.selectedElevenLabsScribeModel(),
+        [&settings](ElevenLabsScribeModel model) { settings.setSelectedElevenLabsScribeModel(model); });
     m_keyBlock = new CloudKeyBlock(key, QStringLiteral("ElevenLabs API key"),
         QStringLiteral("Get your key at elevenlabs.io — Scribe v2 Realtime is ~$0.39/hr (~$0.0065/min)."), this);
     layout->addWidget(m_keyBlock);
