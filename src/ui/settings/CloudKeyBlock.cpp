@@ -1,6 +1,7 @@
 #include "ui/settings/CloudKeyBlock.h"
 
 #include "ui/settings/CloudKeyBlockModel.h"
+#include "ui/settings/KeyCheckLine.h"
 #include "ui/settings/KeyEntryParts.h"
 #include "ui/settings/KeyEntryWidget.h"
 #include "ui/settings/SettingsStyle.h"
@@ -84,7 +85,7 @@ void CloudKeyBlock::refresh()
         .isTesting = m_model->isTesting(),
         .stored = m_model->hasStoredKey(),
         .outcome = status,
-        .outcomeSucceeded = status && CloudKeyBlockModel::isSuccess(*status),
+        .outcomeSucceeded = status && isKeyCheckSuccess(*status),
     });
 }
 

@@ -41,11 +41,6 @@ void CloudKeyBlockModel::setKeyInput(const QString& text)
     emit changed();
 }
 
-bool CloudKeyBlockModel::isSuccess(const QString& status)
-{
-    return isKeyCheckSuccess(status);
-}
-
 QString CloudKeyBlockModel::testKey() const
 {
     return storedKey().value_or(m_keyInput);

@@ -50,7 +50,6 @@ public:
     // "✓ Key valid", "✗ Invalid key (HTTP n)", "✗ Network error: …", or why the key was
     // refused; nothing before the first test and after each Save.
     const std::optional<QString>& testStatus() const { return m_testStatus; }
-    static bool isSuccess(const QString& status);
 
     // Stores the trimmed text (a blank one removes the key); a refusal keeps the old key and
     // shows the store's sentence.
