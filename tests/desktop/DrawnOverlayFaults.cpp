@@ -1,5 +1,7 @@
 #include "DrawnOverlayFaults.h"
 
+#include "FaultText.h"
+
 #include "platform/linux/OverlayCardLayout.h"
 #include "platform/linux/OverlayCardPainting.h"
 #include "platform/linux/OverlayPanelWidget.h"
@@ -18,11 +20,7 @@ constexpr double minimumContrast = 4.5;
 
 QString quoted(const QString& text)
 {
-    QString shown = text.simplified();
-    if (shown.size() > 60) {
-        shown = shown.left(57) + QStringLiteral("...");
-    }
-    return QLatin1Char('"') + shown + QLatin1Char('"');
+    return QLatin1Char('"') + shortText(text) + QLatin1Char('"');
 }
 
 bool hasLetterOrDigit(const QString& text)
