@@ -11,8 +11,9 @@
 #   SOURCE...  the sources to check. Without any: those the change touched, that is the
 #              sources changed since the branch left main, or origin/main where there is
 #              no local main (on main: by its last commit or merge), uncommitted and new
-#              ones included, and the sources that include a changed header. QUILLORNA_CHECK_BASE=REV compares with REV instead. Without
-#              git history to compare with, every source.
+#              ones included, and the sources that include a changed header.
+#              QUILLORNA_CHECK_BASE=REV compares with REV instead. Without git history to
+#              compare with, every source.
 #   --build-dir DIR  a build folder configured with QUILLORNA_UNITY_BUILD=OFF to take the
 #              compile commands from; by default build/alone, configured here.
 # QUILLORNA_CHECK_ALL=1 checks every source (2 to 3 s of a core each: some 8 minutes on two
