@@ -29,9 +29,11 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -152,6 +154,14 @@ TEST_F(WindowsKeyboardAndSchemeWalkOnDesktopTest, TheChecksFindWhatAKeyboardUser
         << testing_support::fieldFitFaults(window).join('\n').toStdString();
 
     grey->setStyleSheet(QStringLiteral("QLabel { color: #d8d8da; }"));
+    // The same grey for a symbol beside a text and for one on a button.
+    QPixmap faint(16, 16);
+    faint.fill(QColor(0xd8, 0xd8, 0xda));
+    auto* symbol = new QLabel(&window);
+    symbol->setPixmap(faint);
+    column->addWidget(symbol);
+    auto* withSymbol = new QPushButton(QIcon(faint), QStringLiteral("Faint"), &window);
+    column->addWidget(withSymbol);
     // The same grey on a control that cannot be used now is no fault.
     auto* inactive = new QLabel(QStringLiteral("Not now"), &window);
     inactive->setStyleSheet(QStringLiteral("QLabel { color: #d8d8da; }"));
@@ -172,6 +182,8 @@ TEST_F(WindowsKeyboardAndSchemeWalkOnDesktopTest, TheChecksFindWhatAKeyboardUser
     const QString colours = testing_support::colourFaults(window).join('\n');
     EXPECT_TRUE(colours.contains(QStringLiteral("text \"Grey on grey\" in #d8d8da"))) << colours.toStdString();
     EXPECT_FALSE(colours.contains(QStringLiteral("Not now"))) << colours.toStdString();
+    EXPECT_TRUE(colours.contains(QStringLiteral("symbol in #d8d8da"))) << colours.toStdString();
+    EXPECT_TRUE(colours.contains(QStringLiteral("symbol of \"Faint\" in #d8d8da"))) << colours.toStdString();
     const QString fits = testing_support::fieldFitFaults(window).join('\n');
     EXPECT_TRUE(fits.contains(QStringLiteral("picker \"A choice"))) << fits.toStdString();
     EXPECT_TRUE(fits.contains(QStringLiteral("placeholder \"A placeholder"))) << fits.toStdString();
