@@ -9,10 +9,11 @@
 #
 # Usage: scripts/check-sources-alone.sh [--build-dir DIR] [SOURCE...]
 #   SOURCE...  the sources to check. Without any: those the change touched, that is the
-#              sources changed since the branch left main (on main: by its last commit or
-#              merge), uncommitted and new ones included, and the sources that include a
-#              changed header. QUILLORNA_CHECK_BASE=REV compares with REV instead. Without
-#              git history to compare with, every source.
+#              sources changed since the branch left main, or origin/main where there is
+#              no local main (on main: by its last commit or merge), uncommitted and new
+#              ones included, and the sources that include a changed header.
+#              QUILLORNA_CHECK_BASE=REV compares with REV instead. Without git history to
+#              compare with, every source.
 #   --build-dir DIR  a build folder configured with QUILLORNA_UNITY_BUILD=OFF to take the
 #              compile commands from; by default build/alone, configured here.
 # QUILLORNA_CHECK_ALL=1 checks every source (2 to 3 s of a core each: some 8 minutes on two
@@ -69,7 +70,8 @@ if [[ ${#sources[@]} -eq 0 ]]; then
     base=${QUILLORNA_CHECK_BASE:-}
     if [[ -z "$base" && "${QUILLORNA_CHECK_ALL:-0}" != 1 ]] && git rev-parse -q --verify HEAD >/dev/null 2>&1; then
         head=$(git rev-parse HEAD)
-        base=$(git merge-base HEAD main 2>/dev/null || true)
+        # A clone made for CI may know main only as origin's.
+        base=$(git merge-base HEAD main 2>/dev/null || git merge-base HEAD origin/main 2>/dev/null || true)
         if [[ -z "$base" || "$base" == "$head" ]]; then
             base=$(git rev-parse -q --verify 'HEAD^1' || true)
         fi

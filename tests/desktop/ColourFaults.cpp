@@ -1,5 +1,7 @@
 #include "ColourFaults.h"
 
+#include "FaultText.h"
+
 #include "support/Contrast.h"
 #include "support/SymbolColour.h"
 
@@ -9,6 +11,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -57,12 +60,6 @@ QColor textColour(const QLabel& label)
     return label.palette().color(label.foregroundRole());
 }
 
-QString shortText(const QString& text)
-{
-    QString shown = text.simplified();
-    return shown.size() > 50 ? shown.left(47) + QStringLiteral("...") : shown;
-}
-
 }  // namespace
 
 QStringList colourFaults(QWidget& window)
@@ -75,6 +72,15 @@ QStringList colourFaults(QWidget& window)
         const QRect shown = widget->visibleRegion().boundingRect();
         const QRect area(widget->mapTo(&window, shown.topLeft()), shown.size());
         return QRect((area.topLeft() * scale), area.size() * scale);
+    };
+    // A grey symbol needs 3:1 against what is behind it.
+    const auto judgeSymbol = [&faults](const QPixmap& pixmap, const QColor& behind, const QString& what) {
+        const QColor symbol = symbolColour(pixmap);
+        const double ratio = symbol.isValid() ? contrastRatio(symbol, behind) : 21;
+        if (isGrey(symbol) && ratio < 3.0) {
+            faults
+                << QStringLiteral("%1 in %2 on %3: %4:1").arg(what, symbol.name(), behind.name()).arg(ratio, 0, 'f', 1);
+        }
     };
     for (QLabel* label : window.findChildren<QLabel*>()) {
         // The text of a control that cannot be used now (a Test without a key) is dimmed on
@@ -94,12 +100,7 @@ QStringList colourFaults(QWidget& window)
                               .arg(ratio, 0, 'f', 1);
             }
         } else if (!label->pixmap().isNull()) {
-            const QColor symbol = testing_support::symbolColour(label->pixmap());
-            if (symbol.isValid() && isGrey(symbol) && contrastRatio(symbol, behind) < 3.0) {
-                faults << QStringLiteral("symbol in %1 on %2: %3:1")
-                              .arg(symbol.name(), behind.name())
-                              .arg(contrastRatio(symbol, behind), 0, 'f', 1);
-            }
+            judgeSymbol(label->pixmap(), behind, QStringLiteral("symbol"));
         }
     }
     for (QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
@@ -107,14 +108,9 @@ QStringList colourFaults(QWidget& window)
             || button->visibleRegion().isEmpty()) {
             continue;
         }
-        const QColor symbol = testing_support::symbolColour(button->icon().pixmap(button->iconSize()));
-        const QColor behind = backgroundIn(picture, areaOf(button));
-        if (symbol.isValid() && isGrey(symbol) && contrastRatio(symbol, behind) < 3.0) {
-            faults << QStringLiteral("symbol of \"%1\" in %2 on %3: %4:1")
-                          .arg(shortText(button->text().isEmpty() ? button->accessibleName() : button->text()),
-                              symbol.name(), behind.name())
-                          .arg(contrastRatio(symbol, behind), 0, 'f', 1);
-        }
+        judgeSymbol(button->icon().pixmap(button->iconSize()), backgroundIn(picture, areaOf(button)),
+            QStringLiteral("symbol of \"%1\"")
+                .arg(shortText(button->text().isEmpty() ? button->accessibleName() : button->text())));
     }
     return faults;
 }

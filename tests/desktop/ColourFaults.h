@@ -1,7 +1,5 @@
 #pragma once
 
-#include "support/Contrast.h"
-
 #include <QStringList>
 
 class QWidget;

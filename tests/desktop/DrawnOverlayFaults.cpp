@@ -1,5 +1,7 @@
 #include "DrawnOverlayFaults.h"
 
+#include "FaultText.h"
+
 #include "platform/linux/OverlayCardLayout.h"
 #include "platform/linux/OverlayCardPainting.h"
 #include "platform/linux/OverlayPanelWidget.h"
@@ -18,11 +20,7 @@ constexpr double minimumContrast = 4.5;
 
 QString quoted(const QString& text)
 {
-    QString shown = text.simplified();
-    if (shown.size() > 60) {
-        shown = shown.left(57) + QStringLiteral("...");
-    }
-    return QLatin1Char('"') + shown + QLatin1Char('"');
+    return QLatin1Char('"') + shortText(text) + QLatin1Char('"');
 }
 
 bool hasLetterOrDigit(const QString& text)
@@ -57,8 +55,11 @@ QStringList drawnOverlayFaults(const platform::OverlayPanelWidget& widget)
     }
 
     QStringList drawn;
-    const std::pair<QString, QColor> behinds[]
-        = {{QStringLiteral("black"), QColor(Qt::black)}, {QStringLiteral("white"), QColor(Qt::white)}};
+    // The card as it shows over a black and over a white window.
+    const std::pair<QString, QColor> cardColours[] = {
+        {QStringLiteral("black"), drawnCardColour(widget, Qt::black)},
+        {QStringLiteral("white"), drawnCardColour(widget, Qt::white)},
+    };
     for (const platform::OverlayTextRun& run : widget.drawnTexts()) {
         drawn << run.text;
         const double needed = QFontMetricsF(run.font).horizontalAdvance(run.text);
@@ -71,8 +72,7 @@ QStringList drawnOverlayFaults(const platform::OverlayPanelWidget& widget)
         if (!card.contains(run.rect)) {
             faults << quoted(run.text) + QStringLiteral(" reaches out of the card");
         }
-        for (const auto& [name, behind] : behinds) {
-            const QColor cardColour = drawnCardColour(widget, behind);
+        for (const auto& [name, cardColour] : cardColours) {
             const double contrast = contrastRatio(over(run.color, cardColour), cardColour);
             if (hasLetterOrDigit(run.text) && contrast < minimumContrast) {
                 faults << QStringLiteral("%1 reads at %2:1 on the card over %3")

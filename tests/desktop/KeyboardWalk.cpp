@@ -1,5 +1,7 @@
 #include "KeyboardWalk.h"
 
+#include "FaultText.h"
+
 #include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QApplication>
@@ -19,12 +21,6 @@ QString nameOf(QWidget* widget)
 {
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
     return accessible ? accessible->text(QAccessible::Name).simplified() : QString();
-}
-
-QString describe(QWidget* widget)
-{
-    const QString name = nameOf(widget);
-    return QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(widget->metaObject()->className()), name);
 }
 
 // The page a stop is on: the content of the nearest scroll area around it, else the window.
@@ -100,12 +96,12 @@ QStringList keyboardWalkFaults(QWidget& window, QWidget& first, QStringList* wal
     QWidget* current = start;
     for (int stop = 0; stop < mostStops; ++stop) {
         if (walked != nullptr) {
-            walked->append(describe(current));
+            walked->append(describe(current, nameOf(current)));
         }
         if (!isShown(current, &window)) {
-            faults << describe(current) + QStringLiteral(" has the focus out of sight");
+            faults << describe(current, nameOf(current)) + QStringLiteral(" has the focus out of sight");
         } else if (!showsFocus(current)) {
-            faults << describe(current) + QStringLiteral(" shows no sign of the focus");
+            faults << describe(current, nameOf(current)) + QStringLiteral(" shows no sign of the focus");
         }
         if (nameOf(current).isEmpty()) {
             faults << QStringLiteral("a %1 without an accessible name")
@@ -116,8 +112,8 @@ QStringList keyboardWalkFaults(QWidget& window, QWidget& first, QStringList* wal
             const QRect before(previous->mapTo(page, QPoint(0, 0)), previous->size());
             const QRect now(current->mapTo(page, QPoint(0, 0)), current->size());
             if (now.bottom() < before.top()) {
-                faults << describe(current) + QStringLiteral(" comes after ") + describe(previous)
-                        + QStringLiteral(" but stands above it");
+                faults << describe(current, nameOf(current)) + QStringLiteral(" comes after ")
+                        + describe(previous, nameOf(previous)) + QStringLiteral(" but stands above it");
             }
         }
         QTest::keyClick(current, Qt::Key_Tab);
@@ -125,7 +121,7 @@ QStringList keyboardWalkFaults(QWidget& window, QWidget& first, QStringList* wal
         previous = current;
         current = QApplication::focusWidget();
         if (current == nullptr) {
-            faults << QStringLiteral("Tab after %1 leaves the window").arg(describe(previous));
+            faults << QStringLiteral("Tab after %1 leaves the window").arg(describe(previous, nameOf(previous)));
             break;
         }
         if (current == start) {

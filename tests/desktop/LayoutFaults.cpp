@@ -1,5 +1,7 @@
 #include "LayoutFaults.h"
 
+#include "FaultText.h"
+
 #include "ui/settings/StatusBadge.h"
 
 #include <QAbstractButton>
@@ -12,15 +14,6 @@
 
 namespace testing_support {
 namespace {
-
-QString describe(const QWidget* widget, const QString& text)
-{
-    QString shown = text.simplified();
-    if (shown.size() > 60) {
-        shown = shown.left(57) + QStringLiteral("...");
-    }
-    return QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(widget->metaObject()->className()), shown);
-}
 
 QString textOf(const QWidget* widget)
 {

@@ -1,5 +1,6 @@
 #include "DesktopFixture.h"
 #include "LayoutFaults.h"
+#include "WalkNotes.h"
 #include "support/Screenshots.h"
 
 #include "app/SettingsWindow.h"
@@ -69,10 +70,9 @@ TEST_F(SettingsWindowOnDesktopTest, EveryTabShowsItsPageInTheDetailPane)
             ASSERT_NE(page, nullptr);
             const QImage shot = shoot(*window);
             EXPECT_EQ(page->geometry(), view->detailPane()->rect()) << quillorna::rawValue(tab).toStdString();
-            QString name = quillorna::rawValue(tab).toLower();
-            name.replace(QStringLiteral(" & "), QStringLiteral("-"));
             const QString scheme = dark ? QStringLiteral("-dark") : QString();
-            EXPECT_TRUE(shot.save(screenshotPath(QStringLiteral("settings-tab-%1%2.png").arg(name, scheme))));
+            EXPECT_TRUE(shot.save(
+                screenshotPath(QStringLiteral("settings-tab-%1%2.png").arg(testing_support::tabPlace(tab), scheme))));
         }
     }
     desktop.setAppearance(std::nullopt);

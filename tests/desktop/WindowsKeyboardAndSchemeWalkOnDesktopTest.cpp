@@ -10,6 +10,7 @@
 #include "KeyboardWalk.h"
 #include "LayoutFaults.h"
 #include "PagesBuilt.h"
+#include "WalkNotes.h"
 #include "WindowServices.h"
 
 #include "app/OnboardingWindow.h"
@@ -28,9 +29,11 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -45,7 +48,8 @@ using quillorna::SettingsTab;
 using Step = quillorna::OnboardingViewModel::Step;
 
 class WindowsKeyboardAndSchemeWalkOnDesktopTest : public testing_support::DesktopTest,
-                                                  protected testing_support::WindowServices
+                                                  protected testing_support::WindowServices,
+                                                  protected testing_support::WalkNotes
 {
 protected:
     void TearDown() override { platform::DesktopApplication::shared().setAppearance(std::nullopt); }
@@ -55,20 +59,6 @@ protected:
         platform::DesktopApplication::shared().setAppearance(scheme);
         // The windows hear of it on the next turns, and the widgets that follow it after them.
         QTest::qWait(200);
-    }
-
-    void note(const QString& place, const QStringList& found)
-    {
-        for (const QString& fault : found) {
-            faults << place + QStringLiteral(": ") + fault;
-        }
-    }
-
-    QString tabName(SettingsTab tab) const
-    {
-        QString name = quillorna::rawValue(tab).toLower();
-        name.replace(QStringLiteral(" & "), QStringLiteral("-"));
-        return name;
     }
 
     // The profile with rules and a contact, chosen on the Profiles tab so its editor shows.
@@ -117,10 +107,7 @@ protected:
     // and leaves the page at its top again.
     static void forEachScreenOf(QWidget* page, const std::function<void()>& look)
     {
-        auto* area = qobject_cast<QScrollArea*>(page);
-        if (area == nullptr && page != nullptr) {
-            area = page->findChild<QScrollArea*>();
-        }
+        QScrollArea* area = testing_support::scrollAreaOf(page);
         QScrollBar* bar = area != nullptr ? area->verticalScrollBar() : nullptr;
         for (int at = 0;; at += bar->pageStep()) {
             if (bar != nullptr) {
@@ -136,15 +123,6 @@ protected:
             bar->setValue(0);
         }
     }
-
-    void expectNoFaults()
-    {
-        // A fault seen on two screens of a page is told once.
-        faults.removeDuplicates();
-        EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
-    }
-
-    QStringList faults;
 };
 
 // The checks themselves find what they are for, and nothing in a window without it.
@@ -176,6 +154,14 @@ TEST_F(WindowsKeyboardAndSchemeWalkOnDesktopTest, TheChecksFindWhatAKeyboardUser
         << testing_support::fieldFitFaults(window).join('\n').toStdString();
 
     grey->setStyleSheet(QStringLiteral("QLabel { color: #d8d8da; }"));
+    // The same grey for a symbol beside a text and for one on a button.
+    QPixmap faint(16, 16);
+    faint.fill(QColor(0xd8, 0xd8, 0xda));
+    auto* symbol = new QLabel(&window);
+    symbol->setPixmap(faint);
+    column->addWidget(symbol);
+    auto* withSymbol = new QPushButton(QIcon(faint), QStringLiteral("Faint"), &window);
+    column->addWidget(withSymbol);
     // The same grey on a control that cannot be used now is no fault.
     auto* inactive = new QLabel(QStringLiteral("Not now"), &window);
     inactive->setStyleSheet(QStringLiteral("QLabel { color: #d8d8da; }"));
@@ -196,6 +182,8 @@ TEST_F(WindowsKeyboardAndSchemeWalkOnDesktopTest, TheChecksFindWhatAKeyboardUser
     const QString colours = testing_support::colourFaults(window).join('\n');
     EXPECT_TRUE(colours.contains(QStringLiteral("text \"Grey on grey\" in #d8d8da"))) << colours.toStdString();
     EXPECT_FALSE(colours.contains(QStringLiteral("Not now"))) << colours.toStdString();
+    EXPECT_TRUE(colours.contains(QStringLiteral("symbol in #d8d8da"))) << colours.toStdString();
+    EXPECT_TRUE(colours.contains(QStringLiteral("symbol of \"Faint\" in #d8d8da"))) << colours.toStdString();
     const QString fits = testing_support::fieldFitFaults(window).join('\n');
     EXPECT_TRUE(fits.contains(QStringLiteral("picker \"A choice"))) << fits.toStdString();
     EXPECT_TRUE(fits.contains(QStringLiteral("placeholder \"A placeholder"))) << fits.toStdString();
@@ -238,7 +226,8 @@ TEST_F(WindowsKeyboardAndSchemeWalkOnDesktopTest, EverySettingsTabReadsWellRight
         for (const auto& [scheme, name] :
             {std::pair {platform::ColorScheme::Dark, "dark"}, std::pair {platform::ColorScheme::Light, "light"}}) {
             switchScheme(scheme);
-            const QString place = QStringLiteral("switched-%1-%2").arg(tabName(tab), QString::fromLatin1(name));
+            const QString place
+                = QStringLiteral("switched-%1-%2").arg(testing_support::tabPlace(tab), QString::fromLatin1(name));
             shoot(*window).save(screenshotPath(QStringLiteral("walk-%1.png").arg(place)));
             // Read down to the page's end, one screen at a time.
             forEachScreenOf(view->currentPage(), [&] { note(place, testing_support::colourFaults(*window)); });
@@ -266,9 +255,10 @@ TEST_F(WindowsKeyboardAndSchemeWalkOnDesktopTest, EveryTabStopIsVisibleNamedAndI
             QTest::qWait(50);
         }
         QStringList walked;
-        note(QStringLiteral("settings-") + tabName(tab),
+        note(QStringLiteral("settings-") + testing_support::tabPlace(tab),
             testing_support::keyboardWalkFaults(*window, *view->sidebarButton(tab), &walked));
-        EXPECT_GT(walked.size(), quillorna::allCases<SettingsTab>().size()) << tabName(tab).toStdString();
+        EXPECT_GT(walked.size(), quillorna::allCases<SettingsTab>().size())
+            << testing_support::tabPlace(tab).toStdString();
     }
 
     // Whether another program holds the shortcut the setup chose.

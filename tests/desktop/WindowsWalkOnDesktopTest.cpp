@@ -7,6 +7,7 @@
 #include "DrawnOverlayFaults.h"
 #include "LayoutFaults.h"
 #include "PagesBuilt.h"
+#include "WalkNotes.h"
 #include "WindowServices.h"
 
 #include "app/OnboardingStep2Key.h"
@@ -63,7 +64,9 @@ struct Appearance {
 
 constexpr Appearance appearances[] = {{"light", platform::ColorScheme::Light}, {"dark", platform::ColorScheme::Dark}};
 
-class WindowsWalkOnDesktopTest : public testing_support::DesktopTest, protected testing_support::WindowServices
+class WindowsWalkOnDesktopTest : public testing_support::DesktopTest,
+                                 protected testing_support::WindowServices,
+                                 protected testing_support::WalkNotes
 {
 protected:
     void TearDown() override { platform::DesktopApplication::shared().setAppearance(std::nullopt); }
@@ -75,24 +78,17 @@ protected:
         QTest::qWait(150);
         const QImage shot = shoot(window);
         EXPECT_TRUE(shot.save(screenshotPath(QStringLiteral("walk-%1.png").arg(place))));
-        for (const QString& fault : testing_support::layoutFaults(window)) {
-            faults << place + QStringLiteral(": ") + fault;
-        }
+        note(place, testing_support::layoutFaults(window));
     }
 
     // The whole of a scrolling page, below its fold too, for a person to look at.
     void saveWholePage(QWidget* page, const QString& place)
     {
-        auto* area = qobject_cast<QScrollArea*>(page);
-        if (area == nullptr && page != nullptr) {
-            area = page->findChild<QScrollArea*>();
-        }
+        QScrollArea* area = testing_support::scrollAreaOf(page);
         if (area != nullptr && area->widget() != nullptr) {
             area->widget()->grab().save(screenshotPath(QStringLiteral("walk-%1-whole.png").arg(place)));
         }
     }
-
-    void expectNoFaults() const { EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString(); }
 
     // A profile that applies in one application, selected on the Profiles tab, so the tab
     // shows its editor.
@@ -117,8 +113,6 @@ protected:
         settings.setProfiles(profiles);
         return work.id;
     }
-
-    QStringList faults;
 };
 
 // The check itself: it finds a cut label, a cut button, a horizontal scroll bar and a
@@ -177,10 +171,8 @@ TEST_F(WindowsWalkOnDesktopTest, EverySettingsTabFitsAtTheDefaultAndTheSmallestS
             window->resize(size);
             for (const SettingsTab tab : quillorna::allCases<SettingsTab>()) {
                 view->selectTab(tab);
-                QString name = quillorna::rawValue(tab).toLower();
-                name.replace(QStringLiteral(" & "), QStringLiteral("-"));
                 const QString place = QStringLiteral("settings-%1-%2-%3x%4")
-                                          .arg(name, appearance.name)
+                                          .arg(testing_support::tabPlace(tab), appearance.name)
                                           .arg(size.width())
                                           .arg(size.height());
                 look(*window, place);
@@ -360,9 +352,7 @@ TEST_F(WindowsWalkOnDesktopTest, TheDrawnOverlayFitsInEachState)
         const QImage shot = card.grab().toImage();
         EXPECT_EQ(shot.size(), card.size());
         EXPECT_TRUE(shot.save(screenshotPath(QStringLiteral("walk-overlay-%1.png").arg(state))));
-        for (const QString& fault : testing_support::drawnOverlayFaults(card)) {
-            faults << QStringLiteral("overlay-%1: %2").arg(state, fault);
-        }
+        note(QStringLiteral("overlay-") + state, testing_support::drawnOverlayFaults(card));
     };
 
     controller.show(QStringLiteral("Listening..."), profile, english);
