@@ -110,7 +110,7 @@ void CloudStreamingSession::begin(TranscriptionResultHandler onResult)
     m_isTranscribing = true;
     m_capture->setForwarding(true);
     m_isStopping = false;
-    m_isCompletionPending = false;
+    m_hasCompletionArrived = false;
     m_hasConnectionEnded = false;
     m_serviceEndReason.reset();
 }
@@ -217,7 +217,7 @@ void CloudStreamingSession::postResult(const QString& text, bool isFinal)
 
 void CloudStreamingSession::markCompletion()
 {
-    m_isCompletionPending = true;
+    m_hasCompletionArrived = true;
     wakeWait();
 }
 
@@ -225,7 +225,7 @@ QCoro::Task<> CloudStreamingSession::finishAudio()
 {
     m_isStopping = true;
     m_capture->stop();
-    m_isCompletionPending = false;
+    m_hasCompletionArrived = false;
     co_await m_capture->drain();
 }
 
@@ -238,7 +238,7 @@ void CloudStreamingSession::send(StreamingMessage message)
 
 QCoro::Task<> CloudStreamingSession::waitForCompletion(std::chrono::milliseconds bound)
 {
-    if (m_isCompletionPending || m_hasConnectionEnded) {
+    if (m_hasCompletionArrived || m_hasConnectionEnded) {
         co_return;
     }
     auto wait = std::make_shared<Wait>();
@@ -307,7 +307,7 @@ void CloudStreamingSession::tearDown()
         m_socket = nullptr;
     }
     m_isStopping = false;
-    m_isCompletionPending = false;
+    m_hasCompletionArrived = false;
     m_hasConnectionEnded = false;
     m_serviceEndReason.reset();
     m_onResult = nullptr;

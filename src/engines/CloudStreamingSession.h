@@ -131,7 +131,7 @@ public:
 
     // The service's last answer arrived: ends the stop's wait.
     void markCompletion();
-    bool isCompletionPending() const { return m_isCompletionPending; }
+    bool hasCompletionArrived() const { return m_hasCompletionArrived; }
     // The connection ended while the session ran: the service can answer nothing more.
     bool hasConnectionEnded() const { return m_hasConnectionEnded; }
 
@@ -171,7 +171,7 @@ private:
 
     bool m_isTranscribing = false;
     bool m_isStopping = false;
-    bool m_isCompletionPending = false;
+    bool m_hasCompletionArrived = false;
     bool m_hasConnectionEnded = false;
     std::optional<QString> m_serviceEndReason;
     TranscriptionResultHandler m_onResult;

@@ -177,7 +177,7 @@ QCoro::Task<std::optional<QString>> DeepgramEngine::stopTranscription()
     if (!self) {
         co_return std::nullopt;
     }
-    if (m_session.hasConnectionEnded() && !m_session.isCompletionPending()) {
+    if (m_session.hasConnectionEnded() && !m_session.hasCompletionArrived()) {
         // The service went away without finalizing the segment under way: the interim text
         // the user was shown is the best there is.
         m_text.foldPartial(m_lastInterim);

@@ -305,7 +305,7 @@ QCoro::Task<std::optional<QString>> ElevenLabsScribeRealtimeEngine::stopTranscri
     if (!self) {
         co_return std::nullopt;
     }
-    if (!m_session.isCompletionPending()) {
+    if (!m_session.hasCompletionArrived()) {
         // No final answer: the text last shown is the best there is.
         if (m_text.foldPartial(m_lastPartial)) {
             m_session.postResult(m_text.finalText(), true);

@@ -196,7 +196,7 @@ QCoro::Task<std::optional<QString>> OpenAIRealtimeEngine::stopTranscription()
         co_return std::nullopt;
     }
     const QString elapsed = secondsText(m_session.clock().monotonicSeconds() - stopStart);
-    if (m_session.isCompletionPending()) {
+    if (m_session.hasCompletionArrived()) {
         platform::logLine(
             QStringLiteral("[Murmelink][realtime-stop] T2 completed received (+") + elapsed + QStringLiteral("s)"));
     } else {

@@ -187,7 +187,7 @@ QCoro::Task<std::optional<QString>> OpenAITranslateEngine::stopTranscription()
     bool postStopDeltaSeen = false;
     // Ticks on the clock rather than a wait for an event: a lost connection does not end this
     // wait, the service's silence does.
-    while (!m_session.isCompletionPending()) {
+    while (!m_session.hasCompletionArrived()) {
         co_await m_session.clock().sleep(stopTick);
         if (!self) {
             co_return std::nullopt;
@@ -228,7 +228,7 @@ QCoro::Task<std::optional<QString>> OpenAITranslateEngine::stopTranscription()
             break;
         }
     }
-    if (m_session.isCompletionPending()) {
+    if (m_session.hasCompletionArrived()) {
         platform::logLine(QStringLiteral("[Murmelink][translate-stop] T2 .done event received — exit:done"));
     } else {
         // The utterance the service had not completed yet is the best text there is.

@@ -11,17 +11,6 @@ namespace {
 
 using platform::withOpacity;
 
-// How the card shows one phase: its icon and the colours that tint it.
-struct PhaseLook {
-    platform::OverlayContent::Icon icon = platform::OverlayContent::Icon::none;
-    QColor iconColor;
-    // Invalid: no disc behind the icon.
-    QColor iconBackground;
-    QColor headerColor;
-    QColor borderColor;
-    QColor shadowColor;
-};
-
 // `share` of the way from `from` to `to`, channel by channel.
 QColor mixed(const QColor& from, const QColor& to, double share)
 {
@@ -99,51 +88,47 @@ platform::OverlayContent DictationOverlayViewModel::content() const
     content.foreground = foreground;
     content.accent = accent;
 
-    const PhaseLook look = [&]() -> PhaseLook {
-        switch (phase.value()) {
-        case OverlayPhase::idle:
-        case OverlayPhase::loading:
-            return {.icon = phase.value() == OverlayPhase::idle ? Icon::none : Icon::spinner,
-                .iconColor = foreground,
-                .headerColor = withOpacity(foreground, 0.7),
-                .borderColor = withOpacity(foreground, 0.1),
-                .shadowColor = withOpacity(background, 0.3)};
-        case OverlayPhase::listening:
-            return {.icon = Icon::waveform,
-                .iconColor = accent,
-                .headerColor = foreground,
-                .borderColor = withOpacity(accent, 0.4),
-                .shadowColor = withOpacity(accent, 0.2)};
-        case OverlayPhase::processing:
-            return {.icon = Icon::sparkles,
-                .iconColor = withOpacity(accent, 0.7),
-                .iconBackground = withOpacity(accent, 0.2),
-                .headerColor = readableAccent,
-                .borderColor = withOpacity(accent, 0.5),
-                .shadowColor = withOpacity(accent, 0.2)};
-        case OverlayPhase::delivered:
-            return {.icon = Icon::checkmark,
-                .iconColor = success,
-                .iconBackground = withOpacity(success, 0.2),
-                .headerColor = success,
-                .borderColor = withOpacity(success, 0.4),
-                .shadowColor = withOpacity(success, 0.15)};
-        case OverlayPhase::error:
-            return {.icon = Icon::warning,
-                .iconColor = danger,
-                .iconBackground = withOpacity(danger, 0.2),
-                .headerColor = danger,
-                .borderColor = withOpacity(danger, 0.4),
-                .shadowColor = withOpacity(background, 0.3)};
-        }
-        return {};
-    }();
-    content.icon = look.icon;
-    content.iconColor = look.iconColor;
-    content.iconBackground = look.iconBackground;
-    content.headerColor = look.headerColor;
-    content.borderColor = look.borderColor;
-    content.shadowColor = look.shadowColor;
+    switch (phase.value()) {
+    case OverlayPhase::idle:
+    case OverlayPhase::loading:
+        content.icon = phase.value() == OverlayPhase::idle ? Icon::none : Icon::spinner;
+        content.iconColor = foreground;
+        content.headerColor = withOpacity(foreground, 0.7);
+        content.borderColor = withOpacity(foreground, 0.1);
+        content.shadowColor = withOpacity(background, 0.3);
+        break;
+    case OverlayPhase::listening:
+        content.icon = Icon::waveform;
+        content.iconColor = accent;
+        content.headerColor = foreground;
+        content.borderColor = withOpacity(accent, 0.4);
+        content.shadowColor = withOpacity(accent, 0.2);
+        break;
+    case OverlayPhase::processing:
+        content.icon = Icon::sparkles;
+        content.iconColor = withOpacity(accent, 0.7);
+        content.iconBackground = withOpacity(accent, 0.2);
+        content.headerColor = readableAccent;
+        content.borderColor = withOpacity(accent, 0.5);
+        content.shadowColor = withOpacity(accent, 0.2);
+        break;
+    case OverlayPhase::delivered:
+        content.icon = Icon::checkmark;
+        content.iconColor = success;
+        content.iconBackground = withOpacity(success, 0.2);
+        content.headerColor = success;
+        content.borderColor = withOpacity(success, 0.4);
+        content.shadowColor = withOpacity(success, 0.15);
+        break;
+    case OverlayPhase::error:
+        content.icon = Icon::warning;
+        content.iconColor = danger;
+        content.iconBackground = withOpacity(danger, 0.2);
+        content.headerColor = danger;
+        content.borderColor = withOpacity(danger, 0.4);
+        content.shadowColor = withOpacity(background, 0.3);
+        break;
+    }
     return content;
 }
 

@@ -2,11 +2,8 @@
 // without the keyring) an engine fails before connecting or capturing, and a second start
 // ends the first session with a normal close and goes on with the new one.
 
-#include "CloudEngineFixture.h"
+#include "CloudServiceMessages.h"
 
-#include "engines/DeepgramEngine.h"
-#include "engines/ElevenLabsScribeRealtimeEngine.h"
-#include "engines/OpenAIRealtimeEngine.h"
 #include "pipeline/ApiKeyAccounts.h"
 
 #include <optional>
@@ -18,7 +15,7 @@ using quillorna::DeepgramEngine;
 using quillorna::ElevenLabsScribeRealtimeEngine;
 using quillorna::OpenAIRealtimeEngine;
 using testing_support::CloudEngineFixture;
-using testing_support::jsonText;
+using testing_support::ServiceMessages;
 
 // Each engine's row.
 template <typename Engine> struct Row;
@@ -44,8 +41,7 @@ template <> struct Row<OpenAIRealtimeEngine> {
     static constexpr const char* name = "OpenAIRealtime";
     static std::optional<QString> finalResult(const QString& transcript)
     {
-        return jsonText({{"type", "conversation.item.input_audio_transcription.completed"}, {"item_id", "item-1"},
-            {"transcript", transcript}});
+        return ServiceMessages<OpenAIRealtimeEngine>::finished(transcript);
     }
 };
 

@@ -3,14 +3,7 @@
 // at once with the final text so far and the partial the user was shown. What each engine
 // logs and sends on the way is its row's own check.
 
-#include "CloudEngineFixture.h"
-
-#include "engines/DeepgramEngine.h"
-#include "engines/ElevenLabsScribeRealtimeEngine.h"
-#include "engines/OpenAIRealtimeEngine.h"
-#include "engines/OpenAITranslateEngine.h"
-
-#include <QJsonArray>
+#include "CloudServiceMessages.h"
 
 #include <functional>
 #include <string>
@@ -23,9 +16,8 @@ using quillorna::ElevenLabsScribeRealtimeEngine;
 using quillorna::OpenAIRealtimeEngine;
 using quillorna::OpenAITranslateEngine;
 using testing_support::CloudEngineFixture;
-using testing_support::deepgramResults;
-using testing_support::jsonText;
 using testing_support::LocalWebSocketServer;
+using testing_support::ServiceMessages;
 using Connection = LocalWebSocketServer::Connection;
 
 // One way the service ends the session, and how the engine's reason for it begins.
@@ -47,9 +39,6 @@ protected:
         prepare();
     }
 
-    // The service's messages with a final text and with the partial of an utterance under way.
-    static QString finalResult(const QString& text);
-    static QString partialResult(const QString& text);
     static std::vector<Ending> endings();
 
     void prepare() { }
@@ -65,14 +54,6 @@ protected:
 template <> std::string CloudSessionEndTest<DeepgramEngine>::name()
 {
     return "Deepgram";
-}
-template <> QString CloudSessionEndTest<DeepgramEngine>::finalResult(const QString& text)
-{
-    return deepgramResults(text, true);
-}
-template <> QString CloudSessionEndTest<DeepgramEngine>::partialResult(const QString& text)
-{
-    return deepgramResults(text, false);
 }
 template <> std::vector<Ending> CloudSessionEndTest<DeepgramEngine>::endings()
 {
@@ -100,7 +81,7 @@ template <> void CloudSessionEndTest<DeepgramEngine>::expectTheNextDictationRuns
 {
     ASSERT_EQ(start(), std::nullopt);
     auto& next = connection();
-    next.sendText(finalResult("fresh"));
+    next.sendText(ServiceMessages<DeepgramEngine>::finished("fresh"));
     ASSERT_TRUE(waitUntil([&] { return reported.back() == Reported {"fresh", true}; }));
     server.onMessage = [](Connection& connection, const LocalWebSocketServer::Message& message) {
         if (!message.isBinary && message.text() == QStringLiteral("{\"type\":\"CloseStream\"}")) {
@@ -114,15 +95,6 @@ template <> void CloudSessionEndTest<DeepgramEngine>::expectTheNextDictationRuns
 template <> std::string CloudSessionEndTest<OpenAIRealtimeEngine>::name()
 {
     return "OpenAIRealtime";
-}
-template <> QString CloudSessionEndTest<OpenAIRealtimeEngine>::finalResult(const QString& text)
-{
-    return jsonText({{"type", "conversation.item.input_audio_transcription.completed"}, {"item_id", "item-1"},
-        {"transcript", text}});
-}
-template <> QString CloudSessionEndTest<OpenAIRealtimeEngine>::partialResult(const QString& text)
-{
-    return jsonText({{"type", "conversation.item.input_audio_transcription.delta"}, {"item_id", "p"}, {"delta", text}});
 }
 template <> std::vector<Ending> CloudSessionEndTest<OpenAIRealtimeEngine>::endings()
 {
@@ -149,14 +121,6 @@ template <> std::string CloudSessionEndTest<OpenAITranslateEngine>::name()
 {
     return "OpenAITranslate";
 }
-template <> QString CloudSessionEndTest<OpenAITranslateEngine>::finalResult(const QString& text)
-{
-    return jsonText({{"type", "session.output_transcript.done"}, {"transcript", text}});
-}
-template <> QString CloudSessionEndTest<OpenAITranslateEngine>::partialResult(const QString& text)
-{
-    return jsonText({{"type", "session.output_transcript.delta"}, {"delta", text}});
-}
 template <> std::vector<Ending> CloudSessionEndTest<OpenAITranslateEngine>::endings()
 {
     return {
@@ -182,14 +146,6 @@ template <> std::string CloudSessionEndTest<ElevenLabsScribeRealtimeEngine>::nam
 {
     return "ElevenLabsScribe";
 }
-template <> QString CloudSessionEndTest<ElevenLabsScribeRealtimeEngine>::finalResult(const QString& text)
-{
-    return jsonText({{"message_type", "committed_transcript"}, {"text", text}});
-}
-template <> QString CloudSessionEndTest<ElevenLabsScribeRealtimeEngine>::partialResult(const QString& text)
-{
-    return jsonText({{"message_type", "partial_transcript"}, {"text", text}});
-}
 template <> std::vector<Ending> CloudSessionEndTest<ElevenLabsScribeRealtimeEngine>::endings()
 {
     return {
@@ -212,8 +168,8 @@ TYPED_TEST(CloudSessionEndTest, TheMicrophoneStopsAtOnceAndTheStopReturnsTheText
         this->endReasons.clear();
         ASSERT_EQ(this->start(), std::nullopt);
         auto& session = this->connection();
-        session.sendText(this->finalResult(QStringLiteral("heard so far")));
-        session.sendText(this->partialResult(QStringLiteral("unfinished")));
+        session.sendText(ServiceMessages<TypeParam>::finished(QStringLiteral("heard so far")));
+        session.sendText(ServiceMessages<TypeParam>::underWay(QStringLiteral("unfinished")));
         ASSERT_TRUE(this->waitForReports(this->reported.size() + 2));
         this->beforeTheEnd(session);
 

@@ -1,11 +1,10 @@
-#include "CloudEngineFixture.h"
+#include "CloudServiceMessages.h"
 
 #include "engines/DeepgramEngine.h"
 #include "engines/ElevenLabsScribeRealtimeEngine.h"
 #include "engines/OpenAIRealtimeEngine.h"
 #include "engines/OpenAITranslateEngine.h"
 
-#include <QJsonArray>
 #include <QJsonObject>
 
 #include <functional>
@@ -13,19 +12,15 @@
 namespace {
 
 using testing_support::CloudEngineFixture;
-using testing_support::deepgramResults;
-using testing_support::jsonText;
 using testing_support::LocalWebSocketServer;
 using testing_support::parsed;
+using testing_support::ServiceMessages;
 
-// Each cloud service as a test plays it: its messages for a finished segment and for the text
-// of the segment under way, and the message with which the engine asks it to finish.
+// Each cloud service as a test plays it: the message with which the engine asks it to finish.
 struct Deepgram {
     static constexpr const char* name = "Deepgram";
     using Engine = quillorna::DeepgramEngine;
 
-    static QString finished(const QString& text) { return deepgramResults(text, true); }
-    static QString underWay(const QString& text) { return deepgramResults(text, false); }
     static bool asksToFinish(const LocalWebSocketServer::Message& message)
     {
         return !message.isBinary && parsed(message).value("type") == "CloseStream";
@@ -36,16 +31,6 @@ struct OpenAIRealtime {
     static constexpr const char* name = "OpenAIRealtime";
     using Engine = quillorna::OpenAIRealtimeEngine;
 
-    static QString finished(const QString& text)
-    {
-        return jsonText({{"type", "conversation.item.input_audio_transcription.completed"}, {"item_id", "item-1"},
-            {"transcript", text}});
-    }
-    static QString underWay(const QString& text)
-    {
-        return jsonText(
-            {{"type", "conversation.item.input_audio_transcription.delta"}, {"item_id", "item-2"}, {"delta", text}});
-    }
     static bool asksToFinish(const LocalWebSocketServer::Message& message)
     {
         return parsed(message).value("type") == "input_audio_buffer.commit";
@@ -56,14 +41,6 @@ struct OpenAITranslate {
     static constexpr const char* name = "OpenAITranslate";
     using Engine = quillorna::OpenAITranslateEngine;
 
-    static QString finished(const QString& text)
-    {
-        return jsonText({{"type", "session.output_transcript.done"}, {"transcript", text}});
-    }
-    static QString underWay(const QString& text)
-    {
-        return jsonText({{"type", "session.output_transcript.delta"}, {"delta", text}});
-    }
     // Nothing was spoken: the first append is the silence of the stop.
     static bool asksToFinish(const LocalWebSocketServer::Message& message)
     {
@@ -75,14 +52,6 @@ struct ElevenLabsScribe {
     static constexpr const char* name = "ElevenLabsScribe";
     using Engine = quillorna::ElevenLabsScribeRealtimeEngine;
 
-    static QString finished(const QString& text)
-    {
-        return jsonText({{"message_type", "committed_transcript"}, {"text", text}});
-    }
-    static QString underWay(const QString& text)
-    {
-        return jsonText({{"message_type", "partial_transcript"}, {"text", text}});
-    }
     static bool asksToFinish(const LocalWebSocketServer::Message& message)
     {
         return !message.isBinary && parsed(message).value("commit").toBool();
@@ -118,8 +87,8 @@ TYPED_TEST(StopDropTest, AConnectionEndedAtTheStopKeepsTheTextShown)
         this->reported.clear();
         ASSERT_EQ(this->start(), std::nullopt);
         auto& session = this->connection();
-        session.sendText(TypeParam::finished("First sentence."));
-        session.sendText(TypeParam::underWay("second part"));
+        session.sendText(ServiceMessages<typename TypeParam::Engine>::finished("First sentence."));
+        session.sendText(ServiceMessages<typename TypeParam::Engine>::underWay("second part"));
         ASSERT_TRUE(this->waitForReports(2));
         EXPECT_EQ(this->reported.back(), (Reported {"First sentence. second part", false}));
 

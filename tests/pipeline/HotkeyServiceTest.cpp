@@ -384,8 +384,6 @@ TEST_F(HotkeyServiceTest, ServiceThatIsGoneNoLongerFollowsTheNotification)
     EXPECT_TRUE(keyboard.registrations.empty());
 }
 
-}  // namespace
-
 TEST_F(HotkeyServiceTest, AStoredShiftShortcutOfATypingKeyIsNotRegisteredAndSaysWhy)
 {
     constexpr std::uint32_t shiftOnly = platform::keycodes::shiftModifier;
@@ -411,3 +409,5 @@ TEST_F(HotkeyServiceTest, AStoredShiftShortcutOfATypingKeyIsNotRegisteredAndSays
     EXPECT_TRUE(service.isRegistered());
     EXPECT_EQ(service.registrationError(), std::nullopt);
 }
+
+}  // namespace
