@@ -48,10 +48,6 @@ public:
     // the free-tier host for a key ending in ":fx" (exactly), else on the paid host.
     QCoro::Task<KeyCheckAnswer> requestDeepLUsage(std::optional<QString> key);
 
-    // The Linux desktop offers no on-device translation: without DeepL, a dictation is
-    // delivered in its spoken language.
-    bool isSystemTranslationAvailable() const { return false; }
-
 signals:
     // The DeepL key was stored or removed.
     void deepLKeyChanged();

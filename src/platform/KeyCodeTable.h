@@ -19,6 +19,10 @@ inline constexpr std::uint32_t shiftModifier = 0x0200;
 inline constexpr std::uint32_t optionModifier = 0x0800;
 inline constexpr std::uint32_t controlModifier = 0x1000;
 
+// Escape's stored code. Every code below it is a key that types (letters, digits,
+// punctuation, Return, Tab, Space, Backspace).
+inline constexpr std::uint32_t escapeKeyCode = 53;
+
 // The Globe/Fn key's stored code. Linux keyboards have no such key; the Right Control
 // key stands in for it.
 inline constexpr std::uint32_t globeKeyCode = 63;

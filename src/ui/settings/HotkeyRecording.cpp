@@ -14,7 +14,7 @@ constexpr std::array<std::pair<std::uint32_t, const char*>, 14> namedKeys {{
     {48, "⇥"},
     {49, "Space"},
     {51, "⌫"},
-    {53, "⎋"},
+    {platform::keycodes::escapeKeyCode, "⎋"},
     {115, "Home"},
     {116, "PgUp"},
     {117, "⌦"},
@@ -36,9 +36,6 @@ constexpr std::array<std::pair<std::uint32_t, const char*>, 4> modifierGlyphs {{
     {platform::keycodes::shiftModifier, "⇧"},
     {platform::keycodes::commandModifier, "❖"},
 }};
-
-// Escape alone ends the recording.
-constexpr std::uint32_t escapeKeyCode = 53;
 
 bool isModifierKeysym(quint32 keysym)
 {
@@ -97,7 +94,7 @@ HotkeyPressDecision decideHotkeyPress(const RecorderKeyPress& press)
             QStringLiteral("This key cannot be used for the shortcut. Try another one.")};
     }
     const std::uint32_t modifiers = platform::keycodes::maskForX11Modifiers(press.x11State);
-    if (modifiers == 0 && *keyCode == escapeKeyCode) {
+    if (modifiers == 0 && *keyCode == platform::keycodes::escapeKeyCode) {
         return {Kind::cancel, std::nullopt, QStringLiteral("[Quillorna] Shortcut recorder: cancelled with Escape"), {}};
     }
     if (typingKeyNeedsModifier(*keyCode, modifiers)) {

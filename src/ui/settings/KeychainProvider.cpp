@@ -292,9 +292,7 @@ QCoro::Task<KeychainProvider::TestOutcome> KeychainProvider::runTest(
         co_return TestOutcome::success(ollamaRunningText(status));
     }
     if (entry == Entry::appleTranslate) {
-        if (services.translation.isSystemTranslationAvailable()) {
-            co_return TestOutcome::success(QStringLiteral("Built-in"));
-        }
+        // The Linux desktop offers no translation of its own.
         co_return TestOutcome::failure(systemTranslationUnavailableText());
     }
     const std::optional<QString> key = candidateKey ? candidateKey : self.currentKey();
