@@ -19,6 +19,16 @@ QSize pngSize(const QByteArray& bytes)
     return QImageReader(&buffer, "png").read().size();
 }
 
+// All formats of a reading together, as its byte budget counts them.
+qint64 totalFormatBytes(const platform::ClipboardContents& read)
+{
+    qint64 total = 0;
+    for (const auto& [format, bytes] : read.formats) {
+        total += bytes.size();
+    }
+    return total;
+}
+
 using testing_support::DesktopTest;
 using testing_support::SelectionOwner;
 
@@ -163,11 +173,7 @@ TEST_F(QtClipboardOnDesktopTest, AReadingLeavesOutFormatsOverItsBudgetAndGetsThe
     const platform::ClipboardContents read = platform::x11::readSelection(
         session->display().toLocal8Bit(), platform::x11::SelectionKind::clipboard, control, limits);
 
-    qint64 total = 0;
-    for (const auto& [format, bytes] : read.formats) {
-        total += bytes.size();
-    }
-    EXPECT_LE(total, limits.maximumBytes);
+    EXPECT_LE(totalFormatBytes(read), limits.maximumBytes);
     const std::optional<QByteArray> png = read.data(QStringLiteral("image/png"));
     ASSERT_TRUE(png);
     EXPECT_EQ(pngSize(*png), QSize(700, 700));
@@ -230,11 +236,7 @@ TEST_F(QtClipboardOnDesktopTest, AFormatThatKeepsGrowingWhileItIsReadIsHeldToThe
     const platform::ClipboardContents read = platform::x11::readSelection(
         session->display().toLocal8Bit(), platform::x11::SelectionKind::clipboard, control, limits);
 
-    qint64 total = 0;
-    for (const auto& [format, bytes] : read.formats) {
-        total += bytes.size();
-    }
-    EXPECT_LE(total, limits.maximumBytes);
+    EXPECT_LE(totalFormatBytes(read), limits.maximumBytes);
     EXPECT_EQ(read.data(QStringLiteral("text/plain")), QByteArray("the user's own text"));
 }
 

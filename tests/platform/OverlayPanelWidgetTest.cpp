@@ -81,10 +81,6 @@ TEST(OverlayPanelWidgetTest, SitsAtTheTopCentreOfTheMainScreenAndNeverTakesFocus
     EXPECT_TRUE(widget.testAttribute(Qt::WA_ShowWithoutActivating));
 }
 
-}  // namespace
-
-namespace {
-
 // Records the paint events a widget gets.
 class PaintRecorder : public QObject
 {
@@ -166,10 +162,6 @@ TEST(OverlayPanelWidgetTest, TheWaveformRedrawsOnlyItsIconAtThirtyFramesASecondA
     EXPECT_FALSE(widget.isAnimating());
 }
 
-}  // namespace
-
-namespace {
-
 // An error is shown to its last word, on the lines the panel holds below the header.
 TEST(OverlayPanelWidgetTest, AnErrorIsShownWhole)
 {
@@ -186,10 +178,6 @@ TEST(OverlayPanelWidgetTest, AnErrorIsShownWhole)
     EXPECT_EQ(lines.join(QLatin1Char(' ')).simplified(), content.transcript.simplified());
     EXPECT_LE(widget.cardRect().bottom(), OverlayPanelWidget::panelHeight);
 }
-
-}  // namespace
-
-namespace {
 
 using platform::OverlayTextRun;
 
@@ -282,10 +270,6 @@ TEST(OverlayPanelWidgetTest, AFloodOfWordsInTheHeaderStaysBounded)
     EXPECT_TRUE(headerLines(widget).last().endsWith(u'…'));
     EXPECT_LE(widget.height(), 240);
 }
-
-}  // namespace
-
-namespace {
 
 // A screen reader finds the card's state in its name and its other texts in its
 // description, as they change.

@@ -56,16 +56,6 @@ private:
     QtClipboard::HandOvers& m_handOvers;
 };
 
-// Puts `data` on the clipboard of `mode` (taking it over), or empties that clipboard.
-void replaceContents(QClipboard::Mode mode, QMimeData* data)
-{
-    if (data) {
-        QGuiApplication::clipboard()->setMimeData(data, mode);
-    } else {
-        QGuiApplication::clipboard()->clear(mode);
-    }
-}
-
 }  // namespace
 
 QtClipboard::QtClipboard(QObject* parent)
@@ -74,16 +64,20 @@ QtClipboard::QtClipboard(QObject* parent)
     // Qt reports our own writes at once (skipped here, counted in write()) and another
     // program's only when it takes the clipboard over; anything else is a write of this
     // process that bypassed us, and counts as a change too. The same for the selection.
-    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] {
-        if (!m_writing) {
-            ++m_changeCount;
+    connect(QGuiApplication::clipboard(), &QClipboard::changed, this, [this](QClipboard::Mode mode) {
+        if (mode == QClipboard::FindBuffer) {
+            return;
+        }
+        Changes& changes = changesOf(mode);
+        if (!changes.writing) {
+            ++changes.changes;
         }
     });
-    connect(QGuiApplication::clipboard(), &QClipboard::selectionChanged, this, [this] {
-        if (!m_writingSelection) {
-            ++m_selectionChangeCount;
-        }
-    });
+}
+
+QtClipboard::Changes& QtClipboard::changesOf(QClipboard::Mode mode)
+{
+    return mode == QClipboard::Selection ? m_selection : m_clipboard;
 }
 
 ClipboardContents QtClipboard::contentsOf(QClipboard::Mode mode) const
@@ -148,46 +142,44 @@ QMimeData* QtClipboard::counted(const ClipboardContents& contents) const
     return data;
 }
 
-void QtClipboard::write(QMimeData* data)
+// Puts `data` on the clipboard of `mode` (taking it over), or empties that clipboard. The
+// selection is not the clipboard: its changes are counted apart, its readers together with
+// the clipboard's.
+void QtClipboard::write(QClipboard::Mode mode, QMimeData* data)
 {
-    m_writing = true;
-    replaceContents(QClipboard::Clipboard, data);
-    m_writing = false;
-    ++m_changeCount;
-}
-
-// The selection is not the clipboard: its changes are counted apart (Qt reports them
-// apart), its readers together with the clipboard's.
-void QtClipboard::writeSelection(QMimeData* data)
-{
-    m_writingSelection = true;
-    replaceContents(QClipboard::Selection, data);
-    m_writingSelection = false;
-    ++m_selectionChangeCount;
+    Changes& changes = changesOf(mode);
+    changes.writing = true;
+    if (data) {
+        QGuiApplication::clipboard()->setMimeData(data, mode);
+    } else {
+        QGuiApplication::clipboard()->clear(mode);
+    }
+    changes.writing = false;
+    ++changes.changes;
 }
 
 void QtClipboard::setContents(const ClipboardContents& contents)
 {
-    write(counted(contents));
+    write(QClipboard::Clipboard, counted(contents));
 }
 
 void QtClipboard::setText(const QString& text)
 {
     auto* data = new CountedMimeData(m_handOvers);
     data->setText(text);
-    write(data);
+    write(QClipboard::Clipboard, data);
 }
 
 void QtClipboard::setSelectionText(const QString& text)
 {
     auto* data = new CountedMimeData(m_handOvers);
     data->setText(text);
-    writeSelection(data);
+    write(QClipboard::Selection, data);
 }
 
 void QtClipboard::setSelectionContents(const ClipboardContents& contents)
 {
-    writeSelection(counted(contents));
+    write(QClipboard::Selection, counted(contents));
 }
 
 std::optional<QString> QtClipboard::text() const

@@ -31,8 +31,8 @@ public:
     ClipboardContents selectionContents() const override;
     std::shared_ptr<ClipboardReading> startReadingSelection() override;
     void setSelectionContents(const ClipboardContents& contents) override;
-    quint64 selectionChangeCount() const override { return m_selectionChangeCount; }
-    quint64 changeCount() const override { return m_changeCount; }
+    quint64 selectionChangeCount() const override { return m_selection.changes; }
+    quint64 changeCount() const override { return m_clipboard.changes; }
     quint64 handOverCount() const override { return m_handOvers->count; }
 
     // What the data written by this object counts its readers with. The clipboard keeps
@@ -43,16 +43,20 @@ public:
     };
 
 private:
-    void write(QMimeData* data);
-    void writeSelection(QMimeData* data);
+    // The changes of one clipboard (the clipboard or the selection: Qt reports them apart).
+    struct Changes {
+        quint64 changes = 0;
+        bool writing = false;
+    };
+
+    Changes& changesOf(QClipboard::Mode mode);
+    void write(QClipboard::Mode mode, QMimeData* data);
     ClipboardContents contentsOf(QClipboard::Mode mode) const;
     std::shared_ptr<ClipboardReading> startReading(QClipboard::Mode mode);
     QMimeData* counted(const ClipboardContents& contents) const;
 
-    quint64 m_changeCount = 0;
-    quint64 m_selectionChangeCount = 0;
-    bool m_writing = false;
-    bool m_writingSelection = false;
+    Changes m_clipboard;
+    Changes m_selection;
     std::shared_ptr<HandOvers> m_handOvers = std::make_shared<HandOvers>();
 };
 

@@ -26,9 +26,10 @@ public:
     // start, then at most once per whole percent, and 1 at the end.
     using Progress = std::function<void(double fraction)>;
 
-    // `logTag` names the runtime in its informational lines ("[Quillorna][<tag>] ...").
-    ModelFolderDownload(ModelHubLocation hub, QNetworkAccessManager& network, bool verbose,
-        QString logTag = QStringLiteral("whisper-runtime"), SlowDownloadLimit slowLimit = {});
+    // `logTag` names the runtime in its informational lines ("[Quillorna][<tag>] ..."); `slowLimit`
+    // says when a download that barely moves is given up.
+    ModelFolderDownload(ModelHubLocation hub, QNetworkAccessManager& network, bool verbose, QString logTag,
+        SlowDownloadLimit slowLimit);
 
     // The most the listing of one model folder may hold, all its pages together, and the most
     // pages it may run over.
