@@ -13,7 +13,7 @@ QMultiHash<QString, RunningModelDownload*>& runningDownloads()
     return downloads;
 }
 
-QString key(const QString& folder)
+QString folderKey(const QString& folder)
 {
     return QDir::cleanPath(QDir(folder).absolutePath());
 }
@@ -21,7 +21,7 @@ QString key(const QString& folder)
 }  // namespace
 
 RunningModelDownload::RunningModelDownload(const QString& folder)
-    : m_folder(key(folder))
+    : m_folder(folderKey(folder))
 {
     runningDownloads().insert(m_folder, this);
 }
@@ -33,7 +33,7 @@ RunningModelDownload::~RunningModelDownload()
 
 bool RunningModelDownload::cancel(const QString& folder)
 {
-    const QList<RunningModelDownload*> running = runningDownloads().values(key(folder));
+    const QList<RunningModelDownload*> running = runningDownloads().values(folderKey(folder));
     for (RunningModelDownload* download : running) {
         download->m_cancellation.cancel();
     }
