@@ -95,8 +95,6 @@ public:
 
     // Settings window and what's new.
     void openSettings();
-    void showWhatsNew();
-    void dismissWhatsNew(QWidget* parentWindow);
     // Tells the user, in a window of its own over the window in front and once per kind in
     // this process, that the settings file was set aside or that changes cannot be saved.
     void reportSettingsTrouble(const platform::StorageTrouble& trouble);

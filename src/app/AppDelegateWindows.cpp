@@ -44,17 +44,6 @@ void AppDelegate::openSettings()
     m_whatsNew.schedule();
 }
 
-void AppDelegate::showWhatsNew()
-{
-    m_whatsNew.show();
-}
-
-void AppDelegate::dismissWhatsNew(QWidget* parentWindow)
-{
-    Q_UNUSED(parentWindow)
-    m_whatsNew.dismiss();
-}
-
 void AppDelegate::giveStandInTheMenu(QWidget& window)
 {
     if (!m_statusMenu) {

@@ -5,6 +5,7 @@
 #include "engines/EngineAvailability.h"
 #include "pipeline/EngineChoice.h"
 #include "settings/Palette.h"
+#include "ui/settings/FocusRing.h"
 #include "ui/settings/SettingsStyle.h"
 #include "ui/settings/Symbols.h"
 #include "ui/settings/WheelGuard.h"
@@ -185,11 +186,7 @@ void EngineOptionRow::paintEvent(QPaintEvent*)
     }
     // The keyboard's place shows on the chosen row as on the others.
     if (hasFocus()) {
-        QPainterPath ring;
-        ring.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 7, 7);
-        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(ring);
+        drawFocusRing(painter, *this, 7);
     }
 
     const QColor secondary = palette().color(QPalette::PlaceholderText);

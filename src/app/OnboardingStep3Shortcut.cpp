@@ -1,6 +1,7 @@
 #include "app/OnboardingStep3Shortcut.h"
 
 #include "app/OnboardingStepColumn.h"
+#include "app/OnboardingViewModel.h"
 #include "settings/AppSettings.h"
 #include "ui/settings/HotkeyRecorderSlot.h"
 #include "ui/settings/SettingsCard.h"
@@ -19,11 +20,10 @@ OnboardingStep3Shortcut::OnboardingStep3Shortcut(OnboardingViewModel& vm, AppSet
     platform::NotificationCenter& notifications, platform::KeyboardCapture& keyboard, ShortcutRegistration shortcut,
     QWidget* parent)
     : QWidget(parent)
+    , m_vm(vm)
     , m_settings(settings)
-    , m_model(settings, notifications, shortcut)
-    , m_registrationError(std::move(shortcut.error))
+    , m_model(settings, notifications, std::move(shortcut))
 {
-    Q_UNUSED(vm)
     auto* column = makeOnboardingStepColumn(*this, onboardingStepTitle(QStringLiteral("Set your dictation shortcut")),
         QStringLiteral("Press your chosen key combination to start and stop dictation."));
 
@@ -91,8 +91,7 @@ void OnboardingStep3Shortcut::refresh()
     m_recorderSlot->setRecording(m_model.showsRecorder());
     const bool works = shortcutWorks();
     // The service's own sentence when the Right Control key could not be had either.
-    const std::optional<QString> error
-        = globe ? (works ? std::nullopt : m_registrationError()) : m_model.shortcutNote();
+    const std::optional<QString> error = globe ? m_vm.shortcutError() : m_model.shortcutNote();
     m_shortcutError->setText(error.value_or(QString()));
     m_shortcutError->setVisible(error.has_value());
     m_notWorkingHint->setVisible(!works && !isRecording());
@@ -101,7 +100,7 @@ void OnboardingStep3Shortcut::refresh()
 
 bool OnboardingStep3Shortcut::shortcutWorks() const
 {
-    return !m_registrationError || !m_registrationError();
+    return !m_vm.shortcutError();
 }
 
 }  // namespace quillorna

@@ -8,8 +8,6 @@
 #include <QWidget>
 
 #include <cstdint>
-#include <functional>
-#include <optional>
 #include <vector>
 
 class QCheckBox;
@@ -65,6 +63,7 @@ signals:
 private:
     void refresh();
 
+    const OnboardingViewModel& m_vm;
     AppSettings& m_settings;
     // The shortcut writes and their notification are the Dictation page's as well.
     DictationPageModel m_model;
@@ -74,7 +73,6 @@ private:
     HotkeyRecorderSlot* m_recorderSlot = nullptr;
     QLabel* m_shortcutError = nullptr;
     QLabel* m_notWorkingHint = nullptr;
-    std::function<std::optional<QString>()> m_registrationError;
     std::vector<platform::Subscription> m_subscriptions;
 };
 

@@ -43,6 +43,11 @@ KeychainProvider OnboardingViewModel::keyProvider() const
     return KeychainProvider(keyEntry(selectedEngine.value()), m_keys);
 }
 
+std::optional<QString> OnboardingViewModel::shortcutError() const
+{
+    return m_shortcutError ? m_shortcutError() : std::nullopt;
+}
+
 void OnboardingViewModel::next()
 {
     switch (currentStep.value()) {
@@ -64,7 +69,7 @@ void OnboardingViewModel::next()
     }
     case Step::shortcut:
         // "Ready" would not be true: the step itself offers another shortcut.
-        if (m_shortcutError && m_shortcutError()) {
+        if (shortcutError()) {
             break;
         }
         currentStep.assign(Step::done);

@@ -66,6 +66,10 @@ public:
     bool finish();
     bool isFinished() const { return m_finished; }
 
+    // Why the shortcut service could not register the shortcut; nothing while it holds it
+    // or when no service was given.
+    std::optional<QString> shortcutError() const;
+
     // Tests the typed key as it stands, without storing it, against the service of the
     // chosen engine; the outcome becomes keyTestResult unless a later test was started, a
     // later outcome was set or the setup finished in the meantime. Ends with the test.

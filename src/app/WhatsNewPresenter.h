@@ -29,11 +29,13 @@ public:
 
     // After the settings window was brought to the front.
     void schedule();
-    void show();
-    void dismiss();
     WhatsNewSheet* sheet() const;
 
 private:
+    void show();
+    // Records this version as seen and closes the sheet.
+    void dismiss();
+
     AppSettings& m_settings;
     platform::Clock& m_clock;
     std::function<QWidget*()> m_settingsWindow;

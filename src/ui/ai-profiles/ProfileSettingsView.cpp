@@ -182,8 +182,9 @@ ProfileSettingsView::ProfileSettingsView(AppSettings& settings, const TextTransl
     // window the editor's pickers show their texts whole.
     setSizes({170, 580});
 
-    // The list's own selection, by mouse or keyboard (arrows, Space), chooses the profile;
-    // the view only ever selects what the model has chosen, with the list's signals held.
+    // The list's own selection, by mouse or keyboard (arrows, Space), chooses the profile, and
+    // Return on the current row does; the view only ever selects what the model has chosen,
+    // with the list's signals held.
     connect(m_list, &QListWidget::itemSelectionChanged, this, [this] {
         const QList<QListWidgetItem*> chosen = m_list->selectedItems();
         if (!chosen.isEmpty()) {
@@ -191,8 +192,6 @@ ProfileSettingsView::ProfileSettingsView(AppSettings& settings, const TextTransl
         }
     });
     connect(m_list, &QListWidget::itemActivated, this,
-        [this](QListWidgetItem* item) { m_model->select(item->data(idRole).toUuid()); });
-    connect(m_list, &QListWidget::itemClicked, this,
         [this](QListWidgetItem* item) { m_model->select(item->data(idRole).toUuid()); });
     connect(m_add, &QToolButton::clicked, m_model, &ProfileListModel::addProfile);
     connect(m_remove, &QToolButton::clicked, m_model, &ProfileListModel::deleteSelectedProfile);

@@ -2,6 +2,7 @@
 
 #include "platform/AppVersion.h"
 #include "platform/UrlOpener.h"
+#include "ui/settings/FocusRing.h"
 #include "ui/settings/SettingsCard.h"
 #include "ui/settings/SettingsStyle.h"
 #include "ui/settings/StandardColors.h"
@@ -19,15 +20,6 @@ namespace {
 
 // The ring is 2 px wide, drawn 1 px in from the row's edge.
 constexpr int focusRingMargin = 4;
-
-void drawFocusRing(QWidget& widget, qreal radius)
-{
-    QPainter painter(&widget);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(widget.palette().color(QPalette::Highlight), 2));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(widget.rect()).adjusted(1, 1, -1, -1), radius, radius);
-}
 
 }  // namespace
 
@@ -79,7 +71,8 @@ void SupportLink::open() const
 void SupportLink::paintEvent(QPaintEvent*)
 {
     if (hasFocus()) {
-        drawFocusRing(*this, 6);
+        QPainter painter(this);
+        drawFocusRing(painter, *this, 6);
     }
 }
 
@@ -109,7 +102,8 @@ void LinkLabel::paintEvent(QPaintEvent* event)
 {
     QLabel::paintEvent(event);
     if (hasFocus()) {
-        drawFocusRing(*this, 4);
+        QPainter painter(this);
+        drawFocusRing(painter, *this, 4);
     }
 }
 
