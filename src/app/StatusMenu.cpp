@@ -1,7 +1,11 @@
 #include "app/StatusMenu.h"
 
 #include "app/StatusMenuModel.h"
+#include "platform/KeyboardCapture.h"
+#include "ui/settings/HotkeyRecording.h"
+#include "ui/settings/KeyEventPress.h"
 
+#include <QKeyEvent>
 #include <QShortcut>
 
 namespace quillorna {
@@ -12,8 +16,8 @@ StatusMenu::StatusMenu(QWidget* parent)
     QAction* status = addAction(QStringLiteral("Ready"));
     status->setEnabled(false);
     addSeparator();
-    addItem(QStringLiteral("Start Dictation"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D),
-        &StatusMenu::toggleDictationRequested);
+    // Its key is the global dictation shortcut, which a refresh shows once it is registered.
+    m_toggle = addItem(QStringLiteral("Start Dictation"), QKeySequence(), &StatusMenu::toggleDictationRequested);
     addSeparator();
     addItem(QStringLiteral("Paste Last Dictation"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V),
         &StatusMenu::pasteLastDictationRequested, pasteLastDictationTag);
@@ -40,16 +44,48 @@ QAction* StatusMenu::addItem(const QString& title, const QKeySequence& keys, voi
         // while the menu is open.
         action->setShortcut(keys);
         auto* shortcut = new QShortcut(keys, this);
-        connect(shortcut, &QShortcut::activated, this, [this, action] {
-            if (!action->isEnabled()) {
-                return;
-            }
-            // As a click would: the menu closes, then the item acts.
-            close();
-            action->trigger();
-        });
+        connect(shortcut, &QShortcut::activated, this, [this, action] { closeAndTrigger(action); });
     }
     return action;
+}
+
+void StatusMenu::closeAndTrigger(QAction* action)
+{
+    if (!action->isEnabled()) {
+        return;
+    }
+    close();
+    action->trigger();
+}
+
+bool StatusMenu::isToggleShortcut(const QKeyEvent& key) const
+{
+    if (!m_toggleShortcut || key.isAutoRepeat()) {
+        return false;
+    }
+    // Read as the shortcut recorder reads a press, so that the key it stored matches.
+    const HotkeyPressDecision press = decideHotkeyPress(keyEventPress(key, platform::KeyboardCapture::shared()));
+    return press.shortcut && press.shortcut->keyCode == m_toggleShortcut->keyCode
+        && press.shortcut->modifiers == m_toggleShortcut->modifiers;
+}
+
+bool StatusMenu::event(QEvent* event)
+{
+    // Before the items' own keys: the dictation shortcut may be one of them.
+    if (event->type() == QEvent::ShortcutOverride && isToggleShortcut(*static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return QMenu::event(event);
+}
+
+void StatusMenu::keyPressEvent(QKeyEvent* event)
+{
+    if (isToggleShortcut(*event)) {
+        closeAndTrigger(m_toggle);
+        return;
+    }
+    QMenu::keyPressEvent(event);
 }
 
 QAction* StatusMenu::actionWithTag(int tag) const
@@ -69,9 +105,11 @@ void StatusMenu::apply(const StatusMenuState& state)
         // A menu reads "&" as the mark of a mnemonic; a profile called "R&D" shows as itself.
         items.first()->setText(QString(state.statusLine).replace(QLatin1Char('&'), QStringLiteral("&&")));
     }
-    if (items.size() > 2) {
-        items.at(2)->setText(state.toggleTitle);
-    }
+    // After a tab, a menu shows the text in its column of keys: so it can name a key that no
+    // key sequence can, as Right Ctrl.
+    m_toggle->setText(
+        state.toggleShortcutText.isEmpty() ? state.toggleTitle : state.toggleTitle + u'\t' + state.toggleShortcutText);
+    m_toggleShortcut = state.toggleShortcut;
     for (const int tag : {pasteLastDictationTag, copyLastDictationTag, showLastDictationTag}) {
         if (QAction* action = actionWithTag(tag)) {
             action->setEnabled(state.lastDictationItemsEnabled);

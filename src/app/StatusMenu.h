@@ -1,6 +1,10 @@
 #pragma once
 
+#include "pipeline/RegisteredShortcut.h"
+
 #include <QMenu>
+
+#include <optional>
 
 namespace quillorna {
 
@@ -9,7 +13,9 @@ struct StatusMenuState;
 // The tray menu: status line, Start/Stop, the three last-dictation items, the update
 // check, the settings and Quit. Built once; refreshes only change titles and enabled
 // states. The items show their key equivalents, which act while the menu is open (a tray
-// menu's own action shortcuts never reach it), never globally.
+// menu's own action shortcuts never reach it), never globally. Start/Stop shows the global
+// dictation shortcut, when one is registered, and the open menu, which holds the keyboard
+// then, acts on it too.
 class StatusMenu : public QMenu
 {
     Q_OBJECT
@@ -27,6 +33,10 @@ public:
     // The status line is the first item, Start/Stop the third.
     void apply(const StatusMenuState& state);
 
+protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
 signals:
     void toggleDictationRequested();
     void pasteLastDictationRequested();
@@ -38,6 +48,12 @@ signals:
 
 private:
     QAction* addItem(const QString& title, const QKeySequence& keys, void (StatusMenu::*signal)(), int tag = 0);
+    bool isToggleShortcut(const QKeyEvent& key) const;
+    // As a click would: the menu closes, then the item acts.
+    void closeAndTrigger(QAction* action);
+
+    QAction* m_toggle = nullptr;
+    std::optional<RegisteredShortcut> m_toggleShortcut;
 };
 
 }  // namespace quillorna

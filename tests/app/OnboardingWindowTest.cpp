@@ -500,6 +500,40 @@ TEST_F(OnboardingWindowTest, AShortcutAnotherProgramHoldsIsNotStoredAndTheOneTha
     EXPECT_TRUE(shortcut->shortcutError()->isHidden());
 }
 
+// F5 alone is taken as a combination is: a stored one another program holds keeps the step
+// from going on, and a recorded one is refused the same way.
+TEST_F(OnboardingWindowTest, AKeyAloneAnotherProgramHoldsIsRefusedAsATakenCombinationIs)
+{
+    globalKeys.heldElsewhere = {{96, 0}};
+    settings.setGlobalHotkey(QStringLiteral("F5"));
+    settings.setHotkeyKeyCode(96);
+    settings.setHotkeyModifiers(0);
+    hotkeys.registerShortcut([] {}, [] {}, [] {});
+    ASSERT_FALSE(hotkeys.isRegistered());
+    vm().currentStep.assign(Step::shortcut);
+    settleEvents();
+    OnboardingStep3Shortcut* shortcut = step<OnboardingStep3Shortcut>();
+    ASSERT_NE(shortcut, nullptr);
+    EXPECT_EQ(shortcut->shortcutError()->text(), QStringLiteral("Another program already uses this key combination."));
+    EXPECT_FALSE(shortcut->notWorkingHint()->isHidden());
+    EXPECT_FALSE(window.continueButton()->isEnabled());
+
+    ui_test::click(shortcut->changeButton());
+    settleEvents();
+    pressKey(shortcut->recorder(), Qt::Key_J, Qt::ControlModifier | Qt::AltModifier);
+    ASSERT_TRUE(hotkeys.isRegistered());
+    EXPECT_TRUE(window.continueButton()->isEnabled());
+
+    ui_test::click(shortcut->changeButton());
+    settleEvents();
+    pressKey(shortcut->recorder(), Qt::Key_F5, Qt::NoModifier);
+    EXPECT_EQ(settings.hotkeyKeyCode(), 0x26u);
+    EXPECT_EQ(hotkeyPosts, 1);
+    EXPECT_EQ(shortcut->shortcutError()->text(),
+        QStringLiteral("Another program already uses this key combination. Ctrl+Alt+J is still your shortcut."));
+    EXPECT_TRUE(window.continueButton()->isEnabled());
+}
+
 TEST_F(OnboardingWindowTest, TheReadyStepNamesTheChosenKeyAndBothButtonsFinishOnce)
 {
     EXPECT_EQ(OnboardingStep4Done::readyMessage(settings),
