@@ -187,14 +187,16 @@ TEST_F(HotkeyOnDesktopTest, F5AloneIsTakenFromTheWindowInFront)
     useF5();
     registerService();
 
-    // The A after it reaches the window in front, and shows that the F5 would have by then.
-    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("F5"), QStringLiteral("a")}));
+    // Once plain, once with Caps Lock on. The A after them reaches the window in front, and
+    // shows that the F5 presses would have by then.
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("F5"), QStringLiteral("Caps_Lock"), QStringLiteral("F5"),
+        QStringLiteral("Caps_Lock"), QStringLiteral("a")}));
 
     const quint8 keyA = keycodeOf(XK_a);
     ASSERT_TRUE(waitFor([&] { return front.presses().contains(keyA); }));
-    EXPECT_EQ(front.presses(), QList<quint8> {keyA});
-    ASSERT_TRUE(waitFor([&] { return !calls.isEmpty(); }));
-    EXPECT_EQ(calls, QStringList {QStringLiteral("toggle")});
+    EXPECT_FALSE(front.presses().contains(keycodeOf(XK_F5))) << "F5 reached the window in front";
+    ASSERT_TRUE(waitFor([&] { return calls.size() >= 2; }));
+    EXPECT_EQ(calls, (QStringList {QStringLiteral("toggle"), QStringLiteral("toggle")}));
 }
 
 TEST_F(HotkeyOnDesktopTest, F5AnotherProgramHoldsIsRefusedAndStartsNothing)
