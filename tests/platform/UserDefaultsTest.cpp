@@ -408,6 +408,7 @@ TEST_F(JsonFileUserDefaultsTest, TheTemporaryFilesOfAnInterruptedWriteAreRemoved
         QFile file(settingsFolder.filePath(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("{\"selectedEngine\": \"whis");
+        ASSERT_TRUE(file.flush());
         if (name != ".settings.json.quillorna-write-0r9QkZ") {
             ASSERT_TRUE(file.setFileTime(longAgo, QFileDevice::FileModificationTime));
         }

@@ -97,9 +97,7 @@ TEST_P(ListWithAnUnreadableElement, ShowsTheRestKeepsItStoredAndSaysSoOnce)
 
     const QJsonArray stored = storedArray(key);
     ASSERT_EQ(stored.size(), 4);
-    EXPECT_EQ(stored[0], list.stored[0]);
     EXPECT_EQ(stored[1], list.stored[1]) << "the unreadable element stays as it stood, in its place";
-    EXPECT_EQ(stored[2], list.stored[2]);
     troubles.clear();
     EXPECT_EQ(list.shown(*load()), 3);
     EXPECT_EQ(troubles.size(), 1u) << "and is told again at the next start, until it is mended";

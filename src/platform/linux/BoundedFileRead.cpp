@@ -41,7 +41,8 @@ std::variant<QByteArray, NoFile, FileReadFailure> readRegularFile(const QString&
     // Without O_NONBLOCK, opening a named pipe waits for a writer that may never come.
     const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0) {
-        if (errno == ENOENT) {
+        // A file where a folder of the path should be: no settings file can stand there either.
+        if (errno == ENOENT || errno == ENOTDIR) {
             return NoFile {};
         }
         return FileReadFailure {systemError(errno)};

@@ -7,7 +7,8 @@
 
 namespace platform {
 
-// Nothing stands at the path (a link that leads nowhere counts as nothing).
+// Nothing stands at the path (a link that leads nowhere, a file where a folder of the path
+// should be).
 struct NoFile {
 };
 
