@@ -180,21 +180,25 @@ TEST_F(OnboardingProgramTest, ASettingsFolderThatCannotBeWrittenIsToldWithTheFol
 // word; a settings file that was a named pipe kept the program from ever starting.
 TEST_F(OnboardingProgramTest, AnUnreadableVocabularyEntryIsToldAndKept)
 {
-    writeReturningUser();
     const QJsonObject damaged {
         {"id", "7C9E6679-7425-40DE-944B-E07FC1F90AE7"}, {"canonical", "Postgres"}, {"aliases", "postgres"}};
-    {
-        platform::JsonFileUserDefaults defaults = settingsFile();
-        defaults.setData(QStringLiteral("glossary"), QJsonDocument(QJsonArray {damaged}).toJson());
+    for (const QString& appearance : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        SCOPED_TRACE(appearance.toStdString());
+        writeReturningUser();
+        {
+            platform::JsonFileUserDefaults defaults = settingsFile();
+            defaults.setData(QStringLiteral("glossary"), QJsonDocument(QJsonArray {damaged}).toJson());
+            defaults.setString(QStringLiteral("appearance"), appearance);
+        }
+        start();
+        EXPECT_TRUE(waitFor([&] { return windowIsVisible(QStringLiteral("Some Settings Could Not Be Read")); }));
+        QTest::qWait(500);
+        screenshot(QStringLiteral("settings-entries-unreadable-notice-") + appearance);
+        programs.clear();
+        const QJsonArray stored
+            = QJsonDocument::fromJson(settingsFile().data(QStringLiteral("glossary")).value_or(QByteArray())).array();
+        EXPECT_EQ(stored, QJsonArray {damaged});
     }
-    start();
-    EXPECT_TRUE(waitFor([&] { return windowIsVisible(QStringLiteral("Some Settings Could Not Be Read")); }));
-    QTest::qWait(500);
-    screenshot(QStringLiteral("settings-entries-unreadable-notice"));
-    programs.clear();
-    const QJsonArray stored
-        = QJsonDocument::fromJson(settingsFile().data(QStringLiteral("glossary")).value_or(QByteArray())).array();
-    EXPECT_EQ(stored, QJsonArray {damaged});
 }
 
 TEST_F(OnboardingProgramTest, ASettingsFileThatIsANamedPipeIsSetAsideAndTheProgramStarts)
