@@ -1,5 +1,10 @@
 #include "platform/linux/CoalescedFileWriter.h"
 
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+
 namespace platform {
 
 CoalescedFileWriter::CoalescedFileWriter(QString path, FileWriteCalls calls, WriteTiming timing,
@@ -76,6 +81,8 @@ void CoalescedFileWriter::run()
         m_now = false;
         const long long covered = m_handed;
         lock.unlock();
+        // The folder may be gone since the last write (a person cleaning up); it comes back.
+        QDir().mkpath(QFileInfo(m_path).absolutePath());
         m_finished(replaceFile(m_path, contents, m_calls));
         lock.lock();
         m_done = covered;

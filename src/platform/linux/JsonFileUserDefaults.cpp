@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -329,7 +328,6 @@ void JsonFileUserDefaults::handToWriter()
     for (const auto& [key, value] : m_values) {
         root.insert(key, toJson(value));
     }
-    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
     m_writer->hand(QJsonDocument(root).toJson(QJsonDocument::Indented));
 }
 
