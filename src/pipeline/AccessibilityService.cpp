@@ -26,9 +26,10 @@ constexpr auto activationPollInterval = 25ms;
 // the pasted text, and how often it looks.
 constexpr auto untakenPasteGrace = 2s;
 constexpr auto handOverPollInterval = 25ms;
-// How long the paste waits for the question for the earlier clipboard's first format to go
-// out (its owner has long answered which formats it has), and how long the restore waits
-// for the formats asked for to arrive.
+// How long the paste waits, on the event loop and for both clipboards together, for the
+// questions for their earlier first formats to go out (an owner that answers at all has
+// long said which formats it has), how often it looks, and how long the restore waits for
+// the formats asked for to arrive.
 constexpr auto firstQuestionWait = 1s;
 constexpr auto firstQuestionPollInterval = 25ms;
 constexpr auto clipboardArrivalWait = 10s;
