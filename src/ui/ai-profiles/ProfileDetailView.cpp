@@ -93,6 +93,7 @@ ProfileDetailView::ProfileDetailView(ProfileBinding binding, const TextTranslato
 {
     setWidgetResizable(true);
     guardWheel(this);
+    keepFocusInView(this);
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     auto* content = new QWidget(this);
