@@ -1,7 +1,9 @@
 // The settings window under a larger desktop font (a user who set 12 pt in the desktop's Qt
 // settings): at its default size every tab, the profile editor included, still shows its
-// texts whole and scrolls only up and down.
+// texts whole, its pickers and fields wide enough for their texts, and scrolls only up and
+// down.
 
+#include "ColourFaults.h"
 #include "DesktopFixture.h"
 #include "LayoutFaults.h"
 #include "PagesBuilt.h"
@@ -76,6 +78,7 @@ TEST_F(LargerFontWalkOnDesktopTest, EveryTabAndTheProfileEditorFitAtTheDefaultSi
                 = QStringLiteral("larger-font-%1-%2").arg(testing_support::tabPlace(tab), QString::fromLatin1(name));
             EXPECT_TRUE(shoot(*window).save(screenshotPath(QStringLiteral("walk-%1.png").arg(place))));
             note(place, testing_support::layoutFaults(*window));
+            note(place, testing_support::fieldFitFaults(*window));
         }
     }
     expectNoFaults();

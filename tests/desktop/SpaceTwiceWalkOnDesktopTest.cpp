@@ -8,6 +8,7 @@
 #include "WindowServices.h"
 
 #include "app/OnboardingStep2Key.h"
+#include "app/OnboardingStep3Shortcut.h"
 #include "app/OnboardingWindow.h"
 #include "app/SettingsWindow.h"
 #include "pipeline/ApiKeyAccounts.h"
@@ -189,7 +190,9 @@ TEST_F(SpaceTwiceWalkOnDesktopTest, TheSetupKeyStepKeepsTheKeyThroughASecondSpac
     auto* step = qobject_cast<quillorna::OnboardingStep2Key*>(setup.stepView());
     QTest::keyClicks(step->keyField(), "dg-typed-key");
     QPushButton* test = step->testButton();
+    ASSERT_TRUE(waitFor([&] { return test->isEnabled(); }));
     test->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), test);
     for (int round = 0; round < 2; ++round) {
         press(setup, Qt::Key_Space);
         EXPECT_EQ(QApplication::focusWidget(), test) << "round " << round;
@@ -204,11 +207,13 @@ TEST_F(SpaceTwiceWalkOnDesktopTest, TheSetupKeyStepKeepsTheKeyThroughASecondSpac
 
     // Skipped, then Back: the key and the outcome of its test, together.
     step->skipButton()->click();
-    ASSERT_TRUE(waitFor([&] { return vm.currentStep.value() == Step::shortcut; }));
+    ASSERT_TRUE(waitFor([&] { return qobject_cast<quillorna::OnboardingStep3Shortcut*>(setup.stepView()); }));
+    EXPECT_TRUE(vm.enteredKey.value().isEmpty()) << "a skipped key would be stored at the finish";
     setup.backButton()->click();
     ASSERT_TRUE(waitFor([&] { return qobject_cast<quillorna::OnboardingStep2Key*>(setup.stepView()); }));
     step = qobject_cast<quillorna::OnboardingStep2Key*>(setup.stepView());
     QTest::qWait(50);
+    ASSERT_EQ(setup.stepView(), step);
     EXPECT_EQ(step->keyField()->text(), QStringLiteral("dg-typed-key"));
     EXPECT_TRUE(step->badge()->isVisible());
     EXPECT_EQ(step->badge()->label(), outcome);
