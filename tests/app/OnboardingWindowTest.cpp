@@ -292,6 +292,43 @@ TEST_F(OnboardingWindowTest, EscapeClosesTheWindowAsItsCloseButtonDoes)
     EXPECT_FALSE(defaults.contains(QStringLiteral("hasCompletedOnboarding")));
 }
 
+// Skip goes on without the key, so nothing is stored; Back brings the key again with the
+// outcome of its test, never an empty field under an outcome of a key no longer there.
+TEST_F(OnboardingWindowTest, BackAfterSkipShowsTheTypedKeyWithItsOutcome)
+{
+    server.serve("/v1/user", {401, {}, {}, std::nullopt});
+    vm().selectedEngine.assign(STTEngineType::elevenLabsScribe);
+    vm().next();
+    settleEvents();
+    ASSERT_NE(step<OnboardingStep2Key>(), nullptr);
+    QTest::keyClicks(step<OnboardingStep2Key>()->keyField(), "el-rejected");
+    settleEvents();
+    ui_test::click(step<OnboardingStep2Key>()->testButton());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !step<OnboardingStep2Key>()->isTesting(); }, 5000));
+    settleEvents();
+    ASSERT_EQ(step<OnboardingStep2Key>()->badge()->label(), QStringLiteral("ElevenLabs returned HTTP 401"));
+
+    ui_test::click(step<OnboardingStep2Key>()->skipButton());
+    settleEvents();
+    ASSERT_NE(step<OnboardingStep3Shortcut>(), nullptr);
+    ui_test::click(window.backButton());
+    settleEvents();
+    OnboardingStep2Key* keyStep = step<OnboardingStep2Key>();
+    ASSERT_NE(keyStep, nullptr);
+    EXPECT_EQ(keyStep->keyField()->text(), QStringLiteral("el-rejected"));
+    EXPECT_TRUE(keyStep->badge()->isVisible());
+    EXPECT_EQ(keyStep->badge()->label(), QStringLiteral("ElevenLabs returned HTTP 401"));
+
+    // Skipped for good: the finish stores no key.
+    ui_test::click(keyStep->skipButton());
+    settleEvents();
+    vm().next();
+    settleEvents();
+    ASSERT_EQ(vm().currentStep.value(), Step::done);
+    ASSERT_TRUE(vm().finish());
+    EXPECT_TRUE(keys.items().empty());
+}
+
 TEST_F(OnboardingWindowTest, TheKeyStepTestsTheTypedKeyAndShowsTheOutcome)
 {
     server.serve("/v1/user", {401, {}, {}, std::nullopt});
