@@ -19,6 +19,7 @@
 #include "ui/settings/AboutSettingsView.h"
 #include "ui/settings/CheckForUpdatesViewModel.h"
 #include "ui/settings/ConnectionsSettingsView.h"
+#include "ui/settings/KeyEntryWidget.h"
 #include "ui/settings/ModelDownloadRow.h"
 #include "ui/settings/SettingsView.h"
 #include "ui/settings/StatusBadge.h"
@@ -217,6 +218,24 @@ TEST_F(SpaceTwiceWalkOnDesktopTest, TheSetupKeyStepKeepsTheKeyThroughASecondSpac
     EXPECT_EQ(step->keyField()->text(), QStringLiteral("dg-typed-key"));
     EXPECT_TRUE(step->badge()->isVisible());
     EXPECT_EQ(step->badge()->label(), outcome);
+}
+
+// A key entry's Save, disabled once the key is stored, keeps the focus: Remove stands after
+// it while there is no key to test.
+TEST_F(SpaceTwiceWalkOnDesktopTest, SaveKeepsTheFocusOnceTheKeyIsStored)
+{
+    quillorna::KeyEntryWidget entry({.remove = true});
+    entry.setState({.text = QStringLiteral("sk-typed"), .canSave = true});
+    entry.show();
+    ASSERT_TRUE(activate(entry));
+    entry.saveButton()->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), entry.saveButton());
+    entry.setState({.text = QStringLiteral("sk-typed"), .stored = true, .removable = true});
+    EXPECT_EQ(QApplication::focusWidget(), entry.saveButton());
+    int removed = 0;
+    QObject::connect(&entry, &quillorna::KeyEntryWidget::removeClicked, [&] { ++removed; });
+    press(entry, Qt::Key_Space);
+    EXPECT_EQ(removed, 0);
 }
 
 // A model's Download goes while its download runs: the keyboard stays in its row, on Cancel,
