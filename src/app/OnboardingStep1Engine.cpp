@@ -6,6 +6,7 @@
 #include "pipeline/EngineChoice.h"
 #include "settings/Palette.h"
 #include "ui/settings/FocusRing.h"
+#include "ui/settings/ReadingOrder.h"
 #include "ui/settings/SettingsStyle.h"
 #include "ui/settings/Symbols.h"
 #include "ui/settings/WheelGuard.h"
@@ -262,6 +263,7 @@ OnboardingStep1Engine::OnboardingStep1Engine(OnboardingViewModel& vm, QWidget* p
     scroll->setWidget(list);
     scroll->setWidgetResizable(true);
     guardWheel(scroll);
+    keepFocusInView(scroll);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);

@@ -103,8 +103,7 @@ void OnboardingStep2Key::testKey()
 
 void OnboardingStep2Key::skip()
 {
-    m_vm.enteredKey.assign(QString());
-    m_vm.next();
+    m_vm.skipKey();
 }
 
 void OnboardingStep2Key::refresh()

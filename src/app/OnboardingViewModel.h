@@ -57,6 +57,10 @@ public:
     // touches the typed key.
     void next();
     void back();
+    // "Skip — I'll do this later" on the key step: goes on with no key, so none is stored.
+    // The typed key and its outcome are kept aside, and Back to the key step brings both
+    // again; a test still running for it reports nothing.
+    void skipKey();
     // Stores the typed key of a cloud engine (when it is not blank), then writes the
     // engine, the completion flag and the what's-new version, and returns true. Tests still running
     // change nothing afterwards. When the keyring does not take the key (none is
@@ -89,6 +93,11 @@ private:
     // Counts the tests and the outcomes set otherwise, so a late outcome knows it is stale.
     int m_keyOutcomeGeneration = 0;
     bool m_finished = false;
+    struct SkippedKey {
+        QString key;
+        KeyTestResult outcome;
+    };
+    std::optional<SkippedKey> m_skippedKey;
 };
 
 }  // namespace quillorna

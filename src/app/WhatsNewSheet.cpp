@@ -142,10 +142,12 @@ void WhatsNewSheet::end()
 
 void WhatsNewSheet::reject()
 {
-    // Escape leaves the sheet where it is; only "Got it" (or quitting) ends it.
     if (mayClose()) {
         QDialog::reject();
+        return;
     }
+    // Escape is the keyboard's way out of a sheet: it does what "Got it" does.
+    m_gotIt->click();
 }
 
 void WhatsNewSheet::closeEvent(QCloseEvent* event)

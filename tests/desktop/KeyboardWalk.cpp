@@ -131,4 +131,9 @@ QStringList keyboardWalkFaults(QWidget& window, QWidget& first, QStringList* wal
     return faults;
 }
 
+bool isScrolledIntoView(QWidget* widget, QWidget* window)
+{
+    return isShown(widget, window);
+}
+
 }  // namespace testing_support

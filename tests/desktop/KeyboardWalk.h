@@ -15,4 +15,7 @@ namespace testing_support {
 // `walked` receives the names of the stops in order.
 QStringList keyboardWalkFaults(QWidget& window, QWidget& first, QStringList* walked = nullptr);
 
+// Whether `widget` lies whole within what every scroll area around it in `window` shows.
+bool isScrolledIntoView(QWidget* widget, QWidget* window);
+
 }  // namespace testing_support

@@ -2,6 +2,7 @@
 
 #include "settings/AppSettings.h"
 #include "ui/ai-profiles/CustomPresetEditor.h"
+#include "ui/ai-profiles/PageControls.h"
 #include "ui/ai-profiles/PresetPickerModel.h"
 #include "ui/settings/SettingsStyle.h"
 #include "ui/settings/Symbols.h"
@@ -85,6 +86,7 @@ PresetPicker::PresetPicker(const ProfileBinding& binding, QWidget* parent)
     m_menu->setAccessibleName(QStringLiteral("Preset"));
     m_menu->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_menu->setMinimumContentsLength(menuCharacters);
+    letPickerNarrow(*m_menu);
     layout->addWidget(m_menu, 0, Qt::AlignLeft);
 
     m_box->setObjectName(QStringLiteral("presetInstructionBox"));

@@ -180,7 +180,7 @@ ProfileSettingsView::ProfileSettingsView(AppSettings& settings, const TextTransl
     setStretchFactor(1, 1);
     // The list keeps its width as the window changes size; narrow enough that at the smallest
     // window the editor's pickers show their texts whole.
-    setSizes({170, 580});
+    setSizes({160, 590});
 
     // The list's own selection, by mouse or keyboard (arrows, Space), chooses the profile, and
     // Return on the current row does; the view only ever selects what the model has chosen,

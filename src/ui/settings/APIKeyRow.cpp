@@ -3,6 +3,7 @@
 #include "ui/settings/APIKeyEditorDialog.h"
 #include "ui/settings/APIKeyRowModel.h"
 #include "ui/settings/BusySpinner.h"
+#include "ui/settings/RunButton.h"
 #include "ui/settings/SettingsStyle.h"
 #include "ui/settings/StatusBadge.h"
 #include "ui/settings/Symbols.h"
@@ -62,7 +63,9 @@ APIKeyRow::APIKeyRow(KeychainProvider provider, std::optional<QString> nameOverr
     row->addWidget(m_testBadge);
     row->addWidget(m_fixedBadge);
 
-    m_testButton = smallButton(QString(), this);
+    // Disabled while its test runs, it keeps the keyboard focus: Remove stands next to it.
+    m_testButton = new RunButton(QString(), this);
+    m_testButton->setFont(settingsFont(11));
     auto* testLayout = new QHBoxLayout(m_testButton);
     testLayout->setContentsMargins(8, 0, 8, 0);
     testLayout->setSpacing(4);

@@ -75,6 +75,7 @@ DictationSettingsView::DictationSettingsView(AppSettings& settings, platform::No
     m_scrollArea = new QScrollArea;
     m_scrollArea->setWidgetResizable(true);
     guardWheel(m_scrollArea);
+    keepFocusInView(m_scrollArea);
     m_scrollArea->setFrameShape(QFrame::NoFrame);
     m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(m_scrollArea);

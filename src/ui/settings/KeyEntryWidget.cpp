@@ -3,6 +3,7 @@
 #include "settings/Palette.h"
 #include "ui/settings/KeyEntryParts.h"
 #include "ui/settings/KeyField.h"
+#include "ui/settings/RunButton.h"
 #include "ui/settings/SettingsStyle.h"
 #include "ui/settings/Symbols.h"
 
@@ -72,7 +73,8 @@ KeyEntryWidget::KeyEntryWidget(const Parts& parts, QWidget* parent)
     column->addLayout(fieldRow);
 
     if (parts.save) {
-        m_save = plainButton(parts.saveText, this);
+        // Disabled once its key is stored, it keeps the focus: Remove may be next to it.
+        m_save = new RunButton(parts.saveText, this);
     }
     if (parts.test) {
         m_test = new BusyButton(parts.testText, this);

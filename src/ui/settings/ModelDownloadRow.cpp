@@ -2,6 +2,7 @@
 
 #include "ui/settings/BusySpinner.h"
 #include "ui/settings/QuietButton.h"
+#include "ui/settings/RunButton.h"
 #include "ui/settings/SettingsStyle.h"
 #include "ui/settings/StandardColors.h"
 #include "ui/settings/Symbols.h"
@@ -47,7 +48,7 @@ ModelDownloadRow::ModelDownloadRow(const QString& label, const QString& descript
     m_parts.deleteButton->setAccessibleName(QStringLiteral("Delete"));
     line->addWidget(m_parts.deleteButton, 0, Qt::AlignVCenter);
 
-    m_parts.download = new QPushButton(QStringLiteral("Download"), this);
+    m_parts.download = new RunButton(QStringLiteral("Download"), this);
     // Not the default button: in the page that would look the same as the keyboard focus.
     m_parts.download->setFont(settingsFont(11));
     line->addWidget(m_parts.download, 0, Qt::AlignVCenter);
@@ -102,6 +103,10 @@ void ModelDownloadRow::setLook(const Look& look)
 {
     const bool ready = look.state == DownloadRowState::ready;
     const bool downloading = look.state == DownloadRowState::downloading;
+    // The button pressed goes while its download runs: the keyboard stays in this row rather
+    // than passing to the next model's button.
+    QWidget* focused = window()->focusWidget();
+    const bool rowHadFocus = focused == m_parts.download || focused == m_parts.cancel;
     m_parts.ready->setVisible(ready);
     m_parts.progress->setVisible(downloading);
     m_parts.spinner->setSpinning(downloading);
@@ -109,6 +114,9 @@ void ModelDownloadRow::setLook(const Look& look)
     m_parts.download->setVisible(look.state == DownloadRowState::notDownloaded || damaged);
     m_parts.deleteButton->setVisible(ready || damaged);
     m_parts.download->setEnabled(look.canDownload);
+    if (rowHadFocus) {
+        keepFocusInRow();
+    }
     if (ready) {
         m_parts.readyText->setText(look.readyText);
     }
@@ -117,6 +125,22 @@ void ModelDownloadRow::setLook(const Look& look)
     }
     m_parts.error->setText(look.error.value_or(QString()));
     m_parts.error->setVisible(look.error.has_value());
+}
+
+void ModelDownloadRow::keepFocusInRow()
+{
+    QWidget* focused = window()->focusWidget();
+    if ((focused == m_parts.download || focused == m_parts.cancel) && focused->isVisibleTo(this)) {
+        return;
+    }
+    // Cancel stands where Download stood while the download runs; Download or Delete where
+    // Cancel stood once it has ended.
+    for (QPushButton* button : {m_parts.cancel, m_parts.download, m_parts.deleteButton}) {
+        if (button->isVisibleTo(this) && button->isEnabled()) {
+            button->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
 }
 
 }  // namespace quillorna

@@ -57,6 +57,10 @@ signals:
     void cancelClicked();
 
 private:
+    // After a change of state, the keyboard focus that was on this row's Download or Cancel
+    // stays on the row.
+    void keepFocusInRow();
+
     QWidget* buildReady();
     QWidget* buildProgress();
 

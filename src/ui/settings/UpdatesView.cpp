@@ -5,6 +5,7 @@
 #include "settings/AppSettings.h"
 #include "ui/settings/CheckForUpdatesViewModel.h"
 #include "ui/settings/RelativeDateText.h"
+#include "ui/settings/RunButton.h"
 #include "ui/settings/SettingsCard.h"
 #include "ui/settings/SettingsStyle.h"
 #include "ui/settings/Symbols.h"
@@ -133,7 +134,7 @@ UpdatesView::UpdatesView(CheckForUpdatesViewModel& model, AppSettings& settings,
     : QWidget(parent)
     , m_updater(updater)
     , m_now(std::move(now))
-    , m_check(new QPushButton(QStringLiteral("Check for Updates"), this))
+    , m_check(new RunButton(QStringLiteral("Check for Updates"), this))
     , m_lastChecked(new QLabel(this))
     , m_status(new QLabel(this))
     , m_beta(new QCheckBox(this))
