@@ -2,15 +2,39 @@
 
 #include "app/StatusMenuModel.h"
 
+#include "ui/settings/PaletteFollower.h"
+#include "ui/settings/SettingsStyle.h"
+
+#include <QLabel>
 #include <QShortcut>
+#include <QWidgetAction>
 
 namespace quillorna {
 
 StatusMenu::StatusMenu(QWidget* parent)
     : QMenu(parent)
 {
-    QAction* status = addAction(QStringLiteral("Ready"));
+    // The status line is information, not an item: it cannot be chosen, and so is disabled,
+    // but it is drawn by a label of its own in the dimmed text that still reads, where a
+    // disabled item's text would be the faint grey of a control that cannot be used.
+    auto* status = new QWidgetAction(this);
+    m_statusLine = new QLabel(QStringLiteral("Ready"), this);
+    m_statusLine->setTextFormat(Qt::PlainText);
+    m_statusLine->setContentsMargins(statusLineIndent, 4, statusLineIndent, 4);
+    const auto dim = [label = m_statusLine] {
+        QPalette colors = label->palette();
+        const QColor readable = readableText(colors.color(QPalette::Active, QPalette::PlaceholderText), *label);
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            colors.setColor(group, QPalette::WindowText, readable);
+        }
+        label->setPalette(colors);
+    };
+    dim();
+    followPalette(m_statusLine, dim);
+    status->setDefaultWidget(m_statusLine);
+    status->setText(m_statusLine->text());
     status->setEnabled(false);
+    addAction(status);
     addSeparator();
     addItem(QStringLiteral("Start Dictation"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D),
         &StatusMenu::toggleDictationRequested);
@@ -68,6 +92,7 @@ void StatusMenu::apply(const StatusMenuState& state)
     if (!items.isEmpty()) {
         // A menu reads "&" as the mark of a mnemonic; a profile called "R&D" shows as itself.
         items.first()->setText(QString(state.statusLine).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        m_statusLine->setText(state.statusLine);
     }
     if (items.size() > 2) {
         items.at(2)->setText(state.toggleTitle);

@@ -2,6 +2,8 @@
 
 #include <QMenu>
 
+class QLabel;
+
 namespace quillorna {
 
 struct StatusMenuState;
@@ -26,6 +28,8 @@ public:
     QAction* actionWithTag(int tag) const;
     // The status line is the first item, Start/Stop the third.
     void apply(const StatusMenuState& state);
+    // The label that draws the status line.
+    QLabel* statusLine() const { return m_statusLine; }
 
 signals:
     void toggleDictationRequested();
@@ -37,7 +41,12 @@ signals:
     void quitRequested();
 
 private:
+    // Where a menu item's text begins.
+    static constexpr int statusLineIndent = 12;
+
     QAction* addItem(const QString& title, const QKeySequence& keys, void (StatusMenu::*signal)(), int tag = 0);
+
+    QLabel* m_statusLine = nullptr;
 };
 
 }  // namespace quillorna

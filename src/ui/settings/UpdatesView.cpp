@@ -4,6 +4,7 @@
 #include "platform/UpdaterController.h"
 #include "settings/AppSettings.h"
 #include "ui/settings/CheckForUpdatesViewModel.h"
+#include "ui/settings/ReadingStop.h"
 #include "ui/settings/RelativeDateText.h"
 #include "ui/settings/SettingsCard.h"
 #include "ui/settings/SettingsStyle.h"
@@ -105,6 +106,11 @@ ReleaseCard::ReleaseCard(const Release& release, bool isLatest, QWidget* parent)
     }
     layout->addLayout(changes);
     tintAccents();
+    // Read by keyboard and screen reader as one stop per release, in the page's order.
+    setAccessibleName(QStringLiteral("Version %1, %2%3")
+                          .arg(release.version, release.date, isLatest ? QStringLiteral(", latest") : QString()));
+    setAccessibleDescription(release.changes.join(u' '));
+    makeReadingStop(*this);
 }
 
 void ReleaseCard::changeEvent(QEvent* event)
