@@ -2,8 +2,8 @@
 
 #include "app/StatusMenuModel.h"
 
+#include "platform/ColourContrast.h"
 #include "ui/settings/PaletteFollower.h"
-#include "ui/settings/SettingsStyle.h"
 
 #include <QLabel>
 #include <QShortcut>
@@ -23,7 +23,11 @@ StatusMenu::StatusMenu(QWidget* parent)
     m_statusLine->setContentsMargins(statusLineIndent, 4, statusLineIndent, 4);
     const auto dim = [label = m_statusLine] {
         QPalette colors = label->palette();
-        const QColor readable = readableText(colors.color(QPalette::Active, QPalette::PlaceholderText), *label);
+        // A little over 4.5:1 against every face the menu may be drawn with: its small text
+        // is drawn with soft edges.
+        const QColor window = colors.color(QPalette::Window);
+        const QColor readable = platform::readableOn(colors.color(QPalette::Active, QPalette::PlaceholderText),
+            {window, colors.color(QPalette::Base), colors.color(QPalette::Button)}, 5.0);
         for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
             colors.setColor(group, QPalette::WindowText, readable);
         }

@@ -52,16 +52,24 @@ QColor backgroundIn(const QImage& picture, const QRect& area)
     return QColor::fromRgb(most);
 }
 
-// The text colour a style sheet gives (its first rule, the widget at rest), else the palette's
-// `role`.
+// The text colour a style sheet gives the widget as it is now (its rule at rest, or its
+// :checked rule while checked), else the palette's `role`.
 QColor textColour(const QWidget& widget, QPalette::ColorRole role)
 {
-    static const QRegularExpression sheetColour(QStringLiteral("(?:^|[\\s;{])color:\\s*(#[0-9a-fA-F]{6}|white)"));
-    const QRegularExpressionMatch match = sheetColour.match(widget.styleSheet());
-    if (match.hasMatch()) {
-        return QColor(match.captured(1));
+    static const QRegularExpression rule(QStringLiteral("([^{}]*)\\{([^}]*)\\}"));
+    static const QRegularExpression sheetColour(QStringLiteral("(?:^|[\\s;])color:\\s*(#[0-9a-fA-F]{6}|white)"));
+    const auto* button = qobject_cast<const QAbstractButton*>(&widget);
+    const bool checked = button != nullptr && button->isChecked();
+    QColor colour = widget.palette().color(role);
+    for (const QRegularExpressionMatch& match : rule.globalMatch(widget.styleSheet())) {
+        const QString selector = match.captured(1);
+        const bool applies = !selector.contains(u':') || (checked && selector.contains(QStringLiteral(":checked")));
+        const QRegularExpressionMatch given = sheetColour.match(match.captured(2));
+        if (applies && given.hasMatch()) {
+            colour = QColor(given.captured(1));
+        }
     }
-    return widget.palette().color(role);
+    return colour;
 }
 
 bool isLargeText(const QFont& font)
@@ -118,7 +126,9 @@ QStringList colourFaults(QWidget& window)
         // A push button's own text on its face (the most of its area, what is behind the text).
         if (qobject_cast<QPushButton*>(button) && !button->text().isEmpty()) {
             const QColor text = textColour(*button, QPalette::ButtonText);
-            const QColor face = backgroundIn(picture, areaOf(button));
+            // Inside its frame: a face drawn with a gradient has no colour as common as its edge's.
+            const int frame = int(std::ceil(3 * scale));
+            const QColor face = backgroundIn(picture, areaOf(button).adjusted(frame, frame, -frame, -frame));
             const double ratio = contrastRatio(text, face);
             if (ratio < (isLargeText(button->font()) ? 3.0 : 4.5)) {
                 faults << QStringLiteral("button \"%1\" in %2 on %3: %4:1")

@@ -175,13 +175,17 @@ protected:
         return names;
     }
 
-    // Two controls of one window named alike: a reader cannot tell what each acts on.
+    // Two controls of one window named alike: a reader cannot tell what each acts on. Alike
+    // only where they act on the same thing: the speech engines' and the post-processing's
+    // OpenAI rows hold the one OpenAI key.
     static QStringList sharedNames(QWidget& window)
     {
+        static const QStringList sameThing {QStringLiteral("Add OpenAI key"), QStringLiteral("Test OpenAI key"),
+            QStringLiteral("Remove OpenAI key")};
         QStringList faults;
         const QStringList names = reachableNames(window);
         for (const QString& name : names) {
-            if (!name.isEmpty() && names.count(name) > 1) {
+            if (!name.isEmpty() && names.count(name) > 1 && !sameThing.contains(name)) {
                 faults << QStringLiteral("%1 controls are named \"%2\"").arg(names.count(name)).arg(name);
             }
         }

@@ -78,6 +78,11 @@ void exposeAsChoice(QAbstractButton& button, ChoiceRole role)
     Q_UNUSED(installed);
     button.setCheckable(true);
     button.setProperty(roleProperty, int(role));
+    // Qt may have made and kept the plain button's interface already (while the button was
+    // built, before the factory was there): dropped, it is made again as the choice it is.
+    if (QAccessibleInterface* kept = QAccessible::queryAccessibleInterface(&button)) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(kept));
+    }
 }
 
 }  // namespace quillorna

@@ -59,9 +59,11 @@ QColor readableText(const QColor& color, const QWidget& widget)
 {
     const QPalette& colors = widget.palette();
     const QColor window = colors.color(QPalette::Window);
+    // A button's face is drawn with a gradient up to a shade lighter than its colour.
+    const QColor button = platform::over(colors.color(QPalette::Button), window);
     return platform::readableOn(color,
-        {window, platform::over(Palette::surfaceSecondary(), window),
-            platform::over(colors.color(QPalette::Base), window)});
+        {window, platform::over(Palette::surfaceSecondary(), window), platform::over(colors.color(QPalette::Base), window),
+            button, button.lighter(140)});
 }
 
 void keepTextReadable(QWidget* widget, QPalette::ColorRole role, const QColor& color)

@@ -26,7 +26,7 @@ void setSecondaryForeground(QWidget* widget);
 QLabel* settingsLabel(const QString& text, const QFont& font, QWidget* parent, bool secondary = false);
 
 // `color` as a text on `widget` must show it to read 4.5:1 on the widget's window colour, on
-// its fields and on a card laid over the window: a status colour made darker on a light
+// its fields, its buttons and on a card laid over the window: a status colour made darker on a light
 // scheme and lighter on a dark one, a colour that reads already as it is.
 QColor readableText(const QColor& color, const QWidget& widget);
 // `color`, made readable, as the `role` of the widget's palette, now and again after every

@@ -41,7 +41,8 @@ void ShortcutRow::showShortcut(const QString& shortcut, bool recording)
         background.setAlphaF(0.10f);
         // The orange itself is too light to read on its own tint; the text takes a shade of
         // it that reads on this scheme.
-        const QColor window = m_chip->palette().color(QPalette::Window);
+        // The row's own colours: the chip's style sheet keeps the palette it was polished with.
+        const QColor window = palette().color(QPalette::Window);
         const QColor text = platform::readableOn(standardColors::orange(),
             {platform::over(background, window),
                 platform::over(background, platform::over(Palette::surfaceSecondary(), window))});

@@ -161,7 +161,8 @@ TEST(PlaceNamesInTextsTest, EveryTextThatNamesAPlaceNamesOneThatExists)
 TEST(PlaceNamesInTextsTest, EveryTextThatSendsTheUserElsewhereSaysWhere)
 {
     const QRegularExpression sends(QStringLiteral("\\b(?:Choose another|Add one)\\b[^.]*\\."));
-    const QRegularExpression place(QStringLiteral("Settings (?:→|->) [A-Z]|\\b(?:tab|page)\\b"));
+    // A place in the windows, or the control at hand ("with Change").
+    const QRegularExpression place(QStringLiteral("Settings (?:→|->) [A-Z]|\\b(?:tab|page)\\b|\\bwith [A-Z]"));
     int sendsChecked = 0;
     for (const Literal& literal : programLiterals()) {
         for (const auto& match : sends.globalMatch(literal.text)) {
