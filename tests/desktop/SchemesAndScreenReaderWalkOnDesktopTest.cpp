@@ -315,8 +315,8 @@ TEST_F(SchemesAndScreenReaderWalkOnDesktopTest, TheSharedPiecesReadInEveryScheme
             wasDark ? platform::ColorScheme::Light : platform::ColorScheme::Dark);
         QTest::qWait(200);
         const QColor removeText = entry->removeButton()->palette().color(QPalette::ButtonText);
-        EXPECT_GT(removeText.hsvSaturation(), 100)
-            << place.toStdString() << ": Remove in " << removeText.name().toStdString();
+        const bool red = removeText.hsvSaturation() > 50 && (removeText.hsvHue() < 15 || removeText.hsvHue() > 345);
+        EXPECT_TRUE(red) << place.toStdString() << ": Remove in " << removeText.name().toStdString();
         note(place + QStringLiteral("-switched"), testing_support::colourFaults(window));
     }
     expectNoFaults();
