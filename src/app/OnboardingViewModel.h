@@ -83,6 +83,8 @@ public:
     static bool requiresKey(STTEngineType engine);
     // Where the key of a cloud engine is kept (the OpenAI key for every other engine).
     static KeychainProvider::Entry keyEntry(STTEngineType engine);
+    // The service the chosen engine's key is for ("Deepgram"): the only place it is sent.
+    QString keyServiceName() const { return keyProvider().displayName(); }
 
 private:
     KeychainProvider keyProvider() const;

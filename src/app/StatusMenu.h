@@ -6,6 +6,8 @@
 
 #include <optional>
 
+class QLabel;
+
 namespace quillorna {
 
 struct StatusMenuState;
@@ -32,6 +34,8 @@ public:
     QAction* actionWithTag(int tag) const;
     // The status line is the first item, Start/Stop the third.
     void apply(const StatusMenuState& state);
+    // The label that draws the status line.
+    QLabel* statusLine() const { return m_statusLine; }
 
 protected:
     bool event(QEvent* event) override;
@@ -47,11 +51,15 @@ signals:
     void quitRequested();
 
 private:
+    // Where a menu item's text begins.
+    static constexpr int statusLineIndent = 12;
+
     QAction* addItem(const QString& title, const QKeySequence& keys, void (StatusMenu::*signal)(), int tag = 0);
     bool isToggleShortcut(const QKeyEvent& key) const;
     // As a click would: the menu closes, then the item acts.
     void closeAndTrigger(QAction* action);
 
+    QLabel* m_statusLine = nullptr;
     QAction* m_toggle = nullptr;
     std::optional<RegisteredShortcut> m_toggleShortcut;
 };

@@ -244,6 +244,17 @@ TEST_F(OnboardingWindowTest, ReturnPressesTheFocusedButtonAndContinuesFromAnythi
     ASSERT_NE(step<OnboardingStep2Key>(), nullptr);
     EXPECT_EQ(window.stepLabel()->text(), QStringLiteral("Step 2 of 4"));
     EXPECT_EQ(step<OnboardingStep2Key>()->title(), QStringLiteral("Add your Deepgram Nova-3 API key"));
+    // A cloud key goes to its service with each request: the step says where it is kept and
+    // where it goes, never that it stays on the computer.
+    EXPECT_EQ(step<OnboardingStep2Key>()->keyPromise(),
+        QStringLiteral("Your key is kept in your desktop's keyring on this computer and is sent only to Deepgram, "
+                       "with each dictation."));
+    bool promiseShown = false;
+    for (const QLabel* label : step<OnboardingStep2Key>()->findChildren<QLabel*>()) {
+        promiseShown = promiseShown || label->text() == step<OnboardingStep2Key>()->keyPromise();
+        EXPECT_FALSE(label->text().contains(QStringLiteral("never leaves"))) << label->text().toStdString();
+    }
+    EXPECT_TRUE(promiseShown);
     QLineEdit* field = step<OnboardingStep2Key>()->keyField();
     QTest::keyClicks(field, "dg-typed");
     pressReturn(field);

@@ -247,8 +247,8 @@ TEST_F(ModelHubRuntimeTest, ABrokenDownloadLeavesNoFolderThatLooksComplete)
                 endless.stream = testing_support::LocalHttpServer::Stream {QByteArray(64 * 1024, 'z')};
                 http.serve(config, endless);
             },
-            QStringLiteral("The model hub sent more of openai_whisper-base/config.json than the %1 bytes it listed; "
-                           "the download of openai_whisper-base was stopped.")
+            QStringLiteral("The model hub sent more than the %1 bytes it listed for the file "
+                           "\"openai_whisper-base/config.json\"; the download of openai_whisper-base was stopped.")
                 .arg(configSize)},
     };
     for (const Case& c : cases) {

@@ -448,8 +448,10 @@ QCoro::Task<> ModelFolderDownload::fetchFile(const ModelHubFile& file, QString d
         throw LocalizedError(QStringLiteral("Could not write the model %1 to disk: %2.").arg(modelName, writeError));
     }
     if (isOverSize) {
-        throw LocalizedError(QStringLiteral("The model hub sent more of %1 than the %2 bytes it listed; the download "
-                                            "of %3 was stopped.")
+        // The file by its whole path, quoted: the folder's name alone ends in a word that
+        // would otherwise run into the sentence.
+        throw LocalizedError(QStringLiteral("The model hub sent more than the %2 bytes it listed for the file \"%1\"; "
+                                            "the download of %3 was stopped.")
                                  .arg(file.path)
                                  .arg(file.size)
                                  .arg(modelName));

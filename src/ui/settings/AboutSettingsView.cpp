@@ -53,6 +53,8 @@ AboutSettingsView::AboutSettingsView(
     }
     stack->addStretch(1);
     m_scrollArea->setWidget(column);
+    // The panels are made apart, some before the page: Tab goes down the page as it reads.
+    followReadingOrder(column);
 }
 
 AboutSettingsView::~AboutSettingsView() = default;

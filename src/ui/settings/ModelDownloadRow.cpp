@@ -11,6 +11,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 namespace quillorna {
@@ -24,6 +25,13 @@ QLabel* rowCaption(const QString& text, QWidget* parent)
 }
 
 }  // namespace
+
+QString modelSubject(const QString& family, const QString& label)
+{
+    static const QRegularExpression size(QStringLiteral("\\s*\\(.*\\)$"));
+    const QString model = QString(label).remove(size);
+    return family.isEmpty() || model.startsWith(family) ? model : family + u' ' + model;
+}
 
 ModelDownloadRow::ModelDownloadRow(const QString& label, const QString& description, QWidget* parent)
     : QWidget(parent)
@@ -97,6 +105,14 @@ QWidget* ModelDownloadRow::buildProgress()
     progress->addWidget(m_parts.cancel, 0, Qt::AlignVCenter);
     connect(m_parts.cancel, &QPushButton::clicked, this, &ModelDownloadRow::cancelClicked);
     return m_parts.progress;
+}
+
+void ModelDownloadRow::setSubject(const QString& subject)
+{
+    m_parts.download->setAccessibleName(QStringLiteral("Download ") + subject);
+    m_parts.deleteButton->setAccessibleName(QStringLiteral("Delete ") + subject);
+    m_parts.deleteButton->setToolTip(QStringLiteral("Delete ") + subject);
+    m_parts.cancel->setAccessibleName(QStringLiteral("Cancel download of ") + subject);
 }
 
 void ModelDownloadRow::setLook(const Look& look)

@@ -1,9 +1,11 @@
 #include "ui/settings/UpdatesView.h"
 
 #include "platform/AppVersion.h"
+#include "platform/ColourContrast.h"
 #include "platform/UpdaterController.h"
 #include "settings/AppSettings.h"
 #include "ui/settings/CheckForUpdatesViewModel.h"
+#include "ui/settings/ReadingStop.h"
 #include "ui/settings/RelativeDateText.h"
 #include "ui/settings/RunButton.h"
 #include "ui/settings/SettingsCard.h"
@@ -106,6 +108,11 @@ ReleaseCard::ReleaseCard(const Release& release, bool isLatest, QWidget* parent)
     }
     layout->addLayout(changes);
     tintAccents();
+    // Read by keyboard and screen reader as one stop per release, in the page's order.
+    setAccessibleName(QStringLiteral("Version %1, %2%3")
+                          .arg(release.version, release.date, isLatest ? QStringLiteral(", latest") : QString()));
+    setAccessibleDescription(release.changes.join(u' '));
+    makeReadingStop(*this);
 }
 
 void ReleaseCard::changeEvent(QEvent* event)
@@ -118,11 +125,20 @@ void ReleaseCard::changeEvent(QEvent* event)
 
 void ReleaseCard::tintAccents()
 {
-    const QString accent = (onDarkBackground(*this) ? accentLight : accentFrom).name();
+    const QColor base = onDarkBackground(*this) ? accentLight : accentFrom;
+    const QColor window = palette().color(QPalette::Window);
+    const QColor tint(107, 92, 232, 38);
+    // The accent in the shade that reads on the page, and on the badge's own tint.
+    const QString accent = readableText(base, *this).name();
+    const QString onTint = platform::readableOn(base, {platform::over(tint, window)}).name();
     if (m_latest) {
-        m_latest->setStyleSheet(QStringLiteral("QLabel { color: %1; background: rgba(107, 92, 232, 0.15); "
+        m_latest->setStyleSheet(QStringLiteral("QLabel { color: %1; background: rgba(%2, %3, %4, %5); "
                                                "border-radius: 8px; padding: 2px 8px; }")
-                                    .arg(accent));
+                                    .arg(onTint)
+                                    .arg(tint.red())
+                                    .arg(tint.green())
+                                    .arg(tint.blue())
+                                    .arg(tint.alphaF()));
     }
     for (QLabel* plus : m_plusMarks) {
         plus->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(accent));

@@ -5,6 +5,7 @@
 
 #include "pipeline/EngineChoice.h"
 #include "settings/RawValueEnum.h"
+#include "ui/settings/SettingsStyle.h"
 #include "ui/settings/CloudKeyBlock.h"
 #include "ui/settings/EngineSettingsModel.h"
 #include "ui/settings/StandardColors.h"
@@ -372,7 +373,8 @@ TEST_F(EngineSettingsPageTest, ARefusedSaveShowsTheStoresSentenceInRedAndKeepsTh
         block->saveButton()->click();
         EXPECT_EQ(block->statusLabel()->text(), QStringLiteral("✗ ") + c.sentence);
         EXPECT_FALSE(block->statusLabel()->isHidden());
-        EXPECT_EQ(block->statusLabel()->palette().color(QPalette::WindowText), quillorna::standardColors::red());
+        EXPECT_EQ(block->statusLabel()->palette().color(QPalette::WindowText),
+            quillorna::readableText(quillorna::standardColors::red(), *block->statusLabel()));
         keys.keyringRunning = true;
         EXPECT_EQ(
             keys.read(QStringLiteral("com.murmelink.app"), QStringLiteral("deepgram")), QStringLiteral("good-key"));
