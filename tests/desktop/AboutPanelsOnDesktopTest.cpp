@@ -56,7 +56,7 @@ TEST_F(AboutPanelsOnDesktopTest, TheStatisticsWithFiguresAndTheSupportPanelAreDr
     EXPECT_TRUE(supportFaults.isEmpty()) << supportFaults.join('\n').toStdString();
 }
 
-// The reason is long and comes from the network: the status line wraps it in full.
+// The reason comes from the network: the status line shows it in full, light and dark.
 TEST_F(AboutPanelsOnDesktopTest, TheUpdatesPanelAfterAFailedCheckIsDrawnWithoutLayoutFaults)
 {
     platform::InMemoryUserDefaults defaults;
