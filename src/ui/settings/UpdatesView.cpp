@@ -192,6 +192,8 @@ UpdatesView::UpdatesView(CheckForUpdatesViewModel& model, AppSettings& settings,
     updateCard->contentLayout()->addLayout(lastRow);
     m_status->setFont(settingsFont(11));
     m_status->setWordWrap(true);
+    // The reason of a failed check comes from the network or the feed.
+    m_status->setTextFormat(Qt::PlainText);
     m_status->setContentsMargins(0, 4, 0, 0);
     setSecondaryForeground(m_status);
     updateCard->contentLayout()->addWidget(m_status);
@@ -234,7 +236,9 @@ UpdatesView::UpdatesView(CheckForUpdatesViewModel& model, AppSettings& settings,
         m_status->setText(status.value_or(QString()));
         m_status->setVisible(status.has_value());
     }));
-    m_lastChecked->setText(lastCheckedDescription(m_updater.lastUpdateCheckDate(), m_now()));
+    // A check that completed has recorded its date by the time its outcome comes.
+    m_subscriptions.push_back(m_updater.observeLastCheckOutcome(
+        [this](const std::optional<platform::UpdateCheckOutcome>&) { showLastCheck(); }));
 }
 
 UpdatesView::~UpdatesView() = default;
@@ -242,6 +246,11 @@ UpdatesView::~UpdatesView() = default;
 void UpdatesView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    showLastCheck();
+}
+
+void UpdatesView::showLastCheck()
+{
     m_lastChecked->setText(lastCheckedDescription(m_updater.lastUpdateCheckDate(), m_now()));
 }
 

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QThread>
 
@@ -422,7 +423,8 @@ TEST_F(EngineSettingsPageTest, TheBlockDisablesTestWhileItRunsAndTheOtherEngineS
     EXPECT_TRUE(deepgram->testButton()->isEnabled());
     EXPECT_EQ(deepgram->statusLabel()->text(), QStringLiteral("✓ Key valid"));
 
-    // Save with an empty field is off; a test whose page went away touches nothing.
+    // Save with an empty field is off; a test whose page went away touches nothing: the
+    // page opened again shows the stored key, untested, and offers Test.
     deepgram->keyField()->clear();
     emit deepgram->keyField()->textEdited(QString());
     EXPECT_FALSE(deepgram->saveButton()->isEnabled());
@@ -430,8 +432,18 @@ TEST_F(EngineSettingsPageTest, TheBlockDisablesTestWhileItRunsAndTheOtherEngineS
     deepgram->testButton()->click();
     ASSERT_TRUE(testing_support::runEventLoopUntil([&] { return server.heldRequestCount() == 1; }));
     page.reset();
+    QSignalSpy answered(&network, &QNetworkAccessManager::finished);
     server.release(QStringLiteral("/v1/auth/token"));
-    QTest::qWait(200);
+    ASSERT_TRUE(answered.wait(10000));
+    EXPECT_EQ(server.requests().size(), 2u);
+
+    page = makePage();
+    ASSERT_TRUE(keyringAnswered());
+    deepgram = page->deepgramKeyBlock();
+    EXPECT_FALSE(deepgram->storedMark()->isHidden());
+    EXPECT_EQ(deepgram->keyField()->text(), QStringLiteral("dg-key"));
+    EXPECT_TRUE(deepgram->statusLabel()->text().isEmpty());
+    EXPECT_TRUE(deepgram->testButton()->isEnabled());
 }
 
 }  // namespace
