@@ -146,7 +146,7 @@ TEST_F(SpaceTwiceWalkOnDesktopTest, EveryTestButtonOfTheSettingsKeepsTheFocusAnd
 // "Check for Updates" is disabled while a check runs; the check box after it stays as it was.
 TEST_F(SpaceTwiceWalkOnDesktopTest, CheckForUpdatesKeepsTheFocusWhileACheckRuns)
 {
-    auto model = std::make_unique<quillorna::CheckForUpdatesViewModel>(updater, application, platform::Clock::system());
+    auto model = std::make_unique<quillorna::CheckForUpdatesViewModel>(updater, application);
     quillorna::CheckForUpdatesViewModel& checks = *model;
     quillorna::AboutPanels panels;
     panels.updates = [&](quillorna::CheckForUpdatesViewModel& shown) -> QWidget* {
