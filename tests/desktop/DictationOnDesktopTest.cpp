@@ -296,9 +296,12 @@ TEST_P(TerminalDictationTest, TheDictationReachesTheProgramInTheTerminalExactly)
     dictateWithShortcut(text);
 
     ASSERT_TRUE(waitFor([&] { return lastDictation.lastDeliveryStatus() == quillorna::DeliveryStatus::delivered; }));
-    EXPECT_TRUE(log.contains(
-        QStringLiteral("[Quillorna][paste] keys: %1 (window class %2)").arg(QString::fromUtf8(c.keys), windowClass)))
-        << log.lines().join(u'\n').toStdString();
+    // The keys go out once the owners of what the user had copied were asked for it, on the
+    // event loop after the delivery.
+    ASSERT_TRUE(waitFor([&] {
+        return log.contains(QStringLiteral("[Quillorna][paste] keys: %1 (window class %2)")
+                                .arg(QString::fromUtf8(c.keys), windowClass));
+    })) << log.lines().join(u'\n').toStdString();
     // The restore waits for the terminal to take the text: once the clipboard is back, the
     // text is on its way to `cat`, which writes it when Return ends the line.
     EXPECT_TRUE(waitFor([&] { return clipboard.text() == QStringLiteral("what the user had copied"); }))
