@@ -32,25 +32,6 @@ bool isGrey(const QColor& color)
 }
 
 // What is drawn behind a widget: the colour most of its area has in the window's picture.
-QColor backgroundIn(const QImage& picture, const QRect& area)
-{
-    QHash<QRgb, int> counts;
-    const QRect inside = area.intersected(picture.rect());
-    for (int y = inside.top(); y <= inside.bottom(); y += 1) {
-        for (int x = inside.left(); x <= inside.right(); x += 1) {
-            ++counts[picture.pixel(x, y) | 0xff000000u];
-        }
-    }
-    QRgb most = 0;
-    int mostCount = -1;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        if (it.value() > mostCount) {
-            most = it.key();
-            mostCount = it.value();
-        }
-    }
-    return QColor::fromRgb(most);
-}
 
 // The text colour a style sheet gives the widget as it is now (its rule at rest, or its
 // :checked rule while checked), else the palette's `role`.
@@ -105,7 +86,7 @@ QStringList colourFaults(QWidget& window)
         if (!label->isVisibleTo(&window) || label->visibleRegion().isEmpty() || !label->isEnabled()) {
             continue;
         }
-        const QColor behind = backgroundIn(picture, areaOf(label));
+        const QColor behind = mostCommonColourIn(picture, areaOf(label));
         if (!label->text().isEmpty()) {
             const QColor text = textColour(*label, label->foregroundRole());
             const double needed = isLargeText(label->font()) ? 3.0 : 4.5;
@@ -128,7 +109,7 @@ QStringList colourFaults(QWidget& window)
             const QColor text = textColour(*button, QPalette::ButtonText);
             // Inside its frame: a face drawn with a gradient has no colour as common as its edge's.
             const int frame = int(std::ceil(3 * scale));
-            const QColor face = backgroundIn(picture, areaOf(button).adjusted(frame, frame, -frame, -frame));
+            const QColor face = mostCommonColourIn(picture, areaOf(button).adjusted(frame, frame, -frame, -frame));
             const double ratio = contrastRatio(text, face);
             if (ratio < (isLargeText(button->font()) ? 3.0 : 4.5)) {
                 faults << QStringLiteral("button \"%1\" in %2 on %3: %4:1")
@@ -139,7 +120,7 @@ QStringList colourFaults(QWidget& window)
         if (button->icon().isNull()) {
             continue;
         }
-        judgeSymbol(button->icon().pixmap(button->iconSize()), backgroundIn(picture, areaOf(button)),
+        judgeSymbol(button->icon().pixmap(button->iconSize()), mostCommonColourIn(picture, areaOf(button)),
             QStringLiteral("symbol of \"%1\"")
                 .arg(shortText(button->text().isEmpty() ? button->accessibleName() : button->text())));
     }
@@ -148,7 +129,7 @@ QStringList colourFaults(QWidget& window)
         if (!badge->isVisibleTo(&window) || badge->visibleRegion().isEmpty() || badge->label().isEmpty()) {
             continue;
         }
-        const QColor tint = backgroundIn(picture, areaOf(badge));
+        const QColor tint = mostCommonColourIn(picture, areaOf(badge));
         const double ratio = contrastRatio(badge->textColor(), tint);
         if (ratio < 4.5) {
             faults << QStringLiteral("badge \"%1\" in %2 on %3: %4:1")
@@ -201,6 +182,26 @@ QStringList fieldFitFaults(QWidget& window)
         }
     }
     return faults;
+}
+
+QColor mostCommonColourIn(const QImage& picture, const QRect& area)
+{
+    QHash<QRgb, int> counts;
+    const QRect inside = area.intersected(picture.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            ++counts[picture.pixel(x, y) | 0xff000000u];
+        }
+    }
+    QRgb most = 0;
+    int mostCount = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > mostCount) {
+            most = it.key();
+            mostCount = it.value();
+        }
+    }
+    return QColor::fromRgb(most);
 }
 
 }  // namespace testing_support

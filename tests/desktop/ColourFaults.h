@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QColor>
 #include <QStringList>
 
+class QImage;
+class QRect;
 class QWidget;
 
 namespace testing_support {
@@ -16,5 +19,8 @@ QStringList colourFaults(QWidget& window);
 
 // A picker narrower than its chosen text, an empty field narrower than its placeholder.
 QStringList fieldFitFaults(QWidget& window);
+
+// The colour most of `area` of the picture has: what a text or a symbol there is drawn on.
+QColor mostCommonColourIn(const QImage& picture, const QRect& area);
 
 }  // namespace testing_support

@@ -1,33 +1,13 @@
 #include "FocusVisibility.h"
 
+#include "ColourFaults.h"
 #include "support/Contrast.h"
 
 #include <QAbstractButton>
-#include <QHash>
 #include <QImage>
 
 namespace testing_support {
 namespace {
-
-// The colour most of the picture has: a filled button's face.
-QColor mostOfPicture(const QImage& picture)
-{
-    QHash<QRgb, int> counts;
-    for (int y = 0; y < picture.height(); ++y) {
-        for (int x = 0; x < picture.width(); ++x) {
-            ++counts[picture.pixel(x, y) | 0xff000000u];
-        }
-    }
-    QRgb most = 0;
-    int mostCount = -1;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        if (it.value() > mostCount) {
-            most = it.key();
-            mostCount = it.value();
-        }
-    }
-    return QColor::fromRgb(most);
-}
 
 // How many pixels change by 3:1 or more when the focus comes.
 int pixelsThatStandOut(const QImage& focused, const QImage& unfocused)
@@ -53,7 +33,7 @@ QString focusVisibilityFault(const QWidget& widget, const QImage& focused, const
         return QStringLiteral(" shows no sign of the focus");
     }
     const bool filled = qobject_cast<const QAbstractButton*>(&widget) != nullptr && focused.size() == unfocused.size()
-        && mostOfPicture(unfocused).hsvSaturation() >= 40;
+        && testing_support::mostCommonColourIn(unfocused, unfocused.rect()).hsvSaturation() >= 40;
     if (!filled) {
         return {};
     }

@@ -31,7 +31,6 @@
 
 #include <QAccessible>
 #include <QApplication>
-#include <QHash>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -197,24 +196,12 @@ protected:
     // most from it (the text's own, where the text is drawn whole).
     static double drawnTextContrast(const QImage& picture, const QRect& area)
     {
-        QHash<QRgb, int> counts;
+        const QColor background = testing_support::mostCommonColourIn(picture, area);
+        double best = 1;
         for (int y = area.top(); y <= area.bottom(); ++y) {
             for (int x = area.left(); x <= area.right(); ++x) {
-                ++counts[picture.pixel(x, y) | 0xff000000u];
+                best = std::max(best, testing_support::contrastRatio(QColor::fromRgb(picture.pixel(x, y)), background));
             }
-        }
-        QRgb background = 0;
-        int most = -1;
-        for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-            if (it.value() > most) {
-                background = it.key();
-                most = it.value();
-            }
-        }
-        double best = 1;
-        for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-            best = std::max(
-                best, testing_support::contrastRatio(QColor::fromRgb(it.key()), QColor::fromRgb(background)));
         }
         return best;
     }
