@@ -69,7 +69,7 @@ protected:
     }
     std::optional<QString> storedKey(Provider provider) const
     {
-        return llm.loadKey(quillorna::apiKeys::languageModelAccount(rawValue(provider)));
+        return keys.read(quillorna::apiKeys::appService(), quillorna::apiKeys::languageModelAccount(rawValue(provider)));
     }
 
     // No diagnostic line carries the key.

@@ -1,6 +1,7 @@
 #include "AISettingsFixture.h"
 
 #include "support/EventLoopWait.h"
+#include "support/TaskOutcome.h"
 
 #include <QLocale>
 #include <QSignalSpy>
@@ -237,7 +238,7 @@ TEST_F(AISettingsPage, AKeyStoredElsewhereShowsAtTheNextRedraw)
     QSignalSpy redraws(page.get(), &AISettingsModel::changed);
     EXPECT_FALSE(page->hasStoredKey());
 
-    llm.setAPIKey("sk-from-connections", LLMProvider::openAI);
+    testing_support::awaited(llm.setAPIKey("sk-from-connections", LLMProvider::openAI));
 
     EXPECT_EQ(redraws.count(), 1);
     EXPECT_TRUE(page->hasStoredKey());

@@ -5,6 +5,7 @@
 #include "ui/ai-profiles/DeepLKeySection.h"
 #include "ui/ai-profiles/LanguageModelSections.h"
 #include "ui/ai-profiles/PageControls.h"
+#include "support/TaskOutcome.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -40,7 +41,7 @@ TEST_F(AISettingsViewTest, BuildingAndRedrawingThePageWritesNothing)
     defaults.writeCount = 0;
 
     const auto view = openView();
-    llm.setAPIKey("sk-other", LLMProvider::groq);  // redraws the page
+    testing_support::awaited(llm.setAPIKey("sk-other", LLMProvider::groq));  // redraws the page
     settings.setTranslateStopWaitSeconds(4.5);
     const int writesBySetters = 1;
 

@@ -1,4 +1,5 @@
 #include "AISettingsFixture.h"
+#include "support/TaskOutcome.h"
 
 #include <QSignalSpy>
 
@@ -78,7 +79,7 @@ TEST_F(DeepLKeySection, AKeyStoredElsewhereShowsAtTheNextRedraw)
 {
     const auto page = openPage();
     EXPECT_FALSE(page->hasStoredDeepLKey());
-    translation.saveDeepLKey("from-connections");
+    testing_support::awaited(translation.saveDeepLKey("from-connections"));
     EXPECT_TRUE(page->hasStoredDeepLKey());
 }
 
