@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <QThreadPool>
 
-#include <qcoro/qcorosignal.h>
+#include <QTimer>
 
 namespace platform {
 
@@ -22,7 +22,15 @@ KeyService::KeyService(KeyStore& store)
 
 KeyService::~KeyService()
 {
-    m_thread->waitForDone();
+    // What is under way ends while the service is still there: its callers go on now with
+    // the answers, rather than later with a service that is gone.
+    while (!m_underway.empty()) {
+        m_thread->waitForDone();
+        const std::vector<std::shared_ptr<detail::KeyOperation>> finished = m_underway;
+        for (const auto& operation : finished) {
+            deliver(operation);
+        }
+    }
 }
 
 std::optional<KeyLookup> KeyService::known(const QString& service, const QString& account) const
@@ -38,26 +46,69 @@ std::shared_ptr<detail::KeyOperation> KeyService::start(
     std::function<void(detail::KeyOperation&)> work, std::function<void(detail::KeyOperation&)> thenOnMain)
 {
     auto operation = std::make_shared<detail::KeyOperation>();
+    operation->thenOnMain = std::move(thenOnMain);
+    m_underway.push_back(operation);
     detail::countBackgroundWork(1);
-    m_thread->start([operation, work = std::move(work), thenOnMain = std::move(thenOnMain),
-                        self = QPointer<KeyService>(this)]() mutable {
+    m_thread->start([operation, work = std::move(work), self = QPointer<KeyService>(this)]() mutable {
         work(*operation);
+        operation->done = true;
         // Moved on: the operation, made on the main thread, must also end there.
-        postToMain(nullptr, [operation = std::move(operation), thenOnMain = std::move(thenOnMain), self] {
-            detail::countBackgroundWork(-1);
+        postToMain(nullptr, [operation = std::move(operation), self] {
             if (self) {
-                thenOnMain(*operation);
+                self->deliver(operation);
             }
-            emit operation->finished();
         });
     });
     return operation;
 }
 
+void KeyService::deliver(const std::shared_ptr<detail::KeyOperation>& operation)
+{
+    if (operation->delivered || !operation->done) {
+        return;
+    }
+    operation->delivered = true;
+    std::erase(m_underway, operation);
+    detail::countBackgroundWork(-1);
+    operation->thenOnMain(*operation);
+    const std::vector<std::shared_ptr<detail::KeyWaiter>> waiters = operation->waiters;
+    for (const auto& waiter : waiters) {
+        resume(waiter, true);
+    }
+}
+
+void KeyService::resume(const std::shared_ptr<detail::KeyWaiter>& waiter, bool answered)
+{
+    if (waiter->resumed) {
+        return;
+    }
+    waiter->resumed = true;
+    waiter->answered = answered;
+    waiter->caller.resume();
+}
+
 QCoro::Task<bool> KeyService::answeredInTime(std::shared_ptr<detail::KeyOperation> operation)
 {
-    const auto arrived = co_await qCoro(operation.get(), &detail::KeyOperation::finished, m_answerTime);
-    co_return arrived.has_value();
+    // Resumed directly, by the delivery or by the timer, never through the event queue: the
+    // caller goes on while the service is still there.
+    struct Awaiter {
+        KeyService* service;
+        std::shared_ptr<detail::KeyOperation> operation;
+        std::shared_ptr<detail::KeyWaiter> waiter = std::make_shared<detail::KeyWaiter>();
+        bool await_ready() const noexcept { return operation->delivered; }
+        void await_suspend(std::coroutine_handle<> caller)
+        {
+            waiter->caller = caller;
+            operation->waiters.push_back(waiter);
+            QTimer::singleShot(service->m_answerTime, service,
+                [service = service, waiter = waiter] { service->resume(waiter, false); });
+        }
+        bool await_resume() const noexcept { return operation->delivered && (waiter->answered || !waiter->caller); }
+    };
+    // Named: g++ 12 mishandles temporaries in a co_await expression.
+    Awaiter awaiter {this, std::move(operation)};
+    const bool answered = co_await awaiter;
+    co_return answered;
 }
 
 std::shared_ptr<detail::KeyOperation> KeyService::reading(const Item& item)

@@ -7,11 +7,15 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <atomic>
 #include <chrono>
+#include <coroutine>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 class QThreadPool;
 
@@ -19,18 +23,23 @@ namespace platform {
 
 namespace detail {
 
-// One operation under way on the key service's thread; says so on the main thread when it
-// has finished, with its result.
-class KeyOperation : public QObject
-{
-    Q_OBJECT
+// A caller waiting for an operation: resumed once, by the answer or by the answer time.
+struct KeyWaiter {
+    std::coroutine_handle<> caller;
+    bool resumed = false;
+    bool answered = false;
+};
 
-public:
+// One operation under way on the key service's thread, with its result and its callers.
+struct KeyOperation {
+    std::vector<std::shared_ptr<KeyWaiter>> waiters;
     KeyLookup lookup;
     KeySaveResult write;
-
-signals:
-    void finished();
+    // What the service does with the result on the main thread, before its callers go on.
+    std::function<void(KeyOperation&)> thenOnMain;
+    // Set on the service's thread once the work is done; the result then waits for delivery.
+    std::atomic<bool> done = false;
+    bool delivered = false;
 };
 
 }  // namespace detail
@@ -83,7 +92,10 @@ private:
         std::function<void(detail::KeyOperation&)> work, std::function<void(detail::KeyOperation&)> thenOnMain);
     // True when the operation finished within the answer time.
     QCoro::Task<bool> answeredInTime(std::shared_ptr<detail::KeyOperation> operation);
+    void resume(const std::shared_ptr<detail::KeyWaiter>& waiter, bool answered);
     std::shared_ptr<detail::KeyOperation> reading(const Item& item);
+    // Hands the result to the service and its callers on the main thread, once.
+    void deliver(const std::shared_ptr<detail::KeyOperation>& operation);
     void learn(const Item& item, KeyLookup lookup);
     QCoro::Task<KeySaveResult> write(Item item, std::optional<QString> key);
 
@@ -92,6 +104,7 @@ private:
     std::chrono::milliseconds m_answerTime = defaultAnswerTime;
     std::map<Item, KeyLookup> m_known;
     std::map<Item, std::shared_ptr<detail::KeyOperation>> m_readings;
+    std::vector<std::shared_ptr<detail::KeyOperation>> m_underway;
 };
 
 }  // namespace platform
