@@ -86,9 +86,9 @@ public:
     bool isLanguageModelKey() const;
 
     // The stored key exactly as stored (an empty one included), or nothing, with whether
-    // the keyring answered. `again` reads it anew from the keyring rather than taking the
-    // last answer.
-    QCoro::Task<platform::KeyLookup> currentKey(bool again = false) const;
+    // the keyring answered: read anew from the keyring, or with `again` false the key
+    // service's last answer.
+    QCoro::Task<platform::KeyLookup> currentKey(bool again = true) const;
     // Whether the item of the keyring under the service and account holds this entry's key
     // (or an older form of it).
     bool keepsKeyUnder(const QString& service, const QString& account) const;

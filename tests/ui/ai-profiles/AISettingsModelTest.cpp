@@ -47,6 +47,7 @@ TEST_F(AISettingsPage, ChoosingAProviderResetsItsModelAndShowsItsStoredKeyHidden
     page->setApiKeyInput("typed but not saved");
 
     page->selectProvider(LLMProvider::groq);
+    testing_support::runEventLoopUntil([] { return platform::backgroundWorkInFlight() == 0; });
     EXPECT_EQ(defaults.string("llmProvider"), "groq");
     EXPECT_EQ(page->currentModel(), "llama-3.3-70b-versatile");
     EXPECT_EQ(page->apiKeyInput(), "gsk_stored");
@@ -54,6 +55,7 @@ TEST_F(AISettingsPage, ChoosingAProviderResetsItsModelAndShowsItsStoredKeyHidden
     EXPECT_EQ(page->keyHeading(), "Groq API Key");
 
     page->selectProvider(LLMProvider::openAI);
+    testing_support::runEventLoopUntil([] { return platform::backgroundWorkInFlight() == 0; });
     EXPECT_EQ(page->currentModel(), "gpt-5-nano");
     EXPECT_EQ(page->apiKeyInput(), "");
 }
@@ -64,6 +66,7 @@ TEST_F(AISettingsPage, OnlyTheLocalOllamaServiceHasNoKeySection)
     for (const LLMProvider provider : {LLMProvider::openAI, LLMProvider::groq, LLMProvider::gemini,
              LLMProvider::openRouter, LLMProvider::ollama, LLMProvider::ollamaCloud}) {
         page->selectProvider(provider);
+        testing_support::runEventLoopUntil([] { return platform::backgroundWorkInFlight() == 0; });
         EXPECT_EQ(page->showsKeySection(), provider != LLMProvider::ollama) << rawValue(provider).toStdString();
     }
 }
@@ -98,6 +101,7 @@ TEST_F(AISettingsPage, TheOllamaModelsInstalledOnThisComputerComeFirst)
         const quillorna::KeyServices withOllama {keys, service, translation, network, endpoints};
         quillorna::AISettingsModel page(withOllama, settings);
         page.selectProvider(LLMProvider::ollama);
+        testing_support::runEventLoopUntil([] { return platform::backgroundWorkInFlight() == 0; });
         ASSERT_TRUE(runEventLoopUntil([&] { return !c.answer || !ollama.requests().empty(); }));
         QSignalSpy changed(&page, &quillorna::AISettingsModel::changed);
         if (!c.installed.isEmpty()) {
@@ -142,6 +146,7 @@ TEST_F(AISettingsPage, AnOlderServicesKeyIsShownCountsAsStoredAndIsRemoved)
     EXPECT_TRUE(page->showsKeySaved());
 
     page->removeAPIKey();
+    testing_support::runEventLoopUntil([] { return platform::backgroundWorkInFlight() == 0; });
     EXPECT_TRUE(keys.items().empty());
     EXPECT_EQ(page->apiKeyInput(), "");
     EXPECT_FALSE(page->hasStoredKey());
@@ -163,6 +168,7 @@ TEST_F(AISettingsPage, APastedKeyIsSavedTrimmedAndAnnounced)
     ASSERT_TRUE(page->canSaveKey());
 
     page->saveAPIKey();
+    testing_support::runEventLoopUntil([] { return platform::backgroundWorkInFlight() == 0; });
 
     EXPECT_EQ(storedKey(LLMProvider::openAI), "sk-pasted");
     EXPECT_TRUE(page->showsKeySaved());
@@ -180,6 +186,7 @@ TEST_F(AISettingsPage, ABlankFieldCannotBeSavedSoSavingNeverDeletesAKey)
 
     EXPECT_FALSE(page->canSaveKey());
     page->saveAPIKey();
+    testing_support::runEventLoopUntil([] { return platform::backgroundWorkInFlight() == 0; });
     EXPECT_EQ(storedKey(LLMProvider::openAI), "sk-kept");
 }
 
@@ -210,6 +217,7 @@ TEST_P(RefusedKeySaves, ShowTheStoresSentenceAndKeepTheOldKey)
     page->setApiKeyInput(c.typed);
 
     page->saveAPIKey();
+    testing_support::runEventLoopUntil([] { return platform::backgroundWorkInFlight() == 0; });
 
     EXPECT_EQ(page->keySaveFailure(), c.sentence);
     EXPECT_FALSE(page->showsKeySaved());
@@ -220,6 +228,7 @@ TEST_P(RefusedKeySaves, ShowTheStoresSentenceAndKeepTheOldKey)
     keys.refusal.reset();
     page->setApiKeyInput("sk-new");
     page->saveAPIKey();
+    testing_support::runEventLoopUntil([] { return platform::backgroundWorkInFlight() == 0; });
     EXPECT_FALSE(page->keySaveFailure());
     EXPECT_TRUE(page->showsKeySaved());
 }
@@ -239,6 +248,7 @@ TEST_F(AISettingsPage, AKeyStoredElsewhereShowsAtTheNextRedraw)
     EXPECT_FALSE(page->hasStoredKey());
 
     testing_support::awaited(llm.setAPIKey("sk-from-connections", LLMProvider::openAI));
+    testing_support::runEventLoopUntil([] { return platform::backgroundWorkInFlight() == 0; });
 
     EXPECT_EQ(redraws.count(), 1);
     EXPECT_TRUE(page->hasStoredKey());
@@ -294,6 +304,7 @@ TEST_P(FailedConnectionTests, ShowTheErrorsDescriptionInARedLine)
     answerChatCompletions(server, GetParam().response);
     const auto page = openPage();
     page->selectProvider(LLMProvider::groq);
+    testing_support::runEventLoopUntil([] { return platform::backgroundWorkInFlight() == 0; });
 
     page->testConnection();
     ASSERT_TRUE(runEventLoopUntil([&] { return !page->isTesting(); }));
@@ -314,6 +325,7 @@ TEST_F(AISettingsPage, OllamaWithNoLocalServerGivesAnErrorLine)
 {
     const auto page = openPage();
     page->selectProvider(LLMProvider::ollama);
+    testing_support::runEventLoopUntil([] { return platform::backgroundWorkInFlight() == 0; });
 
     page->testConnection();
     ASSERT_TRUE(runEventLoopUntil([&] { return !page->isTesting(); }));
@@ -346,6 +358,7 @@ TEST_F(AISettingsPage, AResultForAnEarlierProviderIsDroppedAndTheTestEnds)
     page->testConnection();
     ASSERT_TRUE(runEventLoopUntil([&] { return server.heldRequestCount() == 1; }));
     page->selectProvider(LLMProvider::gemini);
+    testing_support::runEventLoopUntil([] { return platform::backgroundWorkInFlight() == 0; });
     EXPECT_TRUE(page->isTesting());
     server.release("/v1/chat/completions");
     ASSERT_TRUE(runEventLoopUntil([&] { return !page->isTesting(); }));
@@ -413,6 +426,7 @@ TEST_F(AISettingsPage, HowItWorksNamesTheCurrentProvider)
 {
     const auto page = openPage();
     page->selectProvider(LLMProvider::ollamaCloud);
+    testing_support::runEventLoopUntil([] { return platform::backgroundWorkInFlight() == 0; });
     EXPECT_EQ(page->howItWorksProviderStep(),
         "If AI post-processing is ON, text is sent to Ollama Cloud for cleanup + translation");
 }

@@ -1,3 +1,5 @@
+#include "platform/BackgroundWork.h"
+#include "support/EventLoopWait.h"
 #include "AISettingsFixture.h"
 #include "support/TaskOutcome.h"
 
@@ -36,6 +38,7 @@ TEST_F(DeepLKeySection, SavingStoresTheTrimmedKeyAndRemovingClearsEverything)
     page->setDeepLKeyInput("  new-key:fx\n");
     page->toggleShowDeepLKey();
     page->saveDeepLKey();
+    testing_support::runEventLoopUntil([] { return platform::backgroundWorkInFlight() == 0; });
     EXPECT_EQ(storedDeepLKey(keys), "new-key:fx");
     EXPECT_EQ(page->deepLSaveStatus(), SaveStatus::saved);
     EXPECT_TRUE(page->hasStoredDeepLKey());
@@ -46,6 +49,7 @@ TEST_F(DeepLKeySection, SavingStoresTheTrimmedKeyAndRemovingClearsEverything)
     EXPECT_EQ(page->deepLSaveStatus(), SaveStatus::saved);
 
     page->removeDeepLKey();
+    testing_support::runEventLoopUntil([] { return platform::backgroundWorkInFlight() == 0; });
     EXPECT_FALSE(storedDeepLKey(keys));
     EXPECT_EQ(page->deepLKeyInput(), "");
     EXPECT_EQ(page->deepLSaveStatus(), SaveStatus::idle);
@@ -62,6 +66,7 @@ TEST_F(DeepLKeySection, ARefusedSaveShowsTheStoresSentenceAndKeepsTheOldKey)
 
     page->setDeepLKeyInput("first-line\nsecond-line");
     page->saveDeepLKey();
+    testing_support::runEventLoopUntil([] { return platform::backgroundWorkInFlight() == 0; });
     EXPECT_EQ(page->deepLSaveStatus(), SaveStatus::idle);
     ASSERT_TRUE(page->deepLSaveFailure());
     EXPECT_TRUE(page->deepLSaveFailure()->startsWith("The key contains a line break"));
@@ -70,6 +75,7 @@ TEST_F(DeepLKeySection, ARefusedSaveShowsTheStoresSentenceAndKeepsTheOldKey)
     keys.keyringRunning = false;
     page->setDeepLKeyInput("new-key");
     page->saveDeepLKey();
+    testing_support::runEventLoopUntil([] { return platform::backgroundWorkInFlight() == 0; });
     EXPECT_EQ(page->deepLSaveFailure(), platform::KeyStore::keyringNeededMessage());
     keys.keyringRunning = true;
     EXPECT_EQ(storedDeepLKey(keys), "old-key");
@@ -80,6 +86,7 @@ TEST_F(DeepLKeySection, AKeyStoredElsewhereShowsAtTheNextRedraw)
     const auto page = openPage();
     EXPECT_FALSE(page->hasStoredDeepLKey());
     testing_support::awaited(translation.saveDeepLKey("from-connections"));
+    testing_support::runEventLoopUntil([] { return platform::backgroundWorkInFlight() == 0; });
     EXPECT_TRUE(page->hasStoredDeepLKey());
 }
 

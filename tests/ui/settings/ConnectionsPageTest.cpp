@@ -1,3 +1,5 @@
+#include "platform/BackgroundWork.h"
+#include "support/EventLoopWait.h"
 #include "ui/KeyRegistryFixture.h"
 #include "ui/UiFixture.h"
 
@@ -89,6 +91,7 @@ TEST_F(ConnectionsPageTest, APageBuiltAgainShowsAKeyRemovedByTheOtherOpenAIRow)
     EXPECT_EQ(rows[3]->statusLabel()->text(), "sk-p" + QString(12, QChar(0x2022)));
 
     ui_test::click(rows[0]->removeButton());
+    testing_support::runEventLoopUntil([] { return platform::backgroundWorkInFlight() == 0; });
     page = std::make_unique<ConnectionsSettingsView>(services);
     page->show();
 
@@ -114,6 +117,7 @@ TEST_F(ConnectionsPageTest, BothOpenAIRowsFollowOneKey)
     EXPECT_FALSE(postProcessing->addButton()->isVisibleTo(&page));
 
     ui_test::click(postProcessing->removeButton());
+    testing_support::runEventLoopUntil([] { return platform::backgroundWorkInFlight() == 0; });
     EXPECT_EQ(speech->statusLabel()->text(), QString::fromUtf8("\u2014 not configured \u2014"));
     EXPECT_FALSE(speech->testButton()->isVisibleTo(&page));
     EXPECT_TRUE(speech->addButton()->isVisibleTo(&page));
@@ -122,6 +126,7 @@ TEST_F(ConnectionsPageTest, BothOpenAIRowsFollowOneKey)
     plant(quillorna::apiKeys::languageModelAccount("openai"), "sk-test-0123456789");
     speech->model().refresh();
     ui_test::click(postProcessing->testButton());
+    testing_support::runEventLoopUntil([] { return platform::backgroundWorkInFlight() == 0; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return !speech->model().isTesting(); }, 10000));
     EXPECT_TRUE(speech->testBadge()->isVisibleTo(&page));
     EXPECT_EQ(speech->testBadge()->label(), postProcessing->testBadge()->label());
@@ -149,6 +154,7 @@ TEST_F(ConnectionsPageTest, TheSmallestWindowScrollsDownAndCutsNothingAtTheSide)
     page.show();
     APIKeyRow* deepgram = page.rows()[1];
     ui_test::click(deepgram->testButton());
+    testing_support::runEventLoopUntil([] { return platform::backgroundWorkInFlight() == 0; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return deepgram->testBadge()->isVisible(); }, 10000));
     QCoreApplication::processEvents();
 

@@ -2,6 +2,8 @@
 // Language. What one page saves or removes shows on the others' rows without a page being
 // built or shown again.
 
+#include "platform/BackgroundWork.h"
+#include "support/EventLoopWait.h"
 #include "EngineSettingsPageFixture.h"
 
 #include "ui/ai-profiles/AISettingsModel.h"
@@ -61,6 +63,7 @@ protected:
         model.addKey();
         model.setEditorKey(key);
         model.save();
+        testing_support::runEventLoopUntil([] { return platform::backgroundWorkInFlight() == 0; });
     }
 
     std::unique_ptr<quillorna::EngineSettingsView> engine = makePage();
