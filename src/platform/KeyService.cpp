@@ -22,6 +22,11 @@ KeyService::KeyService(KeyStore& store)
 
 KeyService::~KeyService()
 {
+    finishWork();
+}
+
+void KeyService::finishWork()
+{
     // What is under way ends while the service is still there: its callers go on now with
     // the answers, rather than later with a service that is gone.
     while (!m_underway.empty()) {

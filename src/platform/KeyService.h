@@ -65,6 +65,10 @@ public:
     // Waits for the operation under way; the store's backend ends a stuck one first.
     ~KeyService() override;
 
+    // Waits for every operation under way and hands its answer to its callers, including
+    // what those callers ask next. The store's backend does it first when it ends.
+    void finishWork();
+
     // How long the keyring may take before it counts as not answering.
     void setAnswerTime(std::chrono::milliseconds answerTime) { m_answerTime = answerTime; }
 

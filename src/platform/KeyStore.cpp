@@ -53,6 +53,11 @@ KeyService& KeyStore::service()
 
 void KeyStore::finishService()
 {
+    // Finished while it is still this store's service, so that a caller that asks for the
+    // service meanwhile gets the same one.
+    if (m_service) {
+        m_service->finishWork();
+    }
     m_service.reset();
 }
 
