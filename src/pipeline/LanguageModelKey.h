@@ -17,8 +17,7 @@ namespace quillorna {
 // versions; when neither holds one, nothing, with whether the keyring answered. The
 // language model, the Connections page and the OpenAI speech engines read the OpenAI key
 // through this one function. `again` reads the items anew from the keyring.
-QCoro::Task<platform::KeyLookup> languageModelKey(
-    platform::KeyService& keys, LLMProvider provider, bool again = false);
+QCoro::Task<platform::KeyLookup> languageModelKey(platform::KeyService& keys, LLMProvider provider, bool again = false);
 
 // The key a request to the provider uses: the stored one, or "" (no key: the relay serves
 // the request).

@@ -120,12 +120,13 @@ std::shared_ptr<detail::KeyOperation> KeyService::reading(const Item& item)
 {
     std::shared_ptr<detail::KeyOperation>& under = m_readings[item];
     if (!under) {
-        under = start([&store = m_store, item](
-                          detail::KeyOperation& operation) { operation.lookup = store.lookup(item.first, item.second); },
-            [this, item](detail::KeyOperation& operation) {
-                m_readings.erase(item);
-                learn(item, operation.lookup);
-            });
+        under
+            = start([&store = m_store, item](
+                        detail::KeyOperation& operation) { operation.lookup = store.lookup(item.first, item.second); },
+                [this, item](detail::KeyOperation& operation) {
+                    m_readings.erase(item);
+                    learn(item, operation.lookup);
+                });
     }
     return under;
 }

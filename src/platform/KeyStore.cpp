@@ -106,8 +106,9 @@ QString KeyStore::keyringSilentStatus()
 
 QString KeyStore::keyringSilentWriteMessage()
 {
-    return QStringLiteral("The keyring does not answer, so the key may not have changed. Unlock or restart your keyring "
-                          "(GNOME Keyring, KeePassXC) and try again.");
+    return QStringLiteral(
+        "The keyring does not answer, so the key may not have changed. Unlock or restart your keyring "
+        "(GNOME Keyring, KeePassXC) and try again.");
 }
 
 QString KeyStore::keyringSilentMessage()

@@ -1,5 +1,5 @@
-#include "platform/BackgroundWork.h"
 #include "platform/KeyService.h"
+#include "platform/BackgroundWork.h"
 #include "platform/scripted/InMemoryKeyStore.h"
 
 #include "support/EventLoopWait.h"

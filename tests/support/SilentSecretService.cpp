@@ -1,6 +1,6 @@
 // GLib first: its headers use "signals" as a name, which Qt defines as a macro.
-#include <glib.h>
 #include <gio/gio.h>
+#include <glib.h>
 
 #include "support/SilentSecretService.h"
 
@@ -48,7 +48,8 @@ bool SilentSecretService::start(const QByteArray& busAddress)
     g_variant_unref(reply);
     // 1: the primary owner.
     if (outcome != 1) {
-        m_errorText = QStringLiteral("the name org.freedesktop.secrets is taken (RequestName answered %1)").arg(outcome);
+        m_errorText
+            = QStringLiteral("the name org.freedesktop.secrets is taken (RequestName answered %1)").arg(outcome);
         return false;
     }
     return true;

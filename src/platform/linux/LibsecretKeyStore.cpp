@@ -82,8 +82,8 @@ KeyLookup LibsecretKeyStore::lookup(const QString& service, const QString& accou
     const QByteArray serviceUtf8 = service.toUtf8();
     const QByteArray accountUtf8 = account.toUtf8();
     GError* rawError = nullptr;
-    PasswordPointer password(secret_password_lookup_sync(keySchema(), asCancellable(m_cancellable), &rawError, "service",
-        serviceUtf8.constData(), "account", accountUtf8.constData(), nullptr));
+    PasswordPointer password(secret_password_lookup_sync(keySchema(), asCancellable(m_cancellable), &rawError,
+        "service", serviceUtf8.constData(), "account", accountUtf8.constData(), nullptr));
     ErrorPointer error(rawError);
     if (error) {
         return {std::nullopt, meansNoKeyring(error.get())};
@@ -107,9 +107,9 @@ KeySaveResult LibsecretKeyStore::store(const QString& service, const QString& ac
     GError* rawError = nullptr;
     // The Secret Service replaces an item with the same attributes in one step, so the
     // old key stays in place when this fails.
-    const gboolean stored
-        = secret_password_store_sync(keySchema(), SECRET_COLLECTION_DEFAULT, label.constData(), secret.constData(),
-            asCancellable(m_cancellable), &rawError, "service", serviceUtf8.constData(), "account", accountUtf8.constData(), nullptr);
+    const gboolean stored = secret_password_store_sync(keySchema(), SECRET_COLLECTION_DEFAULT, label.constData(),
+        secret.constData(), asCancellable(m_cancellable), &rawError, "service", serviceUtf8.constData(), "account",
+        accountUtf8.constData(), nullptr);
     ErrorPointer error(rawError);
     if (stored) {
         return KeySaveResult::success();
@@ -132,8 +132,8 @@ KeySaveResult LibsecretKeyStore::remove(const QString& service, const QString& a
     const QByteArray accountUtf8 = account.toUtf8();
     GError* rawError = nullptr;
     // False without an error: there was no such item, which is what a removal asks for.
-    secret_password_clear_sync(keySchema(), asCancellable(m_cancellable), &rawError, "service",
-        serviceUtf8.constData(), "account", accountUtf8.constData(), nullptr);
+    secret_password_clear_sync(keySchema(), asCancellable(m_cancellable), &rawError, "service", serviceUtf8.constData(),
+        "account", accountUtf8.constData(), nullptr);
     ErrorPointer error(rawError);
     if (!error) {
         return KeySaveResult::success();
