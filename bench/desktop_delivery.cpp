@@ -314,6 +314,7 @@ void BM_WholeDictationLongestMainThreadStall(benchmark::State& state)
         }
         QCoreApplication::processEvents();
         const double stall = lateness.stop();
+        rig.defaults.waitForWrites();
         writes += rig.defaults.fileWrites() - writesBefore;
         stalls.push_back(stall * 1e3);
         state.SetIterationTime(stall);

@@ -273,7 +273,7 @@ void BM_ProgramWhileDictating(benchmark::State& state)
         desktop->environment().value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/Quillorna/settings.json"));
     settings.setBool(QStringLiteral("hasCompletedOnboarding"), true);
     settings.setString(QStringLiteral("lastSeenMajorVersion"), QStringLiteral("3.15.0"));
-    settings.synchronize();
+    settings.waitForWrites();
 
     testing_support::ServiceProcess program(QStringLiteral(QUILLORNA_APP_BINARY), {}, pulse.environment());
     const auto hasLine = [&](const char* text) { return program.output().contains(text); };

@@ -134,7 +134,7 @@ void BM_StartWithTonePromptMigration(benchmark::State& state)
         state.ResumeTiming();
         platform::JsonFileUserDefaults defaults(path);
         AppSettings settings(defaults, updater, application);
-        defaults.synchronize();
+        defaults.waitForWrites();
         benchmark::DoNotOptimize(settings.customPresets().size());
     }
 }

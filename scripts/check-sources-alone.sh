@@ -13,7 +13,9 @@
 #              no local main (on main: by its last commit or merge), uncommitted and new
 #              ones included, and the sources that include a changed header.
 #              QUILLORNA_CHECK_BASE=REV compares with REV instead. Without git history to
-#              compare with, every source.
+#              compare with, and under CI (CI=true), every source: CI checks what landed
+#              on main, which may be many commits or a merge, in a fresh clone that cannot
+#              tell which of them an earlier run checked.
 #   --build-dir DIR  a build folder configured with QUILLORNA_UNITY_BUILD=OFF to take the
 #              compile commands from; by default build/alone, configured here.
 # QUILLORNA_CHECK_ALL=1 checks every source (2 to 3 s of a core each: some 8 minutes on two
@@ -68,7 +70,11 @@ all_sources() {
 
 if [[ ${#sources[@]} -eq 0 ]]; then
     base=${QUILLORNA_CHECK_BASE:-}
-    if [[ -z "$base" && "${QUILLORNA_CHECK_ALL:-0}" != 1 ]] && git rev-parse -q --verify HEAD >/dev/null 2>&1; then
+    check_all=${QUILLORNA_CHECK_ALL:-0}
+    if [[ -z "$base" && "${CI:-}" == true ]]; then
+        check_all=1
+    fi
+    if [[ -z "$base" && "$check_all" != 1 ]] && git rev-parse -q --verify HEAD >/dev/null 2>&1; then
         head=$(git rev-parse HEAD)
         # A clone made for CI may know main only as origin's.
         base=$(git merge-base HEAD main 2>/dev/null || git merge-base HEAD origin/main 2>/dev/null || true)

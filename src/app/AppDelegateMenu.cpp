@@ -59,6 +59,7 @@ void AppDelegate::refreshMenu()
             input.engineThatCannotTranscribe = displayName(next);
         }
         input.shortcutNotRegistered = manager->shortcutRegistrationError().has_value();
+        input.registeredShortcut = manager->registeredShortcut();
     }
     const StatusMenuState state = describeStatusMenu(input);
     m_statusMenu->apply(state);

@@ -5,7 +5,9 @@
 #include "engines/EngineAvailability.h"
 #include "pipeline/EngineChoice.h"
 #include "settings/Palette.h"
+#include "ui/settings/ChoiceAccessibility.h"
 #include "ui/settings/FocusRing.h"
+#include "ui/settings/ReadingOrder.h"
 #include "ui/settings/SettingsStyle.h"
 #include "ui/settings/Symbols.h"
 #include "ui/settings/WheelGuard.h"
@@ -73,6 +75,8 @@ EngineOptionRow::EngineOptionRow(STTEngineType engine, bool isSelected, QWidget*
     setText(displayName(engine));
     setAccessibleName(displayName(engine));
     setAccessibleDescription(description(engine));
+    exposeAsChoice(*this, ChoiceRole::option);
+    setChecked(isSelected);
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -122,8 +126,13 @@ void EngineOptionRow::setSelected(bool selected)
 {
     if (selected != m_isSelected) {
         m_isSelected = selected;
+        setChecked(selected);
         update();
     }
+}
+
+void EngineOptionRow::nextCheckState()
+{
 }
 
 int EngineOptionRow::textWidth(int rowWidth) const
@@ -186,7 +195,7 @@ void EngineOptionRow::paintEvent(QPaintEvent*)
     }
     // The keyboard's place shows on the chosen row as on the others.
     if (hasFocus()) {
-        drawFocusRing(painter, *this, 7);
+        drawFocusRing(painter, *this, 7, m_isSelected ? withAlpha(Palette::accentPurple(), 0.08) : QColor());
     }
 
     const QColor secondary = palette().color(QPalette::PlaceholderText);
@@ -246,6 +255,7 @@ OnboardingStep1Engine::OnboardingStep1Engine(OnboardingViewModel& vm, QWidget* p
 
     // Seven rows are more than the step's height holds: they scroll, the titles stay.
     auto* list = new QWidget;
+    list->setAccessibleName(QStringLiteral("Transcription engine"));
     auto* rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(8);
@@ -262,6 +272,7 @@ OnboardingStep1Engine::OnboardingStep1Engine(OnboardingViewModel& vm, QWidget* p
     scroll->setWidget(list);
     scroll->setWidgetResizable(true);
     guardWheel(scroll);
+    keepFocusInView(scroll);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);

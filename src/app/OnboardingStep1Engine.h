@@ -38,6 +38,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Checked is selected, which only setSelected() changes.
+    void nextCheckState() override;
 
 private:
     int textWidth(int rowWidth) const;

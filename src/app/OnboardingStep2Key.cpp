@@ -30,8 +30,8 @@ OnboardingStep2Key::OnboardingStep2Key(OnboardingViewModel& vm, QWidget* parent)
     , m_vm(vm)
 {
     m_title = onboardingStepTitle(title());
-    auto* column = makeOnboardingStepColumn(*this, m_title,
-        QStringLiteral("Your key is stored securely in your desktop's keyring and never leaves your device."));
+    auto* column = makeOnboardingStepColumn(*this, m_title, keyPromise());
+    m_promise = qobject_cast<QLabel*>(column->itemAt(1)->widget());
 
     // The key stays in the view model until the setup finishes: the entry only tests it.
     m_entry = new KeyEntryWidget(
@@ -81,6 +81,14 @@ QPushButton* OnboardingStep2Key::testButton() const
     return m_entry->testButton();
 }
 
+QString OnboardingStep2Key::keyPromise() const
+{
+    // A cloud key goes out with every request, so the step says where it goes, and only there.
+    return QStringLiteral("Your key is kept in your desktop's keyring on this computer and is sent only to %1, "
+                          "with each dictation.")
+        .arg(m_vm.keyServiceName());
+}
+
 QString OnboardingStep2Key::title() const
 {
     return QStringLiteral("Add your ") + displayName(m_vm.selectedEngine.value()) + QStringLiteral(" API key");
@@ -103,13 +111,14 @@ void OnboardingStep2Key::testKey()
 
 void OnboardingStep2Key::skip()
 {
-    m_vm.enteredKey.assign(QString());
-    m_vm.next();
+    m_vm.skipKey();
 }
 
 void OnboardingStep2Key::refresh()
 {
     m_title->setText(title());
+    m_entry->setSubject(m_vm.keyServiceName());
+    m_promise->setText(keyPromise());
     // Blanks count as typed: their test reports that no key is there.
     m_entry->setState({
         .text = m_vm.enteredKey.value(),

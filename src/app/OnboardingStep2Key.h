@@ -38,6 +38,8 @@ public:
     // The whole failure message, shown under the row when the badge has to cut it short.
     QLabel* failureDetail() const { return m_failureDetail; }
     QString title() const;
+    // Where the key is kept and where it goes: the sentence under the title.
+    QString keyPromise() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -49,6 +51,7 @@ private:
     OnboardingViewModel& m_vm;
     bool m_isTesting = false;
     QLabel* m_title = nullptr;
+    QLabel* m_promise = nullptr;
     KeyEntryWidget* m_entry = nullptr;
     StatusBadge* m_badge = nullptr;
     QLabel* m_failureDetail = nullptr;

@@ -88,12 +88,33 @@ void OnboardingViewModel::back()
         currentStep.assign(Step::engine);
         break;
     case Step::shortcut:
-        currentStep.assign(requiresKey(selectedEngine.value()) ? Step::key : Step::engine);
+        if (!requiresKey(selectedEngine.value())) {
+            currentStep.assign(Step::engine);
+            break;
+        }
+        if (m_skippedKey) {
+            enteredKey.assign(m_skippedKey->key);
+            keyTestResult.assign(m_skippedKey->outcome);
+            m_skippedKey.reset();
+        }
+        currentStep.assign(Step::key);
         break;
     case Step::done:
         currentStep.assign(Step::shortcut);
         break;
     }
+}
+
+void OnboardingViewModel::skipKey()
+{
+    if (currentStep.value() != Step::key) {
+        return;
+    }
+    m_skippedKey = SkippedKey {enteredKey.value(), keyTestResult.value()};
+    ++m_keyOutcomeGeneration;
+    enteredKey.assign(QString());
+    keyTestResult.assign(KeyTestResult::idle());
+    currentStep.assign(Step::shortcut);
 }
 
 QCoro::Task<bool> OnboardingViewModel::finish()

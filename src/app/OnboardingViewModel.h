@@ -57,6 +57,10 @@ public:
     // touches the typed key.
     void next();
     void back();
+    // "Skip — I'll do this later" on the key step: goes on with no key, so none is stored.
+    // The typed key and its outcome are kept aside, and Back to the key step brings both
+    // again; a test still running for it reports nothing.
+    void skipKey();
     // Stores the typed key of a cloud engine (when it is not blank), then writes the
     // engine, the completion flag and the what's-new version, and returns true. Tests still running
     // change nothing afterwards. When the keyring does not take the key (none is
@@ -80,6 +84,8 @@ public:
     static bool requiresKey(STTEngineType engine);
     // Where the key of a cloud engine is kept (the OpenAI key for every other engine).
     static KeychainProvider::Entry keyEntry(STTEngineType engine);
+    // The service the chosen engine's key is for ("Deepgram"): the only place it is sent.
+    QString keyServiceName() const { return keyProvider().displayName(); }
 
 private:
     KeychainProvider keyProvider() const;
@@ -91,6 +97,11 @@ private:
     int m_keyOutcomeGeneration = 0;
     bool m_finished = false;
     bool m_finishing = false;
+    struct SkippedKey {
+        QString key;
+        KeyTestResult outcome;
+    };
+    std::optional<SkippedKey> m_skippedKey;
 };
 
 }  // namespace quillorna

@@ -13,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -140,7 +139,7 @@ void OnboardingWindow::showStep()
         break;
     }
     m_stepArea->addWidget(m_stepView);
-    // The keyboard lands where Return does what the step offers: nothing in the key field.
+    // The keyboard lands where the step begins: in the key field, on Done, else on Continue.
     if (auto* key = qobject_cast<OnboardingStep2Key*>(m_stepView.data())) {
         key->keyField()->setFocus();
     } else if (auto* done = qobject_cast<OnboardingStep4Done*>(m_stepView.data())) {
@@ -164,18 +163,29 @@ void OnboardingWindow::finishSetup()
 
 void OnboardingWindow::keyPressEvent(QKeyEvent* event)
 {
+    // Escape does what the close button does: the documented way out that changes nothing.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        close();
+        return;
+    }
     if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
         QWidget::keyPressEvent(event);
         return;
     }
     event->accept();
-    // In the key field Return does nothing: only Continue takes the key further.
-    if (qobject_cast<QLineEdit*>(focusWidget())) {
+    // A focused button does what it says ("Back" goes back); from anywhere else (the key
+    // field, a choice, a check box) Return continues, or finishes on the last step.
+    auto* button = qobject_cast<QPushButton*>(focusWidget());
+    if (button != nullptr && button->isVisible()) {
+        if (button->isEnabled()) {
+            button->click();
+        }
         return;
     }
     if (m_vm.currentStep.value() == Step::done) {
         finishSetup();
-    } else {
+    } else if (m_continue->isEnabled()) {
         m_vm.next();
     }
 }

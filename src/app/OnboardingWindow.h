@@ -26,8 +26,9 @@ struct KeyServices;
 
 // The first-run setup window, "Set up Quillorna": a fixed 680 x 500 window with only a
 // close button, a header with the step number, the current step, and Back and Continue.
-// Return continues (or finishes on the last step) whichever button has the focus, except
-// in the key field. Closing it only hides it; its view model lives as long as it does.
+// Return presses the focused button, and continues (or finishes on the last step) from any
+// other control, the key field included; Escape closes it as its close button does.
+// Closing it only hides it; its view model lives as long as it does.
 class OnboardingWindow : public QWidget
 {
     Q_OBJECT

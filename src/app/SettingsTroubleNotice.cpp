@@ -34,6 +34,14 @@ Wording wordingFor(const platform::StorageTrouble& trouble)
             QStringLiteral("Make this folder writable for your user, or free space on its disk, then start "
                            "Quillorna again:\n%1")
                 .arg(path)};
+    case platform::StorageTrouble::Kind::entriesUnreadable:
+        return {QStringLiteral("Some Settings Could Not Be Read"),
+            QStringLiteral("Quillorna could not read some entries of its settings, so they are not shown: %1.")
+                .arg(trouble.reason),
+            path.isEmpty() ? QStringLiteral("They are kept as they are.")
+                           : QStringLiteral("Nothing was lost: they are kept as they are in\n%1\nMend them there "
+                                            "while Quillorna is not running.")
+                                 .arg(path)};
     }
     return {};
 }

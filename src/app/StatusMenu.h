@@ -1,6 +1,12 @@
 #pragma once
 
+#include "pipeline/RegisteredShortcut.h"
+
 #include <QMenu>
+
+#include <optional>
+
+class QLabel;
 
 namespace quillorna {
 
@@ -9,7 +15,9 @@ struct StatusMenuState;
 // The tray menu: status line, Start/Stop, the three last-dictation items, the update
 // check, the settings and Quit. Built once; refreshes only change titles and enabled
 // states. The items show their key equivalents, which act while the menu is open (a tray
-// menu's own action shortcuts never reach it), never globally.
+// menu's own action shortcuts never reach it), never globally. Start/Stop shows the global
+// dictation shortcut, when one is registered, and the open menu, which holds the keyboard
+// then, acts on it too.
 class StatusMenu : public QMenu
 {
     Q_OBJECT
@@ -26,6 +34,12 @@ public:
     QAction* actionWithTag(int tag) const;
     // The status line is the first item, Start/Stop the third.
     void apply(const StatusMenuState& state);
+    // The label that draws the status line.
+    QLabel* statusLine() const { return m_statusLine; }
+
+protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 signals:
     void toggleDictationRequested();
@@ -37,7 +51,17 @@ signals:
     void quitRequested();
 
 private:
+    // Where a menu item's text begins.
+    static constexpr int statusLineIndent = 12;
+
     QAction* addItem(const QString& title, const QKeySequence& keys, void (StatusMenu::*signal)(), int tag = 0);
+    bool isToggleShortcut(const QKeyEvent& key) const;
+    // As a click would: the menu closes, then the item acts.
+    void closeAndTrigger(QAction* action);
+
+    QLabel* m_statusLine = nullptr;
+    QAction* m_toggle = nullptr;
+    std::optional<RegisteredShortcut> m_toggleShortcut;
 };
 
 }  // namespace quillorna

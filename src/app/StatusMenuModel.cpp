@@ -1,5 +1,7 @@
 #include "app/StatusMenuModel.h"
 
+#include "ui/settings/ShortcutText.h"
+
 namespace quillorna {
 
 StatusMenuState describeStatusMenu(const StatusMenuInput& input)
@@ -21,6 +23,10 @@ StatusMenuState describeStatusMenu(const StatusMenuInput& input)
     }
     const bool dictating = input.hasManager && input.isDictating;
     state.toggleTitle = dictating ? QStringLiteral("Stop Dictation") : QStringLiteral("Start Dictation");
+    if (input.hasManager && input.registeredShortcut) {
+        state.toggleShortcut = input.registeredShortcut;
+        state.toggleShortcutText = shortcutText(input.registeredShortcut->keyCode, input.registeredShortcut->modifiers);
+    }
     state.lastDictationItemsEnabled = input.lastDictationAvailable;
     state.iconSymbol = dictating ? statusSymbols::dictating : statusSymbols::idle;
     return state;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pipeline/RegisteredShortcut.h"
+
 #include <QString>
 
 #include <optional>
@@ -24,6 +26,8 @@ struct StatusMenuInput {
     std::optional<QString> engineThatCannotTranscribe;
     // The shortcut service could not register the dictation shortcut.
     bool shortcutNotRegistered = false;
+    // The registered dictation shortcut, when one is.
+    std::optional<RegisteredShortcut> registeredShortcut;
     // What became of the menu's own last action (a paste that found no window), shown in
     // place of the status until the dictation state next changes.
     std::optional<QString> notice;
@@ -35,6 +39,11 @@ struct StatusMenuState {
     bool lastDictationItemsEnabled = false;
     // The symbol name of the tray icon.
     QString iconSymbol;
+    // The shortcut that starts and stops dictation from any window, and beside the
+    // Start/Stop title the way Linux desktops write it ("F5", "Ctrl+Shift+D", "Right
+    // Ctrl"); nothing and empty while none is registered.
+    std::optional<RegisteredShortcut> toggleShortcut;
+    QString toggleShortcutText;
 
     friend bool operator==(const StatusMenuState&, const StatusMenuState&) = default;
 };
@@ -52,7 +61,7 @@ inline const QString dictating = QStringLiteral("waveform.badge.mic");
 // profile applies, where "<engine> cannot transcribe in this build" stands in for an idle
 // "Ready" when the next dictation's engine cannot, else noShortcutStatus when no shortcut
 // is registered; a notice instead of any of these; "Stop Dictation" only while a
-// dictation runs.
+// dictation runs, beside it the registered shortcut, if any.
 StatusMenuState describeStatusMenu(const StatusMenuInput& input);
 
 }  // namespace quillorna

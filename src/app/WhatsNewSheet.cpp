@@ -4,6 +4,7 @@
 
 #include "platform/WindowControls.h"
 #include "settings/Palette.h"
+#include "ui/settings/FocusRing.h"
 #include "ui/settings/SettingsStyle.h"
 #include "ui/settings/Symbols.h"
 
@@ -122,7 +123,8 @@ WhatsNewSheet::WhatsNewSheet(QWidget* parentWindow)
     m_gotIt->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
                                           " border-radius: 6px; padding: 6px 18px; font-weight: 600; }"
                                           "QPushButton:pressed { background: %2; }")
-                               .arg(Palette::accentPurple().name(), Palette::accentPurple().darker(120).name()));
+                               .arg(Palette::accentPurple().name(), Palette::accentPurple().darker(120).name())
+        + filledButtonFocusRule(QStringLiteral("QPushButton"), QStringLiteral("4px 16px")));
     connect(m_gotIt, &QPushButton::clicked, this, [this] {
         if (onDismiss) {
             onDismiss();
@@ -142,10 +144,12 @@ void WhatsNewSheet::end()
 
 void WhatsNewSheet::reject()
 {
-    // Escape leaves the sheet where it is; only "Got it" (or quitting) ends it.
     if (mayClose()) {
         QDialog::reject();
+        return;
     }
+    // Escape is the keyboard's way out of a sheet: it does what "Got it" does.
+    m_gotIt->click();
 }
 
 void WhatsNewSheet::closeEvent(QCloseEvent* event)

@@ -28,8 +28,8 @@ private:
 };
 
 // What changed in this version, as a window-modal sheet on the settings window. It has no
-// close button and is left only through "Got it" (or Return): Escape and the window
-// manager's close do nothing. Quitting the application (its menu, a logout) closes it
+// close button and is left only through "Got it" (or Return, or Escape, which do the same):
+// the window manager's close does nothing. Quitting the application (its menu, a logout) closes it
 // like any other window, and the news stay unseen.
 class WhatsNewSheet : public QDialog
 {

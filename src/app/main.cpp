@@ -4,6 +4,9 @@
 #include "app/SingleInstance.h"
 #include "platform/BackgroundWork.h"
 #include "platform/Log.h"
+#include "platform/ParakeetRuntime.h"
+#include "platform/WhisperRuntime.h"
+#include "platform/modelhub/ModelFolderDownload.h"
 #include "platform/x11/X11Session.h"
 
 #include <QApplication>
@@ -82,6 +85,10 @@ int main(int argc, char** argv)
     case quillorna::SingleInstance::Outcome::runHere:
         break;
     }
+    // Model downloads that an earlier run did not see to their end (it crashed, or the
+    // machine went down) left their staging folders; no other copy runs to be using them.
+    platform::ModelFolderDownload::removeAbandonedDownloads(
+        {platform::WhisperRuntime::shared().repositoryFolder(), platform::ParakeetRuntime::shared().modelsFolder()});
 
     // The fonts are listed from fontconfig's files at the first text measured, which would be
     // the first window's opening: they are read now, off the main thread.

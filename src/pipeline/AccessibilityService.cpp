@@ -26,10 +26,12 @@ constexpr auto activationPollInterval = 25ms;
 // the pasted text, and how often it looks.
 constexpr auto untakenPasteGrace = 2s;
 constexpr auto handOverPollInterval = 25ms;
-// How long the paste waits for the question for the earlier clipboard's first format to go
-// out (its owner has long answered which formats it has), and how long the restore waits
-// for the formats asked for to arrive.
+// How long the paste waits, on the event loop and for both clipboards together, for the
+// questions for their earlier first formats to go out (an owner that answers at all has
+// long said which formats it has), how often it looks, and how long the restore waits for
+// the formats asked for to arrive.
 constexpr auto firstQuestionWait = 1s;
+constexpr auto firstQuestionPollInterval = 25ms;
 constexpr auto clipboardArrivalWait = 10s;
 
 bool isSameApplication(const platform::RunningApplication& a, const platform::RunningApplication& b)
@@ -39,6 +41,28 @@ bool isSameApplication(const platform::RunningApplication& a, const platform::Ru
         return a.processIdentifier == b.processIdentifier;
     }
     return a.windowHandle == b.windowHandle && a.bundleIdentifier == b.bundleIdentifier;
+}
+
+// What comes back of an earlier clipboard once the restore stops waiting: all of it when it
+// arrived; otherwise the formats that arrived whole by then (the text is asked for first),
+// and the reading ends; nothing when none did, which `notArrived` says.
+std::optional<platform::ClipboardContents> whatCameBack(const std::optional<platform::ClipboardContents>& whole,
+    platform::ClipboardReading& reading, const QString& whose, const QString& notArrived)
+{
+    if (whole) {
+        return whole;
+    }
+    platform::ClipboardContents arrived = reading.arrivedSoFar();
+    reading.cancel();
+    if (arrived.isEmpty()) {
+        platform::logLine(notArrived);
+        return std::nullopt;
+    }
+    platform::logLine(QStringLiteral("[Quillorna][clipboard] Not every format of the %1 earlier contents arrived in "
+                                     "time; the %2 that did are put back")
+                          .arg(whose)
+                          .arg(arrived.formats.size()));
+    return arrived;
 }
 
 }  // namespace
@@ -63,6 +87,9 @@ AccessibilityService::~AccessibilityService()
 {
     if (m_pendingRestore) {
         m_pendingRestore->work.cancel();
+    }
+    if (m_waitingPaste) {
+        m_waitingPaste->work.cancel();
     }
 }
 
@@ -97,11 +124,14 @@ void AccessibilityService::promptForTrust()
 
 void AccessibilityService::putOnClipboard(const QString& text)
 {
+    finishWaitingPaste();
     m_desktop.clipboard.setText(text);
 }
 
 bool AccessibilityService::insertText(const QString& text, const std::optional<platform::RunningApplication>& target)
 {
+    // What an earlier paste still waits to put on the clipboard goes out before this text.
+    finishWaitingPaste();
     if (!isProcessTrusted()) {
         platform::logLine(QStringLiteral("[Murmelink] No accessibility permission"));
         promptForTrust();
@@ -168,6 +198,7 @@ void AccessibilityService::rememberClipboard()
 
 bool AccessibilityService::pasteWithCommandV(const QString& text)
 {
+    finishWaitingPaste();
     platform::Clipboard& clipboard = m_desktop.clipboard;
     const bool restores = !m_settings.keepInClipboard();
     // The window that will get the keys: terminals paste with keys of their own, and those
@@ -202,19 +233,72 @@ bool AccessibilityService::pasteWithCommandV(const QString& text)
     } else if (restores && pastesSelection) {
         previousSelection = clipboard.startReadingSelection();
     }
-    // The paste does not wait for the owner of a large image to send it: what was asked for
-    // before we take the clipboard arrives meanwhile, and the restore waits for it.
-    if (previous && restores) {
-        previous->stopAsking(firstQuestionWait);
+    if (m_pendingRestore) {
+        m_pendingRestore->work.cancel();
+        m_pendingRestore.reset();
     }
-    if (previousSelection && restores && pastesSelection) {
-        previousSelection->stopAsking(firstQuestionWait);
+
+    if (!m_desktop.keys.preparePasteShortcut(keys)) {
+        clipboard.setText(text);
+        if (pastesSelection) {
+            clipboard.setSelectionText(text);
+        }
+        platform::logLine(QStringLiteral(
+            "[Murmelink] Could not synthesize Cmd+V event — leaving text on clipboard for manual paste"));
+        return true;
     }
+    m_waitingPaste = WaitingPaste {
+        text, keys, windowClass, restores, pastesSelection, std::move(previous), std::move(previousSelection), {}};
+    pasteOnceAsked(firstQuestionWait);
+    return false;
+}
+
+void AccessibilityService::finishWaitingPaste()
+{
+    if (!m_waitingPaste) {
+        return;
+    }
+    m_waitingPaste->work.cancel();
+    WaitingPaste paste = std::move(*m_waitingPaste);
+    m_waitingPaste.reset();
+    goThroughWithPaste(std::move(paste));
+}
+
+void AccessibilityService::pasteOnceAsked(std::chrono::milliseconds waitLeft)
+{
+    if (!m_waitingPaste) {
+        return;
+    }
+    // The owners of what the user had must have been asked for its first format before this
+    // program takes the clipboards over: a question after that would come to this program.
+    // An owner slow to say which formats it has is waited for a while on the event loop,
+    // both owners together; what was asked for arrives meanwhile, and the restore waits for it.
+    bool asked = true;
+    if (m_waitingPaste->restores) {
+        if (m_waitingPaste->previous) {
+            asked = m_waitingPaste->previous->stopAsking(0ms) && asked;
+        }
+        if (m_waitingPaste->previousSelection && m_waitingPaste->pastesSelection) {
+            asked = m_waitingPaste->previousSelection->stopAsking(0ms) && asked;
+        }
+    }
+    if (!asked && waitLeft > 0ms) {
+        const auto step = std::min<std::chrono::milliseconds>(firstQuestionPollInterval, waitLeft);
+        m_waitingPaste->work
+            = m_clock.schedule(step, this, [this, waitLeft, step] { pasteOnceAsked(waitLeft - step); });
+        return;
+    }
+    finishWaitingPaste();
+}
+
+void AccessibilityService::goThroughWithPaste(WaitingPaste paste)
+{
+    platform::Clipboard& clipboard = m_desktop.clipboard;
     // Until the paste keys are out (this function returns), the owners send no more of a
     // large image: the X server copying a piece of it keeps each of our requests waiting.
     std::vector<std::shared_ptr<platform::ClipboardReading>> heldBack;
-    for (const auto& reading : {previous, previousSelection}) {
-        if (reading && restores) {
+    for (const auto& reading : {paste.previous, paste.previousSelection}) {
+        if (reading && paste.restores) {
             reading->holdBack();
             heldBack.push_back(reading);
         }
@@ -224,41 +308,38 @@ bool AccessibilityService::pasteWithCommandV(const QString& text)
             reading->resume();
         }
     });
+    // An earlier paste's restore that came due while this one waited.
     if (m_pendingRestore) {
         m_pendingRestore->work.cancel();
         m_pendingRestore.reset();
     }
 
-    clipboard.setText(text);
-    if (pastesSelection) {
-        clipboard.setSelectionText(text);
+    clipboard.setText(paste.text);
+    if (paste.pastesSelection) {
+        clipboard.setSelectionText(paste.text);
     }
     const quint64 expectedChangeCount = clipboard.changeCount();
     const quint64 handOversBeforePaste = clipboard.handOverCount();
 
-    if (!m_desktop.keys.preparePasteShortcut(keys)) {
-        platform::logLine(QStringLiteral(
-            "[Murmelink] Could not synthesize Cmd+V event — leaving text on clipboard for manual paste"));
-        return true;
-    }
-    platform::logLine(QStringLiteral("[Murmelink][paste] posting Cmd+V (text len=%1)").arg(graphemeCount(text)));
-    platform::logLine(QStringLiteral("[Quillorna][paste] keys: %1 (window class %2)")
-                          .arg(platform::pasteKeysName(keys), windowClass.value_or(QStringLiteral("unknown"))));
+    platform::logLine(QStringLiteral("[Murmelink][paste] posting Cmd+V (text len=%1)").arg(graphemeCount(paste.text)));
+    platform::logLine(
+        QStringLiteral("[Quillorna][paste] keys: %1 (window class %2)")
+            .arg(platform::pasteKeysName(paste.keys), paste.windowClass.value_or(QStringLiteral("unknown"))));
     m_desktop.keys.postPasteShortcut();
 
-    if (!restores) {
-        return false;
+    if (!paste.restores) {
+        return;
     }
     const auto delay
         = std::chrono::milliseconds(std::llround(std::max(0.0, m_settings.clipboardRestoreDelay()) * 1000));
-    PendingRestore pending {expectedChangeCount, handOversBeforePaste, std::move(previous), std::nullopt, {}};
-    if (previousSelection) {
-        pending.selection = PendingRestore::Selection {clipboard.selectionChangeCount(), std::move(previousSelection)};
+    PendingRestore pending {expectedChangeCount, handOversBeforePaste, std::move(paste.previous), std::nullopt, {}};
+    if (paste.previousSelection) {
+        pending.selection
+            = PendingRestore::Selection {clipboard.selectionChangeCount(), std::move(paste.previousSelection)};
     }
     pending.work
         = m_clock.schedule(delay, this, [this] { restoreOncePasted(untakenPasteGrace, clipboardArrivalWait); });
     m_pendingRestore = std::move(pending);
-    return false;
 }
 
 void AccessibilityService::restoreOncePasted(std::chrono::milliseconds graceLeft, std::chrono::milliseconds arrivalLeft)
@@ -288,22 +369,20 @@ void AccessibilityService::restoreOncePasted(std::chrono::milliseconds graceLeft
     const PendingRestore due = std::move(*m_pendingRestore);
     m_pendingRestore.reset();
     if (due.selection) {
-        if (!originalSelection) {
-            due.selection->original->cancel();
-            platform::logLine(QStringLiteral("[Quillorna][clipboard] The primary selection's earlier contents did "
-                                             "not arrive in time; they are not put back"));
-        } else if (m_desktop.clipboard.selectionChangeCount() == due.selection->expectedChangeCount) {
-            // Unless the user selected something after the paste.
-            m_desktop.clipboard.setSelectionContents(*originalSelection);
+        const std::optional<platform::ClipboardContents> selectionBack = whatCameBack(originalSelection,
+            *due.selection->original, QStringLiteral("primary selection's"),
+            QStringLiteral("[Quillorna][clipboard] The primary selection's earlier contents did not arrive in time; "
+                           "they are not put back"));
+        // Unless the user selected something after the paste.
+        if (selectionBack && m_desktop.clipboard.selectionChangeCount() == due.selection->expectedChangeCount) {
+            m_desktop.clipboard.setSelectionContents(*selectionBack);
         }
     }
-    if (!original) {
-        due.original->cancel();
-        platform::logLine(QStringLiteral(
-            "[Quillorna][clipboard] The clipboard's earlier contents did not arrive in time; they are not put back"));
-        return;
+    if (const auto back = whatCameBack(original, *due.original, QStringLiteral("clipboard's"),
+            QStringLiteral("[Quillorna][clipboard] The clipboard's earlier contents did not arrive in time; they are "
+                           "not put back"))) {
+        restoreClipboard(due.expectedChangeCount, *back);
     }
-    restoreClipboard(due.expectedChangeCount, *original);
 }
 
 void AccessibilityService::restoreClipboard(quint64 expectedChangeCount, const platform::ClipboardContents& previous)

@@ -3,6 +3,7 @@
 #include "pipeline/DictationCollaborators.h"
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
+#include "platform/KeySynthesizer.h"
 
 #include <QObject>
 
@@ -12,7 +13,6 @@
 #include <optional>
 
 namespace platform {
-class KeySynthesizer;
 class TrustPrompt;
 class Workspace;
 }  // namespace platform
@@ -60,14 +60,35 @@ public:
     // the clipboard untouched, when there is no window to paste into at all.
     std::optional<bool> insertTextIntoFrontmost(const QString& text);
     // The paste itself: clipboard, key press, scheduled restore. True when the text was
-    // left on the clipboard because no key press could be made.
+    // left on the clipboard because no key press could be made. The owners of what the
+    // clipboards held are asked for it first; one slow to answer is waited for a moment on
+    // the event loop, and the paste goes out then (or before the next delivery).
     bool pasteWithCommandV(const QString& text);
     // Puts `previous` back unless the clipboard changed since it held `expectedChangeCount`.
     void restoreClipboard(quint64 expectedChangeCount, const platform::ClipboardContents& previous);
 
 private:
+    // A paste whose keys are ready, waiting for the readings of what the user had to put
+    // their first questions to the owners before the clipboards are taken over.
+    struct WaitingPaste {
+        QString text;
+        platform::PasteKeys keys = platform::PasteKeys::controlV;
+        std::optional<QString> windowClass;
+        bool restores = false;
+        bool pastesSelection = false;
+        std::shared_ptr<platform::ClipboardReading> previous;
+        std::shared_ptr<platform::ClipboardReading> previousSelection;
+        platform::ScheduledWork work;
+    };
+
     void handleActivation(const platform::RunningApplication& application);
     bool waitUntilFrontmost(const platform::RunningApplication& target, double& elapsedSeconds);
+    // Takes the clipboards over and presses the prepared keys, once the first questions
+    // are out or `waitLeft` is over.
+    void pasteOnceAsked(std::chrono::milliseconds waitLeft);
+    // A paste still waiting goes out now.
+    void finishWaitingPaste();
+    void goThroughWithPaste(WaitingPaste paste);
     // Runs the pending restore once the pasted text was taken, or once `graceLeft` is over,
     // and once what the user had has arrived, or `arrivalLeft` is over.
     void restoreOncePasted(std::chrono::milliseconds graceLeft, std::chrono::milliseconds arrivalLeft);
@@ -92,6 +113,7 @@ private:
     BlockingWait m_wait;
     std::optional<platform::RunningApplication> m_lastTargetApp;
     std::optional<PendingRestore> m_pendingRestore;
+    std::optional<WaitingPaste> m_waitingPaste;
     // The reading of what the clipboard held at its change count when it was last noted.
     struct RememberedClipboard {
         quint64 changeCount = 0;

@@ -4,6 +4,7 @@
 // desktop, language-model and translation layers implement these; tests use fakes.
 
 #include "pipeline/OverlayPhase.h"
+#include "pipeline/RegisteredShortcut.h"
 #include "platform/RunningApplication.h"
 #include "settings/GlossaryEntry.h"
 #include "settings/Profile.h"
@@ -68,6 +69,8 @@ public:
     // Why the shortcut the settings describe could not be registered; nothing while it
     // is registered.
     virtual std::optional<QString> registrationError() const { return std::nullopt; }
+    // The shortcut that works now; nothing while none is registered.
+    virtual std::optional<RegisteredShortcut> registeredShortcut() const { return std::nullopt; }
     // Whether a shortcut (key code and modifier mask as stored) could be registered now,
     // while the current one stays registered: nothing when it could, or why not.
     virtual std::optional<QString> tryShortcut(std::uint32_t keyCode, std::uint32_t modifiers)

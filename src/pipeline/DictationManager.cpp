@@ -60,6 +60,11 @@ std::optional<QString> DictationManager::shortcutRegistrationError() const
     return m_services.shortcut.registrationError();
 }
 
+std::optional<RegisteredShortcut> DictationManager::registeredShortcut() const
+{
+    return m_services.shortcut.registeredShortcut();
+}
+
 std::optional<QString> DictationManager::tryShortcut(std::uint32_t keyCode, std::uint32_t modifiers)
 {
     return m_services.shortcut.tryShortcut(keyCode, modifiers);

@@ -69,6 +69,8 @@ public:
     QString statusText() const { return m_feedback.statusText(); }
     // Why the dictation shortcut could not be registered; nothing while it works.
     std::optional<QString> shortcutRegistrationError() const;
+    // The dictation shortcut that works now; nothing while none does.
+    std::optional<RegisteredShortcut> registeredShortcut() const;
     // Whether another shortcut could be registered now, the current one staying in place.
     std::optional<QString> tryShortcut(std::uint32_t keyCode, std::uint32_t modifiers);
     platform::Subscription observeIsDictating(std::function<void(const bool&)> observer);

@@ -69,11 +69,8 @@ void HotkeyService::registerFromSettings()
 
 std::optional<QString> HotkeyService::tryShortcut(std::uint32_t keyCode, std::uint32_t modifiers)
 {
-    // The same choice as registerFromSettings makes without the Globe key.
-    if (modifiers != 0) {
-        return m_keyboard.tryCombination(keyCode, modifiers);
-    }
-    return m_keyboard.tryKey(keyCode);
+    // A single key is grabbed as a combination is.
+    return m_keyboard.tryCombination(keyCode, modifiers);
 }
 
 void HotkeyService::unregister()
@@ -83,6 +80,7 @@ void HotkeyService::unregister()
     m_globeKeyPressed = false;
     m_globeKeyChorded = false;
     m_shortcutKeyHeld = false;
+    m_registeredShortcut.reset();
     m_isRegistered.assign(false);
 }
 
@@ -93,8 +91,8 @@ void HotkeyService::call(const std::function<void()>& callback)
     }
 }
 
-void HotkeyService::markRegistered(
-    const std::optional<QString>& failure, const QString& registeredLine, const QString& failedPrefix)
+void HotkeyService::markRegistered(const std::optional<QString>& failure, RegisteredShortcut shortcut,
+    const QString& registeredLine, const QString& failedPrefix)
 {
     m_registrationError = failure;
     if (failure) {
@@ -102,6 +100,7 @@ void HotkeyService::markRegistered(
         platform::logLine(failedPrefix + *failure);
         return;
     }
+    m_registeredShortcut = shortcut;
     m_isRegistered.assign(true);
     platform::logLine(registeredLine);
 }
@@ -112,14 +111,16 @@ void HotkeyService::registerGlobeKey()
     const DictationMode mode = m_settings.dictationMode();
     QPointer<HotkeyService> self(this);
     const std::uint64_t generation = m_routeGeneration;
-    // Never consumed: the application in front still sees the key.
+    // Watched, never taken: the key is a modifier, and the application in front still
+    // needs it as one.
     const auto failure = m_keyboard.watchKey(
-        platform::keycodes::globeKeyCode, false, [self, generation, mode](platform::KeyTransition transition) {
+        platform::keycodes::globeKeyCode, [self, generation, mode](platform::KeyTransition transition) {
             if (self && self->m_routeGeneration == generation) {
                 self->handleGlobeKey(transition, mode);
             }
         });
-    markRegistered(failure, QStringLiteral("[Murmelink] Globe key (🌐) registered, mode: ") + dictationModeText(mode),
+    markRegistered(failure, {platform::keycodes::globeKeyCode, 0},
+        QStringLiteral("[Murmelink] Globe key (🌐) registered, mode: ") + dictationModeText(mode),
         QStringLiteral("[Murmelink] Globe key (🌐) registration failed: "));
 }
 
@@ -210,17 +211,24 @@ platform::KeyHandler HotkeyService::handlerFor(DictationMode mode)
     return mode == DictationMode::holdToTalk ? holdWhilePressed() : toggleOnEveryPress();
 }
 
+std::optional<QString> HotkeyService::grab(std::uint32_t keyCode, std::uint32_t modifiers, DictationMode mode)
+{
+    // Kept from before the recorders refused it: a key that types, alone or with Shift.
+    // Grabbed, it would be taken from the user's typing everywhere.
+    if (typingKeyNeedsModifier(keyCode, modifiers)) {
+        return typingKeyNotRegistered;
+    }
+    return m_keyboard.grabCombination(keyCode, modifiers, handlerFor(mode));
+}
+
 void HotkeyService::registerKeyCombination()
 {
     const DictationMode mode = m_settings.dictationMode();
     const std::uint32_t keyCode = m_settings.hotkeyKeyCode();
     const std::uint32_t modifiers = m_settings.hotkeyModifiers();
-    // Kept from before the recorders refused it: a Shift shortcut of a key that types.
-    const auto failure = typingKeyNeedsModifier(keyCode, modifiers)
-        ? std::optional<QString>(typingKeyNotRegistered)
-        : m_keyboard.grabCombination(keyCode, modifiers, handlerFor(mode));
+    const auto failure = grab(keyCode, modifiers, mode);
     const QString hotkey = m_settings.globalHotkey();
-    markRegistered(failure,
+    markRegistered(failure, {keyCode, modifiers},
         QStringLiteral("[Murmelink] Hotkey registered: ") + hotkey + QStringLiteral(", mode: ")
             + dictationModeText(mode),
         QStringLiteral("[Murmelink] Hotkey registration failed: ") + hotkey + QStringLiteral(": "));
@@ -230,10 +238,11 @@ void HotkeyService::registerSingleKey()
 {
     const DictationMode mode = m_settings.dictationMode();
     const std::uint32_t keyCode = m_settings.hotkeyKeyCode();
-    // Any modifiers match. Kept from this program's own windows, not from others.
-    const auto failure = m_keyboard.watchKey(keyCode, true, handlerFor(mode));
+    // Taken as a combination is, so that the window in front never sees it (F5 would
+    // reload a web page); only the key alone, so Ctrl+F5 still reaches it.
+    const auto failure = grab(keyCode, 0, mode);
     const QString described = QStringLiteral("keyCode %1 (%2)").arg(keyCode).arg(m_settings.globalHotkey());
-    markRegistered(failure,
+    markRegistered(failure, {keyCode, 0},
         QStringLiteral("[Murmelink] Single key registered: ") + described + QStringLiteral(", mode: ")
             + dictationModeText(mode),
         QStringLiteral("[Murmelink] Single key registration failed: ") + described + QStringLiteral(": "));

@@ -23,9 +23,10 @@ QString dictationModeText(DictationMode mode);
 
 // Turns the user's dictation shortcut into three callbacks: toggle, and start and stop for
 // holding the shortcut in hold-to-talk mode. The settings choose one of three routes each time it
-// registers: the Globe/Fn key (on Linux the Right Control key), a key combination grabbed
-// for this program alone, or a single key watched without taking it from anyone. Registers
-// again by itself on every "MurmelinkHotkeyChanged" notification.
+// registers: the Globe/Fn key (on Linux the Right Control key, watched without taking it
+// from anyone, since it is a modifier), a key combination, or a single key; the last two
+// are grabbed for this program alone. Registers again by itself on every
+// "MurmelinkHotkeyChanged" notification.
 class HotkeyService : public QObject, public DictationShortcut
 {
     Q_OBJECT
@@ -46,19 +47,22 @@ public:
     // Why the last registration failed (for instance, another program holds the key
     // combination); nothing after a successful one.
     std::optional<QString> registrationError() const override { return m_registrationError; }
-    // Asks the keyboard for the route that the shortcut would take, without taking it.
+    // Asks the keyboard whether it could grab the shortcut, without taking it.
     std::optional<QString> tryShortcut(std::uint32_t keyCode, std::uint32_t modifiers) override;
+    std::optional<RegisteredShortcut> registeredShortcut() const override { return m_registeredShortcut; }
 
 private:
     void registerGlobeKey();
     void registerKeyCombination();
     void registerSingleKey();
+    // Grabs a combination or (modifiers 0) a single key, unless it types.
+    std::optional<QString> grab(std::uint32_t keyCode, std::uint32_t modifiers, DictationMode mode);
     void handleGlobeKey(platform::KeyTransition transition, DictationMode mode);
     platform::KeyHandler toggleOnEveryPress();
     platform::KeyHandler holdWhilePressed();
     platform::KeyHandler handlerFor(DictationMode mode);
-    void markRegistered(
-        const std::optional<QString>& failure, const QString& registeredLine, const QString& failedPrefix);
+    void markRegistered(const std::optional<QString>& failure, RegisteredShortcut shortcut,
+        const QString& registeredLine, const QString& failedPrefix);
     static void call(const std::function<void()>& callback);
 
     AppSettings& m_settings;
@@ -66,6 +70,7 @@ private:
     platform::NotificationCenter& m_notifications;
     platform::Published<bool> m_isRegistered {false};
     std::optional<QString> m_registrationError;
+    std::optional<RegisteredShortcut> m_registeredShortcut;
     bool m_globeKeyPressed = false;
     // Another key went down while the Globe/Fn stand-in was held.
     bool m_globeKeyChorded = false;

@@ -6,11 +6,11 @@
 
 namespace quillorna {
 
-// A key that types (a letter, digit or punctuation key, Space, Return, Tab, Delete, Escape)
+// A key that types (a letter, digit or punctuation key, Space, Return, Tab, Backspace)
 // cannot be the dictation shortcut alone or with Shift alone: the shortcut would fire, and
 // take the character, each time the user types it, capitals included. Ctrl, Alt or Super
-// make it a shortcut. Both recorders refuse such a press, and a stored one is not
-// registered.
+// make it a shortcut. Escape and the keys after it type nothing and may be used alone.
+// Both recorders refuse such a press, and a stored one is not registered.
 bool typingKeyNeedsModifier(std::uint32_t keyCode, std::uint32_t modifiers);
 
 // What a recorder logs and shows when it refuses such a press.
@@ -19,9 +19,9 @@ inline const QString typingKeyRefusedLogLine = QStringLiteral(
 inline const QString typingKeyRefusedSentence
     = QStringLiteral("Add Ctrl, Alt or Super to this key, or use a key such as F5.");
 
-// Why a stored Shift shortcut of such a key is not registered.
+// Why such a key, stored alone or with Shift by an earlier version, is not registered.
 inline const QString typingKeyNotRegistered
-    = QStringLiteral("Shift with a letter or digit would take capital letters from your typing, so it is not used "
-                     "as the shortcut. Choose one with Ctrl, Alt or Super.");
+    = QStringLiteral("A key that types, alone or with Shift, would be taken from your typing, so it is not used as "
+                     "the shortcut. Choose one with Ctrl, Alt or Super.");
 
 }  // namespace quillorna

@@ -11,7 +11,8 @@ public:
     {
     }
     std::optional<ClipboardContents> waitForContents(std::chrono::milliseconds) override { return m_contents; }
-    void stopAsking(std::chrono::milliseconds) override { }
+    ClipboardContents arrivedSoFar() const override { return m_contents; }
+    bool stopAsking(std::chrono::milliseconds) override { return true; }
     void holdBack() override { }
     void resume() override { }
     void cancel() override { }

@@ -28,12 +28,16 @@ public:
     virtual ~ClipboardReading() = default;
     // What was read, once the reading is over; nothing when it is not over within `limit`.
     virtual std::optional<ClipboardContents> waitForContents(std::chrono::milliseconds limit) = 0;
+    // The formats that have arrived whole so far, in the order they came; all of them once
+    // the reading is over. A format still on its way is not among them.
+    virtual ClipboardContents arrivedSoFar() const = 0;
     // Asks the owner for no format beyond those asked for already (the first is always
-    // asked for), waiting at most `limit` until that first question has gone out. Called
-    // before this program takes the clipboard over: questions after that would come to this
-    // program; those already asked still arrive whole, but the reading may end with fewer
-    // formats (the other forms of a large image the owner is slow to encode).
-    virtual void stopAsking(std::chrono::milliseconds limit) = 0;
+    // asked for), waiting at most `limit` until that first question has gone out; whether
+    // it has (or the reading is over). Called before this program takes the clipboard over:
+    // questions after that would come to this program; those already asked still arrive
+    // whole, but the reading may end with fewer formats (the other forms of a large image
+    // the owner is slow to encode). With no time to wait, it only tells and looks.
+    virtual bool stopAsking(std::chrono::milliseconds limit) = 0;
     // Until resume(), the owner is asked for nothing more: not the next piece of a format it
     // sends in pieces, not another format (the first is still asked for). A large piece
     // keeps the X server busy for long, and this program's own requests to it wait as long

@@ -12,6 +12,18 @@
 
 namespace platform {
 
+// How a check ended: it failed, with the reason as a person can act on it, or it read the
+// feed and found no update for this program or one.
+struct UpdateCheckOutcome {
+    enum class Kind { failed, upToDate, updateAvailable };
+    Kind kind = Kind::failed;
+    // Empty unless the check failed.
+    QString failureReason;
+
+    bool completed() const { return kind != Kind::failed; }
+    bool operator==(const UpdateCheckOutcome&) const = default;
+};
+
 // The program's updater: one per process, made on first use. It reads the update feed,
 // tells the user about a newer release in a small window of its own and links to its
 // download page; it never downloads or installs anything itself.
@@ -63,9 +75,22 @@ public:
         }
     }
 
+    // How the last check ended, user or background (nothing before the first), at once and
+    // again as each later check ends, on the main thread. A completed check has recorded its
+    // date by then.
+    [[nodiscard]] Subscription observeLastCheckOutcome(
+        std::function<void(const std::optional<UpdateCheckOutcome>&)> observer)
+    {
+        return m_lastCheckOutcome.subscribe(std::move(observer));
+    }
+
     static UpdaterController& shared();
 
+protected:
+    void reportCheckOutcome(UpdateCheckOutcome outcome) { m_lastCheckOutcome.assign(std::move(outcome)); }
+
 private:
+    Published<std::optional<UpdateCheckOutcome>> m_lastCheckOutcome;
     std::function<QSet<QString>()> m_allowedChannels;
     std::function<void()> m_willShowUpdate;
     std::function<void()> m_willFinishUpdate;
@@ -89,6 +114,8 @@ public:
 
     // Acts out a check starting or ending.
     void setCanCheckForUpdates(bool canCheck) { m_canCheck.assign(canCheck); }
+    // Acts out how a check ended.
+    void endCheck(UpdateCheckOutcome outcome) { reportCheckOutcome(std::move(outcome)); }
 
     int backgroundCheckCount = 0;
     int userCheckCount = 0;

@@ -27,6 +27,9 @@ struct StorageTrouble {
         unreadable,
         // Nothing can be written to the folder `path`.
         cannotWrite,
+        // Entries of stored lists in the file `path` could not be read; they are left out of
+        // the settings and kept in the file as they stand. `reason` names each.
+        entriesUnreadable,
     };
     Kind kind = Kind::setAside;
     QString path;
@@ -63,8 +66,10 @@ public:
     virtual std::optional<DefaultsValue> value(const QString& key) const = 0;
     virtual void setValue(const QString& key, const DefaultsValue& value) = 0;
     virtual void remove(const QString& key) = 0;
-    // Makes every earlier write durable before it returns.
+    // Has every earlier write made durable at once instead of with a later burst of changes.
     virtual void synchronize() = 0;
+    // Where the values are kept, for a message to the user; empty when nowhere a person can look.
+    virtual QString location() const { return {}; }
 
     // Runs `handler` for each trouble met so far, then for each new one as it is met, on
     // the thread that meets it; an empty handler stops that. The handler must not use the
@@ -74,7 +79,8 @@ public:
     // The store the running program uses.
     static UserDefaults& standard();
 
-protected:
+    // Tells the trouble handler of trouble met with the stored values; the store reports
+    // its own, its readers what they find inside the values.
     void reportTrouble(const StorageTrouble& trouble);
 
 private:

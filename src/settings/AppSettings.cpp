@@ -94,8 +94,8 @@ struct AppSettings::Private {
                                           logSettings(
                                               QStringLiteral("profiles persisted: %1 profile(s)").arg(list.size()));
                                       }};
-    Setting<QList<CustomPreset>> customPresets {"customPresets", listOrEmpty<CustomPreset>};
-    Setting<QList<GlossaryEntry>> glossary {"glossary", listOrEmpty<GlossaryEntry>};
+    Setting<QList<CustomPreset>> customPresets {"customPresets", readableElements<CustomPreset>};
+    Setting<QList<GlossaryEntry>> glossary {"glossary", readableElements<GlossaryEntry>};
     Setting<AppearanceMode> appearance {"appearance", enumOr(AppearanceMode::system), Synchronize::yes};
     Setting<bool> hasCompletedOnboarding {"hasCompletedOnboarding", boolOr(false), Synchronize::yes};
     Setting<std::optional<QString>> lastSeenMajorVersion {"lastSeenMajorVersion", optionalString()};
@@ -174,7 +174,23 @@ void AppSettings::load()
             .arg(d->glossary.value().size())
             .arg(rawValue(appearance()), hasCompletedOnboarding() ? QStringLiteral("true") : QStringLiteral("false")));
 
+    reportUnreadableElements();
     migrateCustomTonePrompts();
+}
+
+// Elements of the stored lists that cannot be read are left out of the settings (the
+// vocabulary shows the rest) and stay in the file; the user hears of them once, with where
+// each defect sits, so they can be mended.
+void AppSettings::reportUnreadableElements()
+{
+    auto& defaults = d->defaults;
+    const QStringList unreadable = unreadableElements<Profile>(defaults, d->profiles.key())
+        + unreadableElements<CustomPreset>(defaults, d->customPresets.key())
+        + unreadableElements<GlossaryEntry>(defaults, d->glossary.key());
+    if (!unreadable.isEmpty()) {
+        defaults.reportTrouble({platform::StorageTrouble::Kind::entriesUnreadable, defaults.location(),
+            unreadable.join(QStringLiteral("; "))});
+    }
 }
 
 // Older versions kept a custom instruction in the profile's tone prompt; it becomes a
@@ -208,7 +224,7 @@ void AppSettings::migrateCustomTonePrompts()
         return;
     }
     const auto storedProfiles = d->defaults.data(d->profiles.key());
-    if (!storedProfiles || !storedListIsReadable<CustomPreset>(d->defaults, d->customPresets.key())) {
+    if (!storedProfiles || !storedListCanBeAssigned(d->defaults, d->customPresets.key())) {
         logSettings(QStringLiteral("Custom tone prompts were not moved to presets: the stored custom presets cannot "
                                    "be read; they stay as they are"));
         return;

@@ -176,6 +176,7 @@ signals:
 
 private:
     void load();
+    void reportUnreadableElements();
     void migrateCustomTonePrompts();
 
     struct Private;

@@ -42,10 +42,12 @@ template <RawValueEnum E> void writeStoredForm(platform::UserDefaults& defaults,
 {
     defaults.setString(key, rawValue(value));
 }
+// Stored elements that could not be read stay stored: they were never shown, so no edit
+// of the list can have meant to drop them.
 template <class Element>
 void writeStoredForm(platform::UserDefaults& defaults, const QString& key, const QList<Element>& list)
 {
-    defaults.setData(key, encodeJsonList(list));
+    defaults.setData(key, encodeJsonListKeepingUnreadable(list, defaults.data(key)));
 }
 
 enum class Synchronize { no, yes };

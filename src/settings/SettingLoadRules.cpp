@@ -10,6 +10,18 @@
 #include <variant>
 
 namespace quillorna::loadrules {
+namespace {
+
+QStringList describedAt(const QString& key, const QList<DecodeError>& defects)
+{
+    QStringList described;
+    for (const DecodeError& defect : defects) {
+        described.append(defect.inside(key).description());
+    }
+    return described;
+}
+
+}  // namespace
 
 WhisperModelSize whisperModel(platform::UserDefaults& defaults, const QString& key)
 {
@@ -74,29 +86,56 @@ Rule<double> doubleWithinOr(double minimum, double maximum, double fallback)
     };
 }
 
-template <class Element> QList<Element> listOrEmpty(platform::UserDefaults& defaults, const QString& key)
+template <class Element> QList<Element> readableElements(platform::UserDefaults& defaults, const QString& key)
 {
     const auto data = defaults.data(key);
     if (!data) {
         return {};
     }
-    auto decoded = decodeJsonList<Element>(*data);
-    return decoded ? std::move(decoded).value() : QList<Element> {};
+    auto decoded = decodeLossyJsonList<Element>(*data);
+    if (!decoded) {
+        return {};
+    }
+    const LossyJsonList<Element>& list = *decoded;
+    if (!list.unreadable.isEmpty()) {
+        const QStringList defects = describedAt(key, list.unreadable);
+        platform::logLine(QStringLiteral("[Quillorna][settings] WARNING: %1/%2 element(s) of %3 could not be read; "
+                                         "they stay in the settings file as they are: %4")
+                              .arg(list.unreadable.size())
+                              .arg(list.unreadable.size() + list.readable.size())
+                              .arg(key, defects.join(QStringLiteral("; "))));
+    }
+    return list.readable;
 }
 
-template QList<CustomPreset> listOrEmpty<CustomPreset>(platform::UserDefaults&, const QString&);
-template QList<GlossaryEntry> listOrEmpty<GlossaryEntry>(platform::UserDefaults&, const QString&);
+template QList<CustomPreset> readableElements<CustomPreset>(platform::UserDefaults&, const QString&);
+template QList<GlossaryEntry> readableElements<GlossaryEntry>(platform::UserDefaults&, const QString&);
 
-template <class Element> bool storedListIsReadable(const platform::UserDefaults& defaults, const QString& key)
+template <class Element> QStringList unreadableElements(const platform::UserDefaults& defaults, const QString& key)
+{
+    const auto data = defaults.data(key);
+    if (!data) {
+        return {};
+    }
+    const auto decoded = decodeLossyJsonList<Element>(*data);
+    if (!decoded) {
+        return {};
+    }
+    return describedAt(key, decoded->unreadable);
+}
+
+template QStringList unreadableElements<Profile>(const platform::UserDefaults&, const QString&);
+template QStringList unreadableElements<CustomPreset>(const platform::UserDefaults&, const QString&);
+template QStringList unreadableElements<GlossaryEntry>(const platform::UserDefaults&, const QString&);
+
+bool storedListCanBeAssigned(const platform::UserDefaults& defaults, const QString& key)
 {
     if (!defaults.contains(key)) {
         return true;
     }
     const auto data = defaults.data(key);
-    return data && decodeJsonList<Element>(*data).ok();
+    return data && json::parseArray(*data).ok();
 }
-
-template bool storedListIsReadable<CustomPreset>(const platform::UserDefaults&, const QString&);
 
 QList<Profile> defaultProfiles()
 {

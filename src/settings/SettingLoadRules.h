@@ -10,6 +10,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -47,15 +48,22 @@ Rule<double> positiveDoubleOr(double fallback);
 // The stored double when it lies in minimum...maximum, else the fallback.
 Rule<double> doubleWithinOr(double minimum, double maximum, double fallback);
 
-// A strictly read list: empty when the key is missing or any part does not decode.
-template <class Element> QList<Element> listOrEmpty(platform::UserDefaults& defaults, const QString& key);
-extern template QList<CustomPreset> listOrEmpty<CustomPreset>(platform::UserDefaults&, const QString&);
-extern template QList<GlossaryEntry> listOrEmpty<GlossaryEntry>(platform::UserDefaults&, const QString&);
+// The stored list read element by element: the elements that read, empty when the key is
+// missing or holds no list. Elements that cannot be read are logged in one line and stay stored.
+template <class Element> QList<Element> readableElements(platform::UserDefaults& defaults, const QString& key);
+extern template QList<CustomPreset> readableElements<CustomPreset>(platform::UserDefaults&, const QString&);
+extern template QList<GlossaryEntry> readableElements<GlossaryEntry>(platform::UserDefaults&, const QString&);
 
-// Whether a strictly read list can be assigned without losing stored data: the key is
-// missing, or it holds a list whose every element reads.
-template <class Element> bool storedListIsReadable(const platform::UserDefaults& defaults, const QString& key);
-extern template bool storedListIsReadable<CustomPreset>(const platform::UserDefaults&, const QString&);
+// Each stored element of the list under `key` that does not read as an Element, as
+// "glossary[1].aliases: expected an array but found a string".
+template <class Element> QStringList unreadableElements(const platform::UserDefaults& defaults, const QString& key);
+extern template QStringList unreadableElements<Profile>(const platform::UserDefaults&, const QString&);
+extern template QStringList unreadableElements<CustomPreset>(const platform::UserDefaults&, const QString&);
+extern template QStringList unreadableElements<GlossaryEntry>(const platform::UserDefaults&, const QString&);
+
+// Whether a list can be assigned without losing stored data: the key is missing, or it holds
+// a list (whose unreadable elements an assignment keeps).
+bool storedListCanBeAssigned(const platform::UserDefaults& defaults, const QString& key);
 
 // The stored profiles read one by one, skipping (and logging) the unreadable ones; the
 // default list when nothing readable is left.

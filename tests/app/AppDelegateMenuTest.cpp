@@ -83,7 +83,8 @@ TEST_F(AppDelegateMenuTest, HasTheTwelveRowsWithTheirKeysAndTags)
         (QStringList {"Ready", "---", "Start Dictation", "---", "Paste Last Dictation", "Copy Last Dictation",
             "Show Last Dictation\u2026", "---", "Check for Updates...", "Settings...", "---", "Quit Quillorna"}));
     const auto keys = [this](int index) { return menuItem(index)->shortcut().toString(QKeySequence::PortableText); };
-    EXPECT_EQ(keys(2), "Ctrl+Shift+D");
+    // Until a shortcut is registered, Start names none.
+    EXPECT_EQ(keys(2), "");
     EXPECT_EQ(keys(4), "Ctrl+Shift+V");
     EXPECT_EQ(keys(5), "Ctrl+Shift+C");
     EXPECT_EQ(keys(6), "");
@@ -302,10 +303,23 @@ TEST_F(AppDelegateMenuTest, KeysActWhileTheMenuIsOpen)
     ASSERT_TRUE(pressInOpenMenu(Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier));
     EXPECT_EQ(pasted, QStringList {"by key"});
 
+    // Start's key is the registered dictation shortcut, whatever it is.
     ASSERT_TRUE(pressInOpenMenu(Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier));
+    settle();
+    EXPECT_EQ(appleSpeech->startCount, 0) << "no shortcut is registered";
+    menu().close();
+    shortcut.registered = quillorna::RegisteredShortcut {96, 0};
+    ASSERT_TRUE(pressInOpenMenu(Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier));
+    menu().close();
+    ASSERT_TRUE(pressInOpenMenu(Qt::Key_F5, Qt::ControlModifier));
+    menu().close();
+    settle();
+    EXPECT_EQ(appleSpeech->startCount, 0) << "neither Ctrl+Shift+D nor Ctrl+F5 is F5";
+    ASSERT_TRUE(pressInOpenMenu(Qt::Key_F5, Qt::NoModifier));
     settle();
     EXPECT_EQ(appleSpeech->startCount, 1);
     EXPECT_TRUE(delegate->dictationManager()->isDictating());
+    EXPECT_FALSE(menu().isVisible());
 
     ASSERT_TRUE(pressInOpenMenu(Qt::Key_Comma, Qt::ControlModifier));
     ASSERT_NE(delegate->settingsWindow(), nullptr);
@@ -313,7 +327,7 @@ TEST_F(AppDelegateMenuTest, KeysActWhileTheMenuIsOpen)
 
     // Closed, the menu takes no keys: these reach the settings window and do nothing.
     QTest::keyClick(delegate->settingsWindow(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
-    QTest::keyClick(delegate->settingsWindow(), Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(delegate->settingsWindow(), Qt::Key_F5);
     settle();
     EXPECT_EQ(clipboard.size(), 1);
     EXPECT_EQ(appleSpeech->startCount, 1);

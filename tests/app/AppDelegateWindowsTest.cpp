@@ -188,7 +188,28 @@ TEST_F(AppDelegateWindowsTest, GotItEndsTheSheetAndRecordsTheVersion)
     EXPECT_EQ(clock.pendingWorkCount(), 0);
 }
 
-TEST_F(AppDelegateWindowsTest, ReturnDismissesTheSheetEscapeAndClosingDoNot)
+TEST_F(AppDelegateWindowsTest, ReturnAndEscapeDismissTheSheetClosingDoesNot)
+{
+    launchSeen(std::nullopt);
+    delegate->openSettings();
+    clock.advance(300ms);
+    ASSERT_NE(sheet(), nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet()));
+
+    EXPECT_FALSE(sheet()->close());
+    settle();
+    ASSERT_NE(sheet(), nullptr);
+    EXPECT_TRUE(sheet()->isVisible());
+    EXPECT_FALSE(storedVersion());
+
+    QTest::keyClick(sheet(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(sheet(), nullptr);
+    EXPECT_EQ(storedVersion(), std::optional<QString>("3.15.0"));
+}
+
+// Escape is the keyboard's way out of the sheet, as "Got it" is.
+TEST_F(AppDelegateWindowsTest, EscapeDismissesTheSheetAsGotItDoes)
 {
     launchSeen(std::nullopt);
     delegate->openSettings();
@@ -197,13 +218,6 @@ TEST_F(AppDelegateWindowsTest, ReturnDismissesTheSheetEscapeAndClosingDoNot)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet()));
 
     QTest::keyClick(sheet(), Qt::Key_Escape);
-    EXPECT_FALSE(sheet()->close());
-    settle();
-    ASSERT_NE(sheet(), nullptr);
-    EXPECT_TRUE(sheet()->isVisible());
-    EXPECT_FALSE(storedVersion());
-
-    QTest::keyClick(sheet(), Qt::Key_Return);
     settle();
     EXPECT_EQ(sheet(), nullptr);
     EXPECT_EQ(storedVersion(), std::optional<QString>("3.15.0"));

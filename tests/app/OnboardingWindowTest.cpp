@@ -226,45 +226,118 @@ TEST_F(OnboardingWindowTest, ALongDescriptionIsCutAfterTwoLines)
     EXPECT_GT(row.heightForWidth(260), row.heightForWidth(2000));
 }
 
-TEST_F(OnboardingWindowTest, ReturnContinuesFromAnyButtonButNotInTheKeyField)
+TEST_F(OnboardingWindowTest, ReturnPressesTheFocusedButtonAndContinuesFromAnythingElse)
 {
-    // The built-in recognizer: straight to the shortcut step, and Back returns to the engines.
+    // The built-in recognizer: Return on its row continues, straight to the shortcut step.
     pressReturn(step<OnboardingStep1Engine>()->rows()[2]);
     EXPECT_EQ(vm().currentStep.value(), Step::shortcut);
     EXPECT_EQ(window.stepLabel()->text(), QStringLiteral("Step 3 of 4"));
     ASSERT_NE(step<OnboardingStep3Shortcut>(), nullptr);
-    ui_test::click(window.backButton());
-    settleEvents();
+    // Return on Back goes back.
+    pressReturn(window.backButton());
     ASSERT_NE(step<OnboardingStep1Engine>(), nullptr);
 
-    // Deepgram: the key step, where Return in the field does nothing.
+    // Deepgram: the key step, where Return in the field continues with the key typed.
     ui_test::click(step<OnboardingStep1Engine>()->rows()[5]);
     settleEvents();
     pressReturn(window.continueButton());
     ASSERT_NE(step<OnboardingStep2Key>(), nullptr);
     EXPECT_EQ(window.stepLabel()->text(), QStringLiteral("Step 2 of 4"));
     EXPECT_EQ(step<OnboardingStep2Key>()->title(), QStringLiteral("Add your Deepgram Nova-3 API key"));
+    // A cloud key goes to its service with each request: the step says where it is kept and
+    // where it goes, never that it stays on the computer.
+    EXPECT_EQ(step<OnboardingStep2Key>()->keyPromise(),
+        QStringLiteral("Your key is kept in your desktop's keyring on this computer and is sent only to Deepgram, "
+                       "with each dictation."));
+    bool promiseShown = false;
+    for (const QLabel* label : step<OnboardingStep2Key>()->findChildren<QLabel*>()) {
+        promiseShown = promiseShown || label->text() == step<OnboardingStep2Key>()->keyPromise();
+        EXPECT_FALSE(label->text().contains(QStringLiteral("never leaves"))) << label->text().toStdString();
+    }
+    EXPECT_TRUE(promiseShown);
     QLineEdit* field = step<OnboardingStep2Key>()->keyField();
     QTest::keyClicks(field, "dg-typed");
     pressReturn(field);
-    EXPECT_EQ(vm().currentStep.value(), Step::key);
+    EXPECT_EQ(vm().currentStep.value(), Step::shortcut);
     EXPECT_EQ(vm().enteredKey.value(), QStringLiteral("dg-typed"));
 
-    // From the Back button, Return still continues.
+    // Back from the shortcut step, by Return on it: the key step with the key still typed.
     pressReturn(window.backButton());
+    ASSERT_NE(step<OnboardingStep2Key>(), nullptr);
+    EXPECT_EQ(step<OnboardingStep2Key>()->keyField()->text(), QStringLiteral("dg-typed"));
+    pressReturn(window.continueButton());
     EXPECT_EQ(vm().currentStep.value(), Step::shortcut);
+    // From a check box, Return continues.
     pressReturn(step<OnboardingStep3Shortcut>()->globeToggle());
     EXPECT_EQ(vm().currentStep.value(), Step::done);
     EXPECT_FALSE(window.continueButton()->isVisible());
     EXPECT_TRUE(window.backButton()->isVisible());
+    // Return on Back on the last step goes back too, and Continue comes back.
+    pressReturn(window.backButton());
+    EXPECT_EQ(vm().currentStep.value(), Step::shortcut);
+    pressReturn(window.continueButton());
+    EXPECT_EQ(vm().currentStep.value(), Step::done);
     EXPECT_EQ(finished, 0);
     EXPECT_TRUE(keys.items().empty()) << "nothing is stored before the finish";
 
-    // On the last step Return is "Done", also from "Open Settings".
+    // On the last step Return on "Open Settings" presses it, and that finishes too.
     pressReturn(step<OnboardingStep4Done>()->openSettingsButton());
     EXPECT_EQ(finished, 1);
     EXPECT_EQ(defaults.string(QStringLiteral("selectedEngine")), QStringLiteral("deepgram"));
     EXPECT_EQ(keys.items().at({QStringLiteral("com.murmelink.app"), QStringLiteral("deepgram")}), "dg-typed");
+}
+
+// Escape does what the window's close button does, from any control; in the shortcut
+// recorder it only ends the recording.
+TEST_F(OnboardingWindowTest, EscapeClosesTheWindowAsItsCloseButtonDoes)
+{
+    ui_test::click(step<OnboardingStep1Engine>()->rows()[5]);
+    settleEvents();
+    pressReturn(window.continueButton());
+    ASSERT_NE(step<OnboardingStep2Key>(), nullptr);
+    QTest::keyClicks(step<OnboardingStep2Key>()->keyField(), "dg-typed");
+    pressKey(step<OnboardingStep2Key>()->keyField(), Qt::Key_Escape);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(finished, 0);
+    EXPECT_TRUE(keys.items().empty());
+    EXPECT_FALSE(defaults.contains(QStringLiteral("hasCompletedOnboarding")));
+}
+
+// Skip goes on without the key, so nothing is stored; Back brings the key again with the
+// outcome of its test, never an empty field under an outcome of a key no longer there.
+TEST_F(OnboardingWindowTest, BackAfterSkipShowsTheTypedKeyWithItsOutcome)
+{
+    server.serve("/v1/user", {401, {}, {}, std::nullopt});
+    vm().selectedEngine.assign(STTEngineType::elevenLabsScribe);
+    vm().next();
+    settleEvents();
+    ASSERT_NE(step<OnboardingStep2Key>(), nullptr);
+    QTest::keyClicks(step<OnboardingStep2Key>()->keyField(), "el-rejected");
+    settleEvents();
+    ui_test::click(step<OnboardingStep2Key>()->testButton());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !step<OnboardingStep2Key>()->isTesting(); }, 5000));
+    settleEvents();
+    ASSERT_EQ(step<OnboardingStep2Key>()->badge()->label(), QStringLiteral("ElevenLabs returned HTTP 401"));
+
+    ui_test::click(step<OnboardingStep2Key>()->skipButton());
+    settleEvents();
+    ASSERT_NE(step<OnboardingStep3Shortcut>(), nullptr);
+    ui_test::click(window.backButton());
+    settleEvents();
+    OnboardingStep2Key* keyStep = step<OnboardingStep2Key>();
+    ASSERT_NE(keyStep, nullptr);
+    EXPECT_EQ(keyStep->keyField()->text(), QStringLiteral("el-rejected"));
+    EXPECT_TRUE(keyStep->badge()->isVisible());
+    EXPECT_EQ(keyStep->badge()->label(), QStringLiteral("ElevenLabs returned HTTP 401"));
+
+    // Skipped for good: the finish stores no key.
+    ui_test::click(keyStep->skipButton());
+    settleEvents();
+    vm().next();
+    settleEvents();
+    ASSERT_EQ(vm().currentStep.value(), Step::done);
+    ASSERT_TRUE(vm().finish());
+    EXPECT_TRUE(keys.items().empty());
 }
 
 TEST_F(OnboardingWindowTest, TheKeyStepTestsTheTypedKeyAndShowsTheOutcome)
@@ -450,6 +523,7 @@ TEST_F(OnboardingWindowTest, TheShortcutStepWritesAtOnceAndTellsTheShortcutServi
     pressKey(shortcut->recorder(), Qt::Key_Escape);
     EXPECT_EQ(shortcut->recorder(), nullptr);
     EXPECT_EQ(shortcut->changeButton()->text(), QStringLiteral("Change"));
+    EXPECT_TRUE(window.isVisible()) << "Escape in the recorder closed the window";
     EXPECT_EQ(vm().currentStep.value(), Step::shortcut);
     EXPECT_EQ(settings.globalHotkey(), QStringLiteral("F5"));
     EXPECT_EQ(hotkeyPosts, 5);
@@ -498,6 +572,40 @@ TEST_F(OnboardingWindowTest, AShortcutAnotherProgramHoldsIsNotStoredAndTheOneTha
     EXPECT_EQ(hotkeyPosts, 1);
     EXPECT_TRUE(hotkeys.isRegistered());
     EXPECT_TRUE(shortcut->shortcutError()->isHidden());
+}
+
+// F5 alone is taken as a combination is: a stored one another program holds keeps the step
+// from going on, and a recorded one is refused the same way.
+TEST_F(OnboardingWindowTest, AKeyAloneAnotherProgramHoldsIsRefusedAsATakenCombinationIs)
+{
+    globalKeys.heldElsewhere = {{96, 0}};
+    settings.setGlobalHotkey(QStringLiteral("F5"));
+    settings.setHotkeyKeyCode(96);
+    settings.setHotkeyModifiers(0);
+    hotkeys.registerShortcut([] {}, [] {}, [] {});
+    ASSERT_FALSE(hotkeys.isRegistered());
+    vm().currentStep.assign(Step::shortcut);
+    settleEvents();
+    OnboardingStep3Shortcut* shortcut = step<OnboardingStep3Shortcut>();
+    ASSERT_NE(shortcut, nullptr);
+    EXPECT_EQ(shortcut->shortcutError()->text(), QStringLiteral("Another program already uses this key combination."));
+    EXPECT_FALSE(shortcut->notWorkingHint()->isHidden());
+    EXPECT_FALSE(window.continueButton()->isEnabled());
+
+    ui_test::click(shortcut->changeButton());
+    settleEvents();
+    pressKey(shortcut->recorder(), Qt::Key_J, Qt::ControlModifier | Qt::AltModifier);
+    ASSERT_TRUE(hotkeys.isRegistered());
+    EXPECT_TRUE(window.continueButton()->isEnabled());
+
+    ui_test::click(shortcut->changeButton());
+    settleEvents();
+    pressKey(shortcut->recorder(), Qt::Key_F5, Qt::NoModifier);
+    EXPECT_EQ(settings.hotkeyKeyCode(), 0x26u);
+    EXPECT_EQ(hotkeyPosts, 1);
+    EXPECT_EQ(shortcut->shortcutError()->text(),
+        QStringLiteral("Another program already uses this key combination. Ctrl+Alt+J is still your shortcut."));
+    EXPECT_TRUE(window.continueButton()->isEnabled());
 }
 
 TEST_F(OnboardingWindowTest, TheReadyStepNamesTheChosenKeyAndBothButtonsFinishOnce)

@@ -3,13 +3,14 @@
 #include "AppDelegateFixture.h"
 
 #include "app/StatusMenuModel.h"
+#include "platform/KeyCodeTable.h"
 
 #include <QAction>
 
 namespace app_test {
 namespace {
 
-// A shortcut another program holds: it never registers.
+// A shortcut another program holds: it never registers, until the test says it works.
 class HeldShortcut : public testing_support::FakeShortcut
 {
 public:
@@ -41,6 +42,37 @@ TEST_F(ShortcutStatusTest, TheStatusSaysNoShortcutIsRegisteredAndWhereToChangeIt
     held.error.reset();
     emit menu().aboutToShow();
     EXPECT_EQ(menuItem(0)->text(), QStringLiteral("Ready"));
+}
+
+// The Start/Stop item names the shortcut that works from any window, in Linux words, and no
+// key while none does.
+TEST_F(ShortcutStatusTest, TheStartItemShowsTheRegisteredShortcutOrNone)
+{
+    delegate->refreshMenu();
+    EXPECT_EQ(menuItem(2)->text(), QStringLiteral("Start Dictation"));
+    EXPECT_TRUE(menuItem(2)->shortcut().isEmpty());
+
+    struct Case {
+        quillorna::RegisteredShortcut shortcut;
+        QString shown;
+    };
+    const Case cases[] = {
+        {{96, 0}, QStringLiteral("F5")},
+        {{2, 0x1200}, QStringLiteral("Ctrl+Shift+D")},
+        {{platform::keycodes::globeKeyCode, 0}, QStringLiteral("Right Ctrl")},
+    };
+    held.error.reset();
+    for (const Case& c : cases) {
+        held.registered = c.shortcut;
+        emit menu().aboutToShow();
+        EXPECT_EQ(menuItem(2)->text(), QStringLiteral("Start Dictation\t") + c.shown);
+    }
+
+    // Taken by another program since: no key is shown.
+    held.error = QStringLiteral("Another program already uses this key combination.");
+    held.registered.reset();
+    emit menu().aboutToShow();
+    EXPECT_EQ(menuItem(2)->text(), QStringLiteral("Start Dictation"));
 }
 
 TEST(ShortcutStatusLineTest, NoShortcutStandsInForAnIdleReadyOnly)

@@ -1,4 +1,5 @@
 #include "DesktopFixture.h"
+#include "LayoutFaults.h"
 
 #include "ui/ai-profiles/AISettingsFixture.h"
 #include "ui/ai-profiles/AISettingsModel.h"
@@ -56,6 +57,13 @@ protected:
         return page()->grab().toImage();
     }
 
+    // What a user would find wrong in `window` as drawn now, named after its picture.
+    static void expectNoLayoutFaults(QWidget& window, const char* picture)
+    {
+        const QStringList faults = layoutFaults(window);
+        EXPECT_TRUE(faults.isEmpty()) << picture << ":\n" << faults.join('\n').toStdString();
+    }
+
     quillorna::SettingsView* view = nullptr;
 };
 
@@ -71,12 +79,15 @@ TEST_F(AISettingsPageOnDesktopTest, PageWithOpenAIAndWithOllama)
     const QImage inWindow = shoot(*window);
     ASSERT_FALSE(inWindow.isNull());
     EXPECT_TRUE(inWindow.save(screenshotPath("ai-language-window-openai.png")));
+    expectNoLayoutFaults(*window, "ai-language-window-openai");
     EXPECT_TRUE(wholePage(*window).save(screenshotPath("ai-language-page-openai.png")));
+    expectNoLayoutFaults(*window, "ai-language-page-openai");
 
     page()->model().selectProvider(LLMProvider::ollama);
     page()->model().testConnection();
     ASSERT_TRUE(waitFor([&] { return !page()->model().isTesting(); }));
     EXPECT_TRUE(wholePage(*window).save(screenshotPath("ai-language-page-ollama.png")));
+    expectNoLayoutFaults(*window, "ai-language-page-ollama");
 }
 
 TEST_F(AISettingsPageOnDesktopTest, TheOllamaPickerOffersTheInstalledModelsFirst)
@@ -122,6 +133,7 @@ TEST_F(AISettingsPageOnDesktopTest, PageInTheDarkScheme)
     QLabel* refusal = page()->apiKeySection()->failureLabel();
     ASSERT_TRUE(refusal->isVisible());
     EXPECT_GE(refusal->height(), refusal->heightForWidth(refusal->width()));
+    expectNoLayoutFaults(*window, "ai-language-page-dark");
     desktop.setAppearance(std::nullopt);
     EXPECT_TRUE(shot.save(screenshotPath("ai-language-page-dark.png")));
 }

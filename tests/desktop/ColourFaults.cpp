@@ -5,6 +5,8 @@
 #include "support/Contrast.h"
 #include "support/SymbolColour.h"
 
+#include "ui/settings/StatusBadge.h"
+
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QHash>
@@ -12,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -49,15 +52,29 @@ QColor backgroundIn(const QImage& picture, const QRect& area)
     return QColor::fromRgb(most);
 }
 
-// The text colour a style sheet gives, else the palette's.
-QColor textColour(const QLabel& label)
+// The text colour a style sheet gives the widget as it is now (its rule at rest, or its
+// :checked rule while checked), else the palette's `role`.
+QColor textColour(const QWidget& widget, QPalette::ColorRole role)
 {
-    static const QRegularExpression sheetColour(QStringLiteral("(?:^|[\\s;{])color:\\s*(#[0-9a-fA-F]{6})"));
-    const QRegularExpressionMatch match = sheetColour.match(label.styleSheet());
-    if (match.hasMatch()) {
-        return QColor(match.captured(1));
+    static const QRegularExpression rule(QStringLiteral("([^{}]*)\\{([^}]*)\\}"));
+    static const QRegularExpression sheetColour(QStringLiteral("(?:^|[\\s;])color:\\s*(#[0-9a-fA-F]{6}|white)"));
+    const auto* button = qobject_cast<const QAbstractButton*>(&widget);
+    const bool checked = button != nullptr && button->isChecked();
+    QColor colour = widget.palette().color(role);
+    for (const QRegularExpressionMatch& match : rule.globalMatch(widget.styleSheet())) {
+        const QString selector = match.captured(1);
+        const bool applies = !selector.contains(u':') || (checked && selector.contains(QStringLiteral(":checked")));
+        const QRegularExpressionMatch given = sheetColour.match(match.captured(2));
+        if (applies && given.hasMatch()) {
+            colour = QColor(given.captured(1));
+        }
     }
-    return label.palette().color(label.foregroundRole());
+    return colour;
+}
+
+bool isLargeText(const QFont& font)
+{
+    return font.pixelSize() >= 18 || font.pointSizeF() >= 14;
 }
 
 }  // namespace
@@ -90,11 +107,10 @@ QStringList colourFaults(QWidget& window)
         }
         const QColor behind = backgroundIn(picture, areaOf(label));
         if (!label->text().isEmpty()) {
-            const QColor text = textColour(*label);
-            const bool large = label->font().pixelSize() >= 18 || label->font().pointSizeF() >= 14;
-            const double needed = large ? 3.0 : 4.5;
+            const QColor text = textColour(*label, label->foregroundRole());
+            const double needed = isLargeText(label->font()) ? 3.0 : 4.5;
             const double ratio = contrastRatio(text, behind);
-            if (isGrey(text) && ratio < needed) {
+            if (ratio < needed) {
                 faults << QStringLiteral("text \"%1\" in %2 on %3: %4:1")
                               .arg(shortText(label->text()), text.name(), behind.name())
                               .arg(ratio, 0, 'f', 1);
@@ -104,13 +120,41 @@ QStringList colourFaults(QWidget& window)
         }
     }
     for (QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
-        if (!button->isVisibleTo(&window) || button->icon().isNull() || !button->isEnabled()
-            || button->visibleRegion().isEmpty()) {
+        if (!button->isVisibleTo(&window) || !button->isEnabled() || button->visibleRegion().isEmpty()) {
+            continue;
+        }
+        // A push button's own text on its face (the most of its area, what is behind the text).
+        if (qobject_cast<QPushButton*>(button) && !button->text().isEmpty()) {
+            const QColor text = textColour(*button, QPalette::ButtonText);
+            // Inside its frame: a face drawn with a gradient has no colour as common as its edge's.
+            const int frame = int(std::ceil(3 * scale));
+            const QColor face = backgroundIn(picture, areaOf(button).adjusted(frame, frame, -frame, -frame));
+            const double ratio = contrastRatio(text, face);
+            if (ratio < (isLargeText(button->font()) ? 3.0 : 4.5)) {
+                faults << QStringLiteral("button \"%1\" in %2 on %3: %4:1")
+                              .arg(shortText(button->text()), text.name(), face.name())
+                              .arg(ratio, 0, 'f', 1);
+            }
+        }
+        if (button->icon().isNull()) {
             continue;
         }
         judgeSymbol(button->icon().pixmap(button->iconSize()), backgroundIn(picture, areaOf(button)),
             QStringLiteral("symbol of \"%1\"")
                 .arg(shortText(button->text().isEmpty() ? button->accessibleName() : button->text())));
+    }
+    // A badge draws its label itself, on its own tint.
+    for (quillorna::StatusBadge* badge : window.findChildren<quillorna::StatusBadge*>()) {
+        if (!badge->isVisibleTo(&window) || badge->visibleRegion().isEmpty() || badge->label().isEmpty()) {
+            continue;
+        }
+        const QColor tint = backgroundIn(picture, areaOf(badge));
+        const double ratio = contrastRatio(badge->textColor(), tint);
+        if (ratio < 4.5) {
+            faults << QStringLiteral("badge \"%1\" in %2 on %3: %4:1")
+                          .arg(shortText(badge->label()), badge->textColor().name(), tint.name())
+                          .arg(ratio, 0, 'f', 1);
+        }
     }
     return faults;
 }

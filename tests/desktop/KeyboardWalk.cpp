@@ -1,6 +1,7 @@
 #include "KeyboardWalk.h"
 
 #include "FaultText.h"
+#include "FocusVisibility.h"
 
 #include <QAbstractScrollArea>
 #include <QAccessible>
@@ -64,15 +65,15 @@ QImage pictureOf(QWidget* widget)
     return widget->grab().toImage();
 }
 
-// Drawn the same with the focus and without it: the user cannot see where the keyboard is.
-bool showsFocus(QWidget* widget)
+// How the stop shows the focus, judged on its pictures with the focus and without it.
+QString focusFault(QWidget* widget)
 {
     const QImage focused = pictureOf(widget);
     widget->clearFocus();
     const QImage unfocused = pictureOf(widget);
     widget->setFocus(Qt::TabFocusReason);
     QCoreApplication::processEvents();
-    return focused != unfocused;
+    return focusVisibilityFault(*widget, focused, unfocused);
 }
 
 }  // namespace
@@ -100,8 +101,8 @@ QStringList keyboardWalkFaults(QWidget& window, QWidget& first, QStringList* wal
         }
         if (!isShown(current, &window)) {
             faults << describe(current, nameOf(current)) + QStringLiteral(" has the focus out of sight");
-        } else if (!showsFocus(current)) {
-            faults << describe(current, nameOf(current)) + QStringLiteral(" shows no sign of the focus");
+        } else if (const QString fault = focusFault(current); !fault.isEmpty()) {
+            faults << describe(current, nameOf(current)) + fault;
         }
         if (nameOf(current).isEmpty()) {
             faults << QStringLiteral("a %1 without an accessible name")
@@ -129,6 +130,11 @@ QStringList keyboardWalkFaults(QWidget& window, QWidget& first, QStringList* wal
         }
     }
     return faults;
+}
+
+bool isScrolledIntoView(QWidget* widget, QWidget* window)
+{
+    return isShown(widget, window);
 }
 
 }  // namespace testing_support

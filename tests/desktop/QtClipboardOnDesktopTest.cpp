@@ -1,5 +1,5 @@
 #include "DesktopFixture.h"
-#include "SelectionOwner.h"
+#include "support/SelectionOwner.h"
 
 #include "platform/linux/QtClipboard.h"
 #include "platform/x11/X11SelectionReader.h"

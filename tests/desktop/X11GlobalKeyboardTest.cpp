@@ -64,7 +64,7 @@ TEST_F(X11GlobalKeyboardTest, AHeldKeyIsOnePressAndOneReleaseOnEveryRoute)
     QStringList combination;
     QStringList single;
     ASSERT_EQ(keyboard.grabCombination(keyD, controlShift, recordInto(combination)), std::nullopt);
-    ASSERT_EQ(keyboard.watchKey(keyF5, false, recordInto(single)), std::nullopt);
+    ASSERT_EQ(keyboard.watchKey(keyF5, recordInto(single)), std::nullopt);
 
     ASSERT_TRUE(xdotool(
         {QStringLiteral("keydown"), QStringLiteral("ctrl+shift+d"), QStringLiteral("sleep"), QStringLiteral("1.5"),
@@ -83,7 +83,7 @@ TEST_F(X11GlobalKeyboardTest, RightControlUsedWithAnotherKeyOrAClickIsAChord)
 {
     platform::x11::X11GlobalKeyboard keyboard(*connection);
     QStringList transitions;
-    ASSERT_EQ(keyboard.watchKey(platform::keycodes::globeKeyCode, false, recordInto(transitions)), std::nullopt);
+    ASSERT_EQ(keyboard.watchKey(platform::keycodes::globeKeyCode, recordInto(transitions)), std::nullopt);
 
     ASSERT_TRUE(xdotool({QStringLiteral("keydown"), QStringLiteral("Control_R"), QStringLiteral("key"),
         QStringLiteral("a"), QStringLiteral("keyup"), QStringLiteral("Control_R"), QStringLiteral("keydown"),
@@ -135,7 +135,7 @@ TEST_F(X11GlobalKeyboardTest, WatchedKeyIsSeenWithoutTakingItFromTheWindowInFron
     ASSERT_TRUE(target);
     platform::x11::X11GlobalKeyboard keyboard(*connection);
     QStringList transitions;
-    ASSERT_EQ(keyboard.watchKey(keyA, false, recordInto(transitions)), std::nullopt);
+    ASSERT_EQ(keyboard.watchKey(keyA, recordInto(transitions)), std::nullopt);
 
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("a")}));
 
@@ -148,7 +148,7 @@ TEST_F(X11GlobalKeyboardTest, RightControlStandsInForTheGlobeKey)
 {
     platform::x11::X11GlobalKeyboard keyboard(*connection);
     QStringList transitions;
-    ASSERT_EQ(keyboard.watchKey(platform::keycodes::globeKeyCode, false, recordInto(transitions)), std::nullopt);
+    ASSERT_EQ(keyboard.watchKey(platform::keycodes::globeKeyCode, recordInto(transitions)), std::nullopt);
 
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Control_L"), QStringLiteral("Control_R")}));
 
@@ -160,12 +160,12 @@ TEST_F(X11GlobalKeyboardTest, ReleasedKeysAreNoLongerSeen)
 {
     platform::x11::X11GlobalKeyboard keyboard(*connection);
     QStringList transitions;
-    ASSERT_EQ(keyboard.watchKey(keyF5, true, recordInto(transitions)), std::nullopt);
+    ASSERT_EQ(keyboard.watchKey(keyF5, recordInto(transitions)), std::nullopt);
     ASSERT_EQ(keyboard.grabCombination(keyD, controlShift, recordInto(transitions)), std::nullopt);
     keyboard.releaseAll();
     // A watch of another key shows when the keys below have gone through.
     QStringList marker;
-    ASSERT_EQ(keyboard.watchKey(keyA, false, recordInto(marker)), std::nullopt);
+    ASSERT_EQ(keyboard.watchKey(keyA, recordInto(marker)), std::nullopt);
 
     ASSERT_TRUE(
         xdotool({QStringLiteral("key"), QStringLiteral("F5"), QStringLiteral("ctrl+shift+d"), QStringLiteral("a")}));

@@ -39,7 +39,7 @@ TEST_F(OnDeviceEnginesProgramTest, NoEngineThatCannotTranscribeDownloadsOrListen
         writeReturningUser();
         platform::JsonFileUserDefaults defaults = settingsFile();
         defaults.setString(QStringLiteral("selectedEngine"), QString::fromLatin1(engine.stored));
-        defaults.synchronize();
+        defaults.waitForWrites();
         QProcessEnvironment environment = pulse.environment();
         environment.insert(QStringLiteral("QUILLORNA_MODEL_HUB_URL"), hub.baseUrl().toString());
         environment.insert(QStringLiteral("XDG_DATA_HOME"), dataHome.path());

@@ -1,7 +1,7 @@
 // The setup window in the whole program on a private desktop: a new user meets it in
 // front, three Returns with the built-in engine finish it, and closing it instead leaves
-// the user new for the next start. A settings file that cannot be read, or a folder that
-// cannot be written, is told in a window of its own beside it.
+// the user new for the next start. A settings file that cannot be read, entries of it that
+// cannot be read, or a folder that cannot be written, is told in a window of its own beside it.
 
 #include "ProgramOnDesktop.h"
 #include "support/LocalHttpServer.h"
@@ -10,7 +10,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPixmap>
+
+#include <sys/stat.h>
 
 namespace e2e_test {
 namespace {
@@ -169,6 +174,40 @@ TEST_F(OnboardingProgramTest, ASettingsFolderThatCannotBeWrittenIsToldWithTheFol
     EXPECT_TRUE(wizardIsVisible());
     QTest::qWait(500);
     screenshot(QStringLiteral("settings-cannot-be-saved-notice"));
+}
+
+// A vocabulary entry whose aliases were a text used to empty the whole vocabulary without a
+// word; a settings file that was a named pipe kept the program from ever starting.
+TEST_F(OnboardingProgramTest, AnUnreadableVocabularyEntryIsToldAndKept)
+{
+    const QJsonObject damaged {
+        {"id", "7C9E6679-7425-40DE-944B-E07FC1F90AE7"}, {"canonical", "Postgres"}, {"aliases", "postgres"}};
+    for (const QString& appearance : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        SCOPED_TRACE(appearance.toStdString());
+        writeReturningUser();
+        {
+            platform::JsonFileUserDefaults defaults = settingsFile();
+            defaults.setData(QStringLiteral("glossary"), QJsonDocument(QJsonArray {damaged}).toJson());
+            defaults.setString(QStringLiteral("appearance"), appearance);
+        }
+        start();
+        EXPECT_TRUE(waitFor([&] { return windowIsVisible(QStringLiteral("Some Settings Could Not Be Read")); }));
+        QTest::qWait(500);
+        screenshot(QStringLiteral("settings-entries-unreadable-notice-") + appearance);
+        programs.clear();
+        const QJsonArray stored
+            = QJsonDocument::fromJson(settingsFile().data(QStringLiteral("glossary")).value_or(QByteArray())).array();
+        EXPECT_EQ(stored, QJsonArray {damaged});
+    }
+}
+
+TEST_F(OnboardingProgramTest, ASettingsFileThatIsANamedPipeIsSetAsideAndTheProgramStarts)
+{
+    ASSERT_TRUE(QDir().mkpath(settingsFolder()));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(settingsFolder() + QStringLiteral("/settings.json")).constData(), 0600), 0);
+    start();
+    EXPECT_TRUE(waitFor([&] { return windowIsVisible(QStringLiteral("Settings Set Aside")); }));
+    EXPECT_TRUE(waitFor([&] { return wizardIsVisible(); }));
 }
 
 }  // namespace

@@ -552,6 +552,127 @@ TEST_F(AccessibilityServiceTest, TheRestoreWaitsAWhileForTheEarlierSelection)
     }
 }
 
+// Owners that never say which formats they have (or take long to) hold back the questions
+// that must go out before the paste takes both clipboards over: the paste waits for them
+// on the event loop, never on the calling thread, and for both at once, one wait in all.
+TEST_F(AccessibilityServiceTest, APasteWaitsForSilentOwnersWithoutBlockingAndForBothAtOnce)
+{
+    struct Case {
+        const char* name;
+        bool clipboardOwnerSilent;
+        bool selectionOwnerSilent;
+        // When the silent owners speak; never within the wait when not set.
+        std::optional<std::chrono::milliseconds> ownersSpeakAfter;
+        std::chrono::milliseconds pastedAfter;
+    };
+    const Case cases[] = {
+        {"both silent", true, true, std::nullopt, 1000ms},
+        {"the clipboard's owner silent", true, false, std::nullopt, 1000ms},
+        {"the selection's owner silent", false, true, std::nullopt, 1000ms},
+        {"both speak after a while", true, true, 300ms, 325ms},
+    };
+    const ClipboardContents copied = ScriptedClipboard::textContents(QStringLiteral("the user's copy"));
+    const ClipboardContents selected = ScriptedClipboard::textContents(QStringLiteral("the user's selection"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clipboardAtPaste.clear();
+        keys.pastes = 0;
+        workspace.setFrontmost(application(400, QStringLiteral("XTerm")));
+        clipboard.copyFromAnotherProgram(copied);
+        clipboard.selectInAnotherProgram(selected);
+        clipboard.ownerListsFormats(!c.clipboardOwnerSilent);
+        clipboard.selectionOwnerListsFormats(!c.selectionOwnerSilent);
+
+        EXPECT_FALSE(service().insertText(QStringLiteral("ls -la"), std::nullopt));
+
+        EXPECT_EQ(clipboard.longestWaitAskedFor(), 0ms) << "the calling thread never waits for an owner";
+        EXPECT_EQ(keys.pastes, 0);
+        EXPECT_EQ(clipboardNow(), copied) << "not taken over before the questions went out";
+        std::chrono::milliseconds waited = 0ms;
+        while (keys.pastes == 0 && waited < 5s) {
+            if (c.ownersSpeakAfter && waited == *c.ownersSpeakAfter) {
+                clipboard.ownerListsFormats(true);
+                clipboard.selectionOwnerListsFormats(true);
+            }
+            clock.advance(25ms);
+            waited += 25ms;
+        }
+        EXPECT_EQ(waited, c.pastedAfter);
+        EXPECT_EQ(clipboardAtPaste, QStringList {QStringLiteral("ls -la")});
+        EXPECT_EQ(clipboard.selectionText, QStringLiteral("ls -la"));
+
+        // What they were asked for arrives later; the restore waits for it.
+        clipboard.ownerListsFormats(true);
+        clipboard.selectionOwnerListsFormats(true);
+        clock.advance(1500ms);
+        EXPECT_EQ(clipboardNow(), copied);
+        EXPECT_EQ(clipboard.selectionContents(), selected);
+        EXPECT_EQ(clock.pendingWorkCount(), 0);
+    }
+}
+
+// A paste that comes while an earlier one still waits for silent owners: the earlier one
+// goes out first, then this one, and what the user had is what comes back.
+TEST_F(AccessibilityServiceTest, APasteThatComesWhileAnotherWaitsForSilentOwnersFollowsIt)
+{
+    const ClipboardContents copied = ScriptedClipboard::textContents(QStringLiteral("the user's copy"));
+    clipboard.copyFromAnotherProgram(copied);
+    clipboard.ownerListsFormats(false);
+
+    EXPECT_FALSE(service().insertText(QStringLiteral("first dictation"), std::nullopt));
+    clock.advance(500ms);
+    EXPECT_FALSE(service().insertText(QStringLiteral("second dictation"), std::nullopt));
+    EXPECT_EQ(clipboardAtPaste, QStringList {QStringLiteral("first dictation")});
+    clock.advance(1s);
+    EXPECT_EQ(clipboardAtPaste, (QStringList {QStringLiteral("first dictation"), QStringLiteral("second dictation")}));
+    clipboard.ownerListsFormats(true);
+    clock.advance(1500ms);
+
+    EXPECT_EQ(clipboardNow(), copied);
+    EXPECT_EQ(clipboard.longestWaitAskedFor(), 0ms);
+}
+
+// An owner that sends its text at once and another format of it at a trickle: the text is
+// put back when the restore stops waiting, the format that did not arrive is left out, and
+// the same for the primary selection.
+TEST_F(AccessibilityServiceTest, TheFormatsThatArrivedAreRestoredWhateverASlowerOneDoes)
+{
+    struct Case {
+        const char* name;
+        qsizetype formatsSent;
+        bool restored;
+    };
+    const ClipboardContents copied {{{QStringLiteral("text/plain"), QByteArray("the user's copy")},
+        {QStringLiteral("text/html"), QByteArray("<b>the user's copy</b>")}}};
+    const ClipboardContents selected {{{QStringLiteral("text/plain"), QByteArray("the user's selection")},
+        {QStringLiteral("text/html"), QByteArray("<i>the user's selection</i>")}}};
+    for (const Case& c : {Case {"the text arrived", 1, true}, Case {"nothing arrived", 0, false}}) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        workspace.setFrontmost(application(400, QStringLiteral("XTerm")));
+        clipboard.copyFromAnotherProgram(copied);
+        clipboard.selectInAnotherProgram(selected);
+        clipboard.ownerSendsOnlyTheFirst(c.formatsSent);
+        clipboard.selectionOwnerSendsOnlyTheFirst(c.formatsSent);
+        service().rememberClipboard();
+
+        EXPECT_FALSE(service().insertText(QStringLiteral("ls -la"), std::nullopt));
+        clock.advance(60s);
+
+        const ClipboardContents dictation = ScriptedClipboard::textContents(QStringLiteral("ls -la"));
+        EXPECT_EQ(clipboardNow(), c.restored ? ClipboardContents {{copied.formats.first()}} : dictation);
+        EXPECT_EQ(
+            clipboard.selectionContents(), c.restored ? ClipboardContents {{selected.formats.first()}} : dictation);
+        EXPECT_EQ(log.contains(QStringLiteral("[Quillorna][clipboard] The clipboard's earlier contents did not "
+                                              "arrive in time; they are not put back")),
+            !c.restored)
+            << log.lines().join(u'\n').toStdString();
+        EXPECT_EQ(clock.pendingWorkCount(), 0);
+        clipboard.ownerSends(true);
+        clipboard.selectionOwnerSends(true);
+    }
+}
+
 TEST_F(AccessibilityServiceTest, LoggedLengthCountsUserPerceivedCharacters)
 {
     // "é" as e + combining acute, and a family emoji made of several code points.

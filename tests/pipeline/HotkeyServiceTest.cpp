@@ -1,5 +1,6 @@
 #include "pipeline/HotkeyService.h"
 #include "pipeline/HotkeyChangedNotification.h"
+#include "pipeline/TypingKeyRule.h"
 #include "platform/DesktopApplication.h"
 #include "platform/KeyCodeTable.h"
 #include "platform/KeyboardCapture.h"
@@ -81,36 +82,62 @@ TEST_F(HotkeyServiceTest, SettingsChooseOneRoute)
     struct RouteCase {
         bool globe;
         std::uint32_t modifiers;
-        bool isCombination;
+        bool grabbed;
         std::uint32_t keyCode;
         QString line;
     };
+    // Only the Right Control key, standing in for the Globe/Fn key, is watched and left to
+    // the window in front: it is a modifier there. A single key is taken as a combination is.
     const RouteCase cases[] = {
         {true, controlShift, false, globe,
             QStringLiteral("[Murmelink] Globe key (🌐) registered, mode: Toggle (press to start, press to stop)")},
         {false, controlShift, true, keyD,
             QStringLiteral("[Murmelink] Hotkey registered: ⌃⇧D, mode: Toggle (press to start, press to stop)")},
-        {false, 0, false, keyD,
+        {false, 0, true, keyF5,
             QStringLiteral(
-                "[Murmelink] Single key registered: keyCode 2 (⌃⇧D), mode: Toggle (press to start, press to stop)")},
+                "[Murmelink] Single key registered: keyCode 96 (⌃⇧D), mode: Toggle (press to start, press to stop)")},
     };
     for (const RouteCase& c : cases) {
         settings.setUseGlobeKey(c.globe);
-        settings.setHotkeyKeyCode(keyD);
+        settings.setHotkeyKeyCode(c.globe ? keyD : c.keyCode);
         settings.setHotkeyModifiers(c.modifiers);
         log.clear();
         registerService();
 
         ASSERT_EQ(keyboard.registrations.size(), 1u);
         const auto& registration = keyboard.registrations.front();
-        EXPECT_EQ(registration.isCombination, c.isCombination);
+        EXPECT_EQ(registration.grabbed, c.grabbed);
         EXPECT_EQ(registration.keyCode, c.keyCode);
-        EXPECT_EQ(registration.modifiers, c.isCombination ? c.modifiers : 0u);
-        // The Globe/Fn key is never taken from other windows; a single key is kept from ours.
-        EXPECT_EQ(registration.consumeInOwnWindows, !c.globe && !c.isCombination);
+        EXPECT_EQ(registration.modifiers, c.globe ? 0u : c.modifiers);
         EXPECT_TRUE(service.isRegistered());
+        EXPECT_EQ(
+            service.registeredShortcut(), (quillorna::RegisteredShortcut {c.keyCode, c.globe ? 0u : c.modifiers}));
         EXPECT_EQ(log.lines(), QStringList {c.line});
     }
+}
+
+TEST_F(HotkeyServiceTest, ASingleKeyAnotherProgramHoldsIsRefusedAsATakenCombinationIs)
+{
+    keyboard.heldElsewhere = {{keyF5, 0}};
+    useSingleKey();
+    int toggles = 0;
+    service.registerShortcut([&] { ++toggles; }, [] {}, [] {});
+
+    EXPECT_FALSE(service.isRegistered());
+    EXPECT_EQ(service.registrationError(), platform::ScriptedGlobalKeyboard::heldElsewhereFailure);
+    EXPECT_EQ(service.registeredShortcut(), std::nullopt);
+    EXPECT_EQ(log.lines(),
+        QStringList {QStringLiteral("[Murmelink] Single key registration failed: keyCode 96 (F5): ")
+            + platform::ScriptedGlobalKeyboard::heldElsewhereFailure});
+    play(keyF5, "du");
+    EXPECT_EQ(toggles, 0) << "the press belongs to the other program";
+
+    // Recorders ask before they store it, and are told the same.
+    useCombination();
+    service.registerFromSettings();
+    ASSERT_TRUE(service.isRegistered());
+    EXPECT_EQ(service.tryShortcut(keyF5, 0), platform::ScriptedGlobalKeyboard::heldElsewhereFailure);
+    EXPECT_EQ(service.tryShortcut(97, 0), std::nullopt) << "F6 is free";
 }
 
 TEST_F(HotkeyServiceTest, CombinationTakenByAnotherProgramIsReportedAsFailure)
@@ -144,7 +171,7 @@ TEST_F(HotkeyServiceTest, TryingAShortcutAsksForItsRouteAndLeavesTheRegisteredOn
     EXPECT_EQ(service.tryShortcut(38, 0x1800), std::nullopt);
     EXPECT_EQ(service.tryShortcut(keyF5, 0), std::nullopt);
     keyboard.failure = QStringLiteral("No X11 session.");
-    EXPECT_EQ(service.tryShortcut(keyF5, 0), keyboard.failure) << "a single key is tried as a watch";
+    EXPECT_EQ(service.tryShortcut(keyF5, 0), keyboard.failure) << "a single key is tried as a grab";
     EXPECT_EQ(keyboard.tryCount, 4);
 
     EXPECT_EQ(keyboard.releaseCount, releasesBefore);
@@ -403,6 +430,13 @@ TEST_F(HotkeyServiceTest, AStoredShiftShortcutOfATypingKeyIsNotRegisteredAndSays
             QStringList {QStringLiteral("[Murmelink] Hotkey registration failed: ") + settings.globalHotkey()
                 + QStringLiteral(": ") + *service.registrationError()});
     }
+    // Stored alone, it would be taken from every window, lower case included.
+    useSingleKey(keyA);
+    keyboard.registrations.clear();
+    registerService();
+    EXPECT_TRUE(keyboard.registrations.empty());
+    EXPECT_FALSE(service.isRegistered());
+    EXPECT_EQ(service.registrationError(), quillorna::typingKeyNotRegistered);
     // With Ctrl as well the same key is a shortcut.
     useCombination(keyA, controlShift);
     registerService();

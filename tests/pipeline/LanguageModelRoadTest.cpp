@@ -190,7 +190,7 @@ TEST_F(LanguageModelRoadTest, NoKeyReachesALogLineOrTheSettingsFile)
 
     dictate(profile("en", "auto", true), "first dictation");
     dictate(profile("en", "de", false), "second dictation");
-    defaults.synchronize();
+    defaults.waitForWrites();
 
     ASSERT_EQ(server.requests().size(), 2u);
     EXPECT_EQ(header(server.requests()[0], "Authorization"), "Bearer " + languageModelKey.toUtf8());

@@ -93,6 +93,7 @@ TEST_F(SettingsFileAcrossDictationTest, WhatTheProgramCannotReadSurvivesAStartAn
     ASSERT_TRUE(runEventLoopUntil([&] { return manager->statusText() == "Ready"; }));
     ASSERT_EQ(services.stats.totalSessions(), 1);
     QCoreApplication::processEvents();
+    defaults.waitForWrites();
 
     const QJsonObject root = fileJson();
     EXPECT_EQ(root.value("glossary").toArray(), handWrittenGlossary) << "members this version does not know stay too";

@@ -131,6 +131,51 @@ TEST_F(AppcastUpdaterTest, AFailedUserCheckSaysWhyAndRecordsNoCheck)
     }
 }
 
+// Each check, user or background, tells its observers how it ended; a completed one has
+// recorded its date by then, a failed one has not.
+TEST_F(AppcastUpdaterTest, EachCheckReportsHowItEnded)
+{
+    using Kind = UpdateCheckOutcome::Kind;
+    struct Case {
+        const char* name;
+        const char* feedPath;
+        QString currentVersion;
+        bool userInitiated;
+        UpdateCheckOutcome outcome;
+    };
+    const Case cases[] = {
+        {"failure", "/missing.xml", "3.0.0", true, {Kind::failed, "The update server answered with HTTP status 404."}},
+        {"completed with no update", "/appcast.xml", "3.2.0", true, {Kind::upToDate, {}}},
+        {"completed with an update", "/appcast.xml", "3.0.0", true, {Kind::updateAvailable, {}}},
+        {"background failure", "/missing.xml", "3.0.0", false,
+            {Kind::failed, "The update server answered with HTTP status 404."}},
+        {"background with no update", "/appcast.xml", "3.2.0", false, {Kind::upToDate, {}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InMemoryUserDefaults freshDefaults;
+        AppcastUpdater updater(
+            {server.baseUrl().resolved(QUrl(c.feedPath)), c.currentVersion, "6.1"}, freshDefaults, clock, window);
+        std::vector<std::optional<UpdateCheckOutcome>> reported;
+        std::vector<bool> recordedWhenReported;
+        const auto subscription
+            = updater.observeLastCheckOutcome([&](const std::optional<UpdateCheckOutcome>& outcome) {
+                  reported.push_back(outcome);
+                  recordedWhenReported.push_back(updater.lastUpdateCheckDate().has_value());
+              });
+        if (c.userInitiated) {
+            updater.checkForUpdates();
+        } else {
+            updater.checkForUpdatesInBackground();
+        }
+        ASSERT_TRUE(testing_support::runEventLoopUntil([&] { return reported.size() == 2; }));
+        EXPECT_EQ(reported.front(), std::nullopt) << "nothing before the first check";
+        EXPECT_EQ(reported.back(), c.outcome);
+        EXPECT_EQ(recordedWhenReported.back(), c.outcome.completed());
+        EXPECT_TRUE(updater.canCheckForUpdates());
+    }
+}
+
 TEST_F(AppcastUpdaterTest, ABackgroundCheckIsSilentUnlessItFindsAnUpdate)
 {
     const auto updater = makeUpdater("/missing.xml");

@@ -202,9 +202,9 @@ TEST(OverlayPanelWidgetTest, AnErrorHeaderIsDrawnWholeOnAsManyLinesAsItNeeds)
 {
     const QString errors[] = {
         QStringLiteral("Error: Whisper transcription does not run on Linux in this build: no on-device Whisper "
-                       "inference is included. Choose another speech engine."),
+                       "inference is included. Choose another speech engine in Settings → Dictation."),
         QStringLiteral("Error: Parakeet transcription does not run on Linux in this build: no on-device Parakeet "
-                       "inference is included. Choose another speech engine."),
+                       "inference is included. Choose another speech engine in Settings → Dictation."),
         QStringLiteral("Error: No Deepgram API key configured. Add one in Settings → Connections."),
     };
     for (const QString& error : errors) {

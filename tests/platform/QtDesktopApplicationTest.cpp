@@ -1,5 +1,7 @@
 #include "platform/linux/QtDesktopApplication.h"
 
+#include "platform/ColourContrast.h"
+
 #include <QGuiApplication>
 #include <QPalette>
 #include <QWindow>
@@ -86,6 +88,49 @@ TEST(QtDesktopApplication, EachSchemeSetsItsDisabledTextsAndItsShades)
         EXPECT_NE(palette.color(QPalette::Base), palette.color(QPalette::Window));
     }
     application.setAppearance(std::nullopt);
+}
+
+}  // namespace
+
+namespace {
+
+// System is the desktop's own palette, found when the program first sets one and gone back
+// to after Light or Dark, with its dimmed text (half the text's opacity on many desktops,
+// #777 on #efefef) made to read 4.5:1 on the window and on fields; the rest stays the
+// desktop's.
+TEST(QtDesktopApplication, SystemFollowsTheDesktopsPaletteWithItsDimmedTextMadeReadable)
+{
+    const QPalette before = QGuiApplication::palette();
+    for (const bool dark : {false, true}) {
+        const QColor window = dark ? QColor(0x31, 0x36, 0x3b) : QColor(0xef, 0xef, 0xef);
+        const QColor text = dark ? QColor(0xfc, 0xfc, 0xfc) : QColor(Qt::black);
+        QPalette desktop(dark ? QColor(0x3b, 0x40, 0x45) : window, window);
+        desktop.setColor(QPalette::WindowText, text);
+        desktop.setColor(QPalette::Text, text);
+        desktop.setColor(QPalette::Base, dark ? QColor(0x23, 0x26, 0x29) : QColor(Qt::white));
+        QColor dimmed = text;
+        dimmed.setAlpha(128);
+        desktop.setColor(QPalette::PlaceholderText, dimmed);
+        QGuiApplication::setPalette(desktop);
+
+        platform::QtDesktopApplication application;
+        for (const std::optional<ColorScheme> scheme :
+            {std::optional<ColorScheme>(), std::optional(ColorScheme::Light), std::optional<ColorScheme>()}) {
+            application.setAppearance(scheme);
+            if (scheme) {
+                continue;
+            }
+            const QPalette system = QGuiApplication::palette();
+            EXPECT_EQ(system.color(QPalette::Window), window) << dark;
+            EXPECT_EQ(system.color(QPalette::WindowText), text) << dark;
+            const QColor secondary = platform::over(system.color(QPalette::PlaceholderText), window);
+            EXPECT_GE(platform::contrastRatio(secondary, window), 4.5) << dark << " " << secondary.name().toStdString();
+            EXPECT_GE(platform::contrastRatio(secondary, system.color(QPalette::Base)), 4.5) << dark;
+            // Still dimmed: nearer the window than the text is.
+            EXPECT_LT(platform::contrastRatio(secondary, window), platform::contrastRatio(text, window)) << dark;
+        }
+    }
+    QGuiApplication::setPalette(before);
 }
 
 }  // namespace

@@ -36,6 +36,7 @@ TEST(SpeechAudioRequestTest, TheRecognizerCountsAsWaitingOnlyOnceItTookAllAudioA
     EXPECT_FALSE(request.isRecognizerWaitingForAudio());
     request.append(AudioBuffer(format, QByteArray(320, '\0')));
 
+    std::promise<void> tookFirst;
     std::promise<void> takeSecond;
     auto recognizer = std::async(std::launch::async, [&] {
         std::deque<AudioBuffer> batch;
@@ -45,6 +46,7 @@ TEST(SpeechAudioRequestTest, TheRecognizerCountsAsWaitingOnlyOnceItTookAllAudioA
             batch.clear();
             if (taken == 1) {
                 // Busy with the first buffer while the second comes.
+                tookFirst.set_value();
                 takeSecond.get_future().wait();
             }
         }
@@ -52,7 +54,7 @@ TEST(SpeechAudioRequestTest, TheRecognizerCountsAsWaitingOnlyOnceItTookAllAudioA
     });
 
     // The first buffer is being decoded: the recognizer is not waiting yet.
-    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(tookFirst.get_future().wait_for(30s), std::future_status::ready);
     EXPECT_FALSE(request.isRecognizerWaitingForAudio());
     request.append(AudioBuffer(format, QByteArray(320, '\0')));
     takeSecond.set_value();
@@ -70,6 +72,10 @@ TEST(SpeechAudioRequestTest, TheRecognizerWakesOncePerBatchAndTakesTheShortEndAt
     const auto buffer = [] { return AudioBuffer(format, QByteArray(1024 * 2, '\0')); };
     std::mutex mutex;
     std::vector<int> batches;
+    // 192 ms before the recognizer first asks: not yet a batch.
+    for (int appended = 0; appended < 3; ++appended) {
+        request.append(buffer());
+    }
     auto recognizer = std::async(std::launch::async, [&] {
         std::deque<AudioBuffer> batch;
         while (request.takeAudio(batch, 200ms)) {
@@ -88,14 +94,10 @@ TEST(SpeechAudioRequestTest, TheRecognizerWakesOncePerBatchAndTakesTheShortEndAt
         return batches;
     };
 
+    // Once it waits, it has decided: a recognizer that took the short start would have
+    // handed it over before it came back to wait.
     ASSERT_TRUE(becomes([&] { return request.isRecognizerWaitingForAudio(); }));
-    for (int appended = 0; appended < 3; ++appended) {
-        request.append(buffer());
-    }
-    // 192 ms: not yet a batch, and nothing the recognizer still owes.
-    std::this_thread::sleep_for(50ms);
     EXPECT_TRUE(taken().empty());
-    EXPECT_TRUE(request.isRecognizerWaitingForAudio());
     request.append(buffer());
     ASSERT_TRUE(becomes([&] { return taken().size() == 1; }));
     EXPECT_EQ(taken(), std::vector<int>({4}));

@@ -4,8 +4,10 @@
 #include "support/LogCapture.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,7 +16,13 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <sys/stat.h>
 
 using platform::JsonFileUserDefaults;
 
@@ -40,7 +48,10 @@ protected:
     QJsonObject fileJson() const { return QJsonDocument::fromJson(fileContents()).object(); }
     QStringList asideFiles() const
     {
-        return QDir(folder.filePath("Quillorna")).entryList({"settings.json.unreadable-*"}, QDir::Files, QDir::Name);
+        // Whatever was moved aside: a file, or a named pipe, a link or a folder that stood there.
+        return QDir(folder.filePath("Quillorna"))
+            .entryList(
+                {"settings.json.unreadable-*"}, QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     }
 
     QTemporaryDir folder;
@@ -126,15 +137,18 @@ TEST_F(JsonFileUserDefaultsTest, WritesOfOneTurnReachTheFileTogether)
     EXPECT_EQ(defaults.fileWrites(), 0) << "nothing is written before the turn ends";
 
     QCoreApplication::processEvents();
+    defaults.waitForWrites();
     EXPECT_EQ(defaults.fileWrites(), 1);
     EXPECT_EQ(fileJson(), QJsonObject({{"counter", 4}, {"engine", "whisper"}}));
 
     defaults.setString("engine", "deepgram");
     defaults.synchronize();
-    EXPECT_EQ(defaults.fileWrites(), 2) << "synchronize writes at once";
+    defaults.waitForWrites();
+    EXPECT_EQ(defaults.fileWrites(), 2);
     EXPECT_EQ(fileJson().value("engine"), "deepgram");
     QCoreApplication::processEvents();
-    EXPECT_EQ(defaults.fileWrites(), 2) << "and nothing is left to write at the end of the turn";
+    defaults.waitForWrites();
+    EXPECT_EQ(defaults.fileWrites(), 2) << "nothing is left to write at the end of the turn";
 }
 
 // A dictation's outcome is written by the turn that delivers it and by work that turn
@@ -151,6 +165,7 @@ TEST_F(JsonFileUserDefaultsTest, WorkATurnPostsToTheMainThreadIsSavedInTheSameWr
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
     }
+    defaults.waitForWrites();
     EXPECT_EQ(defaults.fileWrites(), 1);
     EXPECT_EQ(fileJson(), QJsonObject({{"sessions", 1}, {"status", "delivered"}, {"text", "hello"}}));
 }
@@ -182,7 +197,8 @@ TEST_F(JsonFileUserDefaultsTest, WritesLeaveNoTemporaryFilesBehind)
         defaults.setInteger("counter", i);
         defaults.synchronize();
     }
-    const QStringList entries = QDir(folder.filePath("Quillorna")).entryList(QDir::Files);
+    defaults.waitForWrites();
+    const QStringList entries = QDir(folder.filePath("Quillorna")).entryList(QDir::Files | QDir::Hidden);
     EXPECT_EQ(entries, QStringList {"settings.json"});
 }
 
@@ -205,7 +221,7 @@ TEST_F(JsonFileUserDefaultsTest, UnreadableFileIsMovedAsideAndTheStoreStartsEmpt
         kept.remove();
 
         defaults.setString("selectedEngine", "deepgram");
-        defaults.synchronize();
+        defaults.waitForWrites();
         EXPECT_EQ(JsonFileUserDefaults(path()).string("selectedEngine"), QStringLiteral("deepgram"));
         QFile::remove(path());
     }
@@ -262,7 +278,7 @@ TEST_F(JsonFileUserDefaultsTest, AFolderThatCannotBeWrittenIsReportedOnceWithThe
 
     for (int i = 0; i < 3; ++i) {
         defaults.setInteger("counter", i);
-        defaults.synchronize();
+        defaults.waitForWrites();
     }
 
     EXPECT_EQ(log.linesStartingWith("[Quillorna][settings] Could not write").size(), 4);
@@ -274,14 +290,14 @@ TEST_F(JsonFileUserDefaultsTest, AFolderThatCannotBeWrittenIsReportedOnceWithThe
     // Mended and broken again, it is reported again.
     blocker.remove();
     defaults.setInteger("counter", 3);
-    defaults.synchronize();
+    defaults.waitForWrites();
     EXPECT_EQ(JsonFileUserDefaults(path()).integer("counter"), 3);
     QFile::remove(path());
     QDir(folder.path()).rmdir("Quillorna");
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     defaults.setInteger("counter", 4);
-    defaults.synchronize();
+    defaults.waitForWrites();
     EXPECT_EQ(troubles.size(), 2u);
 }
 
@@ -343,7 +359,7 @@ TEST_P(SettingsWriteOnAFaultyDisk, LeavesTheFileAsItWasAndSaysSoOnce)
         JsonFileUserDefaults good(path());
         good.setString("selectedEngine", "deepgram");
         good.setString("customPresets", QString(40000, u'p'));
-        good.synchronize();
+        good.waitForWrites();
     }
     const QByteArray before = fileContents();
     ASSERT_GT(before.size(), 40000);
@@ -354,7 +370,7 @@ TEST_P(SettingsWriteOnAFaultyDisk, LeavesTheFileAsItWasAndSaysSoOnce)
     defaults.setTroubleHandler([&](const platform::StorageTrouble& trouble) { troubles.push_back(trouble); });
     for (const QString& engine : {QStringLiteral("whisper"), QStringLiteral("parakeet")}) {
         defaults.setString("selectedEngine", engine);
-        defaults.synchronize();
+        defaults.waitForWrites();
     }
 
     EXPECT_EQ(fileContents(), before) << "the file on the disk is byte for byte what it was";
@@ -373,26 +389,185 @@ INSTANTIATE_TEST_SUITE_P(Faults, SettingsWriteOnAFaultyDisk,
     ::testing::Values(DiskFault {"disk full after 24 KiB", 24 * 1024}, DiskFault {"disk already full", 0},
         DiskFault {"sync fails", std::nullopt, EIO}, DiskFault {"close fails", std::nullopt, 0, EDQUOT}));
 
+// The clean-up used to take every "settings.json." plus six characters that were not all
+// lower-case letters: a person's copies, and the file of a write under way in another copy
+// of the program.
 TEST_F(JsonFileUserDefaultsTest, TheTemporaryFilesOfAnInterruptedWriteAreRemovedAtTheNextStart)
 {
     writeFile("{\"selectedEngine\": \"deepgram\"}");
     const QDir settingsFolder(folder.filePath("Quillorna"));
+    const QString abandoned = ".settings.json.quillorna-write-Ab3xYz";
     const QStringList kept {"settings.json", "settings.json.backup", "settings.json.unreadable-20260101-120000",
-        "settings.json.Ab3xYzQ", "notes.txt.Ab3xYz"};
-    for (const QString& name : kept.mid(1) + QStringList {"settings.json.Ab3xYz", "settings.json.0r9QkZ"}) {
+        "settings.json.bak001", "settings.json.old123", "settings.json.BACKUP", "settings.json.orig01",
+        "settings.json.2024v1", "settings.json.Ab3xYz", "notes.txt.Ab3xYz", ".settings.json.quillorna-write-Ab3xYzQ",
+        ".other.json.quillorna-write-Ab3xYz",
+        // Of a write under way elsewhere: it is younger than a minute.
+        ".settings.json.quillorna-write-0r9QkZ"};
+    const QDateTime longAgo = QDateTime::currentDateTime().addSecs(-120);
+    for (const QString& name : kept.mid(1) + QStringList {abandoned, ".settings.json.quillorna-write-Zz0Zz0"}) {
         QFile file(settingsFolder.filePath(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("{\"selectedEngine\": \"whis");
+        ASSERT_TRUE(file.flush());
+        if (name != ".settings.json.quillorna-write-0r9QkZ") {
+            ASSERT_TRUE(file.setFileTime(longAgo, QFileDevice::FileModificationTime));
+        }
     }
+    // Only regular files are taken: a folder or a link of that name is no file a write left.
+    ASSERT_TRUE(settingsFolder.mkdir(".settings.json.quillorna-write-Folder"));
+    ASSERT_TRUE(QFile::link("notes.txt.Ab3xYz", settingsFolder.filePath(".settings.json.quillorna-write-Link00")));
 
     JsonFileUserDefaults defaults(path());
 
     EXPECT_EQ(defaults.string("selectedEngine"), QStringLiteral("deepgram"));
-    QStringList left = settingsFolder.entryList(QDir::Files | QDir::Hidden);
-    QStringList expected = kept;
+    QStringList left = settingsFolder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    QStringList expected
+        = kept + QStringList {".settings.json.quillorna-write-Folder", ".settings.json.quillorna-write-Link00"};
     left.sort();
     expected.sort();
     EXPECT_EQ(left, expected);
+}
+
+// A settings file in a dotfiles folder, linked from ~/.config, used to be replaced by a
+// plain file at the first change: the linked copy went stale.
+TEST_F(JsonFileUserDefaultsTest, ALinkedSettingsFileStaysALinkAndItsTargetIsReplaced)
+{
+    QDir().mkpath(folder.filePath("dotfiles"));
+    QDir().mkpath(folder.filePath("Quillorna"));
+    const QString target = folder.filePath("dotfiles/settings.json");
+    {
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{\"selectedEngine\": \"deepgram\"}");
+    }
+    ASSERT_TRUE(QFile::link("../dotfiles/settings.json", path()));
+
+    JsonFileUserDefaults defaults(path());
+    EXPECT_EQ(defaults.string("selectedEngine"), QStringLiteral("deepgram"));
+    defaults.setString("selectedEngine", "whisper");
+    defaults.waitForWrites();
+
+    EXPECT_TRUE(QFileInfo(path()).isSymLink());
+    EXPECT_EQ(QFileInfo(path()).symLinkTarget(), QFileInfo(target).absoluteFilePath());
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QJsonDocument::fromJson(file.readAll()).object().value("selectedEngine"), "whisper");
+    EXPECT_EQ(QDir(folder.filePath("dotfiles")).entryList(QDir::Files | QDir::Hidden), QStringList {"settings.json"});
+}
+
+// What stands where the settings file should be and is no settings file: a named pipe used
+// to hang the start for good, a link to an endless device to eat memory until the abort.
+struct NoSettingsFile {
+    const char* name;
+    std::function<void(const QString& path)> make;
+    const char* reason;
+};
+
+void PrintTo(const NoSettingsFile& file, std::ostream* out)
+{
+    *out << file.name;
+}
+
+class SettingsFileThatIsNoFile : public JsonFileUserDefaultsTest, public ::testing::WithParamInterface<NoSettingsFile>
+{
+};
+
+TEST_P(SettingsFileThatIsNoFile, IsKeptAsideAndToldAndTheStoreStarts)
+{
+    QDir().mkpath(folder.filePath("Quillorna"));
+    GetParam().make(path());
+
+    testing_support::LogCapture log;
+    JsonFileUserDefaults defaults(path());
+    std::vector<platform::StorageTrouble> troubles;
+    defaults.setTroubleHandler([&](const platform::StorageTrouble& trouble) { troubles.push_back(trouble); });
+
+    EXPECT_FALSE(defaults.contains("selectedEngine"));
+    ASSERT_EQ(troubles.size(), 1u);
+    EXPECT_EQ(troubles[0].kind, platform::StorageTrouble::Kind::setAside);
+    EXPECT_TRUE(troubles[0].reason.contains(GetParam().reason)) << troubles[0].reason.toStdString();
+    ASSERT_EQ(asideFiles().size(), 1) << "what stood there is kept";
+    EXPECT_EQ(log.linesStartingWith("[Quillorna][settings] Settings file").size(), 1);
+
+    defaults.setString("selectedEngine", "deepgram");
+    defaults.waitForWrites();
+    EXPECT_EQ(JsonFileUserDefaults(path()).string("selectedEngine"), QStringLiteral("deepgram"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SettingsFileThatIsNoFile,
+    ::testing::Values(
+        NoSettingsFile {"named pipe",
+            [](const QString& path) { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); },
+            "named pipe"},
+        NoSettingsFile {"link to an endless device",
+            [](const QString& path) { ASSERT_TRUE(QFile::link("/dev/zero", path)); }, "device"},
+        NoSettingsFile {"folder", [](const QString& path) { ASSERT_TRUE(QDir().mkpath(path)); }, "folder"},
+        NoSettingsFile {"file larger than any settings file",
+            [](const QString& path) {
+                QFile file(path);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                // Sparse: no disk space is used.
+                ASSERT_TRUE(file.resize(JsonFileUserDefaults::largestReadableFile + 1));
+            },
+            "larger than"}));
+
+// A slider dragged step by step used to rewrite and sync the file at every step, on the
+// main thread.
+TEST_F(JsonFileUserDefaultsTest, ABurstOfChangesIsOneWriteOffTheMainThread)
+{
+    auto calls = std::make_shared<std::vector<std::thread::id>>();
+    auto callsLock = std::make_shared<std::mutex>();
+    platform::FileWriteCalls recording = platform::FileWriteCalls::system();
+    recording.write = [calls, callsLock, system = recording.write](int descriptor, const char* bytes, size_t count) {
+        std::lock_guard lock(*callsLock);
+        calls->push_back(std::this_thread::get_id());
+        return system(descriptor, bytes, count);
+    };
+    recording.sync = [calls, callsLock, system = recording.sync](int descriptor) {
+        std::lock_guard lock(*callsLock);
+        calls->push_back(std::this_thread::get_id());
+        return system(descriptor);
+    };
+    // A burst that no clock ends while the test runs: only the wait below writes.
+    const platform::WriteTiming endless {std::chrono::hours(1), std::chrono::hours(1)};
+    JsonFileUserDefaults defaults(path(), recording, endless);
+
+    for (int step = 1; step <= 40; ++step) {
+        defaults.setDouble("clipboardRestoreDelay", step * 0.05);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(defaults.fileWrites(), 0) << "nothing is written while the burst goes on";
+    defaults.waitForWrites();
+
+    EXPECT_EQ(defaults.fileWrites(), 1);
+    EXPECT_DOUBLE_EQ(fileJson().value("clipboardRestoreDelay").toDouble(), 2.0);
+    std::lock_guard lock(*callsLock);
+    ASSERT_FALSE(calls->empty());
+    for (const std::thread::id& thread : *calls) {
+        EXPECT_NE(thread, std::this_thread::get_id()) << "the disk is written from the main thread";
+    }
+}
+
+// What a burst changed last is on the disk at quit: when the event loop ends (the menu, Ctrl+C
+// or a logout's SIGTERM all quit it) and when the store goes.
+TEST_F(JsonFileUserDefaultsTest, TheLastBurstIsWrittenAtQuit)
+{
+    const platform::WriteTiming endless {std::chrono::hours(1), std::chrono::hours(1)};
+    JsonFileUserDefaults defaults(path(), platform::FileWriteCalls::system(), endless);
+    defaults.setDouble("clipboardRestoreDelay", 0.4);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(defaults.fileWrites(), 0);
+
+    ASSERT_TRUE(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+    EXPECT_EQ(defaults.fileWrites(), 1);
+    EXPECT_DOUBLE_EQ(fileJson().value("clipboardRestoreDelay").toDouble(), 0.4);
+
+    {
+        JsonFileUserDefaults going(path(), platform::FileWriteCalls::system(), endless);
+        going.setDouble("clipboardRestoreDelay", 0.6);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_DOUBLE_EQ(fileJson().value("clipboardRestoreDelay").toDouble(), 0.6);
 }
 
 TEST(UserDefaultsReads, MissingKeysAndOtherKindsReadAsEmptyValues)

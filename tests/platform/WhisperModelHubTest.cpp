@@ -11,9 +11,13 @@
 #include "support/QtPrinters.h"
 #include "support/WatchedFifo.h"
 
+#include "platform/BackgroundWork.h"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -243,8 +247,8 @@ TEST_F(ModelHubRuntimeTest, ABrokenDownloadLeavesNoFolderThatLooksComplete)
                 endless.stream = testing_support::LocalHttpServer::Stream {QByteArray(64 * 1024, 'z')};
                 http.serve(config, endless);
             },
-            QStringLiteral("The model hub sent more of openai_whisper-base/config.json than the %1 bytes it listed; "
-                           "the download of openai_whisper-base was stopped.")
+            QStringLiteral("The model hub sent more than the %1 bytes it listed for the file "
+                           "\"openai_whisper-base/config.json\"; the download of openai_whisper-base was stopped.")
                 .arg(configSize)},
     };
     for (const Case& c : cases) {
@@ -490,6 +494,74 @@ TEST_F(ModelHubRuntimeTest, RemovesTheStagingFolderOfADownloadThatDiedWithThePro
 
     EXPECT_FALSE(QFileInfo::exists(abandoned));
     EXPECT_TRUE(QFileInfo::exists(otherModel)) << "another model's download is not touched";
+}
+
+// The program quitting (the termination signal of a logout, or the menu's Quit) ends the
+// event loop with a download in the middle: its staging folder goes with it, and only it.
+TEST_F(ModelHubRuntimeTest, AQuitInTheMiddleOfADownloadTakesItsStagingFolderAlong)
+{
+    hub.serveModel(modelName, FakeModelHub::smallModel());
+    const QString held = FakeModelHub::filePath(modelName, "TextDecoder.mlmodelc/weights/weight.bin");
+    server.hold(held);
+    ASSERT_TRUE(QDir().mkpath(runtime->modelFolder("openai_whisper-tiny") + "/MelSpectrogram.mlmodelc"));
+    RecognizerOutcome outcome;
+    collect(runtime->makeRecognizer(modelName, {.downloadAllowed = true}), outcome);
+    ASSERT_TRUE(testing_support::runEventLoopUntil([&] { return server.heldRequestCount() == 1; }));
+    const QStringList whileDownloading = repositoryEntries();
+    ASSERT_EQ(whileDownloading.size(), 2) << whileDownloading.join(' ').toStdString();
+    EXPECT_TRUE(whileDownloading.first().startsWith(".download-openai_whisper-base-"));
+    // A sweep for what earlier runs left behind keeps the folder of a download under way.
+    platform::ModelFolderDownload::removeAbandonedDownloads({runtime->repositoryFolder()});
+    ASSERT_TRUE(testing_support::runEventLoopUntil([] { return platform::backgroundWorkInFlight() == 0; }));
+    EXPECT_EQ(repositoryEntries(), whileDownloading);
+
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+
+    EXPECT_EQ(repositoryEntries(), QStringList {"openai_whisper-tiny"});
+    EXPECT_TRUE(platform::RunningModelDownload::cancel(runtime->modelFolder(modelName)));
+    server.release(held);
+    ASSERT_TRUE(testing_support::runEventLoopUntil([&] { return outcome.finished; }, std::chrono::seconds(10)));
+    EXPECT_EQ(repositoryEntries(), QStringList {"openai_whisper-tiny"});
+}
+
+// At start, what downloads of earlier runs left behind goes, whatever model they were for,
+// in every folder given; nothing else does, not even what a link of that name points to.
+TEST_F(ModelHubRuntimeTest, TheStagingFoldersEarlierRunsLeftBehindAreRemovedAndNothingElse)
+{
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString otherRepository = root.path() + "/test/parakeet";
+    const QString folder = runtime->repositoryFolder();
+    const QStringList abandoned {folder + "/.download-openai_whisper-base-Ab12Cd",
+        folder + "/.download-family_variant-xYz987", otherRepository + "/.download-parakeet-tdt-0.6b-QwErTy"};
+    const QStringList kept {folder + "/.download-notes", folder + "/.download-openai_whisper-base-Ab12Cd7",
+        folder + "/.download-Ab12Cd", folder + "/openai_whisper-base/MelSpectrogram.mlmodelc",
+        elsewhere.path() + "/the user's own folder", otherRepository + "/download-parakeet-Ab12Cd"};
+    for (const QString& path : abandoned) {
+        ASSERT_TRUE(QDir().mkpath(path + "/model/weights")) << path.toStdString();
+    }
+    for (const QString& path : kept) {
+        ASSERT_TRUE(QDir().mkpath(path)) << path.toStdString();
+    }
+    QFile plainFile(folder + "/.download-openai_whisper-small-Ab12Cd");
+    ASSERT_TRUE(plainFile.open(QIODevice::WriteOnly));
+    plainFile.close();
+    const QString link = folder + "/.download-openai_whisper-large-Zz99Zz";
+    ASSERT_TRUE(QFile::link(elsewhere.path(), link));
+
+    platform::ModelFolderDownload::removeAbandonedDownloads({folder, otherRepository, root.path() + "/missing"});
+    ASSERT_TRUE(testing_support::runEventLoopUntil([] { return platform::backgroundWorkInFlight() == 0; }));
+
+    for (const QString& path : abandoned) {
+        EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+    }
+    for (const QString& path : kept) {
+        EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo::exists(plainFile.fileName()));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(elsewhere.path() + "/the user's own folder"));
 }
 
 TEST_F(ModelHubRuntimeTest, ItsRecognizerSaysThatTranscriptionDoesNotRunInThisBuild)

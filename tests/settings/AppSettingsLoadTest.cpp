@@ -238,28 +238,6 @@ TEST_F(AppSettingsLoadTest, AProfileListWithNothingReadableGivesTheDefaultAndSta
     }
 }
 
-TEST_F(AppSettingsLoadTest, DamagedPresetsOrVocabularyLoadEmptyAndStayStoredUntilAssigned)
-{
-    const QByteArray onePresetBad
-        = R"([{"id":"7C9E6679-7425-40DE-944B-E07FC1F90AE7","name":"A","promptText":"p"},{"id":"7C9E6679-7425-40DE-944B-E07FC1F90AE8","name":"B"}])";
-    const QByteArray aliasesNotAList
-        = R"([{"id":"7C9E6679-7425-40DE-944B-E07FC1F90AE7","canonical":"Qt","aliases":"cute"}])";
-    defaults.setData("customPresets", onePresetBad);
-    defaults.setData("glossary", aliasesNotAList);
-
-    auto settings = load();
-    EXPECT_TRUE(settings->customPresets().isEmpty());
-    EXPECT_TRUE(settings->glossary().isEmpty());
-    EXPECT_EQ(log.lines().size(), 1);
-    EXPECT_EQ(defaults.data("customPresets"), onePresetBad);
-    EXPECT_EQ(defaults.data("glossary"), aliasesNotAList);
-
-    settings->setGlossary({GlossaryEntry {.canonical = "Qt", .aliases = {"cute"}}});
-    settings = load();
-    EXPECT_EQ(settings->glossary().size(), 1);
-    EXPECT_EQ(defaults.data("customPresets"), onePresetBad);
-}
-
 class TonePromptMigrationTest : public settings_test::SettingsFixture
 {
 protected:
@@ -348,9 +326,9 @@ TEST_F(TonePromptMigrationTest, ProfilesItCannotReadStayStoredAsTheyWere)
     EXPECT_EQ(stored[3].toObject(), plain);
 }
 
-TEST_F(TonePromptMigrationTest, WaitsWhileTheStoredPresetsCannotBeRead)
+TEST_F(TonePromptMigrationTest, WaitsWhileTheStoredPresetsAreNoList)
 {
-    const QByteArray damagedPresets = R"([{"id":"7C9E6679-7425-40DE-944B-E07FC1F90AE7","name":"A"}])";
+    const QByteArray damagedPresets = R"({"id":"7C9E6679-7425-40DE-944B-E07FC1F90AE7","name":"A"})";
     defaults.setData("customPresets", damagedPresets);
     storeJson("profiles", QJsonArray {customProfile("Mail", "Be polite.")});
     const QByteArray storedProfiles = defaults.data("profiles").value();

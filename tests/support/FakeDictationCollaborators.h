@@ -57,10 +57,14 @@ public:
         ++registrations;
     }
 
+    std::optional<quillorna::RegisteredShortcut> registeredShortcut() const override { return registered; }
+
     std::function<void()> onToggle;
     std::function<void()> onStartHold;
     std::function<void()> onStopHold;
     int registrations = 0;
+    // The shortcut it says works; none by default.
+    std::optional<quillorna::RegisteredShortcut> registered;
 };
 
 // Records every call as a line such as "show Loading Built-in (PocketSphinx)... | Work | → German",

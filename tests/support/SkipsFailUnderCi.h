@@ -2,10 +2,13 @@
 
 namespace testing_support {
 
-// The desktop and end-to-end tests skip when a service they need (an X server, a PulseAudio
-// server, a program such as xdotool) cannot be started. CI starts and installs every one of
-// them, so there (CI=true) a test that skips has lost its service and fails instead.
-// Call after InitGoogleTest.
+// A test skips when something it needs cannot be had here: a service it starts (an X
+// server, a PulseAudio server), a program such as flite or xdotool, a bus of its own. CI
+// installs and starts every one of them, so there (CI=true) a test that skips has lost
+// what it needs and fails instead, naming the test and its reason. The few cases that no
+// machine of CI's kind can run are listed, with their reason, in SkipsFailUnderCi.cpp;
+// only their skip, for that reason, stands. Every test program calls this after
+// InitGoogleTest.
 void failSkippedTestsUnderCi();
 
 }  // namespace testing_support

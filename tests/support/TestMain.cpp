@@ -1,3 +1,8 @@
+// The entry point of most test programs: a Qt application on the offscreen platform, and a
+// test that skips for want of something it needs fails under CI.
+
+#include "support/SkipsFailUnderCi.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -8,6 +13,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     ::testing::InitGoogleTest(&argc, argv);
+    testing_support::failSkippedTestsUnderCi();
     QApplication application(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,5 +1,6 @@
 #include "platform/linux/FileReplacement.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,12 +17,24 @@
 namespace platform {
 namespace {
 
-// mkstemp's six characters after the file's own name: "settings.json.Ab3xYz".
-constexpr auto temporarySuffix = ".XXXXXX";
+// A temporary file is hidden, carries the program's name and ends in mkstemp's six
+// characters: ".settings.json.quillorna-write-Ab3xYz". No person names a copy so, and no
+// other program makes one.
+constexpr auto temporaryMiddle = ".quillorna-write-";
+constexpr auto temporaryRandom = "XXXXXX";
+// A write takes milliseconds; a temporary file this old belongs to no write under way.
+constexpr qint64 abandonedAfterSeconds = 60;
+// As many links as the system itself follows before it gives up (ELOOP).
+constexpr int maxLinksFollowed = 40;
 
 QString systemError(const QString& what, int error)
 {
     return QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(std::strerror(error)));
+}
+
+QString temporaryPrefix(const QFileInfo& file)
+{
+    return file.absoluteDir().filePath(QStringLiteral(".") + file.fileName() + QLatin1String(temporaryMiddle));
 }
 
 // Hands every byte to `calls.write`, again after a short count, until all are written or
@@ -58,6 +71,26 @@ void syncFolder(const QString& folder)
     }
 }
 
+void removeAbandonedTemporaryFiles(const QFileInfo& file)
+{
+    const QRegularExpression temporaryName(
+        QStringLiteral("^\\.%1%2[A-Za-z0-9]{6}$")
+            .arg(QRegularExpression::escape(file.fileName()), QRegularExpression::escape(temporaryMiddle)));
+    const QDir folder = file.absoluteDir();
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
+        if (!temporaryName.match(name).hasMatch()) {
+            continue;
+        }
+        const QByteArray path = QFile::encodeName(folder.filePath(name));
+        struct stat status = {};
+        if (::lstat(path.constData(), &status) == 0 && S_ISREG(status.st_mode)
+            && now - status.st_mtime >= abandonedAfterSeconds) {
+            ::unlink(path.constData());
+        }
+    }
+}
+
 }  // namespace
 
 FileWriteCalls FileWriteCalls::system()
@@ -69,9 +102,29 @@ FileWriteCalls FileWriteCalls::system()
     };
 }
 
+QString replacedFilePath(const QString& path)
+{
+    QString current = QFileInfo(path).absoluteFilePath();
+    for (int followed = 0; followed < maxLinksFollowed; ++followed) {
+        const QFileInfo link(current);
+        if (!link.isSymLink()) {
+            return current;
+        }
+        char buffer[4096];
+        const ssize_t length = ::readlink(QFile::encodeName(current).constData(), buffer, sizeof buffer);
+        if (length <= 0 || static_cast<size_t>(length) >= sizeof buffer) {
+            return current;
+        }
+        const QString next = QFile::decodeName(QByteArray(buffer, static_cast<qsizetype>(length)));
+        current = QDir::cleanPath(link.absoluteDir().absoluteFilePath(next));
+    }
+    return current;
+}
+
 std::optional<QString> replaceFile(const QString& path, const QByteArray& contents, const FileWriteCalls& calls)
 {
-    QByteArray temporaryPath = QFile::encodeName(path) + temporarySuffix;
+    const QString target = replacedFilePath(path);
+    QByteArray temporaryPath = QFile::encodeName(temporaryPrefix(QFileInfo(target))) + temporaryRandom;
     const int descriptor = ::mkostemp(temporaryPath.data(), O_CLOEXEC);
     if (descriptor < 0) {
         return systemError(QStringLiteral("a temporary file could not be made"), errno);
@@ -85,30 +138,24 @@ std::optional<QString> replaceFile(const QString& path, const QByteArray& conten
     if (calls.close(descriptor) != 0 && !failure) {
         failure = systemError(QStringLiteral("closing failed"), errno);
     }
-    if (!failure && ::rename(temporaryPath.constData(), QFile::encodeName(path).constData()) != 0) {
+    if (!failure && ::rename(temporaryPath.constData(), QFile::encodeName(target).constData()) != 0) {
         failure = systemError(QStringLiteral("the file could not be replaced"), errno);
     }
     if (failure) {
         ::unlink(temporaryPath.constData());
         return failure;
     }
-    syncFolder(QFileInfo(path).absolutePath());
+    syncFolder(QFileInfo(target).absolutePath());
     return std::nullopt;
 }
 
 void removeInterruptedReplacements(const QString& path)
 {
     const QFileInfo file(path);
-    // Six characters drawn from letters of both cases and digits; a name of six lower-case
-    // letters ("settings.json.backup") is more likely a copy a person made, and stays.
-    const QRegularExpression temporaryName(
-        QStringLiteral("^%1\\.(?![a-z]{6}$)[A-Za-z0-9]{6}$").arg(QRegularExpression::escape(file.fileName())));
-    const QDir folder = file.absoluteDir();
-    for (const QString& name : folder.entryList({file.fileName() + QStringLiteral(".??????")},
-             QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
-        if (temporaryName.match(name).hasMatch()) {
-            QFile::remove(folder.filePath(name));
-        }
+    removeAbandonedTemporaryFiles(file);
+    const QFileInfo target(replacedFilePath(path));
+    if (target.absoluteFilePath() != file.absoluteFilePath()) {
+        removeAbandonedTemporaryFiles(target);
     }
 }
 

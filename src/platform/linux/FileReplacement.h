@@ -23,13 +23,19 @@ struct FileWriteCalls {
 
 // Replaces the file at `path` with `contents` in one step: a temporary file beside it, only
 // its owner may read or write it, gets every byte and reaches the disk before it is renamed over the
-// old file. A write that falls short (a full disk), a sync or a close that fails, or a
-// rename that fails leaves the old file exactly as it was and no temporary file behind;
-// the reason is returned, in the system's words.
+// old file. When `path` is a symbolic link (a settings file kept in a dotfiles folder), the
+// file it leads to is replaced the same way and the link stays. A write that falls short (a
+// full disk), a sync or a close that fails, or a rename that fails leaves the old file
+// exactly as it was and no temporary file behind; the reason is returned, in the system's words.
 std::optional<QString> replaceFile(const QString& path, const QByteArray& contents, const FileWriteCalls& calls);
 
+// The file a replacement of `path` writes: `path` itself, or where its symbolic links lead.
+QString replacedFilePath(const QString& path);
+
 // Removes the temporary files a replacement of `path` left behind when the process was
-// killed in the middle of one.
+// killed in the middle of one: regular files named as only a replacement names them, and
+// only those a minute old or older, so that a write under way in another copy of the
+// program (another session in the same home folder) keeps its file.
 void removeInterruptedReplacements(const QString& path);
 
 }  // namespace platform

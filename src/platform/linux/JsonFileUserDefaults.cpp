@@ -2,10 +2,10 @@
 
 #include "platform/Log.h"
 #include "platform/XdgBaseFolders.h"
+#include "platform/linux/BoundedFileRead.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -155,13 +155,15 @@ std::optional<QString> whyFolderCannotBeWritten(const QString& folder)
 
 }  // namespace
 
-JsonFileUserDefaults::JsonFileUserDefaults(QString filePath, FileWriteCalls writeCalls)
+JsonFileUserDefaults::JsonFileUserDefaults(QString filePath, FileWriteCalls writeCalls, WriteTiming timing)
     : m_filePath(std::move(filePath))
-    , m_writeCalls(std::move(writeCalls))
     , m_turnEnd(std::make_unique<TurnEnd>([this] { writePending(); }))
 {
-    if (const auto* application = QCoreApplication::instance()) {
+    if (auto* application = QCoreApplication::instance()) {
         m_turnEnd->moveToThread(application->thread());
+        // A quit by the menu, Ctrl+C or a logout (SIGTERM) leaves the event loop this way:
+        // what the last burst changed is on the disk before anything is torn down.
+        QObject::connect(application, &QCoreApplication::aboutToQuit, m_turnEnd.get(), [this] { waitForWrites(); });
     }
     load();
     // Known at once, not only at the first change, which may be the end of the setup.
@@ -171,11 +173,15 @@ JsonFileUserDefaults::JsonFileUserDefaults(QString filePath, FileWriteCalls writ
         logLine(QStringLiteral("[Quillorna][settings] Could not write %1: %2").arg(m_filePath, *reason));
         reportTrouble({StorageTrouble::Kind::cannotWrite, folder, *reason});
     }
+    m_writer = std::make_unique<CoalescedFileWriter>(m_filePath, std::move(writeCalls), timing,
+        [this](const std::optional<QString>& failure) { writeFinished(failure); });
 }
 
 JsonFileUserDefaults::~JsonFileUserDefaults()
 {
     writePending();
+    // Writes what it holds and ends its thread while the store it reports to still stands.
+    m_writer.reset();
 }
 
 QString JsonFileUserDefaults::standardFilePath()
@@ -213,6 +219,13 @@ void JsonFileUserDefaults::remove(const QString& key)
 void JsonFileUserDefaults::synchronize()
 {
     writePending();
+    m_writer->writeSoon();
+}
+
+void JsonFileUserDefaults::waitForWrites()
+{
+    writePending();
+    m_writer->waitUntilWritten();
 }
 
 int JsonFileUserDefaults::fileWrites() const
@@ -228,7 +241,8 @@ void JsonFileUserDefaults::markChanged()
     }
     if (!QCoreApplication::instance()) {
         // No event loop will ever end this turn.
-        writeFile();
+        handToWriter();
+        m_writer->writeSoon();
         return;
     }
     m_pending = true;
@@ -240,24 +254,23 @@ void JsonFileUserDefaults::writePending()
     std::lock_guard lock(m_mutex);
     if (m_pending) {
         m_pending = false;
-        writeFile();
+        handToWriter();
     }
 }
 
 void JsonFileUserDefaults::load()
 {
     removeInterruptedReplacements(m_filePath);
-    QFile file(m_filePath);
-    if (!file.exists()) {
+    const auto read = readRegularFile(m_filePath, largestReadableFile);
+    if (std::holds_alternative<NoFile>(read)) {
         return;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        moveUnreadableFileAside(file.errorString());
+    if (const auto* failure = std::get_if<FileReadFailure>(&read)) {
+        moveUnreadableFileAside(failure->reason);
         return;
     }
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
-    file.close();
+    const QJsonDocument document = QJsonDocument::fromJson(std::get<QByteArray>(read), &parseError);
     if (parseError.error != QJsonParseError::NoError) {
         moveUnreadableFileAside(parseError.errorString());
         return;
@@ -306,7 +319,7 @@ void JsonFileUserDefaults::moveUnreadableFileAside(const QString& reason)
     }
 }
 
-void JsonFileUserDefaults::writeFile()
+void JsonFileUserDefaults::handToWriter()
 {
     QJsonObject root;
     for (const auto& [key, value] : m_unreadable) {
@@ -315,23 +328,25 @@ void JsonFileUserDefaults::writeFile()
     for (const auto& [key, value] : m_values) {
         root.insert(key, toJson(value));
     }
-    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
-    if (const std::optional<QString> failure
-        = replaceFile(m_filePath, QJsonDocument(root).toJson(QJsonDocument::Indented), m_writeCalls)) {
-        writeFailed(*failure);
-        return;
-    }
-    m_lastWriteFailed = false;
-    ++m_fileWrites;
+    m_writer->hand(QJsonDocument(root).toJson(QJsonDocument::Indented));
 }
 
-void JsonFileUserDefaults::writeFailed(const QString& reason)
+void JsonFileUserDefaults::writeFinished(const std::optional<QString>& failure)
 {
-    logLine(QStringLiteral("[Quillorna][settings] Could not write %1: %2").arg(m_filePath, reason));
-    // Every later change fails the same way; the user hears of it once.
-    if (!m_lastWriteFailed) {
-        m_lastWriteFailed = true;
-        reportTrouble({StorageTrouble::Kind::cannotWrite, QFileInfo(m_filePath).absolutePath(), reason});
+    bool firstFailure = false;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!failure) {
+            m_lastWriteFailed = false;
+            ++m_fileWrites;
+            return;
+        }
+        // Every later change fails the same way; the user hears of it once.
+        firstFailure = !std::exchange(m_lastWriteFailed, true);
+    }
+    logLine(QStringLiteral("[Quillorna][settings] Could not write %1: %2").arg(m_filePath, *failure));
+    if (firstFailure) {
+        reportTrouble({StorageTrouble::Kind::cannotWrite, QFileInfo(m_filePath).absolutePath(), *failure});
     }
 }
 

@@ -1,5 +1,7 @@
 #include "platform/linux/QtDesktopApplication.h"
 
+#include "platform/ColourContrast.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPalette>
@@ -114,6 +116,22 @@ QPalette lightPalette()
     return palette;
 }
 
+// The desktop's own palette with its dimmed text made readable: many desktops dim it by half
+// its opacity, which leaves it under 4.5:1 on their grey window. It must read on the window,
+// on fields, and on the faint grey tint the settings cards lay over the window.
+QPalette readableDesktopPalette(const QPalette& desktop)
+{
+    QPalette palette = desktop;
+    const QColor window = desktop.color(QPalette::Active, QPalette::Window);
+    const QColor card = over(QColor(0x80, 0x80, 0x8c, 0x29), window);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        const QColor dimmed = over(desktop.color(group, QPalette::PlaceholderText), window);
+        palette.setColor(group, QPalette::PlaceholderText,
+            readableOn(dimmed, {window, card, over(desktop.color(group, QPalette::Base), window)}));
+    }
+    return palette;
+}
+
 }  // namespace
 
 QtDesktopApplication::~QtDesktopApplication()
@@ -147,12 +165,18 @@ void QtDesktopApplication::setAppearance(std::optional<ColorScheme> scheme)
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         return;
     }
-    if (!scheme) {
-        // Back to what the platform theme gives.
-        QGuiApplication::setPalette(QPalette());
-        return;
+    // A palette we did not set is the desktop's (its theme's, or one another part of the
+    // program gave): the one System goes back to.
+    const QPalette current = QGuiApplication::palette();
+    if (!m_applied || !(current == *m_applied)) {
+        m_desktop = current;
     }
-    QGuiApplication::setPalette(*scheme == ColorScheme::Dark ? darkPalette() : lightPalette());
+    if (!scheme) {
+        m_applied = readableDesktopPalette(*m_desktop);
+    } else {
+        m_applied = *scheme == ColorScheme::Dark ? darkPalette() : lightPalette();
+    }
+    QGuiApplication::setPalette(*m_applied);
 }
 
 void QtDesktopApplication::activateIgnoringOtherApps()

@@ -2,7 +2,10 @@
 
 #include "platform/DesktopApplication.h"
 
+#include <QPalette>
 #include <QPointer>
+
+#include <optional>
 
 class QObject;
 
@@ -10,7 +13,8 @@ namespace platform {
 
 // The application object under Qt: the activation policy decides whether our top-level
 // windows are ordinary windows (in the task bar) or tool windows (skipped by it), also
-// those shown after the policy was set, and the appearance swaps the application palette.
+// those shown after the policy was set, and the appearance swaps the application palette:
+// System is the desktop's own, with its dimmed text made readable.
 class QtDesktopApplication : public DesktopApplication
 {
 public:
@@ -28,6 +32,10 @@ private:
     ActivationPolicy m_policy = ActivationPolicy::Regular;
     QPointer<QObject> m_showWatcher;
     std::optional<ColorScheme> m_scheme;
+    // The desktop's palette, as it was before the program first set its own.
+    std::optional<QPalette> m_desktop;
+    // The palette the program set last.
+    std::optional<QPalette> m_applied;
 };
 
 }  // namespace platform

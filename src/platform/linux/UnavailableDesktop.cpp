@@ -27,17 +27,12 @@ std::optional<QString> UnavailableGlobalKeyboard::grabCombination(std::uint32_t,
     return nonX11SessionExplanation();
 }
 
-std::optional<QString> UnavailableGlobalKeyboard::watchKey(std::uint32_t, bool, KeyHandler)
+std::optional<QString> UnavailableGlobalKeyboard::watchKey(std::uint32_t, KeyHandler)
 {
     return nonX11SessionExplanation();
 }
 
 std::optional<QString> UnavailableGlobalKeyboard::tryCombination(std::uint32_t, std::uint32_t)
-{
-    return nonX11SessionExplanation();
-}
-
-std::optional<QString> UnavailableGlobalKeyboard::tryKey(std::uint32_t)
 {
     return nonX11SessionExplanation();
 }

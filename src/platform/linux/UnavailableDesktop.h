@@ -41,10 +41,9 @@ class UnavailableGlobalKeyboard : public GlobalKeyboard
 {
 public:
     std::optional<QString> grabCombination(std::uint32_t, std::uint32_t, KeyHandler) override;
-    std::optional<QString> watchKey(std::uint32_t, bool, KeyHandler) override;
+    std::optional<QString> watchKey(std::uint32_t, KeyHandler) override;
     void releaseAll() override { }
     std::optional<QString> tryCombination(std::uint32_t, std::uint32_t) override;
-    std::optional<QString> tryKey(std::uint32_t) override;
 };
 
 // Without X11 no window can take the keyboard, and no key can be told apart from its

@@ -6,6 +6,7 @@
 #include "platform/Log.h"
 #include "platform/modelhub/RunningModelDownload.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
 #include <QStorageInfo>
@@ -33,18 +35,58 @@ namespace {
 // A stalled transfer is given up after this long without a byte arriving.
 constexpr int transferTimeoutMs = 60'000;
 
+const QString stagingStart = QStringLiteral(".download-");
+
 QString stagingPrefix(const QString& modelName)
 {
     // A nested model folder gets one flat staging folder beside the family's folder.
-    return QStringLiteral(".download-") + QString(modelName).replace(QLatin1Char('/'), QLatin1Char('_'))
-        + QLatin1Char('-');
+    return stagingStart + QString(modelName).replace(QLatin1Char('/'), QLatin1Char('_')) + QLatin1Char('-');
 }
 constexpr qsizetype stagingSuffixLength = 6;  // QTemporaryDir's XXXXXX
 
+// The names a download gives its staging folder: the prefix of the model, or of any model
+// when none is given (its name and a hyphen follow then), and QTemporaryDir's six letters
+// and digits.
+QRegularExpression stagingNames(const std::optional<QString>& modelName)
+{
+    const QString start = modelName ? QRegularExpression::escape(stagingPrefix(*modelName))
+                                    : QRegularExpression::escape(stagingStart) + QStringLiteral(".+-");
+    return QRegularExpression(QStringLiteral("^%1[A-Za-z0-9]{%2}$").arg(start).arg(stagingSuffixLength));
+}
+
+// The staging folders in `repositoryFolder` of the model (or of any), by absolute path:
+// real folders only, not links to one, whose removal would empty the folder linked to.
+QStringList stagingFoldersIn(const QString& repositoryFolder, const std::optional<QString>& modelName)
+{
+    const QRegularExpression names = stagingNames(modelName);
+    const QDir repository(repositoryFolder);
+    QStringList found;
+    for (const QString& name : repository.entryList(
+             {stagingStart + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
+        if (names.match(name).hasMatch()) {
+            found.append(QFileInfo(repository.filePath(name)).absoluteFilePath());
+        }
+    }
+    return found;
+}
+
 // The staging folders of the downloads running in this process; all on the main thread.
+// The program quitting ends their downloads where they are, so they go with the event loop.
 QSet<QString>& activeStagingFolders()
 {
     static QSet<QString> folders;
+    static const bool removedAtQuit = [] {
+        if (auto* application = QCoreApplication::instance()) {
+            QObject::connect(application, &QCoreApplication::aboutToQuit, application, [] {
+                for (const QString& folder : std::as_const(folders)) {
+                    QDir(folder).removeRecursively();
+                }
+                folders.clear();
+            });
+        }
+        return true;
+    }();
+    Q_UNUSED(removedAtQuit);
     return folders;
 }
 
@@ -406,8 +448,10 @@ QCoro::Task<> ModelFolderDownload::fetchFile(const ModelHubFile& file, QString d
         throw LocalizedError(QStringLiteral("Could not write the model %1 to disk: %2.").arg(modelName, writeError));
     }
     if (isOverSize) {
-        throw LocalizedError(QStringLiteral("The model hub sent more of %1 than the %2 bytes it listed; the download "
-                                            "of %3 was stopped.")
+        // The file by its whole path, quoted: the folder's name alone ends in a word that
+        // would otherwise run into the sentence.
+        throw LocalizedError(QStringLiteral("The model hub sent more than the %2 bytes it listed for the file \"%1\"; "
+                                            "the download of %3 was stopped.")
                                  .arg(file.path)
                                  .arg(file.size)
                                  .arg(modelName));
@@ -444,18 +488,36 @@ QCoro::Task<> ModelFolderDownload::fetchFile(const ModelHubFile& file, QString d
 
 void ModelFolderDownload::removeAbandonedStagingFolders(const QString& modelName, const QString& repositoryFolder) const
 {
-    const QString prefix = stagingPrefix(modelName);
-    const QDir repository(repositoryFolder);
-    const QStringList candidates
-        = repository.entryList({prefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
-    for (const QString& name : candidates) {
-        const QString path = QFileInfo(repository.filePath(name)).absoluteFilePath();
-        if (name.size() != prefix.size() + stagingSuffixLength || activeStagingFolders().contains(path)) {
+    for (const QString& path : stagingFoldersIn(repositoryFolder, modelName)) {
+        if (activeStagingFolders().contains(path)) {
             continue;
         }
         QDir(path).removeRecursively();
         logInfo(QStringLiteral("Removed an unfinished download: %1").arg(path));
     }
+}
+
+void ModelFolderDownload::removeAbandonedDownloads(const QStringList& repositoryFolders)
+{
+    // Listed here, so that a download this process starts meanwhile keeps its own folder.
+    QStringList abandoned;
+    for (const QString& repositoryFolder : repositoryFolders) {
+        for (const QString& path : stagingFoldersIn(repositoryFolder, std::nullopt)) {
+            if (!activeStagingFolders().contains(path)) {
+                abandoned.append(path);
+            }
+        }
+    }
+    if (abandoned.isEmpty()) {
+        return;
+    }
+    startBackgroundWork(
+        [abandoned] {
+            for (const QString& path : abandoned) {
+                QDir(path).removeRecursively();
+            }
+        },
+        [] {});
 }
 
 }  // namespace platform

@@ -17,8 +17,9 @@ namespace platform {
 // Fetches one model folder of an on-device runtime from the hub: the listing, then each file in turn into a
 // hidden staging folder beside the final one, which is renamed into place only once every
 // file has arrived whole. A broken download therefore never leaves a folder that looks
-// complete, and its staging folder is removed at once (or, after a crash, by the next
-// download of the same model).
+// complete, and its staging folder is removed at once; when the program quits in the middle
+// of it, as the event loop ends; after a crash, by the next start (removeAbandonedDownloads)
+// or the next download of the same model.
 class ModelFolderDownload
 {
 public:
@@ -45,6 +46,12 @@ public:
 
     // Whether `folder` holds every one of `components`.
     static bool hasComponents(const QString& folder, const QStringList& components);
+
+    // Removes, off the calling thread, the staging folders that downloads of an earlier run
+    // left in `repositoryFolders`: folders named the way a download names them that no
+    // download of this process uses. Nothing else there is touched, nor what a symbolic
+    // link of that name points to. Returns at once.
+    static void removeAbandonedDownloads(const QStringList& repositoryFolders);
 
 private:
     QCoro::Task<std::vector<ModelHubFile>> fetchListing(const QString& modelName);

@@ -74,7 +74,7 @@ ModelHubParakeetRuntime::~ModelHubParakeetRuntime() = default;
 QString ModelHubParakeetRuntime::unavailableReason()
 {
     return QStringLiteral("Parakeet transcription does not run on Linux in this build: no on-device Parakeet "
-                          "inference is included. Choose another speech engine.");
+                          "inference is included. Choose another speech engine in Settings \u2192 Dictation.");
 }
 
 QCoro::Task<QString> ModelHubParakeetRuntime::downloadTdtModels(ParakeetTdtVersion version, Progress progress)

@@ -14,8 +14,6 @@ public:
     void setValue(const QString& key, const DefaultsValue& value) override;
     void remove(const QString& key) override;
     void synchronize() override { ++synchronizeCount; }
-    // Plays a store whose file met this trouble.
-    using UserDefaults::reportTrouble;
 
     int writeCount = 0;
     int synchronizeCount = 0;

@@ -2,6 +2,9 @@
 
 #include "platform/Clipboard.h"
 
+#include <algorithm>
+#include <chrono>
+#include <limits>
 #include <memory>
 
 namespace platform {
@@ -20,9 +23,14 @@ public:
     std::shared_ptr<ClipboardReading> startReadingContents() override
     {
         ++readingsStarted;
-        return std::make_shared<Reading>(m_contents, m_ownerHasSent, m_readingsHeldBack);
+        return std::make_shared<Reading>(m_contents, m_owner, m_readingsHeldBack, m_longestWait);
     }
-    void ownerSends(bool sent) { *m_ownerHasSent = sent; }
+    void ownerSends(bool sent) { m_owner->formatsSent = sent ? allFormats : 0; }
+    // A slow owner that has sent only its first `count` formats whole so far.
+    void ownerSendsOnlyTheFirst(qsizetype count) { m_owner->formatsSent = count; }
+    // A silent owner never says which formats it has, so no reading's question for its
+    // first format goes out until the test lets it speak.
+    void ownerListsFormats(bool lists) { m_owner->listsFormats = lists; }
     void setContents(const ClipboardContents& contents) override
     {
         m_contents = contents;
@@ -45,9 +53,11 @@ public:
     std::shared_ptr<ClipboardReading> startReadingSelection() override
     {
         ++selectionReadingsStarted;
-        return std::make_shared<Reading>(m_selection, m_selectionOwnerHasSent, m_readingsHeldBack);
+        return std::make_shared<Reading>(m_selection, m_selectionOwner, m_readingsHeldBack, m_longestWait);
     }
-    void selectionOwnerSends(bool sent) { *m_selectionOwnerHasSent = sent; }
+    void selectionOwnerSends(bool sent) { m_selectionOwner->formatsSent = sent ? allFormats : 0; }
+    void selectionOwnerSendsOnlyTheFirst(qsizetype count) { m_selectionOwner->formatsSent = count; }
+    void selectionOwnerListsFormats(bool lists) { m_selectionOwner->listsFormats = lists; }
     void setSelectionContents(const ClipboardContents& contents) override
     {
         m_selection = contents;
@@ -78,22 +88,49 @@ public:
     // How many readings are held back right now.
     int readingsHeldBack() const { return *m_readingsHeldBack; }
 
+    // The longest time any reading was asked to make its caller wait, for stopAsking() and
+    // waitForContents() together: a caller on the main thread must not wait at all.
+    std::chrono::milliseconds longestWaitAskedFor() const { return *m_longestWait; }
+
 private:
+    static constexpr qsizetype allFormats = std::numeric_limits<qsizetype>::max();
+
+    // How the owner of one of the clipboards answers readings.
+    struct OwnerPlay {
+        bool listsFormats = true;
+        qsizetype formatsSent = allFormats;
+    };
+
     class Reading : public ClipboardReading
     {
     public:
-        Reading(ClipboardContents contents, std::shared_ptr<bool> sent, std::shared_ptr<int> heldBack)
+        Reading(ClipboardContents contents, std::shared_ptr<OwnerPlay> owner, std::shared_ptr<int> heldBack,
+            std::shared_ptr<std::chrono::milliseconds> longestWait)
             : m_contents(std::move(contents))
-            , m_sent(std::move(sent))
+            , m_owner(std::move(owner))
             , m_heldBack(std::move(heldBack))
+            , m_longestWait(std::move(longestWait))
         {
         }
         ~Reading() override { resume(); }
-        std::optional<ClipboardContents> waitForContents(std::chrono::milliseconds) override
+        std::optional<ClipboardContents> waitForContents(std::chrono::milliseconds limit) override
         {
-            return *m_sent ? std::optional(m_contents) : std::nullopt;
+            noteWait(limit);
+            return isOver() ? std::optional(m_contents) : std::nullopt;
         }
-        void stopAsking(std::chrono::milliseconds) override { }
+        ClipboardContents arrivedSoFar() const override
+        {
+            ClipboardContents arrived;
+            if (m_owner->listsFormats) {
+                arrived.formats = m_contents.formats.first(std::min(m_owner->formatsSent, m_contents.formats.size()));
+            }
+            return arrived;
+        }
+        bool stopAsking(std::chrono::milliseconds limit) override
+        {
+            noteWait(limit);
+            return m_owner->listsFormats || isOver();
+        }
         void holdBack() override
         {
             if (!m_held) {
@@ -111,9 +148,13 @@ private:
         void cancel() override { }
 
     private:
+        bool isOver() const { return m_owner->listsFormats && m_owner->formatsSent == allFormats; }
+        void noteWait(std::chrono::milliseconds limit) { *m_longestWait = std::max(*m_longestWait, limit); }
+
         ClipboardContents m_contents;
-        std::shared_ptr<bool> m_sent;
+        std::shared_ptr<OwnerPlay> m_owner;
         std::shared_ptr<int> m_heldBack;
+        std::shared_ptr<std::chrono::milliseconds> m_longestWait;
         bool m_held = false;
     };
 
@@ -122,9 +163,10 @@ private:
     quint64 m_changeCount = 0;
     quint64 m_selectionChangeCount = 0;
     quint64 m_handOverCount = 0;
-    std::shared_ptr<bool> m_ownerHasSent = std::make_shared<bool>(true);
-    std::shared_ptr<bool> m_selectionOwnerHasSent = std::make_shared<bool>(true);
+    std::shared_ptr<OwnerPlay> m_owner = std::make_shared<OwnerPlay>();
+    std::shared_ptr<OwnerPlay> m_selectionOwner = std::make_shared<OwnerPlay>();
     std::shared_ptr<int> m_readingsHeldBack = std::make_shared<int>(0);
+    std::shared_ptr<std::chrono::milliseconds> m_longestWait = std::make_shared<std::chrono::milliseconds>(0);
 };
 
 }  // namespace platform

@@ -26,17 +26,16 @@ std::optional<QString> ScriptedGlobalKeyboard::grabCombination(
     if (auto refused = combinationFailure(keyCode, modifiers)) {
         return refused;
     }
-    registrations.push_back({true, keyCode, modifiers, false, std::move(handler)});
+    registrations.push_back({true, keyCode, modifiers, std::move(handler)});
     return std::nullopt;
 }
 
-std::optional<QString> ScriptedGlobalKeyboard::watchKey(
-    std::uint32_t keyCode, bool consumeInOwnWindows, KeyHandler handler)
+std::optional<QString> ScriptedGlobalKeyboard::watchKey(std::uint32_t keyCode, KeyHandler handler)
 {
     if (failure) {
         return failure;
     }
-    registrations.push_back({false, keyCode, 0, consumeInOwnWindows, std::move(handler)});
+    registrations.push_back({false, keyCode, 0, std::move(handler)});
     return std::nullopt;
 }
 
@@ -44,12 +43,6 @@ std::optional<QString> ScriptedGlobalKeyboard::tryCombination(std::uint32_t keyC
 {
     ++tryCount;
     return combinationFailure(keyCode, modifiers);
-}
-
-std::optional<QString> ScriptedGlobalKeyboard::tryKey(std::uint32_t)
-{
-    ++tryCount;
-    return failure;
 }
 
 void ScriptedGlobalKeyboard::releaseAll()
@@ -86,8 +79,8 @@ void ScriptedGlobalKeyboard::deliver(std::uint32_t keyCode, KeyTransition transi
 {
     const std::vector<Registration> current = registrations;
     for (const Registration& registration : current) {
-        // A grabbed combination is never told of chords, as on the desktop.
-        if (registration.keyCode == keyCode && !(registration.isCombination && transition == KeyTransition::chorded)) {
+        // A grabbed key is never told of chords, as on the desktop.
+        if (registration.keyCode == keyCode && !(registration.grabbed && transition == KeyTransition::chorded)) {
             registration.handler(transition);
         }
     }

@@ -15,20 +15,19 @@ class ScriptedGlobalKeyboard : public GlobalKeyboard
 {
 public:
     struct Registration {
-        bool isCombination;
+        // Grabbed (taken from every window), or watched (a modifier key, left to all).
+        bool grabbed;
         std::uint32_t keyCode;
         std::uint32_t modifiers;
-        bool consumeInOwnWindows;
         KeyHandler handler;
     };
 
     ScriptedGlobalKeyboard();
 
     std::optional<QString> grabCombination(std::uint32_t keyCode, std::uint32_t modifiers, KeyHandler handler) override;
-    std::optional<QString> watchKey(std::uint32_t keyCode, bool consumeInOwnWindows, KeyHandler handler) override;
+    std::optional<QString> watchKey(std::uint32_t keyCode, KeyHandler handler) override;
     void releaseAll() override;
     std::optional<QString> tryCombination(std::uint32_t keyCode, std::uint32_t modifiers) override;
-    std::optional<QString> tryKey(std::uint32_t keyCode) override;
 
     // The user presses or releases a key (any key: one nobody watches may make a chord).
     void press(std::uint32_t keyCode) { send(keyCode, KeyTransition::pressed); }
@@ -39,10 +38,10 @@ public:
 
     // When set, the next registrations and tries fail with it.
     std::optional<QString> failure;
-    // Combinations (key code, modifiers) that another program has grabbed.
+    // Keys alone (modifiers 0) or combinations (key code, modifiers) that another program
+    // has grabbed.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> heldElsewhere;
-    static inline const QString heldElsewhereFailure
-        = QStringLiteral("Another program already uses this key combination.");
+    static inline const QString heldElsewhereFailure = anotherProgramHoldsTheKey;
     int tryCount = 0;
     std::vector<Registration> registrations;
     int releaseCount = 0;

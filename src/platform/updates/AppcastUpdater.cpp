@@ -193,6 +193,7 @@ void AppcastUpdater::present(const std::variant<std::vector<AppcastItem>, QStrin
     const auto finished = [this] { willFinishUpdate(); };
     if (const auto* reason = std::get_if<QString>(&outcome)) {
         logUpdates(QStringLiteral("Check failed: ") + *reason);
+        reportCheckOutcome({UpdateCheckOutcome::Kind::failed, *reason});
         if (userInitiated) {
             m_window.showCheckFailed(*reason, finished);
         } else {
@@ -205,6 +206,7 @@ void AppcastUpdater::present(const std::variant<std::vector<AppcastItem>, QStrin
         = newestApplicableItem(std::get<std::vector<AppcastItem>>(outcome), criteria);
     if (!update) {
         logUpdates(QStringLiteral("Up to date (%1)").arg(m_configuration.currentVersion));
+        reportCheckOutcome({UpdateCheckOutcome::Kind::upToDate, {}});
         if (userInitiated) {
             m_window.showUpToDate(m_configuration.currentVersion, finished);
         } else {
@@ -213,6 +215,7 @@ void AppcastUpdater::present(const std::variant<std::vector<AppcastItem>, QStrin
         return;
     }
     logUpdates(QStringLiteral("Version %1 is available").arg(update->version));
+    reportCheckOutcome({UpdateCheckOutcome::Kind::updateAvailable, {}});
     willShowUpdate();
     m_window.showUpdateAvailable(*update, m_configuration.currentVersion, finished);
 }

@@ -24,7 +24,8 @@ class UserDefaults;
 // Checks the update feed over HTTPS (HTTP only on the loopback address). One check at a
 // time, within a total deadline; the feed is read as it arrives, given up once larger than
 // any feed can be, and parsed off the main thread. The outcome of a user check is always
-// shown, a background check shows only an update it found.
+// shown, a background check shows only an update it found; every outcome is reported to
+// the observers of the last check's outcome.
 class AppcastUpdater : public QObject, public UpdaterController
 {
     Q_OBJECT

@@ -22,7 +22,7 @@ QString ModelHubWhisperRuntime::standardRepositoryRoot()
 QString ModelHubWhisperRuntime::unavailableReason()
 {
     return QStringLiteral("Whisper transcription does not run on Linux in this build: no on-device Whisper "
-                          "inference is included. Choose another speech engine.");
+                          "inference is included. Choose another speech engine in Settings \u2192 Dictation.");
 }
 
 QCoro::Task<std::shared_ptr<WhisperRecognizer>> ModelHubWhisperRuntime::makeRecognizer(

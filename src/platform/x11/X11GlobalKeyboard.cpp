@@ -3,9 +3,6 @@
 #include "platform/KeyCodeTable.h"
 #include "platform/x11/KeyboardMapping.h"
 
-#include <QCoreApplication>
-#include <QKeyEvent>
-
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
 
@@ -85,7 +82,7 @@ std::optional<QString> X11GlobalKeyboard::grabOnServer(quint8 keycode, quint16 m
             }
             xcb_flush(connection);
             if (error->error_code == XCB_ACCESS) {
-                return QStringLiteral("Another program already uses this key combination.");
+                return anotherProgramHoldsTheKey;
             }
             return QStringLiteral("The X server refused the key combination (error %1).").arg(error->error_code);
         }
@@ -155,7 +152,7 @@ bool X11GlobalKeyboard::selectRawKeyEvents(bool enable)
     return !error;
 }
 
-std::optional<QString> X11GlobalKeyboard::watchKey(std::uint32_t keyCode, bool consumeInOwnWindows, KeyHandler handler)
+std::optional<QString> X11GlobalKeyboard::watchKey(std::uint32_t keyCode, KeyHandler handler)
 {
     QString failure;
     const std::optional<quint8> keycode = keycodeForStoredCode(keyCode, failure);
@@ -171,11 +168,7 @@ std::optional<QString> X11GlobalKeyboard::watchKey(std::uint32_t keyCode, bool c
         }
         m_rawEventsSelected = true;
     }
-    if (consumeInOwnWindows && !m_ownWindowFilterInstalled) {
-        QCoreApplication::instance()->installEventFilter(this);
-        m_ownWindowFilterInstalled = true;
-    }
-    m_watches.push_back({*keycode, consumeInOwnWindows, std::move(handler)});
+    m_watches.push_back({*keycode, std::move(handler)});
     return std::nullopt;
 }
 
@@ -185,15 +178,6 @@ std::optional<QString> X11GlobalKeyboard::missingRawKeyEvents() const
         return QStringLiteral("The X server has no XInput2 extension, which watching a single key needs.");
     }
     return std::nullopt;
-}
-
-std::optional<QString> X11GlobalKeyboard::tryKey(std::uint32_t keyCode)
-{
-    QString failure;
-    if (!keycodeForStoredCode(keyCode, failure)) {
-        return failure;
-    }
-    return missingRawKeyEvents();
 }
 
 void X11GlobalKeyboard::releaseAll()
@@ -210,10 +194,6 @@ void X11GlobalKeyboard::releaseAll()
     if (m_rawEventsSelected) {
         selectRawKeyEvents(false);
         m_rawEventsSelected = false;
-    }
-    if (m_ownWindowFilterInstalled) {
-        QCoreApplication::instance()->removeEventFilter(this);
-        m_ownWindowFilterInstalled = false;
     }
     xcb_flush(connection);
 }
@@ -298,20 +278,6 @@ void X11GlobalKeyboard::reportWatchedKey(quint32 keycode, KeyTransition transiti
             watch.handler(transition);
         }
     }
-}
-
-bool X11GlobalKeyboard::eventFilter(QObject* watched, QEvent* event)
-{
-    const QEvent::Type type = event->type();
-    if (type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride) {
-        const auto* key = static_cast<const QKeyEvent*>(event);
-        for (const Watch& watch : m_watches) {
-            if (watch.consumeInOwnWindows && key->nativeScanCode() == watch.keycode) {
-                return true;
-            }
-        }
-    }
-    return QObject::eventFilter(watched, event);
 }
 
 }  // namespace platform::x11

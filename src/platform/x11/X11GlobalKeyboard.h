@@ -11,11 +11,11 @@
 
 namespace platform::x11 {
 
-// Global keys on X11. Key combinations are passive grabs on the root window (also with
-// Caps Lock and Num Lock on, which X counts as modifiers); single keys are watched through
-// XInput2 raw key events, which reach us whoever has the keyboard, without taking the key
-// from anyone. Raw events of every key and mouse button tell a watched key when it takes
-// part in a chord.
+// Global keys on X11. Key combinations and single keys are passive grabs on the root
+// window (also with Caps Lock and Num Lock on, which X counts as modifiers), so the window
+// in front never sees them. A modifier key is watched through XInput2 raw key events,
+// which reach us whoever has the keyboard, without taking the key from anyone. Raw events
+// of every key and mouse button tell a watched key when it takes part in a chord.
 //
 // Both streams pass through PhysicalKeys, which drops auto-repeat: X reports the repeat
 // of a grabbed key as a release and a press with the same time stamp. A release is
@@ -33,14 +33,9 @@ public:
     ~X11GlobalKeyboard() override;
 
     std::optional<QString> grabCombination(std::uint32_t keyCode, std::uint32_t modifiers, KeyHandler handler) override;
-    std::optional<QString> watchKey(std::uint32_t keyCode, bool consumeInOwnWindows, KeyHandler handler) override;
+    std::optional<QString> watchKey(std::uint32_t keyCode, KeyHandler handler) override;
     void releaseAll() override;
     std::optional<QString> tryCombination(std::uint32_t keyCode, std::uint32_t modifiers) override;
-    std::optional<QString> tryKey(std::uint32_t keyCode) override;
-
-protected:
-    // Keeps a watched key out of this program's own windows when asked to.
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Grab {
@@ -50,7 +45,6 @@ private:
     };
     struct Watch {
         quint8 keycode;
-        bool consumeInOwnWindows;
         KeyHandler handler;
     };
 
@@ -70,7 +64,6 @@ private:
     X11Connection& m_connection;
     quint8 m_xinputOpcode = 0;
     bool m_rawEventsSelected = false;
-    bool m_ownWindowFilterInstalled = false;
     std::vector<Grab> m_grabs;
     std::vector<Watch> m_watches;
     PhysicalKeys m_grabbedKeys;

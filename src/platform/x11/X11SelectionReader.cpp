@@ -357,11 +357,17 @@ public:
         : m_shared(std::make_shared<Shared>())
     {
         std::thread([shared = m_shared, displayName, selection, limits] {
-            ClipboardContents contents = readSelection(displayName, selection, shared->control, limits, [shared] {
-                const std::lock_guard lock(shared->mutex);
-                shared->asked = true;
-                shared->changed.notify_all();
-            });
+            ClipboardContents contents = readSelection(
+                displayName, selection, shared->control, limits,
+                [shared] {
+                    const std::lock_guard lock(shared->mutex);
+                    shared->asked = true;
+                    shared->changed.notify_all();
+                },
+                [shared](const QString& format, const QByteArray& data) {
+                    const std::lock_guard lock(shared->mutex);
+                    shared->arrived.formats.append({format, data});
+                });
             const std::lock_guard lock(shared->mutex);
             shared->contents = std::move(contents);
             shared->done = true;
@@ -378,11 +384,16 @@ public:
         }
         return m_shared->contents;
     }
-    void stopAsking(std::chrono::milliseconds limit) override
+    ClipboardContents arrivedSoFar() const override
+    {
+        const std::lock_guard lock(m_shared->mutex);
+        return m_shared->arrived;
+    }
+    bool stopAsking(std::chrono::milliseconds limit) override
     {
         m_shared->control.stopAsking = true;
         std::unique_lock lock(m_shared->mutex);
-        m_shared->changed.wait_for(lock, limit, [this] { return m_shared->asked || m_shared->done; });
+        return m_shared->changed.wait_for(lock, limit, [this] { return m_shared->asked || m_shared->done; });
     }
     void holdBack() override { m_shared->control.holdBack(); }
     void resume() override { m_shared->control.resume(); }
@@ -400,6 +411,8 @@ private:
         bool asked = false;
         bool done = false;
         ClipboardContents contents;
+        // The formats kept so far, while the reading goes on.
+        ClipboardContents arrived;
     };
     std::shared_ptr<Shared> m_shared;
 };
@@ -435,7 +448,7 @@ std::shared_ptr<ClipboardReading> startSelectionReading(
 
 ClipboardContents readSelection(const QByteArray& displayName, SelectionKind selection,
     const SelectionReadControl& control, const SelectionReadLimits& limits,
-    const std::function<void()>& firstFormatAsked)
+    const std::function<void()>& firstFormatAsked, const SelectionFormatArrived& formatArrived)
 {
     // Told once, however the reading goes.
     bool told = false;
@@ -514,6 +527,9 @@ ClipboardContents readSelection(const QByteArray& displayName, SelectionKind sel
             }
             read.formats.append({format.name, *data});
             budget -= data->size();
+            if (formatArrived) {
+                formatArrived(format.name, *data);
+            }
         }
         return read;
     }();

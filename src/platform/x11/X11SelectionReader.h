@@ -59,13 +59,16 @@ private:
     bool m_heldBack = false;
 };
 
+// Each format that arrived whole, as it is kept, called on the reading's thread.
+using SelectionFormatArrived = std::function<void(const QString& format, const QByteArray& data)>;
+
 // Empty contents when nothing owns the selection, the display cannot be reached or the
 // reading was cancelled. Formats the owner does not answer in time are left out.
 // `firstFormatAsked` is called once the server has passed on the question for the first
 // format (or once there will be none).
 ClipboardContents readSelection(const QByteArray& displayName, SelectionKind selection,
     const SelectionReadControl& control, const SelectionReadLimits& limits = {},
-    const std::function<void()>& firstFormatAsked = {});
+    const std::function<void()>& firstFormatAsked = {}, const SelectionFormatArrived& formatArrived = {});
 
 // The same on a thread of its own, started at once.
 std::shared_ptr<ClipboardReading> startSelectionReading(

@@ -8,6 +8,7 @@
 #include "ui/ai-profiles/PageText.h"
 #include "ui/ai-profiles/VocabularyCard.h"
 #include "ui/settings/KeychainProvider.h"
+#include "ui/settings/ReadingOrder.h"
 #include "ui/settings/SettingsCard.h"
 #include "ui/settings/SettingsStyle.h"
 #include "ui/settings/WheelGuard.h"
@@ -37,6 +38,7 @@ AISettingsView::AISettingsView(const KeyServices& services, AppSettings& setting
 {
     setWidgetResizable(true);
     guardWheel(this);
+    keepFocusInView(this);
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -52,9 +52,7 @@ ContactRow::ContactRow(ContactRowModel* model, std::function<void()> onDelete, Q
     layout->addLayout(fieldRow);
 
     m_caption->setFont(settingsFont(10));
-    QPalette captionColors = m_caption->palette();
-    captionColors.setColor(QPalette::WindowText, standardColors::blue());
-    m_caption->setPalette(captionColors);
+    setTextColor(m_caption, standardColors::blue());
     m_caption->setTextFormat(Qt::PlainText);
     m_caption->setWordWrap(true);
     layout->addWidget(m_caption);

@@ -113,9 +113,7 @@ CustomPresetEditor::CustomPresetEditor(CustomPreset preset, std::function<void(c
         this);
     m_lengthNote->setWordWrap(true);
     m_lengthNote->setFont(settingsFont(10));
-    QPalette warning = m_lengthNote->palette();
-    warning.setColor(QPalette::WindowText, Palette::statusWarning());
-    m_lengthNote->setPalette(warning);
+    setTextColor(m_lengthNote, Palette::statusWarning());
     promptBlock->addWidget(m_lengthNote);
     layout->addLayout(promptBlock);
 

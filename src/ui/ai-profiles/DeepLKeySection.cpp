@@ -38,6 +38,7 @@ DeepLKeySection::DeepLKeySection(AISettingsModel& model, QWidget* parent)
     m_keyRow = new KeyEntryWidget(
         {.saveText = QStringLiteral("Save Key"), .remove = true, .storedText = QStringLiteral("Saved")}, this);
     m_keyRow->setPlaceholder(KeychainProvider::keyHint(KeychainProvider::Entry::deepL));
+    m_keyRow->setSubject(QStringLiteral("DeepL"));
     layout->addWidget(m_keyRow);
 
     QLabel* hint = linkLabel(this);

@@ -124,6 +124,7 @@ void ApiKeySection::refresh()
     const LLMProvider provider = m_model.currentProvider();
     m_heading->setText(m_model.keyHeading());
     m_keyRow->setPlaceholder(m_model.keyPlaceholder());
+    m_keyRow->setSubject(displayName(provider));
     const bool stored = m_model.hasStoredKey();
     m_keyRow->setState({
         .text = m_model.apiKeyInput(),

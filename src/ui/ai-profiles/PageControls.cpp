@@ -5,6 +5,7 @@
 #include "ui/settings/SettingsStyle.h"
 #include "ui/settings/Symbols.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 
@@ -58,6 +59,14 @@ QLabel* symbolLabel(const QString& symbolName, int size, const QColor& color, QW
     label->setPixmap(symbolPixmap(symbolName, size, color, label->devicePixelRatioF()));
     label->setFixedSize(size, size);
     return label;
+}
+
+void letPickerNarrow(QComboBox& picker)
+{
+    // Enough for the start of any choice and the arrow; a layout gives it no less.
+    constexpr int leastCharacters = 14;
+    constexpr int arrowRoom = 32;
+    picker.setMinimumWidth(picker.fontMetrics().averageCharWidth() * leastCharacters + arrowRoom);
 }
 
 }  // namespace quillorna

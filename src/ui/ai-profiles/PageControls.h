@@ -6,6 +6,7 @@
 
 #include <optional>
 
+class QComboBox;
 class QLabel;
 
 namespace quillorna {
@@ -19,5 +20,9 @@ QWidget* numberedStep(const QString& symbolName, const QString& richText, QWidge
 QLabel* linkLabel(QWidget* parent);
 // A symbol from the symbol table as a label, in the given colour.
 QLabel* symbolLabel(const QString& symbolName, int size, const QColor& color, QWidget* parent);
+// Lets a picker narrow below the width of its text when the page has less room than that (a
+// larger desktop font, a narrow window): the text is cut at its end, and the page does not
+// grow a horizontal scroll bar. With room, the picker keeps its width.
+void letPickerNarrow(QComboBox& picker);
 
 }  // namespace quillorna

@@ -2,7 +2,9 @@
 
 #include "settings/AppSettings.h"
 #include "ui/ai-profiles/CustomPresetEditor.h"
+#include "ui/ai-profiles/PageControls.h"
 #include "ui/ai-profiles/PresetPickerModel.h"
+#include "ui/settings/ReadingStop.h"
 #include "ui/settings/SettingsStyle.h"
 #include "ui/settings/Symbols.h"
 
@@ -85,6 +87,7 @@ PresetPicker::PresetPicker(const ProfileBinding& binding, QWidget* parent)
     m_menu->setAccessibleName(QStringLiteral("Preset"));
     m_menu->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_menu->setMinimumContentsLength(menuCharacters);
+    letPickerNarrow(*m_menu);
     layout->addWidget(m_menu, 0, Qt::AlignLeft);
 
     m_box->setObjectName(QStringLiteral("presetInstructionBox"));
@@ -98,6 +101,9 @@ PresetPicker::PresetPicker(const ProfileBinding& binding, QWidget* parent)
     m_instruction->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setSecondaryForeground(m_instruction);
     m_instructionArea = new InstructionArea(m_instruction, m_box);
+    // A long instruction scrolls: the keyboard reaches it to read and scroll it.
+    m_instructionArea->setAccessibleName(QStringLiteral("Preset instruction"));
+    makeReadingStop(*m_instructionArea);
     boxLayout->addWidget(m_instructionArea, 1, Qt::AlignTop);
     setSymbolIcon(m_edit, u"pencil", 14, QPalette::ButtonText);
     m_edit->setToolTip(QStringLiteral("Edit this custom preset (changes apply to every profile using it)"));
@@ -176,6 +182,7 @@ void PresetPicker::refresh()
     }
     const QString instruction = m_model->instructionText();
     m_instruction->setText(breakableAnywhere(instruction));
+    m_instructionArea->setAccessibleDescription(instruction);
     static_cast<InstructionArea*>(m_instructionArea)->fit();
     m_edit->setVisible(m_model->editablePreset().has_value());
     m_box->setVisible(!instruction.isEmpty() || m_model->editablePreset().has_value());

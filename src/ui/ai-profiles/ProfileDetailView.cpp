@@ -5,6 +5,7 @@
 #include "pipeline/LanguageLists.h"
 #include "settings/AppSettings.h"
 #include "ui/ai-profiles/AppRuleGroup.h"
+#include "ui/ai-profiles/PageControls.h"
 #include "ui/ai-profiles/PresetPicker.h"
 #include "ui/settings/ReadingOrder.h"
 #include "ui/settings/SettingsStyle.h"
@@ -93,10 +94,14 @@ ProfileDetailView::ProfileDetailView(ProfileBinding binding, const TextTranslato
 {
     setWidgetResizable(true);
     guardWheel(this);
+    keepFocusInView(this);
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     auto* content = new QWidget(this);
     auto* layout = new QVBoxLayout(content);
+    // Narrow at the sides: the engine picker shows its choice whole, and under a larger
+    // desktop font that takes most of the editor's width.
+    layout->setContentsMargins(4, 9, 4, 9);
     layout->setSpacing(16);
     layout->addWidget(buildProfileBox());
     layout->addWidget(buildDetectionBox());
@@ -187,6 +192,7 @@ QWidget* ProfileDetailView::buildInputBox()
     for (const LanguageEntry& entry : languageList()) {
         m_input->addItem(entry.spokenName, entry.code);
     }
+    letPickerNarrow(*m_input);
     layout->addWidget(m_input, 0, Qt::AlignLeft);
     m_inputCaption = caption(box);
     layout->addWidget(m_inputCaption);
@@ -205,6 +211,7 @@ QWidget* ProfileDetailView::buildOutputBox()
         const bool aiOnly = !entry.translatableWithoutLanguageModel && entry.code != u"auto";
         m_output->addItem(entry.writtenName + (aiOnly ? QStringLiteral(" (AI only)") : QString()), entry.code);
     }
+    letPickerNarrow(*m_output);
     layout->addWidget(m_output, 0, Qt::AlignLeft);
     connect(m_output, &QComboBox::activated, this,
         [this](int row) { m_model.setOutputLanguage(m_output->itemData(row).toString()); });

@@ -152,7 +152,7 @@ ProfileSettingsView::ProfileSettingsView(AppSettings& settings, const TextTransl
     m_list->setParent(listPane);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setAccessibleName(QStringLiteral("Profiles"));
+    m_list->setAccessibleName(QStringLiteral("Profile list"));
     listLayout->addWidget(m_list, 1);
     listLayout->addWidget(settingsDivider(listPane));
     auto* bar = new QWidget(listPane);
@@ -169,7 +169,7 @@ ProfileSettingsView::ProfileSettingsView(AppSettings& settings, const TextTransl
     auto* placeholderLayout = new QVBoxLayout(m_placeholder);
     placeholderLayout->addStretch(1);
     auto* icon = new QLabel(m_placeholder);
-    setSymbol(icon, u"person.crop.circle", 40, QPalette::Mid);
+    setSymbol(icon, u"person.crop.circle", 40, QPalette::PlaceholderText);
     placeholderLayout->addWidget(icon, 0, Qt::AlignHCenter);
     auto* text = new QLabel(QStringLiteral("Select a profile"), m_placeholder);
     setSecondaryForeground(text);
@@ -180,7 +180,7 @@ ProfileSettingsView::ProfileSettingsView(AppSettings& settings, const TextTransl
     setStretchFactor(1, 1);
     // The list keeps its width as the window changes size; narrow enough that at the smallest
     // window the editor's pickers show their texts whole.
-    setSizes({170, 580});
+    setSizes({160, 590});
 
     // The list's own selection, by mouse or keyboard (arrows, Space), chooses the profile, and
     // Return on the current row does; the view only ever selects what the model has chosen,

@@ -42,6 +42,7 @@ APIKeyEditorDialog::APIKeyEditorDialog(APIKeyRowModel& model, QWidget* parent)
     // The dialog's own buttons save and cancel; the entry is the field, Show and the refusal.
     m_entry = new KeyEntryWidget({.save = false, .test = false, .storedMark = false}, this);
     m_entry->setPlaceholder(model.keyHint());
+    m_entry->setSubject(model.provider().displayName());
     column->addWidget(m_entry);
 
     auto* storage = new QLabel(QStringLiteral("Stored securely in your desktop's keyring."), this);

@@ -3,6 +3,8 @@
 #include "ui/settings/APIKeyEditorDialog.h"
 #include "ui/settings/APIKeyRowModel.h"
 #include "ui/settings/BusySpinner.h"
+#include "ui/settings/FocusRing.h"
+#include "ui/settings/RunButton.h"
 #include "ui/settings/SettingsStyle.h"
 #include "ui/settings/StatusBadge.h"
 #include "ui/settings/Symbols.h"
@@ -62,7 +64,9 @@ APIKeyRow::APIKeyRow(KeychainProvider provider, std::optional<QString> nameOverr
     row->addWidget(m_testBadge);
     row->addWidget(m_fixedBadge);
 
-    m_testButton = smallButton(QString(), this);
+    // Disabled while its test runs, it keeps the keyboard focus: Remove stands next to it.
+    m_testButton = new RunButton(QString(), this);
+    m_testButton->setFont(settingsFont(11));
     auto* testLayout = new QHBoxLayout(m_testButton);
     testLayout->setContentsMargins(8, 0, 8, 0);
     testLayout->setSpacing(4);
@@ -74,13 +78,18 @@ APIKeyRow::APIKeyRow(KeychainProvider provider, std::optional<QString> nameOverr
     testLayout->addWidget(m_spinner);
     testLayout->addWidget(testText);
     testLayout->addStretch(1);
-    m_testButton->setAccessibleName(QStringLiteral("Test"));
+    // Seven rows each offer these: every one is named for its own service's key.
+    const QString key = m_model->name() + QStringLiteral(" key");
+    m_testButton->setAccessibleName(QStringLiteral("Test ") + key);
     m_testButton->setMinimumWidth(testText->sizeHint().width() + 30);
     m_removeButton = smallButton(QStringLiteral("Remove"), this);
+    m_removeButton->setAccessibleName(QStringLiteral("Remove ") + key);
     m_addButton = smallButton(QStringLiteral("Add key"), this);
+    m_addButton->setAccessibleName(QStringLiteral("Add ") + key);
     m_addButton->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: white; border: none; "
                                               "border-radius: 5px; padding: 3px 10px; }")
-                                   .arg(Palette::accentPurple().name()));
+                                   .arg(Palette::accentPurple().name())
+        + filledButtonFocusRule(QStringLiteral("QPushButton"), QStringLiteral("1px 8px")));
     row->addWidget(m_testButton);
     row->addWidget(m_removeButton);
     row->addWidget(m_addButton);

@@ -7,6 +7,7 @@
 #include "platform/UrlOpener.h"
 #include "ui/settings/CheckForUpdatesViewModel.h"
 #include "ui/settings/PrivacySettingsView.h"
+#include "ui/settings/ReadingOrder.h"
 #include "ui/settings/StatsSettingsView.h"
 #include "ui/settings/SupportView.h"
 #include "ui/settings/UpdatesView.h"
@@ -28,6 +29,7 @@ AboutSettingsView::AboutSettingsView(
     outer->addWidget(m_scrollArea);
     m_scrollArea->setWidgetResizable(true);
     guardWheel(m_scrollArea);
+    keepFocusInView(m_scrollArea);
     m_scrollArea->setFrameShape(QFrame::NoFrame);
     m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
@@ -51,6 +53,8 @@ AboutSettingsView::AboutSettingsView(
     }
     stack->addStretch(1);
     m_scrollArea->setWidget(column);
+    // The panels are made apart, some before the page: Tab goes down the page as it reads.
+    followReadingOrder(column);
 }
 
 AboutSettingsView::~AboutSettingsView() = default;

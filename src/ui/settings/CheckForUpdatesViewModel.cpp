@@ -1,41 +1,44 @@
 #include "ui/settings/CheckForUpdatesViewModel.h"
 
-#include "platform/Clock.h"
 #include "platform/DesktopApplication.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"
 #include "platform/UpdaterController.h"
 
 namespace quillorna {
-namespace {
-
-// The check's outcome is the updater's window's business; the status line only says
-// that the check ran.
-constexpr std::chrono::milliseconds followUpDelay {4000};
-
-}  // namespace
 
 const QString CheckForUpdatesViewModel::checkingText = QStringLiteral("Checking…");
 const QString CheckForUpdatesViewModel::alreadyCheckingText = QStringLiteral("Already checking — please wait");
 const QString CheckForUpdatesViewModel::completionText
     = QStringLiteral("Check complete (an available update is shown in the update window)");
 
+QString CheckForUpdatesViewModel::failureText(const QString& reason)
+{
+    return QStringLiteral("Check failed: ") + reason;
+}
+
 CheckForUpdatesViewModel::CheckForUpdatesViewModel(QObject* parent)
-    : CheckForUpdatesViewModel(platform::UpdaterController::shared(), platform::DesktopApplication::shared(),
-        platform::Clock::system(), parent)
+    : CheckForUpdatesViewModel(platform::UpdaterController::shared(), platform::DesktopApplication::shared(), parent)
 {
 }
 
-CheckForUpdatesViewModel::CheckForUpdatesViewModel(platform::UpdaterController& updater,
-    platform::DesktopApplication& application, platform::Clock& clock, QObject* parent)
+CheckForUpdatesViewModel::CheckForUpdatesViewModel(
+    platform::UpdaterController& updater, platform::DesktopApplication& application, QObject* parent)
     : QObject(parent)
     , m_updater(updater)
     , m_application(application)
-    , m_clock(clock)
 {
     m_canCheckSubscription = m_updater.observeCanCheckForUpdates([this](const bool& canCheck) {
         platform::postToMain(this, [this, canCheck] { canCheckForUpdates.assign(canCheck); });
     });
+    // The status line tells how the check the user waits for ended; a check that ends while
+    // nobody waits (a background one) leaves the line as it is.
+    m_outcomeSubscription
+        = m_updater.observeLastCheckOutcome([this](const std::optional<platform::UpdateCheckOutcome>& outcome) {
+              if (outcome && isAwaitingOutcome()) {
+                  lastStatus.assign(outcome->completed() ? completionText : failureText(outcome->failureReason));
+              }
+          });
 }
 
 CheckForUpdatesViewModel::~CheckForUpdatesViewModel() = default;
@@ -54,14 +57,12 @@ void CheckForUpdatesViewModel::checkForUpdates()
     lastStatus.assign(checkingText);
     m_application.activateIgnoringOtherApps();
     m_updater.checkForUpdates();
-    m_clock.schedule(followUpDelay, this, [this] { markCheckComplete(); });
 }
 
-void CheckForUpdatesViewModel::markCheckComplete()
+// "Already checking" too: the check that runs ends with the outcome the user asked for.
+bool CheckForUpdatesViewModel::isAwaitingOutcome() const
 {
-    if (lastStatus.value() == checkingText) {
-        lastStatus.assign(completionText);
-    }
+    return lastStatus.value() == checkingText || lastStatus.value() == alreadyCheckingText;
 }
 
 }  // namespace quillorna

@@ -8,7 +8,6 @@
 #include <optional>
 
 namespace platform {
-class Clock;
 class DesktopApplication;
 class UpdaterController;
 }  // namespace platform
@@ -22,15 +21,17 @@ class CheckForUpdatesViewModel : public QObject
     Q_OBJECT
 
 public:
-    // On the process-wide updater, application and clock.
+    // On the process-wide updater and application.
     explicit CheckForUpdatesViewModel(QObject* parent = nullptr);
-    CheckForUpdatesViewModel(platform::UpdaterController& updater, platform::DesktopApplication& application,
-        platform::Clock& clock, QObject* parent = nullptr);
+    CheckForUpdatesViewModel(
+        platform::UpdaterController& updater, platform::DesktopApplication& application, QObject* parent = nullptr);
     ~CheckForUpdatesViewModel() override;
 
     // Follows the updater's flag, each value on the main loop's next turn.
     platform::Published<bool> canCheckForUpdates {true};
-    // Nothing, "Checking…", "Already checking — please wait" or the completion text.
+    // Nothing, "Checking…" or "Already checking — please wait" while a check runs, then how
+    // the check ended as the updater reports it: the completion text, or "Check failed: "
+    // and the reason.
     platform::Published<std::optional<QString>> lastStatus;
 
     // The panel's button.
@@ -39,14 +40,15 @@ public:
     static const QString checkingText;
     static const QString alreadyCheckingText;
     static const QString completionText;
+    static QString failureText(const QString& reason);
 
 private:
-    void markCheckComplete();
+    bool isAwaitingOutcome() const;
 
     platform::UpdaterController& m_updater;
     platform::DesktopApplication& m_application;
-    platform::Clock& m_clock;
     platform::Subscription m_canCheckSubscription;
+    platform::Subscription m_outcomeSubscription;
 };
 
 }  // namespace quillorna

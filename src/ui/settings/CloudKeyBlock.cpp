@@ -12,8 +12,7 @@
 
 namespace quillorna {
 
-CloudKeyBlock::CloudKeyBlock(
-    CloudKeyBlockModel* model, const QString& placeholder, const QString& caption, QWidget* parent)
+CloudKeyBlock::CloudKeyBlock(CloudKeyBlockModel* model, const QString& service, const QString& caption, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
     , m_entry(new KeyEntryWidget({.reveal = false,
@@ -25,7 +24,8 @@ CloudKeyBlock::CloudKeyBlock(
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    m_entry->setPlaceholder(placeholder);
+    m_entry->setPlaceholder(service + QStringLiteral(" API key"));
+    m_entry->setSubject(service);
     layout->addWidget(m_entry);
 
     auto* hint = new QLabel(caption, this);

@@ -18,9 +18,8 @@ class CloudKeyBlock : public QWidget
     Q_OBJECT
 
 public:
-    // Takes `model` over.
-    CloudKeyBlock(
-        CloudKeyBlockModel* model, const QString& placeholder, const QString& caption, QWidget* parent = nullptr);
+    // Takes `model` over. `service` names the key's field and buttons ("Deepgram").
+    CloudKeyBlock(CloudKeyBlockModel* model, const QString& service, const QString& caption, QWidget* parent = nullptr);
 
     CloudKeyBlockModel& model() const { return *m_model; }
     QLineEdit* keyField() const;

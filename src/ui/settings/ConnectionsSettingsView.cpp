@@ -1,6 +1,7 @@
 #include "ui/settings/ConnectionsSettingsView.h"
 
 #include "ui/settings/APIKeyRow.h"
+#include "ui/settings/ReadingOrder.h"
 #include "ui/settings/SectionHeader.h"
 #include "ui/settings/SettingsCard.h"
 #include "ui/settings/SettingsStyle.h"
@@ -30,6 +31,7 @@ ConnectionsSettingsView::ConnectionsSettingsView(const KeyServices& services, QW
 {
     setWidgetResizable(true);
     guardWheel(this);
+    keepFocusInView(this);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -17,7 +17,7 @@ DeepgramEngineSection::DeepgramEngineSection(AppSettings& settings, CloudKeyBloc
     QVBoxLayout* layout = contentLayout();
     addModelRow<DeepgramModel>(QStringLiteral("Model"), settings.selectedDeepgramModel(),
         [&settings](DeepgramModel model) { settings.setSelectedDeepgramModel(model); });
-    m_keyBlock = new CloudKeyBlock(key, QStringLiteral("Deepgram API key"),
+    m_keyBlock = new CloudKeyBlock(key, QStringLiteral("Deepgram"),
         QStringLiteral("Get your key at console.deepgram.com — free $200 credit on signup."), this);
     layout->addWidget(m_keyBlock);
     layout->addWidget(footer(QStringLiteral("Streams audio to Deepgram for real-time transcription. 10 languages with "

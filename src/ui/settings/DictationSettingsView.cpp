@@ -7,6 +7,7 @@
 #include "platform/NotificationCenter.h"
 #include "settings/AppSettings.h"
 #include "ui/settings/BelowFirstScreen.h"
+#include "ui/settings/ChoiceAccessibility.h"
 #include "ui/settings/HotkeyRecorderSlot.h"
 #include "ui/settings/ReadingOrder.h"
 #include "ui/settings/SettingsCard.h"
@@ -75,6 +76,7 @@ DictationSettingsView::DictationSettingsView(AppSettings& settings, platform::No
     m_scrollArea = new QScrollArea;
     m_scrollArea->setWidgetResizable(true);
     guardWheel(m_scrollArea);
+    keepFocusInView(m_scrollArea);
     m_scrollArea->setFrameShape(QFrame::NoFrame);
     m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(m_scrollArea);
@@ -286,7 +288,7 @@ QWidget* DictationSettingsView::buildAppearanceCard()
         = {{AppearanceMode::system, "System"}, {AppearanceMode::light, "Light"}, {AppearanceMode::dark, "Dark"}};
     for (const auto& [mode, text] : modes) {
         auto* button = new QPushButton(QString::fromLatin1(text));
-        button->setCheckable(true);
+        exposeAsChoice(*button, ChoiceRole::option);
         styleAsSegment(button);
         m_theme->addButton(button, int(mode));
         themeRow->addWidget(button);
@@ -303,7 +305,7 @@ QWidget* DictationSettingsView::buildAppearanceCard()
         QStringLiteral("ⓘ Quillorna is tray only. Use its waveform icon in the system tray to open Settings."));
     m_trayOnly->setFont(settingsFont(11));
     m_trayOnly->setWordWrap(true);
-    m_trayOnly->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(standardColors::orange().name()));
+    setTextColor(m_trayOnly, standardColors::orange());
     column->addWidget(m_trayOnly);
 
     connect(m_theme, &QButtonGroup::idClicked, this, [this](int id) {

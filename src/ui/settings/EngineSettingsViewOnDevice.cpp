@@ -40,7 +40,7 @@ void EngineSettingsView::whisperSections()
         STTEngineType::whisper,
         {QStringLiteral("Whisper Model"), QStringLiteral("Model Size"),
             QStringLiteral("Whisper can auto-translate to English when the profile output language is set to English."),
-            QStringLiteral("Model Downloads"), QString()},
+            QStringLiteral("Model Downloads"), QString(), QStringLiteral("Whisper")},
         m_settings.selectedWhisperModel(),
         [this](WhisperModelSize model) { m_settings.setSelectedWhisperModel(model); }, m_whisperDownloads,
         m_lowerSections);
@@ -68,7 +68,8 @@ void EngineSettingsView::parakeetRealtimeSections()
         {QStringLiteral("Parakeet Live Model"), QStringLiteral("Chunk Size"), QString(),
             QStringLiteral("Parakeet Live Download"),
             QStringLiteral("English-only. ~240MB local model. Smaller and faster than Parakeet TDT v3. For "
-                           "multilingual dictation, use Parakeet TDT v3 or Whisper.")},
+                           "multilingual dictation, use Parakeet TDT v3 or Whisper."),
+            QStringLiteral("Parakeet Live")},
         m_settings.selectedParakeetRealtimeChunkSize(),
         [this](ParakeetRealtimeChunkSize chunkSize) { m_settings.setSelectedParakeetRealtimeChunkSize(chunkSize); },
         m_parakeetDownloads, m_lowerSections);

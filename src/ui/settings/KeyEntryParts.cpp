@@ -17,7 +17,7 @@ constexpr int resultSymbolSize = 14;
 }  // namespace
 
 BusyButton::BusyButton(const QString& text, QWidget* parent)
-    : QPushButton(parent)
+    : RunButton(QString(), parent)
     , m_spinner(new BusySpinner(indicatorSize, this))
 {
     // The label is a row inside the button: the indicator, when busy, then the text.

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "ui/settings/RunButton.h"
+
 #include <QColor>
-#include <QPushButton>
 #include <QWidget>
 
 #include <optional>
@@ -12,8 +13,9 @@ namespace quillorna {
 
 class BusySpinner;
 
-// "Test" with a small turning indicator in front while its work runs; disabled then.
-class BusyButton : public QPushButton
+// "Test" with a small turning indicator in front while its work runs; disabled then, and
+// keeping the keyboard focus.
+class BusyButton : public RunButton
 {
     Q_OBJECT
 

@@ -3,6 +3,7 @@
 #include "settings/Palette.h"
 #include "ui/settings/KeyEntryParts.h"
 #include "ui/settings/KeyField.h"
+#include "ui/settings/RunButton.h"
 #include "ui/settings/SettingsStyle.h"
 #include "ui/settings/Symbols.h"
 
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 namespace quillorna {
@@ -49,6 +51,8 @@ QWidget* makeStoredMark(const QString& text, QWidget* parent)
 
 KeyEntryWidget::KeyEntryWidget(const Parts& parts, QWidget* parent)
     : QWidget(parent)
+    , m_saveText(parts.saveText)
+    , m_testText(parts.testText)
     , m_field(new QLineEdit(this))
     , m_failure(settingsLabel(QString(), settingsFont(12), this))
     , m_result(new ResultLine(this))
@@ -72,7 +76,8 @@ KeyEntryWidget::KeyEntryWidget(const Parts& parts, QWidget* parent)
     column->addLayout(fieldRow);
 
     if (parts.save) {
-        m_save = plainButton(parts.saveText, this);
+        // Disabled once its key is stored, it keeps the focus: Remove may be next to it.
+        m_save = new RunButton(parts.saveText, this);
     }
     if (parts.test) {
         m_test = new BusyButton(parts.testText, this);
@@ -84,9 +89,7 @@ KeyEntryWidget::KeyEntryWidget(const Parts& parts, QWidget* parent)
     if (parts.remove) {
         m_remove = plainButton(QStringLiteral("Remove"), this);
         m_remove->setCursor(Qt::PointingHandCursor);
-        QPalette red = m_remove->palette();
-        red.setColor(QPalette::ButtonText, Palette::statusDanger());
-        m_remove->setPalette(red);
+        keepTextReadable(m_remove, QPalette::ButtonText, Palette::statusDanger());
     }
     // In one row the stored mark sits by the field it speaks of; on a row of their own the
     // buttons come first and the destructive one stands apart at the end.
@@ -141,6 +144,39 @@ void KeyEntryWidget::setPlaceholder(const QString& placeholder)
     m_field->setPlaceholderText(placeholder);
 }
 
+void KeyEntryWidget::setSubject(const QString& subject)
+{
+    m_subject = subject;
+    nameParts();
+}
+
+// A button's own text without the word "key" ("Save Key", "Test key"), then the service's key.
+void KeyEntryWidget::nameParts()
+{
+    if (m_subject.isEmpty()) {
+        return;
+    }
+    const auto actingOnKey = [this](QString verb) {
+        static const QRegularExpression trailingKey(
+            QStringLiteral("\\s+key$"), QRegularExpression::CaseInsensitiveOption);
+        verb.remove(trailingKey);
+        return verb + u' ' + m_subject + QStringLiteral(" key");
+    };
+    m_field->setAccessibleName(m_subject + QStringLiteral(" API key"));
+    if (m_reveal) {
+        m_reveal->setAccessibleName(actingOnKey(m_reveal->text()));
+    }
+    if (m_save) {
+        m_save->setAccessibleName(actingOnKey(m_saveText));
+    }
+    if (m_test) {
+        m_test->setAccessibleName(actingOnKey(m_testText));
+    }
+    if (m_remove) {
+        m_remove->setAccessibleName(actingOnKey(m_remove->text()));
+    }
+}
+
 void KeyEntryWidget::setState(const State& state)
 {
     if (m_field->text() != state.text) {
@@ -149,6 +185,7 @@ void KeyEntryWidget::setState(const State& state)
     m_field->setEchoMode(state.revealed ? QLineEdit::Normal : QLineEdit::Password);
     if (m_reveal) {
         m_reveal->setText(state.revealed ? QStringLiteral("Hide") : QStringLiteral("Show"));
+        nameParts();
     }
     if (m_save) {
         m_save->setEnabled(state.canSave);

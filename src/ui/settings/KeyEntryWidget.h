@@ -56,6 +56,9 @@ public:
     explicit KeyEntryWidget(const Parts& parts, QWidget* parent = nullptr);
 
     void setPlaceholder(const QString& placeholder);
+    // The service the key is for ("Deepgram"): every part is named for it ("Deepgram API key",
+    // "Test Deepgram key"), so that a page with two keys reads as two, not as one twice.
+    void setSubject(const QString& subject);
     // Leaves the field alone when it already holds the text, so the cursor stays.
     void setState(const State& state);
 
@@ -80,6 +83,11 @@ signals:
     void removeClicked();
 
 private:
+    void nameParts();
+
+    QString m_subject;
+    QString m_saveText;
+    QString m_testText;
     QLineEdit* m_field;
     QPushButton* m_reveal = nullptr;
     QPushButton* m_save = nullptr;

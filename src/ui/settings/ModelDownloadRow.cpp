@@ -2,6 +2,7 @@
 
 #include "ui/settings/BusySpinner.h"
 #include "ui/settings/QuietButton.h"
+#include "ui/settings/RunButton.h"
 #include "ui/settings/SettingsStyle.h"
 #include "ui/settings/StandardColors.h"
 #include "ui/settings/Symbols.h"
@@ -10,6 +11,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 namespace quillorna {
@@ -23,6 +25,13 @@ QLabel* rowCaption(const QString& text, QWidget* parent)
 }
 
 }  // namespace
+
+QString modelSubject(const QString& family, const QString& label)
+{
+    static const QRegularExpression size(QStringLiteral("\\s*\\(.*\\)$"));
+    const QString model = QString(label).remove(size);
+    return family.isEmpty() || model.startsWith(family) ? model : family + u' ' + model;
+}
 
 ModelDownloadRow::ModelDownloadRow(const QString& label, const QString& description, QWidget* parent)
     : QWidget(parent)
@@ -47,7 +56,7 @@ ModelDownloadRow::ModelDownloadRow(const QString& label, const QString& descript
     m_parts.deleteButton->setAccessibleName(QStringLiteral("Delete"));
     line->addWidget(m_parts.deleteButton, 0, Qt::AlignVCenter);
 
-    m_parts.download = new QPushButton(QStringLiteral("Download"), this);
+    m_parts.download = new RunButton(QStringLiteral("Download"), this);
     // Not the default button: in the page that would look the same as the keyboard focus.
     m_parts.download->setFont(settingsFont(11));
     line->addWidget(m_parts.download, 0, Qt::AlignVCenter);
@@ -98,10 +107,22 @@ QWidget* ModelDownloadRow::buildProgress()
     return m_parts.progress;
 }
 
+void ModelDownloadRow::setSubject(const QString& subject)
+{
+    m_parts.download->setAccessibleName(QStringLiteral("Download ") + subject);
+    m_parts.deleteButton->setAccessibleName(QStringLiteral("Delete ") + subject);
+    m_parts.deleteButton->setToolTip(QStringLiteral("Delete ") + subject);
+    m_parts.cancel->setAccessibleName(QStringLiteral("Cancel download of ") + subject);
+}
+
 void ModelDownloadRow::setLook(const Look& look)
 {
     const bool ready = look.state == DownloadRowState::ready;
     const bool downloading = look.state == DownloadRowState::downloading;
+    // The button pressed goes while its download runs: the keyboard stays in this row rather
+    // than passing to the next model's button.
+    QWidget* focused = window()->focusWidget();
+    const bool rowHadFocus = focused == m_parts.download || focused == m_parts.cancel;
     m_parts.ready->setVisible(ready);
     m_parts.progress->setVisible(downloading);
     m_parts.spinner->setSpinning(downloading);
@@ -109,6 +130,9 @@ void ModelDownloadRow::setLook(const Look& look)
     m_parts.download->setVisible(look.state == DownloadRowState::notDownloaded || damaged);
     m_parts.deleteButton->setVisible(ready || damaged);
     m_parts.download->setEnabled(look.canDownload);
+    if (rowHadFocus) {
+        keepFocusInRow();
+    }
     if (ready) {
         m_parts.readyText->setText(look.readyText);
     }
@@ -117,6 +141,22 @@ void ModelDownloadRow::setLook(const Look& look)
     }
     m_parts.error->setText(look.error.value_or(QString()));
     m_parts.error->setVisible(look.error.has_value());
+}
+
+void ModelDownloadRow::keepFocusInRow()
+{
+    QWidget* focused = window()->focusWidget();
+    if ((focused == m_parts.download || focused == m_parts.cancel) && focused->isVisibleTo(this)) {
+        return;
+    }
+    // Cancel stands where Download stood while the download runs; Download or Delete where
+    // Cancel stood once it has ended.
+    for (QPushButton* button : {m_parts.cancel, m_parts.download, m_parts.deleteButton}) {
+        if (button->isVisibleTo(this) && button->isEnabled()) {
+            button->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
 }
 
 }  // namespace quillorna

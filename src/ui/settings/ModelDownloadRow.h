@@ -13,6 +13,10 @@ namespace quillorna {
 
 class BusySpinner;
 
+// What a row's buttons act on: the model's label without its size, after its family when the
+// label does not start with it ("Whisper" and "Small (466MB)" make "Whisper Small").
+QString modelSubject(const QString& family, const QString& label);
+
 // One on-device model in a download section: its label over its description on the left;
 // on the right "Ready" with the size and a delete button, the running download with its
 // elapsed time and a Cancel button, or a Download button; a red line under it for what
@@ -50,6 +54,8 @@ public:
 
     const Parts& parts() const { return m_parts; }
     void setLook(const Look& look);
+    // Names Download, Delete and Cancel for the model ("Download Whisper Small").
+    void setSubject(const QString& subject);
 
 signals:
     void downloadClicked();
@@ -57,6 +63,10 @@ signals:
     void cancelClicked();
 
 private:
+    // After a change of state, the keyboard focus that was on this row's Download or Cancel
+    // stays on the row.
+    void keepFocusInRow();
+
     QWidget* buildReady();
     QWidget* buildProgress();
 

@@ -48,6 +48,7 @@ OnDeviceEngineSection<Variant, Downloads>::OnDeviceEngineSection(STTEngineType e
     for (const Variant variant : allCases<Variant>()) {
         const ModelChoice choice = modelChoice(variant);
         auto* row = new ModelDownloadRow(choice.label, choice.description, m_downloadsSection);
+        row->setSubject(modelSubject(texts.modelFamily, choice.label));
         QObject::connect(
             row, &ModelDownloadRow::downloadClicked, this, [&downloads, variant] { downloads.startDownload(variant); });
         QObject::connect(

@@ -36,6 +36,9 @@ public:
         QString downloadsTitle;
         // After the download rows; none when empty.
         QString downloadsNote;
+        // Put before a variant's label where the label alone does not say whose model it is
+        // ("Whisper" for "Small"), so that each row's buttons name the model they act on.
+        QString modelFamily;
     };
 
     OnDeviceEngineSection(STTEngineType engine, const Texts& texts, Variant selected,

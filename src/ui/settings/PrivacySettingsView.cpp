@@ -81,7 +81,7 @@ PrivacySettingsView::PrivacySettingsView(
     rowText->addWidget(m_captured);
     row->addLayout(rowText, 1);
     m_clear = new QPushButton(QStringLiteral("Clear now"));
-    m_clear->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(standardColors::red().name()));
+    keepTextReadable(m_clear, QPalette::ButtonText, standardColors::red());
     row->addWidget(m_clear, 0, Qt::AlignVCenter);
     layout->addWidget(m_storedRow);
 

@@ -1,7 +1,9 @@
 #include "ui/settings/ReadingOrder.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QLayout>
+#include <QScrollArea>
 #include <QStackedLayout>
 #include <QWidget>
 
@@ -9,6 +11,10 @@
 
 namespace quillorna {
 namespace {
+
+// Room left above and below the control, so that its focus ring and a line of what is
+// around it show too.
+constexpr int focusMargin = 24;
 
 bool isTabStop(const QWidget* widget)
 {
@@ -80,6 +86,17 @@ void followReadingOrder(QWidget* page)
     for (qsizetype index = 1; index < stops.size(); ++index) {
         QWidget::setTabOrder(stops.at(index - 1), stops.at(index));
     }
+}
+
+void keepFocusInView(QScrollArea* area)
+{
+    QObject::connect(qApp, &QApplication::focusChanged, area, [area](QWidget*, QWidget* now) {
+        if (now == nullptr || area->widget() == nullptr || !area->widget()->isAncestorOf(now)
+            || QGuiApplication::mouseButtons() != Qt::NoButton) {
+            return;
+        }
+        area->ensureWidgetVisible(now, focusMargin, focusMargin);
+    });
 }
 
 }  // namespace quillorna

@@ -18,7 +18,7 @@ ScribeEngineSection::ScribeEngineSection(AppSettings& settings, CloudKeyBlockMod
     QVBoxLayout* layout = contentLayout();
     addModelRow<ElevenLabsScribeModel>(QStringLiteral("Model"), settings.selectedElevenLabsScribeModel(),
         [&settings](ElevenLabsScribeModel model) { settings.setSelectedElevenLabsScribeModel(model); });
-    m_keyBlock = new CloudKeyBlock(key, QStringLiteral("ElevenLabs API key"),
+    m_keyBlock = new CloudKeyBlock(key, QStringLiteral("ElevenLabs"),
         QStringLiteral("Get your key at elevenlabs.io — Scribe v2 Realtime is ~$0.39/hr (~$0.0065/min)."), this);
     layout->addWidget(m_keyBlock);
     auto* keyterms = new QCheckBox(QStringLiteral("Bias model with Vocabulary terms (+20% cost)"), this);

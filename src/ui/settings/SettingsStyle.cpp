@@ -1,6 +1,9 @@
 #include "ui/settings/SettingsStyle.h"
 
+#include "platform/ColourContrast.h"
 #include "settings/Palette.h"
+#include "ui/settings/FocusRing.h"
+#include "ui/settings/PaletteFollower.h"
 #include "ui/settings/StandardColors.h"
 
 #include <QAbstractButton>
@@ -52,11 +55,40 @@ QLabel* settingsLabel(const QString& text, const QFont& font, QWidget* parent, b
     return label;
 }
 
+QColor readableText(const QColor& color, const QWidget& widget)
+{
+    const QPalette& colors = widget.palette();
+    const QColor window = colors.color(QPalette::Window);
+    // A button's face is drawn with a gradient up to a shade lighter than its colour.
+    const QColor button = platform::over(colors.color(QPalette::Button), window);
+    return platform::readableOn(color,
+        {window, platform::over(Palette::surfaceSecondary(), window), platform::over(colors.color(QPalette::Base), window),
+            button, button.lighter(140)});
+}
+
+void keepTextReadable(QWidget* widget, QPalette::ColorRole role, const QColor& color)
+{
+    // The wanted colour is kept on the widget, so that a later call replaces it and the
+    // scheme switch applies the latest.
+    const QByteArray key = QByteArrayLiteral("quillornaReadable") + QByteArray::number(int(role));
+    const bool following = widget->property(key.constData()).isValid();
+    widget->setProperty(key.constData(), color);
+    const auto apply = [widget, role, key] {
+        const QColor readable = readableText(widget->property(key.constData()).value<QColor>(), *widget);
+        QPalette colors = widget->palette();
+        colors.setColor(QPalette::Active, role, readable);
+        colors.setColor(QPalette::Inactive, role, readable);
+        widget->setPalette(colors);
+    };
+    apply();
+    if (!following) {
+        followPalette(widget, apply);
+    }
+}
+
 void setTextColor(QLabel* label, const QColor& color)
 {
-    QPalette colors = label->palette();
-    colors.setColor(QPalette::WindowText, color);
-    label->setPalette(colors);
+    keepTextReadable(label, QPalette::WindowText, color);
     label->setForegroundRole(QPalette::WindowText);
 }
 
@@ -66,9 +98,7 @@ QLabel* settingsErrorCaption()
     label->setFont(settingsFont(11));
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
-    label->setForegroundRole(QPalette::WindowText);
-    // A style sheet, not the palette: it holds when the theme changes the palette.
-    label->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(standardColors::red().name()));
+    setTextColor(label, standardColors::red());
     return label;
 }
 
@@ -153,7 +183,8 @@ void styleAsSegment(QAbstractButton* button)
                        "0.45); border-radius: 5px; padding: 4px 14px; }"
                        "QPushButton:hover { background: rgba(128, 128, 140, 0.26); }"
                        "QPushButton:checked { background: %1; border-color: %1; color: white; }")
-            .arg(accent));
+            .arg(accent)
+        + filledButtonFocusRule(QStringLiteral("QPushButton"), QStringLiteral("3px 13px")));
 }
 
 void giveTextRoom(QAbstractButton* button)

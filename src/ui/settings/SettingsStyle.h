@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QPalette>
 
 class QAbstractButton;
 class QColor;
@@ -23,10 +24,18 @@ void setSecondaryForeground(QWidget* widget);
 
 // A plain-text label that wraps, in `font`, dimmed when `secondary`.
 QLabel* settingsLabel(const QString& text, const QFont& font, QWidget* parent, bool secondary = false);
-// Draws the label's text in `color`.
+
+// `color` as a text on `widget` must show it to read 4.5:1 on the widget's window colour, on
+// its fields, its buttons and on a card laid over the window: a status colour made darker on a light
+// scheme and lighter on a dark one, a colour that reads already as it is.
+QColor readableText(const QColor& color, const QWidget& widget);
+// `color`, made readable, as the `role` of the widget's palette, now and again after every
+// switch of the colour scheme (a switch re-polishes styled widgets and drops what was set).
+void keepTextReadable(QWidget* widget, QPalette::ColorRole role, const QColor& color);
+// Draws the label's text in `color`, made readable on either scheme.
 void setTextColor(QLabel* label, const QColor& color);
 
-// A wrapping caption in full red, for a setting that did not take effect.
+// A wrapping caption in red, for a setting that did not take effect.
 QLabel* settingsErrorCaption();
 
 // The text with a break opportunity (a zero-width space) between the characters of each

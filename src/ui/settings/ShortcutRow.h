@@ -28,6 +28,9 @@ public:
 private:
     QLabel* m_chip = nullptr;
     QPushButton* m_change = nullptr;
+    // What it shows, drawn again in the new colours after a switch of scheme.
+    QString m_shortcut;
+    bool m_recording = false;
 };
 
 }  // namespace quillorna

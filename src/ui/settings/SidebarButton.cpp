@@ -1,5 +1,7 @@
 #include "ui/settings/SidebarButton.h"
 
+#include "ui/settings/ChoiceAccessibility.h"
+#include "ui/settings/FocusRing.h"
 #include "ui/settings/SettingsStyle.h"
 #include "ui/settings/Symbols.h"
 
@@ -32,6 +34,9 @@ SidebarButton::SidebarButton(
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(title);
+    // A screen reader hears which tab shows; a click only runs the action, which selects.
+    exposeAsChoice(*this, ChoiceRole::tab);
+    setChecked(isSelected);
     if (action) {
         connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
     }
@@ -41,8 +46,13 @@ void SidebarButton::setSelected(bool selected)
 {
     if (m_isSelected != selected) {
         m_isSelected = selected;
+        setChecked(selected);
         update();
     }
+}
+
+void SidebarButton::nextCheckState()
+{
 }
 
 QColor SidebarButton::backgroundColor() const
@@ -84,9 +94,10 @@ void SidebarButton::paintEvent(QPaintEvent*)
     painter.setBrush(backgroundColor());
     painter.drawRoundedRect(bounds, sidebarCornerRadius, sidebarCornerRadius);
     // The focus ring only for keyboard users, as the desktop's own buttons do.
-    // On the chosen tab's accent fill the ring is drawn in white inside it, else in the accent.
+    // On the chosen tab's accent fill the ring is drawn in white inside it, else in the ring's
+    // own colour, which stands out from the sidebar on either scheme.
     if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
-        painter.setPen(QPen(m_isSelected ? QColor(Qt::white) : Palette::accentPurple(), 2));
+        painter.setPen(QPen(m_isSelected ? QColor(Qt::white) : focusRingColour(palette()), 2));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(bounds.adjusted(2, 2, -2, -2), sidebarCornerRadius - 1, sidebarCornerRadius - 1);
     }

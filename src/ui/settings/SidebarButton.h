@@ -32,6 +32,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Checked is selected, which only setSelected() changes.
+    void nextCheckState() override;
 
 private:
     QString m_icon;

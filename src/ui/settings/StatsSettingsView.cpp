@@ -1,6 +1,7 @@
 #include "ui/settings/StatsSettingsView.h"
 
 #include "pipeline/DictationStats.h"
+#include "ui/settings/ReadingStop.h"
 #include "ui/settings/SettingsCard.h"
 #include "ui/settings/SettingsStyle.h"
 #include "ui/settings/StandardColors.h"
@@ -43,11 +44,14 @@ StatCard::StatCard(
     m_label = settingsLabel(label, settingsFont(11), this, true);
     m_label->setAlignment(Qt::AlignHCenter);
     layout->addWidget(m_label);
+    makeReadingStop(*this);
+    setValue(value);
 }
 
 void StatCard::setValue(const QString& value)
 {
     m_value->setText(value);
+    setAccessibleName(m_label->text() + QStringLiteral(": ") + value);
 }
 
 QString StatCard::value() const
@@ -72,11 +76,15 @@ AverageStat::AverageStat(const QString& label, const QString& value, QWidget* pa
     QLabel* caption = settingsLabel(label, settingsFont(10), this, true);
     caption->setAlignment(Qt::AlignHCenter);
     layout->addWidget(caption);
+    m_caption = label;
+    makeReadingStop(*this);
+    setValue(value);
 }
 
 void AverageStat::setValue(const QString& value)
 {
     m_value->setText(value);
+    setAccessibleName(m_caption + QStringLiteral(": ") + value);
 }
 
 QString AverageStat::value() const
@@ -113,6 +121,7 @@ StatsSettingsView::StatsSettingsView(DictationStats& stats, QWidget* parent)
     basis->setAlignment(Qt::AlignHCenter);
     timeLayout->addWidget(basis);
     layout->addWidget(timeSaved);
+    makeReadingStop(*timeSaved);
 
     auto* cards = new QHBoxLayout;
     cards->setSpacing(12);
@@ -149,11 +158,10 @@ StatsSettingsView::StatsSettingsView(DictationStats& stats, QWidget* parent)
     m_reset->setFlat(true);
     m_reset->setFont(settingsFont(11));
     m_reset->setCursor(Qt::PointingHandCursor);
-    const QColor red = standardColors::red();
-    m_reset->setStyleSheet(QStringLiteral(
-        "QPushButton { color: %1; border: 2px solid transparent; border-radius: 4px; padding: 0px 2px; } "
-        "QPushButton:focus { border-color: palette(highlight); }")
-                               .arg(red.name()));
+    m_reset->setStyleSheet(
+        QStringLiteral("QPushButton { border: 2px solid transparent; border-radius: 4px; padding: 0px 2px; } "
+                       "QPushButton:focus { border-color: palette(window-text); }"));
+    keepTextReadable(m_reset, QPalette::ButtonText, standardColors::red());
     auto* resetRow = new QHBoxLayout;
     resetRow->addStretch(1);
     resetRow->addWidget(m_reset);
@@ -171,6 +179,8 @@ void StatsSettingsView::refresh()
     m_subtitle->setText(subtitle(m_stats));
     m_timeSavedCard->setVisible(m_stats.totalWords() > 0);
     m_timeSaved->setText(DictationStats::formatDuration(m_stats.timeSavedSeconds()));
+    m_timeSavedCard->setAccessibleName(
+        QStringLiteral("Time saved by dictating instead of typing: ") + m_timeSaved->text());
     m_cards.at(0)->setValue(formatCount(m_stats.totalSessions()));
     m_cards.at(1)->setValue(formatCount(m_stats.totalWords()));
     m_cards.at(2)->setValue(DictationStats::formatDuration(m_stats.totalDictationSeconds()));

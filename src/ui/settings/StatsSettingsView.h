@@ -42,6 +42,7 @@ public:
 
 private:
     QLabel* m_value;
+    QString m_caption;
 };
 
 // What the dictation statistics have counted since their last reset, redrawn whenever they

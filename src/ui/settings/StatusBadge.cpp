@@ -1,6 +1,7 @@
 #include "ui/settings/StatusBadge.h"
 
 #include "platform/ColorOpacity.h"
+#include "platform/ColourContrast.h"
 #include "settings/Palette.h"
 
 #include <QFontMetricsF>
@@ -77,6 +78,17 @@ const QColor& StatusBadge::color(Status status)
     return Palette::statusNeutral();
 }
 
+QColor StatusBadge::textColor() const
+{
+    // The status colour on its own faint tint is too light to read on a light window: the
+    // text takes the shade of it that reads, on the window and on a card.
+    const QColor capsule = platform::withOpacity(color(m_status), capsuleOpacity);
+    const QColor window = palette().color(QPalette::Window);
+    return platform::readableOn(color(m_status),
+        {platform::over(capsule, window),
+            platform::over(capsule, platform::over(Palette::surfaceSecondary(), window))});
+}
+
 int StatusBadge::textAreaWidth(int badgeWidth)
 {
     return qMax(1, badgeWidth - (horizontalPadding * 2 + dotSize + dotSpacing));
@@ -141,7 +153,7 @@ void StatusBadge::paintEvent(QPaintEvent*)
     painter.drawEllipse(QRectF(horizontalPadding, dotCentreY - dotSize / 2.0, dotSize, dotSize));
 
     if (!m_label.isEmpty()) {
-        painter.setPen(statusColor);
+        painter.setPen(textColor());
         const QRectF textArea(horizontalPadding + dotSize + dotSpacing, bounds.top() + verticalPadding,
             textAreaWidth(width()), bounds.height() - verticalPadding * 2);
         painter.drawText(textArea, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, m_label);

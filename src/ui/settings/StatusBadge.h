@@ -24,6 +24,9 @@ public:
     void setLabel(const QString& label);
 
     static const QColor& color(Status status);
+    // The colour the label is drawn in: the status colour, in the shade that reads on the
+    // badge's tint on this scheme.
+    QColor textColor() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

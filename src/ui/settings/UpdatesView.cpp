@@ -1,10 +1,13 @@
 #include "ui/settings/UpdatesView.h"
 
 #include "platform/AppVersion.h"
+#include "platform/ColourContrast.h"
 #include "platform/UpdaterController.h"
 #include "settings/AppSettings.h"
 #include "ui/settings/CheckForUpdatesViewModel.h"
+#include "ui/settings/ReadingStop.h"
 #include "ui/settings/RelativeDateText.h"
+#include "ui/settings/RunButton.h"
 #include "ui/settings/SettingsCard.h"
 #include "ui/settings/SettingsStyle.h"
 #include "ui/settings/Symbols.h"
@@ -105,6 +108,11 @@ ReleaseCard::ReleaseCard(const Release& release, bool isLatest, QWidget* parent)
     }
     layout->addLayout(changes);
     tintAccents();
+    // Read by keyboard and screen reader as one stop per release, in the page's order.
+    setAccessibleName(QStringLiteral("Version %1, %2%3")
+                          .arg(release.version, release.date, isLatest ? QStringLiteral(", latest") : QString()));
+    setAccessibleDescription(release.changes.join(u' '));
+    makeReadingStop(*this);
 }
 
 void ReleaseCard::changeEvent(QEvent* event)
@@ -117,11 +125,20 @@ void ReleaseCard::changeEvent(QEvent* event)
 
 void ReleaseCard::tintAccents()
 {
-    const QString accent = (onDarkBackground(*this) ? accentLight : accentFrom).name();
+    const QColor base = onDarkBackground(*this) ? accentLight : accentFrom;
+    const QColor window = palette().color(QPalette::Window);
+    const QColor tint(107, 92, 232, 38);
+    // The accent in the shade that reads on the page, and on the badge's own tint.
+    const QString accent = readableText(base, *this).name();
+    const QString onTint = platform::readableOn(base, {platform::over(tint, window)}).name();
     if (m_latest) {
-        m_latest->setStyleSheet(QStringLiteral("QLabel { color: %1; background: rgba(107, 92, 232, 0.15); "
+        m_latest->setStyleSheet(QStringLiteral("QLabel { color: %1; background: rgba(%2, %3, %4, %5); "
                                                "border-radius: 8px; padding: 2px 8px; }")
-                                    .arg(accent));
+                                    .arg(onTint)
+                                    .arg(tint.red())
+                                    .arg(tint.green())
+                                    .arg(tint.blue())
+                                    .arg(tint.alphaF()));
     }
     for (QLabel* plus : m_plusMarks) {
         plus->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(accent));
@@ -133,7 +150,7 @@ UpdatesView::UpdatesView(CheckForUpdatesViewModel& model, AppSettings& settings,
     : QWidget(parent)
     , m_updater(updater)
     , m_now(std::move(now))
-    , m_check(new QPushButton(QStringLiteral("Check for Updates"), this))
+    , m_check(new RunButton(QStringLiteral("Check for Updates"), this))
     , m_lastChecked(new QLabel(this))
     , m_status(new QLabel(this))
     , m_beta(new QCheckBox(this))
@@ -175,6 +192,8 @@ UpdatesView::UpdatesView(CheckForUpdatesViewModel& model, AppSettings& settings,
     updateCard->contentLayout()->addLayout(lastRow);
     m_status->setFont(settingsFont(11));
     m_status->setWordWrap(true);
+    // The reason of a failed check comes from the network or the feed.
+    m_status->setTextFormat(Qt::PlainText);
     m_status->setContentsMargins(0, 4, 0, 0);
     setSecondaryForeground(m_status);
     updateCard->contentLayout()->addWidget(m_status);
@@ -217,7 +236,9 @@ UpdatesView::UpdatesView(CheckForUpdatesViewModel& model, AppSettings& settings,
         m_status->setText(status.value_or(QString()));
         m_status->setVisible(status.has_value());
     }));
-    m_lastChecked->setText(lastCheckedDescription(m_updater.lastUpdateCheckDate(), m_now()));
+    // A check that completed has recorded its date by the time its outcome comes.
+    m_subscriptions.push_back(m_updater.observeLastCheckOutcome(
+        [this](const std::optional<platform::UpdateCheckOutcome>&) { showLastCheck(); }));
 }
 
 UpdatesView::~UpdatesView() = default;
@@ -225,6 +246,11 @@ UpdatesView::~UpdatesView() = default;
 void UpdatesView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    showLastCheck();
+}
+
+void UpdatesView::showLastCheck()
+{
     m_lastChecked->setText(lastCheckedDescription(m_updater.lastUpdateCheckDate(), m_now()));
 }
 

@@ -57,7 +57,8 @@ private:
 };
 
 // The Updates panel: version and build, "Check for Updates" with the last check and the
-// check's status, the beta channel switch and the release history.
+// check's status, the beta channel switch and the release history. The last-check line is
+// worked out again each time the panel comes on screen and each time a check ends.
 class UpdatesView : public QWidget
 {
     Q_OBJECT
@@ -77,6 +78,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void showLastCheck();
+
     platform::UpdaterController& m_updater;
     std::function<QDateTime()> m_now;
     QPushButton* m_check;

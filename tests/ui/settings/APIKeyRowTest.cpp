@@ -338,3 +338,24 @@ TEST_F(APIKeyRowTest, AKeyringThatDoesNotAnswerIsShownAsSuchWithoutWaitingForIt)
 }
 
 }  // namespace
+
+namespace {
+
+// Seven rows offer the same three buttons: each is named for its own service's key, and so is
+// the key field of the dialog Add opens.
+TEST_F(APIKeyRowTest, EachButtonIsNamedForTheKeyItActsOn)
+{
+    plant(quillorna::apiKeys::deepgramAccount(), "dg-0123456789");
+    const auto stored = shownRow(Entry::deepgram);
+    EXPECT_EQ(stored->testButton()->accessibleName(), "Test Deepgram key");
+    EXPECT_EQ(stored->removeButton()->accessibleName(), "Remove Deepgram key");
+    const auto none = shownRow(Entry::elevenLabs);
+    EXPECT_EQ(none->addButton()->accessibleName(), "Add ElevenLabs key");
+    quillorna::APIKeyEditorDialog* editor = openEditor(*none);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->findChild<QLineEdit*>()->accessibleName(), "ElevenLabs API key");
+    EXPECT_EQ(editor->showButton()->accessibleName(), "Show ElevenLabs key");
+    editor->reject();
+}
+
+}  // namespace

@@ -72,32 +72,33 @@ protected:
     SystemLogCapture systemLog;
 };
 
-TEST_F(CheckForUpdatesViewModelTest, APressShowsCheckingAtOnceAndTheCompletionTextFourSecondsLater)
+TEST_F(CheckForUpdatesViewModelTest, APressShowsCheckingAtOnceThenHowTheCheckEnded)
 {
-    CheckForUpdatesViewModel model(*appcastUpdater, application, clock);
+    server.hold("/appcast.xml");
+    CheckForUpdatesViewModel model(*appcastUpdater, application);
     EXPECT_FALSE(model.lastStatus.value().has_value());
     model.checkForUpdates();
     EXPECT_EQ(model.lastStatus.value(), QStringLiteral("Checking…"));
     EXPECT_EQ(application.activations, 1);
+    ASSERT_TRUE(testing_support::runEventLoopUntil([&] { return server.heldRequestCount() == 1; }));
+    // However long the check takes, the line waits for its outcome.
+    clock.advance(30s);
+    EXPECT_EQ(model.lastStatus.value(), QStringLiteral("Checking…"));
+    server.release("/appcast.xml");
     ASSERT_TRUE(testing_support::runEventLoopUntil([&] { return !window.shown.isEmpty(); }));
     EXPECT_EQ(window.shown, QStringList {"up to date 1.0"});
-    clock.advance(3999ms);
-    EXPECT_EQ(model.lastStatus.value(), QStringLiteral("Checking…"));
-    clock.advance(1ms);
     EXPECT_EQ(
         model.lastStatus.value(), QStringLiteral("Check complete (an available update is shown in the update window)"));
 }
 
-TEST_F(CheckForUpdatesViewModelTest, APressWhileTheFirstCheckIsHeldSaysAlreadyCheckingAndTheFollowUpKeepsIt)
+TEST_F(CheckForUpdatesViewModelTest, APressWhileTheFirstCheckIsHeldSaysAlreadyCheckingUntilItEnds)
 {
     server.hold("/appcast.xml");
-    CheckForUpdatesViewModel model(*appcastUpdater, application, clock);
+    CheckForUpdatesViewModel model(*appcastUpdater, application);
     model.checkForUpdates();
     ASSERT_TRUE(testing_support::runEventLoopUntil(
         [&] { return server.heldRequestCount() == 1 && !model.canCheckForUpdates.value(); }));
     model.checkForUpdates();
-    EXPECT_EQ(model.lastStatus.value(), QStringLiteral("Already checking — please wait"));
-    clock.advance(4s);
     EXPECT_EQ(model.lastStatus.value(), QStringLiteral("Already checking — please wait"));
     EXPECT_EQ(application.activations, 1);
 
@@ -105,13 +106,28 @@ TEST_F(CheckForUpdatesViewModelTest, APressWhileTheFirstCheckIsHeldSaysAlreadyCh
     ASSERT_TRUE(testing_support::runEventLoopUntil([&] { return model.canCheckForUpdates.value(); }));
     EXPECT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(window.shown.size(), 1);
+    EXPECT_EQ(model.lastStatus.value(), CheckForUpdatesViewModel::completionText);
+}
+
+// A check nobody pressed for (the launch's, the beta switch's) leaves the line alone.
+TEST_F(CheckForUpdatesViewModelTest, ABackgroundCheckChangesNoStatus)
+{
+    platform::RecordingUpdaterController recording;
+    CheckForUpdatesViewModel model(recording, application);
+    recording.endCheck({platform::UpdateCheckOutcome::Kind::failed, QStringLiteral("offline")});
+    EXPECT_EQ(model.lastStatus.value(), std::nullopt);
+    model.checkForUpdates();
+    recording.endCheck({platform::UpdateCheckOutcome::Kind::upToDate, {}});
+    ASSERT_EQ(model.lastStatus.value(), CheckForUpdatesViewModel::completionText);
+    recording.endCheck({platform::UpdateCheckOutcome::Kind::failed, QStringLiteral("offline")});
+    EXPECT_EQ(model.lastStatus.value(), CheckForUpdatesViewModel::completionText);
 }
 
 TEST_F(CheckForUpdatesViewModelTest, CanCheckReachesTheModelOnTheMainLoopsNextTurn)
 {
     platform::RecordingUpdaterController recording;
     recording.setCanCheckForUpdates(false);
-    CheckForUpdatesViewModel model(recording, application, clock);
+    CheckForUpdatesViewModel model(recording, application);
     std::vector<bool> seen;
     const auto subscription = model.canCheckForUpdates.subscribe([&](const bool& value) { seen.push_back(value); });
     EXPECT_EQ(seen, std::vector {true}) << "starts enabled";
@@ -127,7 +143,7 @@ TEST_F(CheckForUpdatesViewModelTest, CanCheckReachesTheModelOnTheMainLoopsNextTu
 TEST_F(CheckForUpdatesViewModelTest, EachPressWritesOneSystemLogLineWithTheLastCheck)
 {
     platform::RecordingUpdaterController recording;
-    CheckForUpdatesViewModel model(recording, application, clock);
+    CheckForUpdatesViewModel model(recording, application);
     QCoreApplication::processEvents();
     model.checkForUpdates();
     recording.lastCheck = QDateTime(QDate(2026, 3, 1), QTime(8, 30), Qt::UTC);
@@ -137,18 +153,6 @@ TEST_F(CheckForUpdatesViewModelTest, EachPressWritesOneSystemLogLineWithTheLastC
     EXPECT_EQ(systemLog.lines(),
         (QStringList {"[Quillorna] CheckForUpdatesViewModel.checkForUpdates: canCheck=true, lastCheck=nil",
             "[Quillorna] CheckForUpdatesViewModel.checkForUpdates: canCheck=false, lastCheck=2026-03-01T08:30:00Z"}));
-    EXPECT_EQ(recording.userCheckCount, 1);
-}
-
-TEST_F(CheckForUpdatesViewModelTest, AFollowUpAfterTheModelIsGoneTouchesNothing)
-{
-    platform::RecordingUpdaterController recording;
-    auto model = std::make_unique<CheckForUpdatesViewModel>(recording, application, clock);
-    model->checkForUpdates();
-    model.reset();
-    recording.setCanCheckForUpdates(false);
-    clock.advance(5s);
-    QCoreApplication::processEvents();
     EXPECT_EQ(recording.userCheckCount, 1);
 }
 

@@ -292,9 +292,9 @@ TEST_F(DictationPageTest, GrantAccessAsksEveryTimeAndTheRowChangesOnlyWhenThePag
 
 TEST_F(DictationPageTest, AShortcutThatCannotBeRegisteredKeepsTheOneThatWorksAndSaysWhyInRed)
 {
-    // Ctrl+Shift+D works; another program holds Ctrl+Alt+K.
+    // Ctrl+Shift+D works; another program holds Ctrl+Alt+K, and F5 alone.
     platform::ScriptedGlobalKeyboard keyboard;
-    keyboard.heldElsewhere = {{40, 0x1800}};
+    keyboard.heldElsewhere = {{40, 0x1800}, {96, 0}};
     HotkeyService service(*settings, keyboard, notifications);
     int toggles = 0;
     service.registerShortcut([&] { ++toggles; }, [] {}, [] {});
@@ -321,6 +321,16 @@ TEST_F(DictationPageTest, AShortcutThatCannotBeRegisteredKeepsTheOneThatWorksAnd
     keyboard.press(2);
     keyboard.release(2);
     EXPECT_EQ(toggles, 1);
+
+    // A key alone is taken as a combination is, and refused the same way.
+    page->changeButton()->click();
+    settle();
+    press(page->shortcutChip(), Qt::Key_F5, Qt::NoModifier);
+    settle();
+    EXPECT_EQ(settings->hotkeyKeyCode(), 2u);
+    EXPECT_EQ(posts, 0);
+    EXPECT_EQ(page->hotkeyErrorLabel()->text(),
+        "Another program already uses this key combination. Ctrl+Shift+D is still your shortcut.");
 
     page->changeButton()->click();
     settle();

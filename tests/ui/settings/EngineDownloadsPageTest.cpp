@@ -6,6 +6,7 @@
 
 #include "platform/modelhub/RunningModelDownload.h"
 #include "platform/parakeet/ModelHubParakeetRuntime.h"
+#include "ui/settings/SettingsStyle.h"
 #include "ui/settings/StandardColors.h"
 #include "ui/settings/WhisperDownloads.h"
 
@@ -351,7 +352,8 @@ TEST_F(EngineDownloadsPageTest, AWhisperDeleteTheFileSystemRefusesStaysReadyWith
     EXPECT_TRUE(row.download->isHidden()) << "no download is offered over files that stay";
     EXPECT_FALSE(row.error->isHidden());
     EXPECT_EQ(row.error->text(), *removalRefusal);
-    EXPECT_EQ(row.error->palette().color(QPalette::WindowText), quillorna::standardColors::red());
+    EXPECT_EQ(row.error->palette().color(QPalette::WindowText),
+                quillorna::readableText(quillorna::standardColors::red(), *row.error));
 
     removalRefusal.reset();
     ui_test::click(row.deleteButton);
@@ -423,7 +425,8 @@ TEST_F(EngineDownloadsPageTest, ADeleteTheFileSystemStopsShowsWhyAndNoRowIsReady
                 EXPECT_FALSE(row.error->isHidden()) << "the reason shows";
                 EXPECT_TRUE(row.error->text().startsWith(QStringLiteral("Could not remove ")))
                     << row.error->text().toStdString();
-                EXPECT_EQ(row.error->palette().color(QPalette::WindowText), quillorna::standardColors::red());
+                EXPECT_EQ(row.error->palette().color(QPalette::WindowText),
+                quillorna::readableText(quillorna::standardColors::red(), *row.error));
                 complete = engine.isComplete();
                 EXPECT_EQ(row.ready->isHidden(), !complete) << "Ready only with the whole model";
                 EXPECT_EQ(row.download->isHidden(), complete);

@@ -7,6 +7,7 @@
 
 #include "pipeline/EngineChoice.h"
 #include "settings/RawValueEnum.h"
+#include "ui/settings/SettingsStyle.h"
 #include "ui/settings/CloudKeyBlock.h"
 #include "ui/settings/EngineSettingsModel.h"
 #include "ui/settings/StandardColors.h"
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QThread>
 
@@ -376,7 +378,8 @@ TEST_F(EngineSettingsPageTest, ARefusedSaveShowsTheStoresSentenceInRedAndKeepsTh
         block->saveButton()->click();
         EXPECT_EQ(block->statusLabel()->text(), QStringLiteral("✗ ") + c.sentence);
         EXPECT_FALSE(block->statusLabel()->isHidden());
-        EXPECT_EQ(block->statusLabel()->palette().color(QPalette::WindowText), quillorna::standardColors::red());
+        EXPECT_EQ(block->statusLabel()->palette().color(QPalette::WindowText),
+            quillorna::readableText(quillorna::standardColors::red(), *block->statusLabel()));
         keys.keyringRunning = true;
         EXPECT_EQ(
             keys.read(QStringLiteral("com.murmelink.app"), QStringLiteral("deepgram")), QStringLiteral("good-key"));
@@ -424,7 +427,8 @@ TEST_F(EngineSettingsPageTest, TheBlockDisablesTestWhileItRunsAndTheOtherEngineS
     EXPECT_TRUE(deepgram->testButton()->isEnabled());
     EXPECT_EQ(deepgram->statusLabel()->text(), QStringLiteral("✓ Key valid"));
 
-    // Save with an empty field is off; a test whose page went away touches nothing.
+    // Save with an empty field is off; a test whose page went away touches nothing: the
+    // page opened again shows the stored key, untested, and offers Test.
     deepgram->keyField()->clear();
     emit deepgram->keyField()->textEdited(QString());
     EXPECT_FALSE(deepgram->saveButton()->isEnabled());
@@ -432,8 +436,18 @@ TEST_F(EngineSettingsPageTest, TheBlockDisablesTestWhileItRunsAndTheOtherEngineS
     deepgram->testButton()->click();
     ASSERT_TRUE(testing_support::runEventLoopUntil([&] { return server.heldRequestCount() == 1; }));
     page.reset();
+    QSignalSpy answered(&network, &QNetworkAccessManager::finished);
     server.release(QStringLiteral("/v1/auth/token"));
-    QTest::qWait(200);
+    ASSERT_TRUE(answered.wait(10000));
+    EXPECT_EQ(server.requests().size(), 2u);
+
+    page = makePage();
+    ASSERT_TRUE(keyringAnswered());
+    deepgram = page->deepgramKeyBlock();
+    EXPECT_FALSE(deepgram->storedMark()->isHidden());
+    EXPECT_EQ(deepgram->keyField()->text(), QStringLiteral("dg-key"));
+    EXPECT_TRUE(deepgram->statusLabel()->text().isEmpty());
+    EXPECT_TRUE(deepgram->testButton()->isEnabled());
 }
 
 }  // namespace

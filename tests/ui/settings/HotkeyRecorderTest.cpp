@@ -60,6 +60,7 @@ TEST(HotkeyRecordingTest, EachPressIsAcceptedRefusedOrIgnored)
         {"keypad 5 alone", XK_KP_5, 0, Kind::accept, 0x57, 0, "5"},
         {"a key without name or character", XK_Insert, 0, Kind::accept, 0x72, 0, "?"},
         {"Control+Escape", XK_Escape, control, Kind::accept, 53, 0x1000, "⌃⎋"},
+        {"Shift+Escape, which types nothing", XK_Escape, shift, Kind::accept, 53, 0x0200, "⇧⎋"},
         {"A alone", XK_a, 0, Kind::refuse},
         {"Shift+A, a capital letter", XK_a, shift, Kind::refuse},
         {"Shift+1", XK_1, shift, Kind::refuse},

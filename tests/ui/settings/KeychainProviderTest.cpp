@@ -17,16 +17,6 @@ class KeychainProviderTest : public ui_test::KeyRegistryFixture
 
 const QString twelveBullets = QString(12, QChar(0x2022));
 
-TEST_F(KeychainProviderTest, EntriesAreNamedByTheirCaseNamesOnly)
-{
-    EXPECT_EQ(KeychainProvider::fromRawValue("deepL", services), provider(Entry::deepL));
-    EXPECT_EQ(KeychainProvider::fromRawValue("openAIPostProcessing", services)->displayName(), "OpenAI");
-    EXPECT_EQ(KeychainProvider::fromRawValue("DeepL", services), std::nullopt);
-    EXPECT_EQ(KeychainProvider::fromRawValue("openai", services), std::nullopt);
-    EXPECT_EQ(provider(Entry::appleTranslate).rawValue(), "appleTranslate");
-    EXPECT_EQ(provider(Entry::deepL).keyHint(), "DeepL API key (ends with :fx for free tier)");
-}
-
 struct HttpCheck {
     Entry entry;
     const char* path;

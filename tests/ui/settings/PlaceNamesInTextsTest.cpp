@@ -156,6 +156,24 @@ TEST(PlaceNamesInTextsTest, EveryTextThatNamesAPlaceNamesOneThatExists)
     EXPECT_GT(placesChecked, 5);
 }
 
+// A text that asks the user to choose or add something elsewhere says where, or the user is
+// left to search the windows for it.
+TEST(PlaceNamesInTextsTest, EveryTextThatSendsTheUserElsewhereSaysWhere)
+{
+    const QRegularExpression sends(QStringLiteral("\\b(?:Choose another|Add one)\\b[^.]*\\."));
+    // A place in the windows, or the control at hand ("with Change").
+    const QRegularExpression place(QStringLiteral("Settings (?:→|->) [A-Z]|\\b(?:tab|page)\\b|\\bwith [A-Z]"));
+    int sendsChecked = 0;
+    for (const Literal& literal : programLiterals()) {
+        for (const auto& match : sends.globalMatch(literal.text)) {
+            ++sendsChecked;
+            EXPECT_TRUE(place.match(match.captured(0)).hasMatch())
+                << literal.file.toStdString() << ": \"" << literal.text.toStdString() << "\" says no place";
+        }
+    }
+    EXPECT_GT(sendsChecked, 2);
+}
+
 TEST(PlaceNamesInTextsTest, TheTrayNamesTheDictationTabForTheShortcut)
 {
     EXPECT_TRUE(quillorna::noShortcutStatus.endsWith(QStringLiteral("Settings → Dictation")));

@@ -145,8 +145,6 @@ TEST_F(PrivacyPanelTest, ShowingThePanelWritesNothingAndTheToggleFollowsTheSetti
 
 class AboutPageTest : public ui_test::UiFixture
 {
-protected:
-    platform::FakeClock clock;
 };
 
 TEST_F(AboutPageTest, ThePanelsStackInOrderAndTheUpdatesPanelGetsThePagesOneModel)
@@ -160,7 +158,7 @@ TEST_F(AboutPageTest, ThePanelsStackInOrderAndTheUpdatesPanelGetsThePagesOneMode
     panels.statistics = new QLabel("statistics");
     panels.privacy = new QLabel("privacy");
     panels.support = new QLabel("support");
-    AboutSettingsView page(std::make_unique<CheckForUpdatesViewModel>(updater, application, clock), std::move(panels));
+    AboutSettingsView page(std::make_unique<CheckForUpdatesViewModel>(updater, application), std::move(panels));
     EXPECT_EQ(modelSeen, &page.updatesModel());
     QStringList order;
     for (QWidget* panel : page.panels()) {
@@ -181,7 +179,7 @@ TEST_F(AboutPageTest, WithoutAnUpdatesPanelItsPlaceStaysEmpty)
 {
     AboutPanels panels;
     panels.privacy = new QLabel("privacy");
-    AboutSettingsView page(std::make_unique<CheckForUpdatesViewModel>(updater, application, clock), std::move(panels));
+    AboutSettingsView page(std::make_unique<CheckForUpdatesViewModel>(updater, application), std::move(panels));
     ASSERT_EQ(page.panels().size(), 1);
 }
 

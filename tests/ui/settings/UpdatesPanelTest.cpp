@@ -39,7 +39,7 @@ protected:
 
     platform::FakeClock clock;
     platform::RecordingDesktopApplication desktop;
-    quillorna::CheckForUpdatesViewModel model {updater, desktop, clock};
+    quillorna::CheckForUpdatesViewModel model {updater, desktop};
 };
 
 TEST_F(UpdatesPanelTest, TheLastCheckLineSaysNeverOrHowLongAgo)
@@ -53,7 +53,8 @@ TEST_F(UpdatesPanelTest, TheLastCheckLineSaysNeverOrHowLongAgo)
     EXPECT_EQ(panel->lastCheckedLabel()->text(), QStringLiteral("Last checked: never (will check on next launch)"));
     updater.lastCheck = clock.now();
     clock.advance(std::chrono::minutes(5));
-    // Worked out again each time the panel comes on screen, not while it stays.
+    // Worked out again each time the panel comes on screen (or a check ends), not while it
+    // stays.
     EXPECT_EQ(panel->lastCheckedLabel()->text(), QStringLiteral("Last checked: never (will check on next launch)"));
     panel->hide();
     panel->show();
@@ -77,9 +78,67 @@ TEST_F(UpdatesPanelTest, TheButtonFollowsTheUpdaterAndTheStatusLineTheCheck)
     EXPECT_EQ(updater.userCheckCount, 1);
     EXPECT_FALSE(panel->statusLabel()->isHidden());
     EXPECT_EQ(panel->statusLabel()->text(), QStringLiteral("Checking…"));
-    clock.advance(std::chrono::seconds(4));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(panel->statusLabel()->text(), quillorna::CheckForUpdatesViewModel::completionText);
+
+    // The reason comes from the network or the feed: it is shown as it is, never as markup.
+    const QString reason = QStringLiteral("The update server answered <b>Maintenance</b> &amp; left.");
+    updater.endCheck({platform::UpdateCheckOutcome::Kind::failed, reason});
+    EXPECT_EQ(panel->statusLabel()->text(), QStringLiteral("Check failed: ") + reason);
+    EXPECT_EQ(panel->statusLabel()->textFormat(), Qt::PlainText);
+}
+
+// What the panel says once the check the user started has ended, as the updater tells it:
+// a failure with its reason, or a completed check, which is also the last check.
+TEST_F(UpdatesPanelTest, TheStatusAndTheLastCheckLinesFollowHowTheCheckEnded)
+{
+    const QString item = QStringLiteral("<item><title>%1</title><q:version>%1</q:version></item>");
+    const auto feed = [&](const QString& version) {
+        return (QStringLiteral("<?xml version=\"1.0\"?><rss version=\"2.0\" "
+                               "xmlns:q=\"https://quillorna.app/xmlns/appcast\"><channel>")
+            + item.arg(version) + QStringLiteral("</channel></rss>"))
+            .toUtf8();
+    };
+    testing_support::LocalHttpServer server;
+    ASSERT_TRUE(server.listen());
+    server.serve("/current.xml", {.body = feed("2.0")});
+    server.serve("/newer.xml", {.body = feed("2.1")});
+    server.serve("/down.xml", {.status = 503});
+    const QString never = QStringLiteral("Last checked: never (will check on next launch)");
+    const QString justNow = quillorna::lastCheckedDescription(clock.now(), clock.now());
+    ASSERT_NE(justNow, never);
+    struct Case {
+        const char* name;
+        const char* feedPath;
+        QString window;
+        QString status;
+        bool recorded;
+    };
+    const Case cases[] = {
+        {"failure", "/down.xml", "failed The update server answered with HTTP status 503.",
+            "Check failed: The update server answered with HTTP status 503.", false},
+        {"completed with no update", "/current.xml", "up to date 2.0",
+            quillorna::CheckForUpdatesViewModel::completionText, true},
+        {"completed with an update", "/newer.xml", "update 2.1", quillorna::CheckForUpdatesViewModel::completionText,
+            true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::InMemoryUserDefaults defaults;
+        testing_support::RecordingUpdateWindow window;
+        platform::AppcastUpdater checker(
+            {server.baseUrl().resolved(QUrl(c.feedPath)), QStringLiteral("2.0"), QStringLiteral("6.1")}, defaults,
+            clock, window);
+        quillorna::CheckForUpdatesViewModel checking(checker, desktop);
+        UpdatesView panel(checking, *settings, checker, [this] { return clock.now(); });
+        panel.show();
+        ASSERT_EQ(panel.lastCheckedLabel()->text(), never);
+
+        panel.checkButton()->click();
+        ASSERT_TRUE(testing_support::runEventLoopUntil([&] { return !window.shown.isEmpty(); }));
+        EXPECT_EQ(window.shown, QStringList {c.window});
+        EXPECT_EQ(panel.statusLabel()->text(), c.status);
+        EXPECT_FALSE(panel.statusLabel()->isHidden());
+        EXPECT_EQ(panel.lastCheckedLabel()->text(), c.recorded ? justNow : never);
+    }
 }
 
 TEST_F(UpdatesPanelTest, EachChangeOfTheBetaSwitchAsksForOneBackgroundCheck)

@@ -31,6 +31,12 @@ public:
         // its data, as many more bytes are appended right after, up to this many in all.
         QByteArray growingFormat;
         qint64 growingUpTo = 0;
+        // A format sent in pieces of one byte, each `trickleInterval` after the requestor
+        // took the last.
+        QByteArray tricklingFormat;
+        std::chrono::milliseconds trickleInterval {2500};
+        // Hears every question and answers none, not even TARGETS.
+        bool silent = false;
         std::chrono::seconds deadline {60};
     };
 
@@ -49,6 +55,10 @@ public:
 private:
     void serve();
     void answer(const xcb_selection_request_event_t& request);
+    // Sends `bytes` in pieces of one byte, each once the requestor deleted the last.
+    void trickle(const xcb_selection_request_event_t& request, xcb_atom_t property, const QByteArray& bytes);
+    // Waits until the requestor deletes `property` from its window; false when stopped.
+    bool waitForDeletion(xcb_window_t window, xcb_atom_t property);
     void putProperty(
         xcb_window_t window, xcb_atom_t property, xcb_atom_t type, int unitSize, const QByteArray& bytes, bool append);
     xcb_atom_t atom(const QByteArray& name);

@@ -112,7 +112,18 @@ void SelectionOwner::answer(const xcb_selection_request_event_t& request)
         const std::lock_guard lock(m_mutex);
         m_asked.append(target);
     }
+    if (m_offer.silent) {
+        return;
+    }
     const xcb_atom_t property = request.property != XCB_NONE ? request.property : request.target;
+    if (target == m_offer.tricklingFormat) {
+        const auto offered = std::find_if(m_offer.data.begin(), m_offer.data.end(),
+            [&](const std::pair<QByteArray, QByteArray>& format) { return format.first == target; });
+        if (offered != m_offer.data.end()) {
+            trickle(request, property, offered->second);
+            return;
+        }
+    }
     bool answered = true;
     bool grows = false;
     if (target == "TARGETS") {
@@ -150,6 +161,62 @@ void SelectionOwner::answer(const xcb_selection_request_event_t& request)
     while (grows && !m_stop && m_grown < m_offer.growingUpTo) {
         putProperty(request.requestor, property, request.target, 1, more, true);
         m_grown += more.size();
+        xcb_flush(m_connection);
+    }
+}
+
+bool SelectionOwner::waitForDeletion(xcb_window_t window, xcb_atom_t property)
+{
+    const auto deadline = Clock::now() + m_offer.deadline;
+    const int descriptor = xcb_get_file_descriptor(m_connection);
+    while (!m_stop && Clock::now() < deadline && !xcb_connection_has_error(m_connection)) {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+            const bool deleted = (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY
+                && reinterpret_cast<xcb_property_notify_event_t*>(event)->window == window
+                && reinterpret_cast<xcb_property_notify_event_t*>(event)->atom == property
+                && reinterpret_cast<xcb_property_notify_event_t*>(event)->state == XCB_PROPERTY_DELETE;
+            std::free(event);
+            if (deleted) {
+                return true;
+            }
+        }
+        pollfd readable {descriptor, POLLIN, 0};
+        poll(&readable, 1, 20);
+    }
+    return false;
+}
+
+void SelectionOwner::trickle(const xcb_selection_request_event_t& request, xcb_atom_t property, const QByteArray& bytes)
+{
+    // The requestor's property changes are what say it took a piece.
+    const uint32_t eventMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(m_connection, request.requestor, XCB_CW_EVENT_MASK, &eventMask);
+    const auto announced = quint32(bytes.size());
+    putProperty(request.requestor, property, atom("INCR"), 4,
+        QByteArray(reinterpret_cast<const char*>(&announced), sizeof announced), false);
+    xcb_selection_notify_event_t notify {};
+    notify.response_type = XCB_SELECTION_NOTIFY;
+    notify.time = request.time;
+    notify.requestor = request.requestor;
+    notify.selection = request.selection;
+    notify.target = request.target;
+    notify.property = property;
+    xcb_send_event(m_connection, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
+    xcb_flush(m_connection);
+    for (qsizetype sent = 0; sent <= bytes.size(); ++sent) {
+        if (!waitForDeletion(request.requestor, property)) {
+            return;
+        }
+        const auto next = Clock::now() + m_offer.trickleInterval;
+        while (!m_stop && Clock::now() < next) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (m_stop) {
+            return;
+        }
+        // The last piece is empty: it ends the format.
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, request.requestor, property, request.target, 8,
+            sent < bytes.size() ? 1 : 0, bytes.constData() + (sent < bytes.size() ? sent : 0));
         xcb_flush(m_connection);
     }
 }
