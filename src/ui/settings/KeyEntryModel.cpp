@@ -55,13 +55,20 @@ std::optional<QString> KeyEntryModel::keyringStatus() const
 
 void KeyEntryModel::show(const platform::KeyLookup& found)
 {
+    const std::optional<QString> storedBefore = m_storedKey;
+    const bool knownBefore = m_known;
+    const bool silentBefore = m_keyringSilent;
     // Without an answer the last key known stays: it may well still be stored.
     if (found.answered()) {
         m_storedKey = found.key;
         m_known = true;
     }
     m_keyringSilent = found.keyringSilent;
-    emit changed();
+    // A key's change reaches the model once for every item under which it may be stored
+    // (a save also removes the older items): only a change of what shows redraws the rows.
+    if (m_storedKey != storedBefore || m_known != knownBefore || m_keyringSilent != silentBefore) {
+        emit changed();
+    }
 }
 
 void KeyEntryModel::read(bool again)

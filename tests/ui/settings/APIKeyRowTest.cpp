@@ -52,12 +52,15 @@ TEST_F(APIKeyRowTest, ShowsOneOfThreeKeyStates)
     plant(quillorna::apiKeys::deepgramAccount(), "dg-0123456789");
 
     const auto none = shownRow(Entry::elevenLabs);
+    // The row asks the keyring for its key; the answer comes on the event loop.
+    settle();
     EXPECT_EQ(none->statusLabel()->text(), notConfigured);
     EXPECT_TRUE(none->addButton()->isVisible());
     EXPECT_FALSE(none->testButton()->isVisible());
     EXPECT_FALSE(none->removeButton()->isVisible());
 
     const auto present = shownRow(Entry::deepgram);
+    settle();
     EXPECT_EQ(present->nameLabel()->text(), "Deepgram");
     EXPECT_EQ(present->statusLabel()->text(), "dg-0" + bullets12);
     EXPECT_TRUE(QFontInfo(present->statusLabel()->font()).fixedPitch());
@@ -179,6 +182,7 @@ TEST_F(APIKeyRowTest, TheEditorSavesTheTrimmedKeyAndClearsTheTestOutcome)
     type(editor->keyField(), "0123456789:fx  ");
     EXPECT_TRUE(editor->saveButton()->isEnabled());
     QTest::keyClick(editor->keyField(), Qt::Key_Return);
+    settle();
 
     EXPECT_TRUE(row->editor() == nullptr || !row->editor()->isVisible());
     EXPECT_EQ(testing_support::awaited(provider(Entry::deepL).currentKey()).key, "0123456789:fx");

@@ -86,6 +86,7 @@ TEST_F(ConnectionsPageTest, APageBuiltAgainShowsAKeyRemovedByTheOtherOpenAIRow)
     plant(quillorna::apiKeys::languageModelAccount("openai"), "sk-proj-0123456789");
     auto page = std::make_unique<ConnectionsSettingsView>(services);
     page->show();
+    settle();
     const QList<APIKeyRow*> rows = page->rows();
     ASSERT_EQ(rows.size(), 10);
     EXPECT_EQ(rows[3]->statusLabel()->text(), "sk-p" + QString(12, QChar(0x2022)));
@@ -94,6 +95,7 @@ TEST_F(ConnectionsPageTest, APageBuiltAgainShowsAKeyRemovedByTheOtherOpenAIRow)
     testing_support::runEventLoopUntil([] { return platform::backgroundWorkInFlight() == 0; });
     page = std::make_unique<ConnectionsSettingsView>(services);
     page->show();
+    settle();
 
     EXPECT_EQ(page->rows()[3]->statusLabel()->text(), QString::fromUtf8("\u2014 not configured \u2014"));
     EXPECT_TRUE(page->rows()[3]->addButton()->isVisible());
@@ -112,6 +114,7 @@ TEST_F(ConnectionsPageTest, BothOpenAIRowsFollowOneKey)
     speech->model().addKey();
     speech->model().setEditorKey("sk-test-0123456789");
     speech->model().save();
+    settle();
     EXPECT_EQ(postProcessing->statusLabel()->text(), "sk-t" + QString(12, QChar(0x2022)));
     EXPECT_TRUE(postProcessing->testButton()->isVisibleTo(&page));
     EXPECT_FALSE(postProcessing->addButton()->isVisibleTo(&page));

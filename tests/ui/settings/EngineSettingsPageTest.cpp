@@ -376,6 +376,7 @@ TEST_F(EngineSettingsPageTest, ARefusedSaveShowsTheStoresSentenceInRedAndKeepsTh
         block->keyField()->setText(c.typed);
         emit block->keyField()->textEdited(c.typed);
         block->saveButton()->click();
+        ASSERT_TRUE(keyringAnswered());
         EXPECT_EQ(block->statusLabel()->text(), QStringLiteral("✗ ") + c.sentence);
         EXPECT_FALSE(block->statusLabel()->isHidden());
         EXPECT_EQ(block->statusLabel()->palette().color(QPalette::WindowText),
