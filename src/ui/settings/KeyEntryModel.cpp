@@ -32,9 +32,20 @@ KeyEntryModel::KeyEntryModel(const KeychainProvider& provider)
     // says so, and it already knows the answer.
     connect(&provider.services().keys.service(), &platform::KeyService::keyChanged, this,
         [this](const QString& service, const QString& account) {
-            if (m_provider.keepsKeyUnder(service, account)) {
-                read(false);
+            if (!m_provider.keepsKeyUnder(service, account)) {
+                return;
             }
+            // The keyring's silence, told by the reading that gave up on it: reading again
+            // would only queue behind the call it left waiting and tell it one answer time
+            // later. The reading under way ends with the same silence.
+            const std::optional<platform::KeyLookup> known
+                = m_provider.services().keys.service().known(service, account);
+            if (known && known->keyringSilent) {
+                ++m_readings;
+                show(*known);
+                return;
+            }
+            read(false);
         });
 }
 

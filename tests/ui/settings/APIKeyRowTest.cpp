@@ -1,6 +1,7 @@
 #include "ui/KeyRegistryFixture.h"
 #include "ui/UiFixture.h"
 
+#include "platform/KeyService.h"
 #include "ui/settings/APIKeyEditorDialog.h"
 #include "ui/settings/APIKeyRow.h"
 #include "ui/settings/APIKeyRowModel.h"
@@ -329,12 +330,23 @@ TEST_F(APIKeyRowTest, AKeyringThatDoesNotAnswerIsShownAsSuchWithoutWaitingForIt)
     keys.silence();
 
     const auto row = shownRow(Entry::deepgram);
+    // What the row shows when the key service tells that the keyring did not answer.
+    std::optional<QString> shownWhenTold;
+    QObject::connect(&keys.service(), &platform::KeyService::keyChanged, row.get(), [&] {
+        if (!shownWhenTold) {
+            shownWhenTold = row->statusLabel()->text();
+        }
+    });
     EXPECT_EQ(keys.mainThreadCalls, 0);
     ASSERT_TRUE(testing_support::runEventLoopUntil(
         [&] { return row->statusLabel()->text() == platform::KeyStore::keyringSilentStatus(); }));
     EXPECT_FALSE(row->addButton()->isVisible()) << "whether a key is stored is not known";
     EXPECT_FALSE(row->removeButton()->isVisible());
     EXPECT_EQ(keys.mainThreadCalls, 0);
+    // The silence shows as soon as the reading gives up on the keyring, not after a second
+    // reading that waits behind the call the keyring left waiting.
+    ASSERT_TRUE(shownWhenTold);
+    EXPECT_EQ(*shownWhenTold, platform::KeyStore::keyringSilentStatus());
 
     keys.answerAgain();
     ASSERT_TRUE(testing_support::runEventLoopUntil([&] { return row->removeButton()->isVisible(); }));
