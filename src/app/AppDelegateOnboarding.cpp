@@ -5,11 +5,12 @@
 
 #include "app/ExistingUser.h"
 #include "app/StatusItem.h"
-#include "platform/BackgroundWork.h"
 #include "settings/AppSettings.h"
 
 #include <QPointer>
 #include <QWidget>
+
+#include <qcoro/qcorotask.h>
 
 namespace quillorna {
 
@@ -22,15 +23,13 @@ void AppDelegate::showOnboarding()
 {
     // A keyring may take long to answer, or wait for the user to unlock it: its keys are
     // read off the main thread, and only a user without any of them gets the window.
-    platform::startBackgroundWork<bool>(
-        this, [&keys = m_services.keys] { return keyringShowsEarlierUse(keys); },
-        [this](bool earlierKeys) {
-            if (earlierKeys) {
-                skipOnboardingForEarlierUser();
-            } else {
-                presentOnboardingWindow();
-            }
-        });
+    QCoro::connect(keyringShowsEarlierUse(m_services.keys), this, [this](bool earlierKeys) {
+        if (earlierKeys) {
+            skipOnboardingForEarlierUser();
+        } else {
+            presentOnboardingWindow();
+        }
+    });
 }
 
 void AppDelegate::skipOnboardingForEarlierUser()

@@ -3,6 +3,8 @@
 #include "settings/AppSettings.h"
 #include "ui/settings/KeychainProvider.h"
 
+#include <array>
+
 namespace quillorna {
 
 bool settingsShowEarlierUse(const AppSettings& settings)
@@ -11,16 +13,21 @@ bool settingsShowEarlierUse(const AppSettings& settings)
         || !settings.glossary().isEmpty() || !settings.customPresets().isEmpty();
 }
 
-bool keyringShowsEarlierUse(const KeyServices& keys)
+QCoro::Task<bool> keyringShowsEarlierUse(const KeyServices& keys)
 {
     using Entry = KeychainProvider::Entry;
-    for (const Entry entry : {Entry::openAISpeech, Entry::deepgram, Entry::elevenLabs, Entry::openAIPostProcessing,
-             Entry::openRouter, Entry::deepL}) {
-        if (KeychainProvider(entry, keys).maskedKey()) {
-            return true;
+    // A named array: the coroutine frame keeps it over the waits.
+    constexpr std::array entries {Entry::openAISpeech, Entry::deepgram, Entry::elevenLabs, Entry::openAIPostProcessing,
+        Entry::openRouter, Entry::deepL};
+    for (const Entry entry : entries) {
+        // Named: g++ 12 mishandles temporaries in a co_await expression.
+        const KeychainProvider provider(entry, keys);
+        const platform::KeyLookup found = co_await provider.currentKey();
+        if (found.key && KeychainProvider::masked(*found.key)) {
+            co_return true;
         }
     }
-    return false;
+    co_return false;
 }
 
 }  // namespace quillorna

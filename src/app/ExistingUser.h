@@ -1,5 +1,7 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
+
 namespace quillorna {
 
 class AppSettings;
@@ -10,9 +12,8 @@ struct KeyServices;
 bool settingsShowEarlierUse(const AppSettings& settings);
 
 // Whether the keyring holds a key of a speech engine, OpenAI, OpenRouter or DeepL (in
-// that order; Groq and Gemini keys do not count). A keyring that cannot be reached
-// counts as one without keys. May block while the keyring answers: meant for a pool
-// thread.
-bool keyringShowsEarlierUse(const KeyServices& keys);
+// that order; Groq and Gemini keys do not count). A keyring that cannot be reached or
+// does not answer in time counts as one without keys.
+QCoro::Task<bool> keyringShowsEarlierUse(const KeyServices& keys);
 
 }  // namespace quillorna

@@ -117,28 +117,38 @@ void OnboardingViewModel::skipKey()
     currentStep.assign(Step::shortcut);
 }
 
-bool OnboardingViewModel::finish()
+QCoro::Task<bool> OnboardingViewModel::finish()
 {
+    if (m_finished || m_finishing) {
+        co_return false;
+    }
     const STTEngineType engine = selectedEngine.value();
     // The key first: a setup the keyring refused writes nothing, so that the next start
     // does not take a cloud engine without its key for an earlier user's choice.
     // Passed as typed: the key store trims it. A blank key never removes a stored one.
     // Through the key's model, so that a settings window open meanwhile shows it.
     if (requiresKey(engine) && !platform::trimmedKey(enteredKey.value()).isEmpty()) {
-        const platform::KeySaveResult saved = KeyEntryModel::of(keyProvider())->save(enteredKey.value());
+        const QPointer<OnboardingViewModel> self(this);
+        const std::shared_ptr<KeyEntryModel> key = KeyEntryModel::of(keyProvider());
+        m_finishing = true;
+        const platform::KeySaveResult saved = co_await key->save(enteredKey.value());
+        if (!self) {
+            co_return false;
+        }
+        m_finishing = false;
         if (!saved.saved) {
             // Finishing now would lose the key without a word.
             ++m_keyOutcomeGeneration;
             keyTestResult.assign(KeyTestResult::failed(saved.failureMessage));
             currentStep.assign(Step::key);
-            return false;
+            co_return false;
         }
     }
     m_finished = true;
     m_settings.setSelectedEngine(engine);
     m_settings.setHasCompletedOnboarding(true);
     m_settings.setLastSeenMajorVersion(whatsNewVersion);
-    return true;
+    co_return true;
 }
 
 QCoro::Task<> OnboardingViewModel::testKey()

@@ -66,8 +66,9 @@ public:
     // change nothing afterwards. When the keyring does not take the key (none is
     // running, say), the setup is not finished: it returns false and is back on the key
     // step with the keyring's sentence as the test's failure, the key still typed, and
-    // nothing written to the settings.
-    bool finish();
+    // nothing written to the settings. Waits for the keyring without holding up the main
+    // thread; while it waits, a second finish returns false at once.
+    QCoro::Task<bool> finish();
     bool isFinished() const { return m_finished; }
 
     // Why the shortcut service could not register the shortcut; nothing while it holds it
@@ -95,6 +96,7 @@ private:
     // Counts the tests and the outcomes set otherwise, so a late outcome knows it is stale.
     int m_keyOutcomeGeneration = 0;
     bool m_finished = false;
+    bool m_finishing = false;
     struct SkippedKey {
         QString key;
         KeyTestResult outcome;

@@ -20,6 +20,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <qcoro/qcorotask.h>
+
 namespace quillorna {
 namespace {
 
@@ -153,12 +155,11 @@ void OnboardingWindow::finishSetup()
     if (m_vm.isFinished()) {
         return;
     }
-    if (!m_vm.finish()) {
-        return;
-    }
-    if (m_onDone) {
-        m_onDone();
-    }
+    QCoro::connect(m_vm.finish(), this, [this](bool finished) {
+        if (finished && m_onDone) {
+            m_onDone();
+        }
+    });
 }
 
 void OnboardingWindow::keyPressEvent(QKeyEvent* event)

@@ -1,28 +1,46 @@
 #include "engines/CloudEngineKey.h"
 
 #include "pipeline/ApiKeyAccounts.h"
+#include "platform/KeyService.h"
 
 namespace quillorna {
+namespace {
 
-std::optional<QString> CloudEngineKey::load() const
+QCoro::Task<std::optional<QString>> keyForDictation(platform::KeyService& keys, QString account)
 {
-    return m_keys.read(apiKeys::appService(), m_account);
-}
-
-std::optional<QString> CloudEngineKey::loadForDictation() const
-{
-    platform::KeyLookup found = m_keys.lookup(apiKeys::appService(), m_account);
+    // Asked anew: another program may have stored or removed the key since it was last read.
+    platform::KeyLookup found = co_await keys.lookup(apiKeys::appService(), account, true);
+    if (!found.key && found.keyringSilent) {
+        throw platform::KeyringSilentError();
+    }
     if (!found.key && found.keyringUnreachable) {
         throw platform::KeyringUnreachableError();
     }
-    return std::move(found.key);
+    co_return std::move(found.key);
 }
 
-platform::KeySaveResult CloudEngineKey::save(const std::optional<QString>& key)
+}  // namespace
+
+CloudEngineKey::CloudEngineKey(platform::KeyStore& keys, QString account)
+    : m_keys(keys.service())
+    , m_account(std::move(account))
+{
+}
+
+QCoro::Task<platform::KeyLookup> CloudEngineKey::load(bool again) const
+{
+    return m_keys.lookup(apiKeys::appService(), m_account, again);
+}
+
+QCoro::Task<std::optional<QString>> CloudEngineKey::loadForDictation() const
+{
+    return keyForDictation(m_keys, m_account);
+}
+
+QCoro::Task<platform::KeySaveResult> CloudEngineKey::save(const std::optional<QString>& key)
 {
     if (!key || platform::trimmedKey(*key).isEmpty()) {
-        m_keys.remove(apiKeys::appService(), m_account);
-        return platform::KeySaveResult::success();
+        return m_keys.remove(apiKeys::appService(), m_account);
     }
     return m_keys.save(apiKeys::appService(), m_account, *key);
 }

@@ -64,12 +64,15 @@ std::unique_ptr<DeepgramEngine> DeepgramEngine::create()
     return CloudStreamingSession::makeEngine<DeepgramEngine>();
 }
 
-std::optional<QString> DeepgramEngine::loadAPIKey(platform::KeyStore& keys)
+QCoro::Task<std::optional<QString>> DeepgramEngine::loadAPIKey(platform::KeyStore& keys)
 {
-    return CloudEngineKey(keys, apiKeys::deepgramAccount()).load();
+    // Named: g++ 12 mishandles temporaries in a co_await expression.
+    const CloudEngineKey key(keys, apiKeys::deepgramAccount());
+    platform::KeyLookup found = co_await key.load();
+    co_return std::move(found.key);
 }
 
-platform::KeySaveResult DeepgramEngine::saveAPIKey(const std::optional<QString>& key, platform::KeyStore& keys)
+QCoro::Task<platform::KeySaveResult> DeepgramEngine::saveAPIKey(const std::optional<QString>& key, platform::KeyStore& keys)
 {
     return CloudEngineKey(keys, apiKeys::deepgramAccount()).save(key);
 }
@@ -96,7 +99,13 @@ QUrl DeepgramEngine::listenURL(const QUrl& endpoint, DeepgramModel model, const 
 
 QCoro::Task<> DeepgramEngine::startTranscription(QLocale, TranscriptionResultHandler onResult)
 {
-    const std::optional<QString> key = CloudEngineKey(m_session.keys(), apiKeys::deepgramAccount()).loadForDictation();
+    QPointer<DeepgramEngine> self(this);
+    // Named: g++ 12 mishandles temporaries in a co_await expression.
+    const CloudEngineKey storedKey(m_session.keys(), apiKeys::deepgramAccount());
+    const std::optional<QString> key = co_await storedKey.loadForDictation();
+    if (!self) {
+        co_return;
+    }
     if (!key || key->isEmpty()) {
         throw DeepgramError(DeepgramError::Kind::noAPIKey);
     }

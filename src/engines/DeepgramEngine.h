@@ -47,9 +47,10 @@ public:
     QCoro::Task<std::optional<QString>> stopTranscription() override;
 
     // The stored Deepgram key, or nothing. Use no engine.
-    static std::optional<QString> loadAPIKey(platform::KeyStore& keys = platform::KeyStore::shared());
-    // Replaces the stored key; nothing or a blank key removes it. A refused key keeps the old one.
-    static platform::KeySaveResult saveAPIKey(
+    static QCoro::Task<std::optional<QString>> loadAPIKey(platform::KeyStore& keys = platform::KeyStore::shared());
+    // Replaces the stored key; nothing or a blank key removes it. A refused key, or a removal
+    // the keyring did not make, keeps the old one and says why.
+    static QCoro::Task<platform::KeySaveResult> saveAPIKey(
         const std::optional<QString>& key, platform::KeyStore& keys = platform::KeyStore::shared());
 
     // The "language" of a session: the hint's language, else "en" for Nova-2 and "multi" for

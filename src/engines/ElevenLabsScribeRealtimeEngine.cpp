@@ -126,12 +126,15 @@ std::unique_ptr<ElevenLabsScribeRealtimeEngine> ElevenLabsScribeRealtimeEngine::
     return CloudStreamingSession::makeEngine<ElevenLabsScribeRealtimeEngine>();
 }
 
-std::optional<QString> ElevenLabsScribeRealtimeEngine::loadAPIKey(platform::KeyStore& keys)
+QCoro::Task<std::optional<QString>> ElevenLabsScribeRealtimeEngine::loadAPIKey(platform::KeyStore& keys)
 {
-    return CloudEngineKey(keys, apiKeys::elevenLabsAccount()).load();
+    // Named: g++ 12 mishandles temporaries in a co_await expression.
+    const CloudEngineKey key(keys, apiKeys::elevenLabsAccount());
+    platform::KeyLookup found = co_await key.load();
+    co_return std::move(found.key);
 }
 
-platform::KeySaveResult ElevenLabsScribeRealtimeEngine::saveAPIKey(
+QCoro::Task<platform::KeySaveResult> ElevenLabsScribeRealtimeEngine::saveAPIKey(
     const std::optional<QString>& key, platform::KeyStore& keys)
 {
     return CloudEngineKey(keys, apiKeys::elevenLabsAccount()).save(key);
@@ -177,8 +180,12 @@ QString ElevenLabsScribeRealtimeEngine::secondsSince(double start) const
 QCoro::Task<> ElevenLabsScribeRealtimeEngine::startTranscription(QLocale, TranscriptionResultHandler onResult)
 {
     QPointer<ElevenLabsScribeRealtimeEngine> self(this);
-    const std::optional<QString> key
-        = CloudEngineKey(m_session.keys(), apiKeys::elevenLabsAccount()).loadForDictation();
+    // Named: g++ 12 mishandles temporaries in a co_await expression.
+    const CloudEngineKey storedKey(m_session.keys(), apiKeys::elevenLabsAccount());
+    const std::optional<QString> key = co_await storedKey.loadForDictation();
+    if (!self) {
+        co_return;
+    }
     if (!key || key->isEmpty()) {
         throw ElevenLabsScribeError(ElevenLabsScribeError::Kind::noAPIKey);
     }

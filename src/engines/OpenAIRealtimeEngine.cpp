@@ -83,7 +83,10 @@ QCoro::Task<> OpenAIRealtimeEngine::startTranscription(QLocale, TranscriptionRes
 {
     QPointer<OpenAIRealtimeEngine> self(this);
     // No key is no error: the relay serves the session.
-    const QString key = openAIRealtime::loadKey(m_session.keys());
+    const QString key = co_await openAIRealtime::loadKey(m_session.keys());
+    if (!self) {
+        co_return;
+    }
     co_await m_session.open(
         std::move(onResult), [this] { cleanup(); }, [this, &key] { connect(key); });
     if (!self) {

@@ -33,9 +33,9 @@ constexpr int silenceBytes = 9600;
 
 }  // namespace
 
-QString loadKey(const platform::KeyStore& keys)
+QCoro::Task<QString> loadKey(platform::KeyStore& keys)
 {
-    return languageModelRequestKey(keys, LLMProvider::openAI);
+    return languageModelRequestKey(keys.service(), LLMProvider::openAI);
 }
 
 QUrl webSocketOrigin(const QUrl& webOrigin)

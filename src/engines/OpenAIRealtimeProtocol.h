@@ -8,6 +8,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <qcoro/qcorotask.h>
+
 class QDateTime;
 class QJsonObject;
 
@@ -32,7 +34,7 @@ namespace openAIRealtime {
 inline constexpr double sampleRate = 24000;
 
 // The user's OpenAI key, the one the language model uses; "" when none is stored.
-QString loadKey(const platform::KeyStore& keys);
+QCoro::Task<QString> loadKey(platform::KeyStore& keys);
 
 // The WebSocket form of a web origin: https becomes wss, http (local test servers) ws.
 QUrl webSocketOrigin(const QUrl& webOrigin);

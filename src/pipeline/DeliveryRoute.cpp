@@ -128,7 +128,7 @@ QCoro::Task<QString> DeliveryRoute::translateOrKeep(QString cleaned, std::option
     }
 
     TextTranslator& translator = m_services.translator;
-    if (const std::optional<QString> key = translator.loadDeepLKey()) {
+    if (const std::optional<QString> key = co_await translator.loadDeepLKey()) {
         const std::optional<QString> viaDeepL
             = co_await withoutThrowing(translator.translateWithDeepL(cleaned, input, output, *key));
         if (!isBlank(viaDeepL)) {

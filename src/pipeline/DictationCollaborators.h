@@ -120,7 +120,11 @@ class TextTranslator
 public:
     virtual ~TextTranslator() = default;
 
-    virtual std::optional<QString> loadDeepLKey() const = 0;
+    // The stored DeepL key; nothing when none is stored or the keyring did not answer.
+    virtual QCoro::Task<std::optional<QString>> loadDeepLKey() = 0;
+    // Whether a DeepL key is stored, as far as is known without waiting for the keyring:
+    // false until it has been read (the first call has it read).
+    virtual bool knowsDeepLKey() const = 0;
     // Nothing when DeepL gave no usable answer (logged by the translator).
     virtual QCoro::Task<std::optional<QString>> translateWithDeepL(
         QString text, QString sourceLanguage, QString targetLanguage, QString key)

@@ -16,9 +16,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QStringDecoder>
 
+#include <array>
 #include <chrono>
 
 namespace quillorna {
@@ -59,7 +61,7 @@ LLMService::LLMService(platform::UserDefaults& defaults, platform::KeyStore& key
     ServiceEndpoints endpoints, QObject* parent)
     : QObject(parent)
     , m_defaults(defaults)
-    , m_keys(keys)
+    , m_keys(keys.service())
     , m_network(network)
     , m_endpoints(std::move(endpoints))
 {
@@ -84,34 +86,54 @@ QString LLMService::currentModel() const
     return m_defaults.string(modelKey).value_or(defaultModel(currentProvider()));
 }
 
-std::optional<QString> LLMService::loadKey(const QString& account, const QString& service) const
+QCoro::Task<platform::KeyLookup> LLMService::storedKey(Provider provider, bool again) const
 {
-    return m_keys.read(service, account);
+    return languageModelKey(m_keys, provider, again);
 }
 
-platform::KeySaveResult LLMService::saveKey(const QString& key, const QString& providerRawValue)
+QCoro::Task<platform::KeySaveResult> LLMService::saveKey(QString key, QString providerRawValue)
 {
     const QString currentAccount = apiKeys::languageModelAccount(providerRawValue);
-    const platform::KeySaveResult result = m_keys.save(apiKeys::appService(), currentAccount, key);
+    const platform::KeySaveResult result = co_await m_keys.save(apiKeys::appService(), currentAccount, key);
     if (!result.saved) {
-        return result;
+        co_return result;
     }
-    // Only once the new key is safe: an older item would otherwise still be found.
-    m_keys.remove(apiKeys::olderLanguageModelService(), currentAccount);
-    m_keys.remove(apiKeys::appService(), providerRawValue);
-    m_keys.remove(apiKeys::olderLanguageModelService(), providerRawValue);
-    return result;
+    // Only once the new key is safe: an older item would otherwise still be found. One
+    // that stays is found after the new key, so it is logged and nothing more.
+    // A named array: the coroutine frame keeps it over the waits, as it would not keep the
+    // array behind a braced list.
+    const std::array<std::pair<QString, QString>, 3> olderItems {
+        std::pair {apiKeys::olderLanguageModelService(), currentAccount},
+        std::pair {apiKeys::appService(), providerRawValue},
+        std::pair {apiKeys::olderLanguageModelService(), providerRawValue},
+    };
+    for (const auto& item : olderItems) {
+        const platform::KeySaveResult removed = co_await m_keys.remove(item.first, item.second);
+        if (!removed.saved) {
+            platform::logLine(QStringLiteral("[Quillorna] Keyring: an older key stayed: ") + removed.failureMessage);
+        }
+    }
+    co_return result;
 }
 
-void LLMService::deleteKey(const QString& providerRawValue)
+QCoro::Task<platform::KeySaveResult> LLMService::deleteKey(QString providerRawValue)
 {
-    for (const QString& account : {apiKeys::languageModelAccount(providerRawValue), providerRawValue}) {
-        m_keys.remove(apiKeys::appService(), account);
-        m_keys.remove(apiKeys::olderLanguageModelService(), account);
+    platform::KeySaveResult result = platform::KeySaveResult::success();
+    // Named arrays: the coroutine frame keeps them over the waits.
+    const std::array<QString, 2> accounts {apiKeys::languageModelAccount(providerRawValue), providerRawValue};
+    const std::array<QString, 2> services {apiKeys::appService(), apiKeys::olderLanguageModelService()};
+    for (const QString& account : accounts) {
+        for (const QString& service : services) {
+            const platform::KeySaveResult removed = co_await m_keys.remove(service, account);
+            if (!removed.saved && result.saved) {
+                result = removed;
+            }
+        }
     }
+    co_return result;
 }
 
-QString LLMService::requestKey(Provider provider) const
+QCoro::Task<QString> LLMService::requestKey(Provider provider) const
 {
     return languageModelRequestKey(m_keys, provider);
 }
@@ -129,17 +151,18 @@ void LLMService::setModel(const QString& modelId)
     emit changed();
 }
 
-platform::KeySaveResult LLMService::setAPIKey(const QString& key, Provider provider)
+QCoro::Task<platform::KeySaveResult> LLMService::setAPIKey(QString key, Provider provider)
 {
-    platform::KeySaveResult result = platform::KeySaveResult::success();
     const QString trimmed = platform::trimmedKey(key);
-    if (trimmed.isEmpty()) {
-        deleteKey(rawValue(provider));
-    } else {
-        result = saveKey(trimmed, rawValue(provider));
+    const QPointer<LLMService> self(this);
+    // Named: g++ 12 mishandles temporaries in a co_await expression.
+    QCoro::Task<platform::KeySaveResult> writing
+        = trimmed.isEmpty() ? deleteKey(rawValue(provider)) : saveKey(trimmed, rawValue(provider));
+    const platform::KeySaveResult result = co_await std::move(writing);
+    if (self) {
+        emit changed();
     }
-    emit changed();
-    return result;
+    co_return result;
 }
 
 platform::Subscription LLMService::observeIsProcessing(std::function<void(const bool&)> observer)
@@ -151,13 +174,12 @@ QCoro::Task<QString> LLMService::process(QString text, QString inputLanguage, QS
     QString instruction, bool skipTranslation, QList<GlossaryEntry> glossary)
 {
     const Provider provider = currentProvider();
-    const QString key = requestKey(provider);
-    const LLMRoute route = routeFor(provider, key);
-
     m_isProcessing.assign(true);
     // Observers may see the flag drop just after the call has returned or thrown.
     const auto clearProcessing
         = qScopeGuard([this] { platform::postToMain(this, [this] { m_isProcessing.assign(false); }); });
+    const QString key = co_await requestKey(provider);
+    const LLMRoute route = routeFor(provider, key);
 
     Exchange exchange {provider, currentModel(), key, route,
         systemPrompt({inputLanguage, outputLanguage, instruction, skipTranslation, glossary}), text, outputLanguage,

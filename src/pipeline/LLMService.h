@@ -6,7 +6,7 @@
 #include "pipeline/LLMRequest.h"
 #include "pipeline/OllamaProbe.h"
 #include "pipeline/ServiceEndpoints.h"
-#include "platform/KeyStore.h"
+#include "platform/KeyService.h"
 #include "platform/Published.h"
 
 #include <QObject>
@@ -45,22 +45,25 @@ public:
     // Every provider can serve a request: with a stored key, on this machine, or via the relay.
     bool hasUsableKey() const override { return true; }
 
-    // The key of the account under the service, as stored; nothing when there is none.
-    std::optional<QString> loadKey(const QString& account, const QString& service = apiKeys::appService()) const;
+    // The provider's stored key: the current item, else the older one; nothing, with the
+    // keyring's state, when neither holds one. `again` reads them anew from the keyring.
+    QCoro::Task<platform::KeyLookup> storedKey(Provider provider, bool again = false) const;
     // Stores the provider's key; once it is stored, the provider's other items (older
     // service, bare account) are removed. When the store refuses, everything stays.
-    platform::KeySaveResult saveKey(const QString& key, const QString& providerRawValue);
-    // Removes the provider's current and older items.
-    void deleteKey(const QString& providerRawValue);
+    QCoro::Task<platform::KeySaveResult> saveKey(QString key, QString providerRawValue);
+    // Removes the provider's current and older items; the result says when one of them
+    // is still stored.
+    QCoro::Task<platform::KeySaveResult> deleteKey(QString providerRawValue);
     // The key a request to the provider uses: the current item, else the older one, else "".
-    QString requestKey(Provider provider) const;
+    QCoro::Task<QString> requestKey(Provider provider) const;
 
     // Stores the provider and resets the model to the provider's default.
     void setProvider(Provider provider);
     // Stores the model (any identifier) for the current provider.
     void setModel(const QString& modelId);
-    // A key that is blank after trimming removes the provider's key.
-    platform::KeySaveResult setAPIKey(const QString& key, Provider provider);
+    // A key that is blank after trimming removes the provider's key. Says changed() once
+    // the keyring has answered.
+    QCoro::Task<platform::KeySaveResult> setAPIKey(QString key, Provider provider);
 
     // Sends one chat-completion request and returns the reply trimmed. Throws LLMError,
     // TransportError or JsonReadError. Call on the main thread.
@@ -100,7 +103,7 @@ private:
     QString readReply(const HttpReply& reply) const;
 
     platform::UserDefaults& m_defaults;
-    platform::KeyStore& m_keys;
+    platform::KeyService& m_keys;
     QNetworkAccessManager& m_network;
     ServiceEndpoints m_endpoints;
     platform::Published<bool> m_isProcessing {false};

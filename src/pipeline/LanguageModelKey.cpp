@@ -1,17 +1,31 @@
 #include "pipeline/LanguageModelKey.h"
 
 #include "pipeline/ApiKeyAccounts.h"
-#include "platform/KeyStore.h"
+#include "platform/KeyService.h"
+#include "platform/Log.h"
 
 namespace quillorna {
 
-QString languageModelRequestKey(const platform::KeyStore& keys, LLMProvider provider)
+QCoro::Task<platform::KeyLookup> languageModelKey(platform::KeyService& keys, LLMProvider provider, bool again)
 {
     const QString raw = rawValue(provider);
-    if (auto key = keys.read(apiKeys::appService(), apiKeys::languageModelAccount(raw))) {
-        return *key;
+    platform::KeyLookup current
+        = co_await keys.lookup(apiKeys::appService(), apiKeys::languageModelAccount(raw), again);
+    if (current.key || !current.answered()) {
+        co_return current;
     }
-    return keys.read(apiKeys::olderLanguageModelService(), raw).value_or(QString());
+    platform::KeyLookup older = co_await keys.lookup(apiKeys::olderLanguageModelService(), raw, again);
+    co_return older;
+}
+
+QCoro::Task<QString> languageModelRequestKey(platform::KeyService& keys, LLMProvider provider)
+{
+    // Asked anew: another program may have stored or removed the key since it was last read.
+    const platform::KeyLookup found = co_await languageModelKey(keys, provider, true);
+    if (found.keyringSilent) {
+        platform::logLine(QStringLiteral("[Quillorna] Keyring: no answer in time; the request goes without a key"));
+    }
+    co_return found.key.value_or(QString());
 }
 
 }  // namespace quillorna

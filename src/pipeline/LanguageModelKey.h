@@ -1,18 +1,26 @@
 #pragma once
 
 #include "pipeline/LLMProvider.h"
+#include "platform/KeyStore.h"
 
 #include <QString>
 
+#include <qcoro/qcorotask.h>
+
 namespace platform {
-class KeyStore;
+class KeyService;
 }
 
 namespace quillorna {
 
-// The key a request to the provider uses: its item under the program's service, else the
-// item of older versions, else "" (no key: the relay serves the request). The language
-// model and the OpenAI speech engines read the OpenAI key through this one function.
-QString languageModelRequestKey(const platform::KeyStore& keys, LLMProvider provider);
+// The provider's stored key: its item under the program's service, else the item of older
+// versions; when neither holds one, nothing, with whether the keyring answered. The
+// language model, the Connections page and the OpenAI speech engines read the OpenAI key
+// through this one function. `again` reads the items anew from the keyring.
+QCoro::Task<platform::KeyLookup> languageModelKey(platform::KeyService& keys, LLMProvider provider, bool again = false);
+
+// The key a request to the provider uses: the stored one, or "" (no key: the relay serves
+// the request).
+QCoro::Task<QString> languageModelRequestKey(platform::KeyService& keys, LLMProvider provider);
 
 }  // namespace quillorna

@@ -41,10 +41,16 @@ std::optional<QString> translatedText(const QByteArray& body)
 TranslationService::TranslationService(
     platform::KeyStore& keys, QNetworkAccessManager& network, ServiceEndpoints endpoints)
     : keychainAccount(apiKeys::deepLAccount())
-    , m_keys(keys)
+    , m_keys(keys.service())
     , m_network(network)
     , m_endpoints(std::move(endpoints))
 {
+    // Whoever stored or removed it, and when a reading brings news.
+    connect(&m_keys, &platform::KeyService::keyChanged, this, [this](const QString& service, const QString& account) {
+        if (service == apiKeys::appService() && account == keychainAccount) {
+            emit deepLKeyChanged();
+        }
+    });
 }
 
 TranslationService& TranslationService::shared()
@@ -54,24 +60,40 @@ TranslationService& TranslationService::shared()
     return service;
 }
 
-std::optional<QString> TranslationService::loadDeepLKey() const
+QCoro::Task<platform::KeyLookup> TranslationService::storedDeepLKey(bool again)
 {
-    return m_keys.read(apiKeys::appService(), keychainAccount);
+    return m_keys.lookup(apiKeys::appService(), keychainAccount, again);
 }
 
-platform::KeySaveResult TranslationService::saveDeepLKey(const QString& key)
+QCoro::Task<std::optional<QString>> TranslationService::loadDeepLKey()
 {
-    platform::KeySaveResult result = m_keys.save(apiKeys::appService(), keychainAccount, key);
-    if (result.saved) {
-        emit deepLKeyChanged();
+    // Asked anew: another program may have stored or removed the key since it was last read.
+    platform::KeyLookup found = co_await storedDeepLKey(true);
+    if (found.keyringSilent) {
+        platform::logLine(QStringLiteral("[Murmelink][DeepL] The keyring did not answer; no DeepL key"));
     }
-    return result;
+    co_return std::move(found.key);
 }
 
-void TranslationService::deleteDeepLKey()
+bool TranslationService::knowsDeepLKey() const
 {
-    m_keys.remove(apiKeys::appService(), keychainAccount);
-    emit deepLKeyChanged();
+    const std::optional<platform::KeyLookup> known = m_keys.known(apiKeys::appService(), keychainAccount);
+    if (!known) {
+        // Read for the next time; deepLKeyChanged says when it is in.
+        QCoro::connect(m_keys.lookup(apiKeys::appService(), keychainAccount), &m_keys, [](const platform::KeyLookup&) {});
+        return false;
+    }
+    return known->key.has_value();
+}
+
+QCoro::Task<platform::KeySaveResult> TranslationService::saveDeepLKey(QString key)
+{
+    return m_keys.save(apiKeys::appService(), keychainAccount, key);
+}
+
+QCoro::Task<platform::KeySaveResult> TranslationService::deleteDeepLKey()
+{
+    return m_keys.remove(apiKeys::appService(), keychainAccount);
 }
 
 QString TranslationService::deepLLanguageCode(const QString& code)

@@ -3,7 +3,7 @@
 #include "pipeline/DictationCollaborators.h"
 #include "pipeline/KeyCheck.h"
 #include "pipeline/ServiceEndpoints.h"
-#include "platform/KeyStore.h"
+#include "platform/KeyService.h"
 
 #include <QObject>
 
@@ -28,11 +28,15 @@ public:
     // The key-store account of the DeepL key.
     const QString keychainAccount;
 
-    std::optional<QString> loadDeepLKey() const override;
+    QCoro::Task<std::optional<QString>> loadDeepLKey() override;
+    bool knowsDeepLKey() const override;
+    // The stored key, with whether the keyring answered; `again` reads it anew.
+    QCoro::Task<platform::KeyLookup> storedDeepLKey(bool again = false);
     // Stores the key (trimmed) in place of the one before; when the store refuses, the
     // old key stays.
-    platform::KeySaveResult saveDeepLKey(const QString& key);
-    void deleteDeepLKey();
+    QCoro::Task<platform::KeySaveResult> saveDeepLKey(QString key);
+    // Removes the key; the result says when it is still stored.
+    QCoro::Task<platform::KeySaveResult> deleteDeepLKey();
 
     // DeepL's target code: the first two letters upper-cased, English as "EN-US",
     // Portuguese as "PT-BR", Chinese as "ZH-HANS".
@@ -49,11 +53,11 @@ public:
     QCoro::Task<KeyCheckAnswer> requestDeepLUsage(std::optional<QString> key);
 
 signals:
-    // The DeepL key was stored or removed.
+    // What is known of the DeepL key changed: stored, removed, or read.
     void deepLKeyChanged();
 
 private:
-    platform::KeyStore& m_keys;
+    platform::KeyService& m_keys;
     QNetworkAccessManager& m_network;
     ServiceEndpoints m_endpoints;
 };

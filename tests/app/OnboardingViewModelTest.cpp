@@ -5,6 +5,7 @@
 #include "app/ExistingUser.h"
 
 #include "settings/AppSettings.h"
+#include "support/TaskOutcome.h"
 #include "support/QtPrinters.h"
 #include "ui/KeyRegistryFixture.h"
 
@@ -150,7 +151,7 @@ TEST_F(OnboardingViewModelTest, FinishWritesTheEngineTheNonBlankKeyOfACloudEngin
             }
         }
         wizard.currentStep.assign(Step::done);
-        EXPECT_TRUE(wizard.finish());
+        EXPECT_TRUE(testing_support::awaited(wizard.finish()));
 
         EXPECT_EQ(written.string(QStringLiteral("selectedEngine")), quillorna::rawValue(c.chosen.back()));
         EXPECT_TRUE(written.boolean(QStringLiteral("hasCompletedOnboarding")));
@@ -213,7 +214,7 @@ TEST_F(OnboardingViewModelTest, AKeyTheKeyringDoesNotTakeKeepsTheSetupOpenOnTheK
         wizard.currentStep.assign(Step::done);
         const int writesBefore = written.writeCount;
 
-        EXPECT_FALSE(wizard.finish());
+        EXPECT_FALSE(testing_support::awaited(wizard.finish()));
 
         EXPECT_FALSE(wizard.isFinished());
         EXPECT_EQ(wizard.currentStep.value(), Step::key);
@@ -231,7 +232,7 @@ TEST_F(OnboardingViewModelTest, AKeyTheKeyringDoesNotTakeKeepsTheSetupOpenOnTheK
         // Once the keyring takes it, the setup finishes.
         keys.keyringRunning = true;
         keys.refusal.reset();
-        EXPECT_TRUE(wizard.finish());
+        EXPECT_TRUE(testing_support::awaited(wizard.finish()));
         EXPECT_EQ(stored("deepgram"), QStringLiteral("dg-typed"));
         EXPECT_TRUE(written.boolean(QStringLiteral("hasCompletedOnboarding")));
         EXPECT_EQ(fresh.selectedEngine(), STTEngineType::deepgram);
@@ -321,7 +322,7 @@ TEST_F(OnboardingViewModelTest, OnlyTheLatestTestSetsTheBadgeAndNoneAfterFinish)
     QCoro::Task<> late = model.testKey();
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.heldRequestCount() == 1; }, 5000));
     const KeyTestResult atFinish = model.keyTestResult.value();
-    EXPECT_TRUE(model.finish());
+    EXPECT_TRUE(testing_support::awaited(model.finish()));
     server.release("/v1/user");
     QCoro::waitFor(std::move(late));
     EXPECT_EQ(model.keyTestResult.value(), atFinish);
@@ -381,7 +382,7 @@ TEST_F(ExistingUserTest, EachSignOfEarlierUseInTheSettingsOrTheKeyringCounts)
         c.arrange(fresh);
 
         EXPECT_EQ(quillorna::settingsShowEarlierUse(fresh), c.inSettings);
-        EXPECT_EQ(quillorna::keyringShowsEarlierUse(services), c.inKeyring);
+        EXPECT_EQ(testing_support::awaited(quillorna::keyringShowsEarlierUse(services)), c.inKeyring);
     }
 }
 

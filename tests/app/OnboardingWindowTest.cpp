@@ -10,9 +10,11 @@
 #include "app/OnboardingStep4Done.h"
 #include "app/OnboardingWindow.h"
 #include "pipeline/HotkeyService.h"
+#include "platform/BackgroundWork.h"
 #include "platform/KeyboardCapture.h"
 #include "platform/NotificationCenter.h"
 #include "platform/scripted/ScriptedGlobalKeyboard.h"
+#include "support/EventLoopWait.h"
 #include "ui/KeyRegistryFixture.h"
 #include "ui/UiFixture.h"
 #include "ui/settings/HotkeyRecorderView.h"
@@ -282,6 +284,8 @@ TEST_F(OnboardingWindowTest, ReturnPressesTheFocusedButtonAndContinuesFromAnythi
 
     // On the last step Return on "Open Settings" presses it, and that finishes too.
     pressReturn(step<OnboardingStep4Done>()->openSettingsButton());
+    // The finish stores the key first, and goes on once the keyring has answered.
+    ASSERT_TRUE(testing_support::runEventLoopUntil([] { return platform::backgroundWorkInFlight() == 0; }));
     EXPECT_EQ(finished, 1);
     EXPECT_EQ(defaults.string(QStringLiteral("selectedEngine")), QStringLiteral("deepgram"));
     EXPECT_EQ(keys.items().at({QStringLiteral("com.murmelink.app"), QStringLiteral("deepgram")}), "dg-typed");
@@ -336,7 +340,7 @@ TEST_F(OnboardingWindowTest, BackAfterSkipShowsTheTypedKeyWithItsOutcome)
     vm().next();
     settleEvents();
     ASSERT_EQ(vm().currentStep.value(), Step::done);
-    ASSERT_TRUE(vm().finish());
+    ASSERT_TRUE(testing_support::awaited(vm().finish()));
     EXPECT_TRUE(keys.items().empty());
 }
 

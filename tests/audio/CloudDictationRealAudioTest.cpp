@@ -15,6 +15,7 @@
 #include "platform/scripted/InMemoryKeyStore.h"
 #include "support/FakeDictationServices.h"
 #include "support/SpeechSamples.h"
+#include "support/TaskOutcome.h"
 
 namespace {
 
@@ -89,8 +90,8 @@ TEST_P(CloudDictationRealAudioTest, ASpokenSentenceReachesTheServiceAndComesBack
     auto speech = testing_support::speechAs16kMono(testing_support::spokenSentence + QStringLiteral("."), &error);
     ASSERT_TRUE(speech) << error.toStdString();
     *speech += testing_support::silence16kMono(1.5);
-    ASSERT_TRUE(quillorna::DeepgramEngine::saveAPIKey(QStringLiteral("deepgram-key"), keys).saved);
-    ASSERT_TRUE(quillorna::ElevenLabsScribeRealtimeEngine::saveAPIKey(QStringLiteral("scribe-key"), keys).saved);
+    ASSERT_TRUE(testing_support::awaited(quillorna::DeepgramEngine::saveAPIKey(QStringLiteral("deepgram-key"), keys)).saved);
+    ASSERT_TRUE(testing_support::awaited(quillorna::ElevenLabsScribeRealtimeEngine::saveAPIKey(QStringLiteral("scribe-key"), keys)).saved);
     keys.plant(quillorna::apiKeys::appService(), quillorna::apiKeys::languageModelAccount("openai"),
         QStringLiteral("openai-key"));
     if (testCase.translatesLive) {

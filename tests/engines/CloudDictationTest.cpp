@@ -9,6 +9,7 @@
 #include "engines/OpenAIRealtimeEngine.h"
 #include "engines/OpenAITranslateEngine.h"
 #include "support/FakeDictationServices.h"
+#include "support/TaskOutcome.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -67,8 +68,8 @@ protected:
     void SetUp() override
     {
         CloudServiceFixture::SetUp();
-        ASSERT_TRUE(quillorna::DeepgramEngine::saveAPIKey(QStringLiteral("deepgram-key"), keys).saved);
-        ASSERT_TRUE(quillorna::ElevenLabsScribeRealtimeEngine::saveAPIKey(QStringLiteral("scribe-key"), keys).saved);
+        ASSERT_TRUE(testing_support::awaited(quillorna::DeepgramEngine::saveAPIKey(QStringLiteral("deepgram-key"), keys)).saved);
+        ASSERT_TRUE(testing_support::awaited(quillorna::ElevenLabsScribeRealtimeEngine::saveAPIKey(QStringLiteral("scribe-key"), keys)).saved);
         keys.plant(quillorna::apiKeys::appService(), quillorna::apiKeys::languageModelAccount("openai"),
             QStringLiteral("openai-key"));
         rebuildManager();

@@ -4,6 +4,7 @@
 
 #include "pipeline/ServiceEndpoints.h"
 #include "support/LocalWebSocketServer.h"
+#include "support/TaskOutcome.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -106,7 +107,7 @@ protected:
     {
         CloudServiceFixture::SetUp();
         if constexpr (requires { Engine::saveAPIKey(QStringLiteral("test-key"), keys); }) {
-            ASSERT_TRUE(Engine::saveAPIKey(QStringLiteral("test-key"), keys).saved);
+            ASSERT_TRUE(testing_support::awaited(Engine::saveAPIKey(QStringLiteral("test-key"), keys)).saved);
         } else {
             // Engines on the language model's OpenAI key.
             keys.plant(quillorna::apiKeys::appService(), quillorna::apiKeys::languageModelAccount("openai"),

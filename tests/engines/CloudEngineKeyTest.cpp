@@ -1,14 +1,18 @@
 #include "engines/DeepgramEngine.h"
 #include "engines/ElevenLabsScribeRealtimeEngine.h"
 #include "pipeline/ApiKeyAccounts.h"
+#include "platform/KeyService.h"
 #include "platform/scripted/InMemoryKeyStore.h"
+#include "engines/CloudEngineKey.h"
 #include "support/QtPrinters.h"
+#include "support/TaskOutcome.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 using quillorna::DeepgramEngine;
+using testing_support::awaited;
 using quillorna::ElevenLabsScribeRealtimeEngine;
 
 struct EngineKeys {
@@ -20,11 +24,11 @@ struct EngineKeys {
 
 const EngineKeys engines[] = {
     {"Deepgram", quillorna::apiKeys::deepgramAccount(),
-        [](const auto& key, auto& keys) { return DeepgramEngine::saveAPIKey(key, keys); },
-        [](auto& keys) { return DeepgramEngine::loadAPIKey(keys); }},
+        [](const auto& key, auto& keys) { return awaited(DeepgramEngine::saveAPIKey(key, keys)); },
+        [](auto& keys) { return awaited(DeepgramEngine::loadAPIKey(keys)); }},
     {"ElevenLabs", quillorna::apiKeys::elevenLabsAccount(),
-        [](const auto& key, auto& keys) { return ElevenLabsScribeRealtimeEngine::saveAPIKey(key, keys); },
-        [](auto& keys) { return ElevenLabsScribeRealtimeEngine::loadAPIKey(keys); }},
+        [](const auto& key, auto& keys) { return awaited(ElevenLabsScribeRealtimeEngine::saveAPIKey(key, keys)); },
+        [](auto& keys) { return awaited(ElevenLabsScribeRealtimeEngine::loadAPIKey(keys)); }},
 };
 
 TEST(CloudEngineKeyTest, KeysAreStoredTrimmedUnderTheEnginesAccountAndNeverLostToABadSave)
@@ -56,7 +60,39 @@ TEST(CloudEngineKeyTest, KeysAreStoredTrimmedUnderTheEnginesAccountAndNeverLostT
         EXPECT_TRUE(engine.save(QStringLiteral("  "), keys).saved);
         EXPECT_EQ(engine.load(keys), std::nullopt);
         EXPECT_TRUE(keys.items().empty());
+
+        // A removal the keyring does not make says so; the key stays.
+        engine.save(QStringLiteral("fourth-key"), keys);
+        keys.removalRefusal = QStringLiteral("locked");
+        const auto kept = engine.save(std::nullopt, keys);
+        EXPECT_FALSE(kept.saved);
+        EXPECT_EQ(kept.failureMessage, "The keyring did not remove the key (locked).");
+        EXPECT_EQ(engine.load(keys), "fourth-key");
     }
+}
+
+// A dictation that needs the key is told why it has none: not "no key" when the keyring
+// could not say, and never by waiting on the main thread.
+TEST(CloudEngineKeyTest, ADictationTellsAKeyringThatDoesNotAnswerFromOneWithoutTheKey)
+{
+    platform::InMemoryKeyStore keys;
+    keys.service().setAnswerTime(std::chrono::milliseconds(100));
+    const quillorna::CloudEngineKey key(keys, quillorna::apiKeys::deepgramAccount());
+    keys.plant(quillorna::apiKeys::appService(), quillorna::apiKeys::deepgramAccount(), QStringLiteral("dg-key"));
+
+    keys.silence();
+    const auto silent = testing_support::runToEnd(key.loadForDictation());
+    EXPECT_TRUE(silent.threw<platform::KeyringSilentError>());
+    EXPECT_EQ(silent.errorDescription(), platform::KeyStore::keyringSilentMessage());
+    EXPECT_EQ(keys.mainThreadCalls, 0);
+
+    keys.answerAgain();
+    EXPECT_EQ(awaited(key.loadForDictation()), "dg-key");
+
+    keys.keyringRunning = false;
+    EXPECT_EQ(awaited(key.load(true)).keyringUnreachable, true);
+    EXPECT_TRUE(testing_support::runToEnd(key.loadForDictation()).threw<platform::KeyringUnreachableError>())
+        << "the key known from before is no answer of the keyring now";
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "support/LogCapture.h"
 #include "support/PrivateSecretService.h"
 #include "support/ServiceReplies.h"
+#include "support/TaskOutcome.h"
 
 #include <QNetworkAccessManager>
 #include <QProcess>
@@ -44,15 +45,15 @@ protected:
 
 TEST_F(KeychainProviderKeyringTest, BothOpenAIRowsShareTheOneLanguageModelItem)
 {
-    ASSERT_TRUE(provider(Entry::openAISpeech).saveKey("  sk-proj-shared-key\n").saved);
+    ASSERT_TRUE(testing_support::awaited(provider(Entry::openAISpeech).saveKey("  sk-proj-shared-key\n")).saved);
 
     EXPECT_EQ(lookUp(app, "llm-openai"), "sk-proj-shared-key");
-    EXPECT_EQ(provider(Entry::openAIPostProcessing).currentKey(), "sk-proj-shared-key");
-    EXPECT_EQ(provider(Entry::openAIPostProcessing).maskedKey(), "sk-p" + QString(12, QChar(0x2022)));
+    EXPECT_EQ(testing_support::awaited(provider(Entry::openAIPostProcessing).currentKey()).key, "sk-proj-shared-key");
+    EXPECT_EQ(quillorna::KeychainProvider::masked(testing_support::awaited(provider(Entry::openAIPostProcessing).currentKey()).key.value_or(QString())), "sk-p" + QString(12, QChar(0x2022)));
 
-    provider(Entry::openAIPostProcessing).saveKey("   ");
+    testing_support::awaited(provider(Entry::openAIPostProcessing).saveKey("   "));
     EXPECT_EQ(lookUp(app, "llm-openai"), std::nullopt);
-    EXPECT_EQ(provider(Entry::openAISpeech).maskedKey(), std::nullopt);
+    EXPECT_EQ(quillorna::KeychainProvider::masked(testing_support::awaited(provider(Entry::openAISpeech).currentKey()).key.value_or(QString())), std::nullopt);
     EXPECT_FALSE(log.lines().join('\n').contains("sk-proj-shared-key"));
 }
 
@@ -60,9 +61,9 @@ TEST_F(KeychainProviderKeyringTest, AnOlderLanguageModelItemIsFoundAndMasked)
 {
     ASSERT_TRUE(secretTool({"store", "--label=old key", "service", older, "account", "groq"}, "gsk_older_key_1"));
 
-    EXPECT_EQ(provider(Entry::groq).currentKey(), "gsk_older_key_1");
-    EXPECT_EQ(provider(Entry::groq).maskedKey(), "gsk_" + QString(12, QChar(0x2022)));
-    provider(Entry::groq).saveKey(std::nullopt);
+    EXPECT_EQ(testing_support::awaited(provider(Entry::groq).currentKey()).key, "gsk_older_key_1");
+    EXPECT_EQ(quillorna::KeychainProvider::masked(testing_support::awaited(provider(Entry::groq).currentKey()).key.value_or(QString())), "gsk_" + QString(12, QChar(0x2022)));
+    testing_support::awaited(provider(Entry::groq).saveKey(std::nullopt));
     EXPECT_EQ(lookUp(older, "groq"), std::nullopt);
 }
 
@@ -70,14 +71,14 @@ TEST_F(KeychainProviderKeyringTest, AControlCharacterIsRefusedAndTheOldKeyStays)
 {
     for (const Entry entry : {Entry::deepgram, Entry::deepL, Entry::openRouter}) {
         const KeychainProvider entryProvider = provider(entry);
-        ASSERT_TRUE(entryProvider.saveKey("old-key-123").saved);
+        ASSERT_TRUE(testing_support::awaited(entryProvider.saveKey("old-key-123")).saved);
 
-        const platform::KeySaveResult refused = entryProvider.saveKey("new-key\nX-Injected: 1");
+        const platform::KeySaveResult refused = testing_support::awaited(entryProvider.saveKey("new-key\nX-Injected: 1"));
 
         EXPECT_FALSE(refused.saved) << entryProvider.rawValue().toStdString();
         EXPECT_EQ(refused.failureMessage, *platform::keyRefusal("new-key\nX-Injected: 1"));
-        EXPECT_EQ(entryProvider.currentKey(), "old-key-123");
-        entryProvider.saveKey(std::nullopt);
+        EXPECT_EQ(testing_support::awaited(entryProvider.currentKey()).key, "old-key-123");
+        testing_support::awaited(entryProvider.saveKey(std::nullopt));
     }
 }
 
@@ -92,10 +93,10 @@ TEST_F(KeychainProviderKeyringTest, MaskingCountsWhatTheUserSeesAsCharacters)
             QString::fromUtf8("\xF0\x9F\x94\x91k\xC3\xA9y") + bullet.repeated(12)},
     };
     for (const auto& [key, masked] : cases) {
-        ASSERT_TRUE(provider(Entry::elevenLabs).saveKey(key).saved);
-        EXPECT_EQ(provider(Entry::elevenLabs).maskedKey(), masked) << key.toStdString();
+        ASSERT_TRUE(testing_support::awaited(provider(Entry::elevenLabs).saveKey(key)).saved);
+        EXPECT_EQ(quillorna::KeychainProvider::masked(testing_support::awaited(provider(Entry::elevenLabs).currentKey()).key.value_or(QString())), masked) << key.toStdString();
     }
-    provider(Entry::elevenLabs).saveKey(std::nullopt);
+    testing_support::awaited(provider(Entry::elevenLabs).saveKey(std::nullopt));
 }
 
 }  // namespace

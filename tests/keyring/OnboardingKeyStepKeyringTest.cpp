@@ -17,6 +17,7 @@
 #include "support/PrivateSecretService.h"
 #include "support/QtPrinters.h"
 #include "support/ServiceReplies.h"
+#include "support/TaskOutcome.h"
 
 #include <QNetworkAccessManager>
 #include <QProcess>
@@ -162,7 +163,7 @@ TEST_F(OnboardingKeyStepKeyringTest, FinishingWhileATestRunsKeepsTheFinishedKey)
     QCoro::Task<> test = vm.testKey();
     ASSERT_TRUE(waitUntilHeld());
 
-    ASSERT_TRUE(vm.finish());
+    ASSERT_TRUE(testing_support::awaited(vm.finish()));
     EXPECT_EQ(lookUp("deepgram"), "dg-finished");
     server.release("/v1/projects");
     QCoro::waitFor(std::move(test));

@@ -10,6 +10,7 @@
 #include "support/LogCapture.h"
 #include "support/PrivateSecretService.h"
 #include "support/ServiceReplies.h"
+#include "support/TaskOutcome.h"
 
 #include <QDir>
 #include <QFile>
@@ -72,16 +73,16 @@ TEST_F(SecretServiceKeyStoreTest, ALanguageModelKeyOfAnOlderVersionIsReadAndRepl
     QNetworkAccessManager network;
     quillorna::LLMService llm(defaults, keys, network, localEndpoints(QUrl("http://127.0.0.1:9")));
 
-    EXPECT_EQ(llm.requestKey(quillorna::LLMProvider::openAI), "sk-older");
+    EXPECT_EQ(testing_support::awaited(llm.requestKey(quillorna::LLMProvider::openAI)), "sk-older");
 
-    ASSERT_TRUE(llm.setAPIKey("sk-current", quillorna::LLMProvider::openAI).saved);
-    EXPECT_EQ(llm.requestKey(quillorna::LLMProvider::openAI), "sk-current");
+    ASSERT_TRUE(testing_support::awaited(llm.setAPIKey("sk-current", quillorna::LLMProvider::openAI)).saved);
+    EXPECT_EQ(testing_support::awaited(llm.requestKey(quillorna::LLMProvider::openAI)), "sk-current");
     EXPECT_EQ(lookUp(programKeyringService, "llm-openai"), "sk-current");
     EXPECT_EQ(lookUp(olderService, "openai"), std::nullopt);
 
     ASSERT_TRUE(secretTool({"store", "--label=old key", "service", olderService, "account", "openai"}, "sk-older"));
-    llm.setAPIKey("", quillorna::LLMProvider::openAI);
-    EXPECT_EQ(llm.requestKey(quillorna::LLMProvider::openAI), "");
+    testing_support::awaited(llm.setAPIKey("", quillorna::LLMProvider::openAI));
+    EXPECT_EQ(testing_support::awaited(llm.requestKey(quillorna::LLMProvider::openAI)), "");
     EXPECT_EQ(lookUp(olderService, "openai"), std::nullopt);
 }
 

@@ -1,4 +1,5 @@
 #include "LLMServiceFixture.h"
+#include "support/TaskOutcome.h"
 
 #include <QSignalSpy>
 
@@ -62,13 +63,13 @@ TEST_F(LLMServiceFixture, ASavedKeyIsTrimmedAndReplacesTheOlderItems)
     keys.plant(app, "openai", "sk-bare");
     QSignalSpy changes(&service, &quillorna::LLMService::changed);
 
-    const auto result = service.setAPIKey("  sk-new\n", LLMProvider::openAI);
+    const auto result = testing_support::awaited(service.setAPIKey("  sk-new\n", LLMProvider::openAI));
 
     EXPECT_TRUE(result.saved);
     EXPECT_EQ(changes.count(), 1);
     const std::map<std::pair<QString, QString>, QString> expected {{{app, "llm-openai"}, "sk-new"}};
     EXPECT_EQ(keys.items(), expected);
-    EXPECT_EQ(service.requestKey(LLMProvider::openAI), "sk-new");
+    EXPECT_EQ(testing_support::awaited(service.requestKey(LLMProvider::openAI)), "sk-new");
 }
 
 TEST_F(LLMServiceFixture, ABlankKeyRemovesTheCurrentAndTheOlderItems)
@@ -77,11 +78,11 @@ TEST_F(LLMServiceFixture, ABlankKeyRemovesTheCurrentAndTheOlderItems)
     keys.plant(app, "llm-openai", "sk-current");
     keys.plant(app, "llm-groq", "gsk");
 
-    EXPECT_TRUE(service.setAPIKey(" \n", LLMProvider::openAI).saved);
+    EXPECT_TRUE(testing_support::awaited(service.setAPIKey(" \n", LLMProvider::openAI)).saved);
 
     const std::map<std::pair<QString, QString>, QString> expected {{{app, "llm-groq"}, "gsk"}};
     EXPECT_EQ(keys.items(), expected);
-    EXPECT_EQ(service.requestKey(LLMProvider::openAI), "");
+    EXPECT_EQ(testing_support::awaited(service.requestKey(LLMProvider::openAI)), "");
 }
 
 struct RefusedCase {
@@ -109,13 +110,13 @@ TEST_P(RefusedKeys, ReportTheFailureAndKeepTheOldKey)
     keys.keyringRunning = c.keyringRunning;
     keys.refusal = c.refusal;
 
-    const auto result = service.setAPIKey(c.key, LLMProvider::openAI);
+    const auto result = testing_support::awaited(service.setAPIKey(c.key, LLMProvider::openAI));
 
     EXPECT_FALSE(result.saved) << c.rule;
     EXPECT_EQ(result.failureMessage, c.message) << c.rule;
     keys.keyringRunning = true;
     EXPECT_EQ(keys.items().size(), 2u) << c.rule;
-    EXPECT_EQ(service.requestKey(LLMProvider::openAI), "sk-current") << c.rule;
+    EXPECT_EQ(testing_support::awaited(service.requestKey(LLMProvider::openAI)), "sk-current") << c.rule;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RefusedKeys,
@@ -134,7 +135,7 @@ TEST_F(LLMServiceFixture, WithoutAKeyringNoKeyIsFoundAndTheRelayIsAsked)
 {
     keys.plant(app, "llm-openai", "sk-unreachable");
     keys.keyringRunning = false;
-    EXPECT_EQ(service.requestKey(LLMProvider::openAI), "");
+    EXPECT_EQ(testing_support::awaited(service.requestKey(LLMProvider::openAI)), "");
     answerChatCompletions(server, jsonResponse(200, chatCompletionReply("done")));
     EXPECT_EQ(process().value, "done");
     EXPECT_EQ(server.requests().back().path, "/api/ai");

@@ -16,6 +16,7 @@
 #include "support/LocalHttpServer.h"
 #include "support/LogCapture.h"
 #include "support/ServiceReplies.h"
+#include "support/TaskOutcome.h"
 
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -104,7 +105,7 @@ protected:
 TEST_F(LanguageModelRoadTest, PostProcessingDeliversTheModelsText)
 {
     llm.setProvider(LLMProvider::openAI);
-    ASSERT_TRUE(llm.setAPIKey(languageModelKey, LLMProvider::openAI).saved);
+    ASSERT_TRUE(testing_support::awaited(llm.setAPIKey(languageModelKey, LLMProvider::openAI)).saved);
     answerChatCompletions(server, jsonResponse(200, chatCompletionReply(" Hello, world.\n")));
 
     dictate(profile("en", "auto", true), "um hello world [Music]");
@@ -121,7 +122,7 @@ TEST_F(LanguageModelRoadTest, PostProcessingDeliversTheModelsText)
 
 TEST_F(LanguageModelRoadTest, AServerErrorDeliversTheCleanedTextAndShowsTheError)
 {
-    ASSERT_TRUE(llm.setAPIKey(languageModelKey, LLMProvider::openAI).saved);
+    ASSERT_TRUE(testing_support::awaited(llm.setAPIKey(languageModelKey, LLMProvider::openAI)).saved);
     answerChatCompletions(server, jsonResponse(500, R"({"error":"overloaded"})"));
 
     dictate(profile("en", "auto", true), "um hello world [Music]");
@@ -149,7 +150,7 @@ TEST_F(LanguageModelRoadTest, WithoutAKeyTheRelayIsAskedAndWhenNoneAnswersTheCle
 
 TEST_F(LanguageModelRoadTest, DeepLTranslatesWhenTheProfileAsksWithoutTheModel)
 {
-    ASSERT_TRUE(translation.saveDeepLKey(deepLKey).saved);
+    ASSERT_TRUE(testing_support::awaited(translation.saveDeepLKey(deepLKey)).saved);
     answerDeepL(server, jsonResponse(200, deepLReply("Hallo Welt")));
 
     dictate(profile("en", "de", false), "hello world");
@@ -162,7 +163,7 @@ TEST_F(LanguageModelRoadTest, DeepLTranslatesWhenTheProfileAsksWithoutTheModel)
 // This desktop has no translation of its own to fall back on: the source text goes out.
 TEST_F(LanguageModelRoadTest, WhenDeepLFailsTheSourceIsDeliveredWithoutASystemTranslation)
 {
-    ASSERT_TRUE(translation.saveDeepLKey(deepLKey).saved);
+    ASSERT_TRUE(testing_support::awaited(translation.saveDeepLKey(deepLKey)).saved);
     answerDeepL(server, jsonResponse(500, R"({"message":"overloaded"})"));
 
     dictate(profile("en", "de", false), "hello world");
@@ -180,8 +181,8 @@ TEST_F(LanguageModelRoadTest, WhenDeepLFailsTheSourceIsDeliveredWithoutASystemTr
 TEST_F(LanguageModelRoadTest, NoKeyReachesALogLineOrTheSettingsFile)
 {
     llm.setProvider(LLMProvider::openAI);
-    ASSERT_TRUE(llm.setAPIKey(languageModelKey, LLMProvider::openAI).saved);
-    ASSERT_TRUE(translation.saveDeepLKey(deepLKey).saved);
+    ASSERT_TRUE(testing_support::awaited(llm.setAPIKey(languageModelKey, LLMProvider::openAI)).saved);
+    ASSERT_TRUE(testing_support::awaited(translation.saveDeepLKey(deepLKey)).saved);
     // A refusing service quotes the key it was sent, as real ones do.
     answerChatCompletions(
         server, jsonResponse(401, ("{\"error\":\"Incorrect API key provided: " + languageModelKey + "\"}").toUtf8()));

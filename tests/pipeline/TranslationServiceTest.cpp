@@ -135,17 +135,17 @@ TEST_F(TranslationServiceTest, ARefusedConnectionIsLoggedAndYieldsNothing)
 
 TEST_F(TranslationServiceTest, TheDeepLKeyIsStoredTrimmedAndRemoved)
 {
-    EXPECT_EQ(service.loadDeepLKey(), std::nullopt);
-    EXPECT_TRUE(service.saveDeepLKey(" abc:fx\n").saved);
-    EXPECT_EQ(service.loadDeepLKey(), "abc:fx");
+    EXPECT_EQ(testing_support::awaited(service.loadDeepLKey()), std::nullopt);
+    EXPECT_TRUE(testing_support::awaited(service.saveDeepLKey(" abc:fx\n")).saved);
+    EXPECT_EQ(testing_support::awaited(service.loadDeepLKey()), "abc:fx");
     EXPECT_EQ(keys.read("com.murmelink.app", "deepl-api-key"), "abc:fx");
 
-    const auto refused = service.saveDeepLKey("abc\r\ndef");
+    const auto refused = testing_support::awaited(service.saveDeepLKey("abc\r\ndef"));
     EXPECT_FALSE(refused.saved);
-    EXPECT_EQ(service.loadDeepLKey(), "abc:fx");
+    EXPECT_EQ(testing_support::awaited(service.loadDeepLKey()), "abc:fx");
 
-    service.deleteDeepLKey();
-    EXPECT_EQ(service.loadDeepLKey(), std::nullopt);
+    testing_support::awaited(service.deleteDeepLKey());
+    EXPECT_EQ(testing_support::awaited(service.loadDeepLKey()), std::nullopt);
 }
 
 

@@ -127,7 +127,8 @@ public:
 class FakeTranslator : public quillorna::TextTranslator
 {
 public:
-    std::optional<QString> loadDeepLKey() const override { return deepLKey; }
+    QCoro::Task<std::optional<QString>> loadDeepLKey() override { co_return deepLKey; }
+    bool knowsDeepLKey() const override { return deepLKey.has_value(); }
     QCoro::Task<std::optional<QString>> translateWithDeepL(
         QString text, QString source, QString target, QString key) override
     {

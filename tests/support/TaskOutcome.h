@@ -4,6 +4,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <gtest/gtest.h>
+
 #include <exception>
 #include <optional>
 
@@ -60,6 +62,18 @@ template <typename T> TaskOutcome<T> runToEnd(QCoro::Task<T> task)
     TaskOutcome<T> outcome;
     QCoro::waitFor(detail::capture(std::move(task), outcome));
     return outcome;
+}
+
+// Runs the event loop until the coroutine has ended and gives its value; one that threw
+// gives a default value, and its error fails the test. For calls that never throw, such as
+// the key store's.
+template <typename T> T awaited(QCoro::Task<T> task)
+{
+    TaskOutcome<T> outcome = runToEnd(std::move(task));
+    if (outcome.error) {
+        ADD_FAILURE() << "the coroutine threw: " << outcome.errorDescription().value_or("?").toStdString();
+    }
+    return outcome.value ? std::move(*outcome.value) : T {};
 }
 
 }  // namespace testing_support

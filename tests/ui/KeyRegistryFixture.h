@@ -7,6 +7,8 @@
 #include "pipeline/TranslationService.h"
 #include "platform/scripted/InMemoryKeyStore.h"
 #include "platform/scripted/InMemoryUserDefaults.h"
+#include "platform/BackgroundWork.h"
+#include "support/EventLoopWait.h"
 #include "support/LocalHttpServer.h"
 #include "support/LogCapture.h"
 #include "support/ServiceReplies.h"
@@ -50,6 +52,13 @@ protected:
     }
 
     int requestCount() const { return int(server.requests().size() + freeHost.requests().size()); }
+
+    // Runs the event loop until the keyring has answered everything asked of it so far and
+    // the answers have reached the main thread.
+    static void settle()
+    {
+        ASSERT_TRUE(testing_support::runEventLoopUntil([] { return platform::backgroundWorkInFlight() == 0; }));
+    }
 
     testing_support::LogCapture log;
     platform::InMemoryUserDefaults defaults;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/BackgroundWork.h"
+#include "support/EventLoopWait.h"
+
 #include "settings/AppSettings.h"
 
 #include "platform/DesktopApplication.h"
@@ -35,9 +38,11 @@ inline void runDeferredDeletes()
 }
 
 // A click at `point` inside the widget (its centre when none is given), as a user makes it.
+// Clicks, then lets the keyring answer what the click asked of it.
 inline void click(QWidget* widget, QPoint point = {})
 {
     QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, point.isNull() ? widget->rect().center() : point);
+    testing_support::runEventLoopUntil([] { return platform::backgroundWorkInFlight() == 0; });
 }
 
 }  // namespace ui_test

@@ -54,7 +54,25 @@ bool sessionBusExists()
     return !runtimeDir.isEmpty() && QFileInfo::exists(runtimeDir + QStringLiteral("/bus"));
 }
 
+GCancellable* asCancellable(void* cancellable)
+{
+    return static_cast<GCancellable*>(cancellable);
+}
+
 }  // namespace
+
+LibsecretKeyStore::LibsecretKeyStore()
+    : m_cancellable(g_cancellable_new())
+{
+}
+
+LibsecretKeyStore::~LibsecretKeyStore()
+{
+    // A call still waiting for a keyring that does not answer returns at once.
+    g_cancellable_cancel(asCancellable(m_cancellable));
+    finishService();
+    g_object_unref(m_cancellable);
+}
 
 KeyLookup LibsecretKeyStore::lookup(const QString& service, const QString& account) const
 {
@@ -64,8 +82,8 @@ KeyLookup LibsecretKeyStore::lookup(const QString& service, const QString& accou
     const QByteArray serviceUtf8 = service.toUtf8();
     const QByteArray accountUtf8 = account.toUtf8();
     GError* rawError = nullptr;
-    PasswordPointer password(secret_password_lookup_sync(keySchema(), nullptr, &rawError, "service",
-        serviceUtf8.constData(), "account", accountUtf8.constData(), nullptr));
+    PasswordPointer password(secret_password_lookup_sync(keySchema(), asCancellable(m_cancellable), &rawError,
+        "service", serviceUtf8.constData(), "account", accountUtf8.constData(), nullptr));
     ErrorPointer error(rawError);
     if (error) {
         return {std::nullopt, meansNoKeyring(error.get())};
@@ -89,9 +107,9 @@ KeySaveResult LibsecretKeyStore::store(const QString& service, const QString& ac
     GError* rawError = nullptr;
     // The Secret Service replaces an item with the same attributes in one step, so the
     // old key stays in place when this fails.
-    const gboolean stored
-        = secret_password_store_sync(keySchema(), SECRET_COLLECTION_DEFAULT, label.constData(), secret.constData(),
-            nullptr, &rawError, "service", serviceUtf8.constData(), "account", accountUtf8.constData(), nullptr);
+    const gboolean stored = secret_password_store_sync(keySchema(), SECRET_COLLECTION_DEFAULT, label.constData(),
+        secret.constData(), asCancellable(m_cancellable), &rawError, "service", serviceUtf8.constData(), "account",
+        accountUtf8.constData(), nullptr);
     ErrorPointer error(rawError);
     if (stored) {
         return KeySaveResult::success();
@@ -104,17 +122,28 @@ KeySaveResult LibsecretKeyStore::store(const QString& service, const QString& ac
     return KeySaveResult::failure(keyringRefusedMessage(detail));
 }
 
-void LibsecretKeyStore::remove(const QString& service, const QString& account)
+KeySaveResult LibsecretKeyStore::remove(const QString& service, const QString& account)
 {
     if (!sessionBusExists()) {
-        return;
+        logLine(QStringLiteral("[Quillorna] Keyring: the key for %1 was not removed: no session bus").arg(account));
+        return KeySaveResult::failure(keyringNeededToRemoveMessage());
     }
     const QByteArray serviceUtf8 = service.toUtf8();
     const QByteArray accountUtf8 = account.toUtf8();
     GError* rawError = nullptr;
-    secret_password_clear_sync(keySchema(), nullptr, &rawError, "service", serviceUtf8.constData(), "account",
-        accountUtf8.constData(), nullptr);
+    // False without an error: there was no such item, which is what a removal asks for.
+    secret_password_clear_sync(keySchema(), asCancellable(m_cancellable), &rawError, "service", serviceUtf8.constData(),
+        "account", accountUtf8.constData(), nullptr);
     ErrorPointer error(rawError);
+    if (!error) {
+        return KeySaveResult::success();
+    }
+    const QString detail = QString::fromUtf8(error->message);
+    logLine(QStringLiteral("[Quillorna] Keyring: the key for %1 was not removed: %2").arg(account, detail));
+    if (meansNoKeyring(error.get())) {
+        return KeySaveResult::failure(keyringNeededToRemoveMessage());
+    }
+    return KeySaveResult::failure(keyringKeptMessage(detail));
 }
 
 }  // namespace platform

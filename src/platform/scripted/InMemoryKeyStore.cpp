@@ -5,6 +5,13 @@
 
 namespace platform {
 
+InMemoryKeyStore::~InMemoryKeyStore()
+{
+    releaseReads();
+    answerAgain();
+    finishService();
+}
+
 void InMemoryKeyStore::holdReads()
 {
     const std::lock_guard guard(m_lock);
@@ -20,14 +27,42 @@ void InMemoryKeyStore::releaseReads()
     m_released.notify_all();
 }
 
-KeyLookup InMemoryKeyStore::lookup(const QString& service, const QString& account) const
+void InMemoryKeyStore::silence()
 {
-    ++reads;
-    if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread()) {
-        ++mainThreadReads;
+    const std::lock_guard guard(m_lock);
+    m_silent = true;
+}
+
+void InMemoryKeyStore::answerAgain()
+{
+    {
+        const std::lock_guard guard(m_lock);
+        m_silent = false;
+    }
+    m_released.notify_all();
+}
+
+std::unique_lock<std::mutex> InMemoryKeyStore::answer(bool isRead) const
+{
+    const bool onMainThread
+        = QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+    if (onMainThread) {
+        ++mainThreadCalls;
+    }
+    if (isRead) {
+        ++reads;
+        if (onMainThread) {
+            ++mainThreadReads;
+        }
     }
     std::unique_lock guard(m_lock);
-    m_released.wait(guard, [this] { return !m_held; });
+    m_released.wait(guard, [this, isRead] { return !m_silent && !(isRead && m_held); });
+    return guard;
+}
+
+KeyLookup InMemoryKeyStore::lookup(const QString& service, const QString& account) const
+{
+    const auto guard = answer(true);
     if (!keyringRunning) {
         return {std::nullopt, true};
     }
@@ -38,12 +73,17 @@ KeyLookup InMemoryKeyStore::lookup(const QString& service, const QString& accoun
     return {found->second, false};
 }
 
-void InMemoryKeyStore::remove(const QString& service, const QString& account)
+KeySaveResult InMemoryKeyStore::remove(const QString& service, const QString& account)
 {
-    if (keyringRunning) {
-        const std::lock_guard guard(m_lock);
-        m_items.erase({service, account});
+    const auto guard = answer(false);
+    if (!keyringRunning) {
+        return KeySaveResult::failure(keyringNeededToRemoveMessage());
     }
+    if (removalRefusal && m_items.contains({service, account})) {
+        return KeySaveResult::failure(keyringKeptMessage(*removalRefusal));
+    }
+    m_items.erase({service, account});
+    return KeySaveResult::success();
 }
 
 void InMemoryKeyStore::plant(const QString& service, const QString& account, const QString& key)
@@ -54,13 +94,13 @@ void InMemoryKeyStore::plant(const QString& service, const QString& account, con
 
 KeySaveResult InMemoryKeyStore::store(const QString& service, const QString& account, const QString& key)
 {
+    const auto guard = answer(false);
     if (!keyringRunning) {
         return KeySaveResult::failure(keyringNeededMessage());
     }
     if (refusal) {
         return KeySaveResult::failure(keyringRefusedMessage(*refusal));
     }
-    const std::lock_guard guard(m_lock);
     m_items[{service, account}] = key;
     return KeySaveResult::success();
 }

@@ -114,7 +114,10 @@ void AISettingsModel::followProvider()
     if (!m_key->isKnown()) {
         m_key->reload();
     }
-    connect(m_key.get(), &KeyEntryModel::changed, this, &AISettingsModel::changed);
+    connect(m_key.get(), &KeyEntryModel::changed, this, [this] {
+        fillKeyFields();
+        emit changed();
+    });
 }
 
 void AISettingsModel::deepLKeyChanged()
@@ -123,6 +126,7 @@ void AISettingsModel::deepLKeyChanged()
     if (!hasStoredDeepLKey()) {
         m_deepLSaveStatus = DeepLSaveStatus::idle;
     }
+    fillKeyFields();
     emit changed();
 }
 
@@ -190,7 +194,9 @@ void AISettingsModel::selectProvider(LLMProvider provider)
         // Read anew, as every showing of a provider's key does.
         m_key->reload();
     }
+    // What is known now, and the fresh reading once it is in.
     m_apiKeyInput = m_key ? m_key->storedKey().value_or(QString()) : QString();
+    m_fillKeyInput = true;
     m_showKey = false;
     m_testResult.reset();
     m_keySaveFailure.reset();
@@ -224,6 +230,7 @@ void AISettingsModel::setApiKeyInput(const QString& text)
     if (text == m_apiKeyInput) {
         return;
     }
+    m_fillKeyInput = false;
     m_apiKeyInput = text;
     emit changed();
 }
@@ -254,35 +261,65 @@ void AISettingsModel::saveAPIKey()
     if (!canSaveKey() || !m_key) {
         return;
     }
-    const platform::KeySaveResult result = m_key->save(m_apiKeyInput);
-    m_keySaveFailure = result.saved ? std::nullopt : std::optional<QString>(result.failureMessage);
-    emit changed();
+    m_fillKeyInput = false;
+    QCoro::connect(m_key->save(m_apiKeyInput), this, [this](const platform::KeySaveResult& result) {
+        m_keySaveFailure = result.saved ? std::nullopt : std::optional<QString>(result.failureMessage);
+        emit changed();
+    });
+}
+
+std::optional<QString> AISettingsModel::keySaveFailure() const
+{
+    if (m_keySaveFailure) {
+        return m_keySaveFailure;
+    }
+    return m_key ? m_key->keyringStatus() : std::nullopt;
 }
 
 void AISettingsModel::removeAPIKey()
 {
-    m_apiKeyInput.clear();
     m_keySaveFailure.reset();
+    m_fillKeyInput = false;
     // Removes the current and the older item; the key's model redraws every row of it.
-    if (m_key) {
-        m_key->remove();
+    if (!m_key) {
+        m_apiKeyInput.clear();
+        emit changed();
+        return;
     }
+    QCoro::connect(m_key->remove(), this, [this](const platform::KeySaveResult& result) {
+        if (result.saved) {
+            m_apiKeyInput.clear();
+        } else {
+            // Still stored: the field keeps showing it, with the reason.
+            m_keySaveFailure = result.failureMessage;
+        }
+        emit changed();
+    });
 }
 
 void AISettingsModel::loadStoredKeys()
 {
     // Read anew: a key may have been stored by another program since.
+    m_fillKeyInput = true;
+    m_fillDeepLKeyInput = true;
+    fillKeyFields();
     if (m_key) {
         m_key->reload();
-        if (m_key->hasKey()) {
-            m_apiKeyInput = *m_key->storedKey();
-        }
     }
     m_deepLKey->reload();
-    if (const std::optional<QString>& deepLKey = m_deepLKey->storedKey()) {
-        m_deepLKeyInput = *deepLKey;
-    }
     emit changed();
+}
+
+void AISettingsModel::fillKeyFields()
+{
+    if (m_fillKeyInput && m_key && m_key->hasKey()) {
+        m_apiKeyInput = *m_key->storedKey();
+    }
+    if (m_fillDeepLKeyInput) {
+        if (const std::optional<QString>& deepLKey = m_deepLKey->storedKey()) {
+            m_deepLKeyInput = *deepLKey;
+        }
+    }
 }
 
 bool AISettingsModel::testSucceeded() const
@@ -340,6 +377,7 @@ void AISettingsModel::setDeepLKeyInput(const QString& text)
     if (text == m_deepLKeyInput) {
         return;
     }
+    m_fillDeepLKeyInput = false;
     m_deepLKeyInput = text;
     emit changed();
 }
@@ -365,26 +403,43 @@ void AISettingsModel::saveDeepLKey()
     if (!canSaveDeepLKey()) {
         return;
     }
-    const platform::KeySaveResult result = m_deepLKey->save(m_deepLKeyInput);
-    if (result.saved) {
-        m_deepLSaveStatus = DeepLSaveStatus::saved;
-        m_deepLSaveFailure.reset();
-    } else {
-        m_deepLSaveStatus = DeepLSaveStatus::idle;
-        m_deepLSaveFailure = result.failureMessage;
-    }
-    m_deepLTestStatus.reset();
-    emit changed();
+    m_fillDeepLKeyInput = false;
+    QCoro::connect(m_deepLKey->save(m_deepLKeyInput), this, [this](const platform::KeySaveResult& result) {
+        if (result.saved) {
+            m_deepLSaveStatus = DeepLSaveStatus::saved;
+            m_deepLSaveFailure.reset();
+        } else {
+            m_deepLSaveStatus = DeepLSaveStatus::idle;
+            m_deepLSaveFailure = result.failureMessage;
+        }
+        m_deepLTestStatus.reset();
+        emit changed();
+    });
 }
 
 void AISettingsModel::removeDeepLKey()
 {
-    m_deepLKey->remove();
-    m_deepLKeyInput.clear();
-    m_deepLSaveStatus = DeepLSaveStatus::idle;
+    m_fillDeepLKeyInput = false;
     m_deepLSaveFailure.reset();
     m_deepLTestStatus.reset();
-    emit changed();
+    QCoro::connect(m_deepLKey->remove(), this, [this](const platform::KeySaveResult& result) {
+        if (result.saved) {
+            m_deepLKeyInput.clear();
+            m_deepLSaveStatus = DeepLSaveStatus::idle;
+        } else {
+            // Still stored: the field keeps showing it, with the reason.
+            m_deepLSaveFailure = result.failureMessage;
+        }
+        emit changed();
+    });
+}
+
+std::optional<QString> AISettingsModel::deepLSaveFailure() const
+{
+    if (m_deepLSaveFailure) {
+        return m_deepLSaveFailure;
+    }
+    return m_deepLKey->keyringStatus();
 }
 
 bool AISettingsModel::deepLTestSucceeded() const

@@ -66,12 +66,14 @@ public:
     bool showsKeySaved() const;
     // Saving never deletes: a field that is blank after trimming cannot be saved.
     bool canSaveKey() const;
-    // The store's sentence when the last save was refused; the old key stays.
-    const std::optional<QString>& keySaveFailure() const { return m_keySaveFailure; }
+    // The store's sentence when the last save or removal was refused (the old key stays),
+    // else "The keyring does not answer" while it does not.
+    std::optional<QString> keySaveFailure() const;
     void saveAPIKey();
     void removeAPIKey();
-    // Fills the key fields with what is stored; a field without a stored key keeps its
-    // text. Runs when the page is built.
+    // Reads the keys anew and fills the key fields with what is stored once the keyring
+    // answers; a field without a stored key, or one typed into meanwhile, keeps its text.
+    // Runs when the page is built.
     void loadStoredKeys();
 
     // --- Connection test
@@ -95,7 +97,8 @@ public:
     bool showDeepLKey() const { return m_showDeepLKey; }
     void toggleShowDeepLKey();
     DeepLSaveStatus deepLSaveStatus() const { return m_deepLSaveStatus; }
-    const std::optional<QString>& deepLSaveFailure() const { return m_deepLSaveFailure; }
+    // As keySaveFailure(), for the DeepL key.
+    std::optional<QString> deepLSaveFailure() const;
     // Any stored DeepL key, empty or not.
     bool hasStoredDeepLKey() const;
     bool canSaveDeepLKey() const;
@@ -123,6 +126,7 @@ private:
     // Holds the model of the current provider's key; none for the local Ollama service.
     void followProvider();
     void deepLKeyChanged();
+    void fillKeyFields();
     void finishConnectionTest(LLMProvider provider, QString line);
     std::optional<QString> deepLKeyToTest() const;
 
@@ -147,6 +151,9 @@ private:
     QString m_apiKeyInput;
     bool m_showKey = false;
     std::optional<QString> m_keySaveFailure;
+    // The fields take the stored keys as they come in, until the user types.
+    bool m_fillKeyInput = false;
+    bool m_fillDeepLKeyInput = false;
     std::optional<QString> m_testResult;
     bool m_isTesting = false;
 

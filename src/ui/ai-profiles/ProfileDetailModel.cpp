@@ -67,7 +67,7 @@ QString ProfileDetailModel::inputLanguageCaption() const
 
 bool ProfileDetailModel::hasDeepLKey() const
 {
-    return m_translator.loadDeepLKey().has_value();
+    return m_translator.knowsDeepLKey();
 }
 
 std::optional<ProfileDetailModel::TranslationPath> ProfileDetailModel::translationPath() const

@@ -63,12 +63,8 @@ APIKeyEditorDialog::APIKeyEditorDialog(APIKeyRowModel& model, QWidget* parent)
     connect(m_entry, &KeyEntryWidget::edited, &m_model, &APIKeyRowModel::setEditorKey);
     connect(m_entry, &KeyEntryWidget::revealToggled, &m_model, &APIKeyRowModel::toggleShowKey);
     connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_saveButton, &QPushButton::clicked, this, [this] {
-        m_model.save();
-        if (!m_model.isEditing()) {
-            accept();
-        }
-    });
+    connect(m_saveButton, &QPushButton::clicked, &m_model, &APIKeyRowModel::save);
+    connect(&m_model, &APIKeyRowModel::saved, this, &QDialog::accept);
     connect(&m_model, &APIKeyRowModel::changed, this, &APIKeyEditorDialog::sync);
     sync();
 }

@@ -30,6 +30,9 @@ APIKeyRowModel::KeyState APIKeyRowModel::keyState() const
     if (!m_provider.needsKey()) {
         return KeyState::keyless;
     }
+    if (m_key->keyringSilent()) {
+        return KeyState::keyringSilent;
+    }
     return m_key->hasKey() ? KeyState::keyPresent : KeyState::noKey;
 }
 
@@ -45,6 +48,9 @@ QString APIKeyRowModel::statusLine() const
         return m_serviceAnswer->isRunning ? QStringLiteral("Running locally") : m_serviceAnswer->reason;
     default:
         break;
+    }
+    if (const std::optional<QString> silent = m_key->keyringStatus()) {
+        return *silent;
     }
     return m_key->maskedKey().value_or(QStringLiteral("\u2014 not configured \u2014"));
 }
@@ -68,6 +74,9 @@ std::optional<APIKeyRowModel::Badge> APIKeyRowModel::fixedBadge() const
 
 std::optional<APIKeyRowModel::Badge> APIKeyRowModel::testBadge() const
 {
+    if (const std::optional<QString>& failure = m_key->writeFailure()) {
+        return Badge {StatusBadge::Status::error, *failure};
+    }
     const std::optional<KeychainProvider::TestOutcome>& result = m_key->testResult();
     if (!result) {
         return std::nullopt;
@@ -77,7 +86,7 @@ std::optional<APIKeyRowModel::Badge> APIKeyRowModel::testBadge() const
 
 bool APIKeyRowModel::canSave() const
 {
-    return !platform::trimmedKey(m_editorKey).isEmpty();
+    return !m_isSaving && !platform::trimmedKey(m_editorKey).isEmpty();
 }
 
 QString APIKeyRowModel::editorTitle() const
@@ -116,7 +125,9 @@ void APIKeyRowModel::test()
 
 void APIKeyRowModel::remove()
 {
-    m_key->remove();
+    // What the keyring answers shows through the key's model: gone, or still stored with
+    // the reason.
+    QCoro::connect(m_key->remove(), this, [](const platform::KeySaveResult&) {});
 }
 
 void APIKeyRowModel::setEditorKey(const QString& text)
@@ -137,15 +148,20 @@ void APIKeyRowModel::save()
     if (!canSave()) {
         return;
     }
-    const platform::KeySaveResult result = m_key->save(m_editorKey);
-    if (!result.saved) {
-        m_saveError = result.failureMessage;
-        emit changed();
-        return;
-    }
-    m_isEditing = false;
-    m_showKey = false;
+    m_isSaving = true;
     emit changed();
+    QCoro::connect(m_key->save(m_editorKey), this, [this](const platform::KeySaveResult& result) {
+        m_isSaving = false;
+        if (!result.saved) {
+            m_saveError = result.failureMessage;
+            emit changed();
+            return;
+        }
+        m_isEditing = false;
+        m_showKey = false;
+        emit changed();
+        emit saved();
+    });
 }
 
 void APIKeyRowModel::cancel()

@@ -21,7 +21,8 @@ class APIKeyRowModel : public QObject
     Q_OBJECT
 
 public:
-    enum class KeyState { noKey, keyPresent, keyless };
+    // keyringSilent: the keyring does not answer, so whether a key is stored is not known.
+    enum class KeyState { noKey, keyPresent, keyless, keyringSilent };
 
     APIKeyRowModel(
         KeychainProvider provider, std::optional<QString> nameOverride = std::nullopt, QObject* parent = nullptr);
@@ -29,8 +30,9 @@ public:
     const KeychainProvider& provider() const { return m_provider; }
     QString name() const;
     KeyState keyState() const;
-    // The line under the name: the masked key, "— not configured —", the fixed line of the
-    // system translation, or what the Ollama service on this machine answered.
+    // The line under the name: the masked key, "— not configured —", "The keyring does not
+    // answer", the fixed line of the system translation, or what the Ollama service on this
+    // machine answered.
     QString statusLine() const;
     bool statusLineIsMaskedKey() const { return keyState() == KeyState::keyPresent; }
     // The badge of an entry without a key, in place of buttons; Ollama's follows its answer.
@@ -39,7 +41,8 @@ public:
         QString label;
     };
     std::optional<Badge> fixedBadge() const;
-    // The outcome of the last test as a badge, until the next test, save or removal.
+    // Why the last removal failed, else the outcome of the last test, as a badge; until the
+    // next test, save or removal.
     std::optional<Badge> testBadge() const;
 
     std::optional<QString> maskedKey() const { return m_key->maskedKey(); }
@@ -52,7 +55,9 @@ public:
     bool isEditing() const { return m_isEditing; }
     QString editorKey() const { return m_editorKey; }
     bool showKey() const { return m_showKey; }
+    // Not while a save is under way.
     bool canSave() const;
+    bool isSaving() const { return m_isSaving; }
     // Why the last save did not store the key; shown in the editor until the next edit.
     std::optional<QString> saveError() const { return m_saveError; }
     QString editorTitle() const;
@@ -66,8 +71,9 @@ public:
     void remove();
     void setEditorKey(const QString& text);
     void toggleShowKey();
-    // Stores the key as typed (the registry trims it) and closes the editor; a key the
-    // store refuses keeps the editor open with the reason, and the old key stays.
+    // Stores the key as typed (the registry trims it) and, once the keyring took it, closes
+    // the editor and says saved(); a key the store refuses keeps the editor open with the
+    // reason, and the old key stays.
     void save();
     void cancel();
     // The editor went away, whichever way.
@@ -75,6 +81,8 @@ public:
 
 signals:
     void changed();
+    // A key typed in the editor was stored; the editor has closed.
+    void saved();
 
 private:
     KeychainProvider m_provider;
@@ -85,6 +93,7 @@ private:
     bool m_showKey = false;
     int m_refreshTrigger = 0;
     std::optional<QString> m_saveError;
+    bool m_isSaving = false;
     // The last answer of the Ollama service, and whether a question is under way.
     std::optional<OllamaStatus> m_serviceAnswer;
     bool m_isAskingService = false;

@@ -20,7 +20,17 @@ CloudKeyBlockModel::CloudKeyBlockModel(const KeychainProvider& key, KeyCheckRequ
 
 void CloudKeyBlockModel::reload()
 {
-    m_key->reloadInBackground();
+    m_key->reload();
+}
+
+std::optional<QString> CloudKeyBlockModel::testStatus() const
+{
+    if (!m_testStatus && !m_testing) {
+        if (const std::optional<QString> silent = m_key->keyringStatus()) {
+            return QStringLiteral("✗ ") + *silent;
+        }
+    }
+    return m_testStatus;
 }
 
 void CloudKeyBlockModel::keyChanged()
@@ -53,9 +63,11 @@ bool CloudKeyBlockModel::canTest() const
 
 void CloudKeyBlockModel::save()
 {
-    const platform::KeySaveResult result = m_key->save(m_keyInput);
-    m_testStatus = result.saved ? std::nullopt : std::optional<QString>(QStringLiteral("✗ ") + result.failureMessage);
-    emit changed();
+    QCoro::connect(m_key->save(m_keyInput), this, [this](const platform::KeySaveResult& result) {
+        m_testStatus
+            = result.saved ? std::nullopt : std::optional<QString>(QStringLiteral("✗ ") + result.failureMessage);
+        emit changed();
+    });
 }
 
 void CloudKeyBlockModel::test()

@@ -48,11 +48,12 @@ public:
     bool canTest() const;
     bool isTesting() const { return m_testing; }
     // "✓ Key valid", "✗ Invalid key (HTTP n)", "✗ Network error: …", or why the key was
-    // refused; nothing before the first test and after each Save.
-    const std::optional<QString>& testStatus() const { return m_testStatus; }
+    // refused; nothing before the first test and after each Save. While the keyring does
+    // not answer, and nothing else is to be said, "✗ The keyring does not answer".
+    std::optional<QString> testStatus() const;
 
-    // Stores the trimmed text (a blank one removes the key); a refusal keeps the old key and
-    // shows the store's sentence.
+    // Stores the trimmed text (a blank one removes the key) once the keyring answers; a
+    // refusal keeps the old key and shows the store's sentence.
     void save();
     // Checks the stored key, else the typed one; a blank key does nothing, and so does a
     // press before the stored key is known.

@@ -220,11 +220,14 @@ std::optional<bool> EngineSettingsModel::hasOpenAIKey() const
 
 void EngineSettingsModel::readOpenAIKey()
 {
-    m_openAIKey->reloadInBackground();
+    m_openAIKey->reload();
 }
 
 QString EngineSettingsModel::openAIKeyLine() const
 {
+    if (const std::optional<QString> silent = m_openAIKey->keyringStatus()) {
+        return *silent + QStringLiteral(".");
+    }
     const std::optional<bool> keyed = hasOpenAIKey();
     if (!keyed) {
         return QString();

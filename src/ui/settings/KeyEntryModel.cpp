@@ -1,10 +1,8 @@
 #include "ui/settings/KeyEntryModel.h"
 
-#include "pipeline/LLMService.h"
-#include "pipeline/TranslationService.h"
-#include "platform/BackgroundWork.h"
+#include "platform/KeyService.h"
 
-#include <qcoro/qcorotask.h>
+#include <QPointer>
 
 #include <map>
 #include <utility>
@@ -30,13 +28,25 @@ std::shared_ptr<KeyEntryModel> KeyEntryModel::of(const KeychainProvider& provide
 KeyEntryModel::KeyEntryModel(const KeychainProvider& provider)
     : m_provider(provider)
 {
-    // A key saved or removed elsewhere (the setup, another part of the program) goes
-    // through its service, which says so.
-    if (provider.isLanguageModelKey()) {
-        connect(&provider.services().languageModels, &LLMService::changed, this, &KeyEntryModel::reload);
-    } else if (provider.entry() == KeychainProvider::Entry::deepL) {
-        connect(&provider.services().translation, &TranslationService::deepLKeyChanged, this, &KeyEntryModel::reload);
-    }
+    // Whoever stored or removed the key, and whatever a reading found: the key service
+    // says so, and it already knows the answer.
+    connect(&provider.services().keys.service(), &platform::KeyService::keyChanged, this,
+        [this](const QString& service, const QString& account) {
+            if (!m_provider.keepsKeyUnder(service, account)) {
+                return;
+            }
+            // The keyring's silence, told by the reading that gave up on it: reading again
+            // would only queue behind the call it left waiting and tell it one answer time
+            // later. The reading under way ends with the same silence.
+            const std::optional<platform::KeyLookup> known
+                = m_provider.services().keys.service().known(service, account);
+            if (known && known->keyringSilent) {
+                ++m_readings;
+                show(*known);
+                return;
+            }
+            read(false);
+        });
 }
 
 std::optional<QString> KeyEntryModel::maskedKey() const
@@ -49,49 +59,79 @@ bool KeyEntryModel::hasUsableKey() const
     return m_storedKey && !platform::trimmedKey(*m_storedKey).isEmpty();
 }
 
-void KeyEntryModel::show(std::optional<QString> key)
+std::optional<QString> KeyEntryModel::keyringStatus() const
 {
-    m_storedKey = std::move(key);
-    m_known = true;
-    emit changed();
+    return m_keyringSilent ? std::optional(platform::KeyStore::keyringSilentStatus()) : std::nullopt;
+}
+
+void KeyEntryModel::show(const platform::KeyLookup& found)
+{
+    const std::optional<QString> storedBefore = m_storedKey;
+    const bool knownBefore = m_known;
+    const bool silentBefore = m_keyringSilent;
+    // Without an answer the last key known stays: it may well still be stored.
+    if (found.answered()) {
+        m_storedKey = found.key;
+        m_known = true;
+    }
+    m_keyringSilent = found.keyringSilent;
+    // A key's change reaches the model once for every item under which it may be stored
+    // (a save also removes the older items): only a change of what shows redraws the rows.
+    if (m_storedKey != storedBefore || m_known != knownBefore || m_keyringSilent != silentBefore) {
+        emit changed();
+    }
+}
+
+void KeyEntryModel::read(bool again)
+{
+    const int reading = ++m_readings;
+    QCoro::connect(m_provider.currentKey(again), this, [this, reading](const platform::KeyLookup& found) {
+        if (reading == m_readings) {
+            show(found);
+        }
+    });
 }
 
 void KeyEntryModel::reload()
 {
-    ++m_readings;
-    show(m_provider.currentKey());
+    read(true);
 }
 
-void KeyEntryModel::reloadInBackground()
+QCoro::Task<platform::KeySaveResult> KeyEntryModel::save(QString key)
 {
-    const int reading = ++m_readings;
-    platform::startBackgroundWork<std::optional<QString>>(
-        this, [provider = m_provider] { return provider.currentKey(); },
-        [this, reading](std::optional<QString> key) {
-            if (reading == m_readings) {
-                show(std::move(key));
-            }
-        });
+    return write(std::move(key));
 }
 
-platform::KeySaveResult KeyEntryModel::save(const QString& key)
+QCoro::Task<platform::KeySaveResult> KeyEntryModel::remove()
 {
-    const platform::KeySaveResult result = m_provider.saveKey(key);
+    return write(std::nullopt);
+}
+
+QCoro::Task<platform::KeySaveResult> KeyEntryModel::write(std::optional<QString> key)
+{
+    const QPointer<KeyEntryModel> self(this);
+    const KeychainProvider provider = m_provider;
+    ++m_writes;
+    m_writeFailure.reset();
+    emit changed();
+    const platform::KeySaveResult result = co_await provider.saveKey(key);
+    if (!self) {
+        co_return result;
+    }
+    --m_writes;
     if (result.saved) {
         m_testResult.reset();
         // What was written is what is stored now; a reading still under way is out of date.
         ++m_readings;
-        const QString stored = platform::trimmedKey(key);
-        show(stored.isEmpty() ? std::nullopt : std::optional<QString>(stored));
+        const QString stored = key ? platform::trimmedKey(*key) : QString();
+        m_storedKey = stored.isEmpty() ? std::nullopt : std::optional<QString>(stored);
+        m_known = true;
+        m_keyringSilent = false;
+    } else {
+        m_writeFailure = result.failureMessage;
     }
-    return result;
-}
-
-void KeyEntryModel::remove()
-{
-    m_provider.saveKey(std::nullopt);
-    m_testResult.reset();
-    reload();
+    emit changed();
+    co_return result;
 }
 
 void KeyEntryModel::test()

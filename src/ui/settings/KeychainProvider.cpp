@@ -82,6 +82,12 @@ QCoro::Task<TestOutcome> testLanguageModelKey(LLMService& service, LLMProvider p
     }
 }
 
+// Entries without a key store nothing, and that is done at once.
+QCoro::Task<platform::KeySaveResult> nothingToStore()
+{
+    co_return platform::KeySaveResult::success();
+}
+
 }  // namespace
 
 const KeyServices& KeyServices::shared()
@@ -218,28 +224,39 @@ bool KeychainProvider::needsKey() const
     return m_entry != Entry::ollama && m_entry != Entry::appleTranslate;
 }
 
-std::optional<QString> KeychainProvider::currentKey() const
+QCoro::Task<platform::KeyLookup> KeychainProvider::currentKey(bool again) const
 {
-    if (const auto account = cloudEngineAccount(m_entry)) {
-        return CloudEngineKey(m_services->keys, *account).load();
-    }
-    if (const auto provider = languageModelProvider(m_entry)) {
-        const QString raw = quillorna::rawValue(*provider);
-        if (auto key = m_services->languageModels.loadKey(apiKeys::languageModelAccount(raw))) {
-            return key;
-        }
-        return m_services->languageModels.loadKey(raw, apiKeys::olderLanguageModelService());
-    }
-    if (m_entry == Entry::deepL) {
-        return m_services->translation.loadDeepLKey();
-    }
-    return std::nullopt;
+    return readKey(*this, again);
 }
 
-std::optional<QString> KeychainProvider::maskedKey() const
+QCoro::Task<platform::KeyLookup> KeychainProvider::readKey(KeychainProvider self, bool again)
 {
-    const std::optional<QString> key = currentKey();
-    return key ? masked(*key) : std::nullopt;
+    const KeyServices& services = *self.m_services;
+    if (const auto account = cloudEngineAccount(self.m_entry)) {
+        // Named: g++ 12 mishandles temporaries in a co_await expression.
+        const CloudEngineKey key(services.keys, *account);
+        platform::KeyLookup found = co_await key.load(again);
+        co_return found;
+    }
+    if (const auto provider = languageModelProvider(self.m_entry)) {
+        platform::KeyLookup found = co_await services.languageModels.storedKey(*provider, again);
+        co_return found;
+    }
+    if (self.m_entry == Entry::deepL) {
+        platform::KeyLookup found = co_await services.translation.storedDeepLKey(again);
+        co_return found;
+    }
+    co_return platform::KeyLookup {};
+}
+
+bool KeychainProvider::keepsKeyUnder(const QString& service, const QString& account) const
+{
+    if (const auto provider = languageModelProvider(m_entry)) {
+        const QString raw = quillorna::rawValue(*provider);
+        return (service == apiKeys::appService() || service == apiKeys::olderLanguageModelService())
+            && (account == apiKeys::languageModelAccount(raw) || account == raw);
+    }
+    return needsKey() && service == apiKeys::appService() && account == keyAccount();
 }
 
 std::optional<QString> KeychainProvider::masked(const QString& key)
@@ -254,7 +271,7 @@ std::optional<QString> KeychainProvider::masked(const QString& key)
     return QString(length, bullet);
 }
 
-platform::KeySaveResult KeychainProvider::saveKey(const std::optional<QString>& key) const
+QCoro::Task<platform::KeySaveResult> KeychainProvider::saveKey(std::optional<QString> key) const
 {
     const bool removes = !key || platform::trimmedKey(*key).isEmpty();
     if (const auto account = cloudEngineAccount(m_entry)) {
@@ -265,13 +282,9 @@ platform::KeySaveResult KeychainProvider::saveKey(const std::optional<QString>& 
         return m_services->languageModels.setAPIKey(removes ? QString() : *key, *provider);
     }
     if (m_entry == Entry::deepL) {
-        if (removes) {
-            m_services->translation.deleteDeepLKey();
-            return platform::KeySaveResult::success();
-        }
-        return m_services->translation.saveDeepLKey(*key);
+        return removes ? m_services->translation.deleteDeepLKey() : m_services->translation.saveDeepLKey(*key);
     }
-    return platform::KeySaveResult::success();
+    return nothingToStore();
 }
 
 QCoro::Task<KeychainProvider::TestOutcome> KeychainProvider::testKey(std::optional<QString> candidateKey) const
@@ -295,7 +308,14 @@ QCoro::Task<KeychainProvider::TestOutcome> KeychainProvider::runTest(
         // The Linux desktop offers no translation of its own.
         co_return TestOutcome::failure(systemTranslationUnavailableText());
     }
-    const std::optional<QString> key = candidateKey ? candidateKey : self.currentKey();
+    std::optional<QString> key = candidateKey;
+    if (!key) {
+        const platform::KeyLookup stored = co_await self.currentKey();
+        if (stored.keyringSilent) {
+            co_return TestOutcome::failure(platform::KeyStore::keyringSilentStatus());
+        }
+        key = stored.key;
+    }
     if (const auto provider = languageModelProvider(entry)) {
         TestOutcome outcome = co_await testLanguageModelKey(services.languageModels, *provider, key);
         co_return outcome;

@@ -85,16 +85,20 @@ public:
     // The key is a language model's, kept by the language-model service.
     bool isLanguageModelKey() const;
 
-    // The stored key exactly as stored (an empty one included), or nothing.
-    std::optional<QString> currentKey() const;
+    // The stored key exactly as stored (an empty one included), or nothing, with whether
+    // the keyring answered: read anew from the keyring, or with `again` false the key
+    // service's last answer.
+    QCoro::Task<platform::KeyLookup> currentKey(bool again = true) const;
+    // Whether the item of the keyring under the service and account holds this entry's key
+    // (or an older form of it).
+    bool keepsKeyUnder(const QString& service, const QString& account) const;
     // The stored key for display: more than 8 characters show their first 4 and 12
-    // bullets, shorter ones one bullet per character. Nothing without a non-empty key.
-    std::optional<QString> maskedKey() const;
-    // A key in that display form; nothing for an empty key.
+    // bullets, shorter ones one bullet per character. Nothing for an empty key.
     static std::optional<QString> masked(const QString& key);
     // Stores the key (trimmed); nothing or a blank key removes it. A key the store
-    // refuses leaves the old key in place, and the result says why.
-    platform::KeySaveResult saveKey(const std::optional<QString>& key) const;
+    // refuses leaves the old key in place, and the result says why; so does a removal the
+    // keyring did not make.
+    QCoro::Task<platform::KeySaveResult> saveKey(std::optional<QString> key) const;
     // Tests the stored key, or the candidate when one is given (which is not stored),
     // against the entry's service; for Ollama, whether the service on this machine answers.
     // Never throws.
@@ -113,6 +117,7 @@ public:
 
 private:
     static QCoro::Task<TestOutcome> runTest(KeychainProvider self, std::optional<QString> candidateKey);
+    static QCoro::Task<platform::KeyLookup> readKey(KeychainProvider self, bool again);
 
     Entry m_entry;
     const KeyServices* m_services;

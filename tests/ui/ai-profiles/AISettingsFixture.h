@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/BackgroundWork.h"
+#include "support/EventLoopWait.h"
+
 #include "pipeline/LLMService.h"
 #include "pipeline/TranslationService.h"
 #include "platform/DesktopApplication.h"
@@ -60,7 +63,14 @@ protected:
     {
         auto model = std::make_unique<quillorna::AISettingsModel>(keyServices, settings);
         model->loadStoredKeys();
+        settle();
         return model;
+    }
+
+    // Lets the keyring answer what was asked of it.
+    static void settle()
+    {
+        testing_support::runEventLoopUntil([] { return platform::backgroundWorkInFlight() == 0; });
     }
 
     void storeKey(Provider provider, const QString& key)
@@ -69,7 +79,7 @@ protected:
     }
     std::optional<QString> storedKey(Provider provider) const
     {
-        return llm.loadKey(quillorna::apiKeys::languageModelAccount(rawValue(provider)));
+        return keys.read(quillorna::apiKeys::appService(), quillorna::apiKeys::languageModelAccount(rawValue(provider)));
     }
 
     // No diagnostic line carries the key.

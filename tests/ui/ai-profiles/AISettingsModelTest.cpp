@@ -1,6 +1,7 @@
 #include "AISettingsFixture.h"
 
 #include "support/EventLoopWait.h"
+#include "support/TaskOutcome.h"
 
 #include <QLocale>
 #include <QSignalSpy>
@@ -46,6 +47,7 @@ TEST_F(AISettingsPage, ChoosingAProviderResetsItsModelAndShowsItsStoredKeyHidden
     page->setApiKeyInput("typed but not saved");
 
     page->selectProvider(LLMProvider::groq);
+    testing_support::runEventLoopUntil([] { return platform::backgroundWorkInFlight() == 0; });
     EXPECT_EQ(defaults.string("llmProvider"), "groq");
     EXPECT_EQ(page->currentModel(), "llama-3.3-70b-versatile");
     EXPECT_EQ(page->apiKeyInput(), "gsk_stored");
@@ -53,6 +55,7 @@ TEST_F(AISettingsPage, ChoosingAProviderResetsItsModelAndShowsItsStoredKeyHidden
     EXPECT_EQ(page->keyHeading(), "Groq API Key");
 
     page->selectProvider(LLMProvider::openAI);
+    testing_support::runEventLoopUntil([] { return platform::backgroundWorkInFlight() == 0; });
     EXPECT_EQ(page->currentModel(), "gpt-5-nano");
     EXPECT_EQ(page->apiKeyInput(), "");
 }
@@ -63,6 +66,7 @@ TEST_F(AISettingsPage, OnlyTheLocalOllamaServiceHasNoKeySection)
     for (const LLMProvider provider : {LLMProvider::openAI, LLMProvider::groq, LLMProvider::gemini,
              LLMProvider::openRouter, LLMProvider::ollama, LLMProvider::ollamaCloud}) {
         page->selectProvider(provider);
+        testing_support::runEventLoopUntil([] { return platform::backgroundWorkInFlight() == 0; });
         EXPECT_EQ(page->showsKeySection(), provider != LLMProvider::ollama) << rawValue(provider).toStdString();
     }
 }
@@ -97,6 +101,7 @@ TEST_F(AISettingsPage, TheOllamaModelsInstalledOnThisComputerComeFirst)
         const quillorna::KeyServices withOllama {keys, service, translation, network, endpoints};
         quillorna::AISettingsModel page(withOllama, settings);
         page.selectProvider(LLMProvider::ollama);
+        testing_support::runEventLoopUntil([] { return platform::backgroundWorkInFlight() == 0; });
         ASSERT_TRUE(runEventLoopUntil([&] { return !c.answer || !ollama.requests().empty(); }));
         QSignalSpy changed(&page, &quillorna::AISettingsModel::changed);
         if (!c.installed.isEmpty()) {
@@ -141,6 +146,7 @@ TEST_F(AISettingsPage, AnOlderServicesKeyIsShownCountsAsStoredAndIsRemoved)
     EXPECT_TRUE(page->showsKeySaved());
 
     page->removeAPIKey();
+    testing_support::runEventLoopUntil([] { return platform::backgroundWorkInFlight() == 0; });
     EXPECT_TRUE(keys.items().empty());
     EXPECT_EQ(page->apiKeyInput(), "");
     EXPECT_FALSE(page->hasStoredKey());
@@ -162,6 +168,7 @@ TEST_F(AISettingsPage, APastedKeyIsSavedTrimmedAndAnnounced)
     ASSERT_TRUE(page->canSaveKey());
 
     page->saveAPIKey();
+    testing_support::runEventLoopUntil([] { return platform::backgroundWorkInFlight() == 0; });
 
     EXPECT_EQ(storedKey(LLMProvider::openAI), "sk-pasted");
     EXPECT_TRUE(page->showsKeySaved());
@@ -179,6 +186,7 @@ TEST_F(AISettingsPage, ABlankFieldCannotBeSavedSoSavingNeverDeletesAKey)
 
     EXPECT_FALSE(page->canSaveKey());
     page->saveAPIKey();
+    testing_support::runEventLoopUntil([] { return platform::backgroundWorkInFlight() == 0; });
     EXPECT_EQ(storedKey(LLMProvider::openAI), "sk-kept");
 }
 
@@ -209,6 +217,7 @@ TEST_P(RefusedKeySaves, ShowTheStoresSentenceAndKeepTheOldKey)
     page->setApiKeyInput(c.typed);
 
     page->saveAPIKey();
+    testing_support::runEventLoopUntil([] { return platform::backgroundWorkInFlight() == 0; });
 
     EXPECT_EQ(page->keySaveFailure(), c.sentence);
     EXPECT_FALSE(page->showsKeySaved());
@@ -219,6 +228,7 @@ TEST_P(RefusedKeySaves, ShowTheStoresSentenceAndKeepTheOldKey)
     keys.refusal.reset();
     page->setApiKeyInput("sk-new");
     page->saveAPIKey();
+    testing_support::runEventLoopUntil([] { return platform::backgroundWorkInFlight() == 0; });
     EXPECT_FALSE(page->keySaveFailure());
     EXPECT_TRUE(page->showsKeySaved());
 }
@@ -237,7 +247,8 @@ TEST_F(AISettingsPage, AKeyStoredElsewhereShowsAtTheNextRedraw)
     QSignalSpy redraws(page.get(), &AISettingsModel::changed);
     EXPECT_FALSE(page->hasStoredKey());
 
-    llm.setAPIKey("sk-from-connections", LLMProvider::openAI);
+    testing_support::awaited(llm.setAPIKey("sk-from-connections", LLMProvider::openAI));
+    testing_support::runEventLoopUntil([] { return platform::backgroundWorkInFlight() == 0; });
 
     EXPECT_EQ(redraws.count(), 1);
     EXPECT_TRUE(page->hasStoredKey());
@@ -293,6 +304,7 @@ TEST_P(FailedConnectionTests, ShowTheErrorsDescriptionInARedLine)
     answerChatCompletions(server, GetParam().response);
     const auto page = openPage();
     page->selectProvider(LLMProvider::groq);
+    testing_support::runEventLoopUntil([] { return platform::backgroundWorkInFlight() == 0; });
 
     page->testConnection();
     ASSERT_TRUE(runEventLoopUntil([&] { return !page->isTesting(); }));
@@ -313,6 +325,7 @@ TEST_F(AISettingsPage, OllamaWithNoLocalServerGivesAnErrorLine)
 {
     const auto page = openPage();
     page->selectProvider(LLMProvider::ollama);
+    testing_support::runEventLoopUntil([] { return platform::backgroundWorkInFlight() == 0; });
 
     page->testConnection();
     ASSERT_TRUE(runEventLoopUntil([&] { return !page->isTesting(); }));
@@ -345,6 +358,7 @@ TEST_F(AISettingsPage, AResultForAnEarlierProviderIsDroppedAndTheTestEnds)
     page->testConnection();
     ASSERT_TRUE(runEventLoopUntil([&] { return server.heldRequestCount() == 1; }));
     page->selectProvider(LLMProvider::gemini);
+    testing_support::runEventLoopUntil([] { return platform::backgroundWorkInFlight() == 0; });
     EXPECT_TRUE(page->isTesting());
     server.release("/v1/chat/completions");
     ASSERT_TRUE(runEventLoopUntil([&] { return !page->isTesting(); }));
@@ -412,6 +426,7 @@ TEST_F(AISettingsPage, HowItWorksNamesTheCurrentProvider)
 {
     const auto page = openPage();
     page->selectProvider(LLMProvider::ollamaCloud);
+    testing_support::runEventLoopUntil([] { return platform::backgroundWorkInFlight() == 0; });
     EXPECT_EQ(page->howItWorksProviderStep(),
         "If AI post-processing is ON, text is sent to Ollama Cloud for cleanup + translation");
 }

@@ -5,6 +5,7 @@
 #include "ui/ai-profiles/DeepLKeySection.h"
 #include "ui/ai-profiles/LanguageModelSections.h"
 #include "ui/ai-profiles/PageControls.h"
+#include "support/TaskOutcome.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -28,6 +29,8 @@ protected:
         auto view = std::make_unique<AISettingsView>(keyServices, settings);
         view->resize(700, 900);
         view->show();
+        // The page asks the keyring for its keys; the answers come on the event loop.
+        settle();
         return view;
     }
 };
@@ -40,7 +43,7 @@ TEST_F(AISettingsViewTest, BuildingAndRedrawingThePageWritesNothing)
     defaults.writeCount = 0;
 
     const auto view = openView();
-    llm.setAPIKey("sk-other", LLMProvider::groq);  // redraws the page
+    testing_support::awaited(llm.setAPIKey("sk-other", LLMProvider::groq));  // redraws the page
     settings.setTranslateStopWaitSeconds(4.5);
     const int writesBySetters = 1;
 
@@ -68,6 +71,7 @@ TEST_F(AISettingsViewTest, ChoosingOllamaShowsLocalSetupAndAnotherProviderBrings
         "If AI post-processing is ON, text is sent to Ollama for cleanup + translation");
 
     buttons->button(static_cast<int>(LLMProvider::gemini))->click();
+    settle();
     EXPECT_FALSE(view->localSetupSection()->isVisible());
     EXPECT_TRUE(view->apiKeySection()->isVisible());
     EXPECT_EQ(view->apiKeySection()->keyRow()->field()->text(), "AIza-stored");
@@ -104,11 +108,13 @@ TEST_F(AISettingsViewTest, TypingAKeyEnablesSaveAndSavingShowsTheMarkAndRemove)
     EXPECT_EQ(section->keyRow()->revealButton()->text(), "Hide");
 
     section->saveButton()->click();
+    settle();
     EXPECT_EQ(storedKey(LLMProvider::openAI), "sk-typed");
     EXPECT_TRUE(section->savedMark()->isVisible());
     EXPECT_TRUE(section->removeButton()->isVisible());
 
     section->removeButton()->click();
+    settle();
     EXPECT_FALSE(storedKey(LLMProvider::openAI));
     EXPECT_EQ(section->keyRow()->field()->text(), "");
     EXPECT_FALSE(section->removeButton()->isVisible());
@@ -121,6 +127,7 @@ TEST_F(AISettingsViewTest, ARefusedSaveShowsTheStoresSentenceInRed)
     auto* section = view->apiKeySection();
     QTest::keyClicks(section->keyRow()->field(), "sk-typed");
     section->saveButton()->click();
+    settle();
 
     EXPECT_TRUE(section->failureLabel()->isVisible());
     EXPECT_EQ(section->failureLabel()->text(), platform::KeyStore::keyringNeededMessage());
@@ -219,6 +226,7 @@ TEST_F(AISettingsViewTest, TheDeepLTestButtonNeedsAKeyAndShowsItsLine)
     EXPECT_TRUE(section->testButton()->isEnabled());
 
     section->saveButton()->click();
+    settle();
     EXPECT_TRUE(section->savedMark()->isVisible());
     EXPECT_TRUE(section->headingCheck()->isVisible());
     EXPECT_TRUE(section->removeButton()->isVisible());

@@ -1,4 +1,7 @@
+#include "platform/BackgroundWork.h"
+#include "support/EventLoopWait.h"
 #include "AISettingsFixture.h"
+#include "support/TaskOutcome.h"
 
 #include <QSignalSpy>
 
@@ -35,6 +38,7 @@ TEST_F(DeepLKeySection, SavingStoresTheTrimmedKeyAndRemovingClearsEverything)
     page->setDeepLKeyInput("  new-key:fx\n");
     page->toggleShowDeepLKey();
     page->saveDeepLKey();
+    testing_support::runEventLoopUntil([] { return platform::backgroundWorkInFlight() == 0; });
     EXPECT_EQ(storedDeepLKey(keys), "new-key:fx");
     EXPECT_EQ(page->deepLSaveStatus(), SaveStatus::saved);
     EXPECT_TRUE(page->hasStoredDeepLKey());
@@ -45,6 +49,7 @@ TEST_F(DeepLKeySection, SavingStoresTheTrimmedKeyAndRemovingClearsEverything)
     EXPECT_EQ(page->deepLSaveStatus(), SaveStatus::saved);
 
     page->removeDeepLKey();
+    testing_support::runEventLoopUntil([] { return platform::backgroundWorkInFlight() == 0; });
     EXPECT_FALSE(storedDeepLKey(keys));
     EXPECT_EQ(page->deepLKeyInput(), "");
     EXPECT_EQ(page->deepLSaveStatus(), SaveStatus::idle);
@@ -61,6 +66,7 @@ TEST_F(DeepLKeySection, ARefusedSaveShowsTheStoresSentenceAndKeepsTheOldKey)
 
     page->setDeepLKeyInput("first-line\nsecond-line");
     page->saveDeepLKey();
+    testing_support::runEventLoopUntil([] { return platform::backgroundWorkInFlight() == 0; });
     EXPECT_EQ(page->deepLSaveStatus(), SaveStatus::idle);
     ASSERT_TRUE(page->deepLSaveFailure());
     EXPECT_TRUE(page->deepLSaveFailure()->startsWith("The key contains a line break"));
@@ -69,6 +75,7 @@ TEST_F(DeepLKeySection, ARefusedSaveShowsTheStoresSentenceAndKeepsTheOldKey)
     keys.keyringRunning = false;
     page->setDeepLKeyInput("new-key");
     page->saveDeepLKey();
+    testing_support::runEventLoopUntil([] { return platform::backgroundWorkInFlight() == 0; });
     EXPECT_EQ(page->deepLSaveFailure(), platform::KeyStore::keyringNeededMessage());
     keys.keyringRunning = true;
     EXPECT_EQ(storedDeepLKey(keys), "old-key");
@@ -78,7 +85,8 @@ TEST_F(DeepLKeySection, AKeyStoredElsewhereShowsAtTheNextRedraw)
 {
     const auto page = openPage();
     EXPECT_FALSE(page->hasStoredDeepLKey());
-    translation.saveDeepLKey("from-connections");
+    testing_support::awaited(translation.saveDeepLKey("from-connections"));
+    testing_support::runEventLoopUntil([] { return platform::backgroundWorkInFlight() == 0; });
     EXPECT_TRUE(page->hasStoredDeepLKey());
 }
 

@@ -181,6 +181,7 @@ TEST_F(DeepLKeyTest, TheTestRunsOnceAtATimeAndSavingClearsItsLine)
     EXPECT_EQ(page->deepLTestStatus(), "✓ Key valid");
 
     page->saveDeepLKey();
+    testing_support::runEventLoopUntil([] { return platform::backgroundWorkInFlight() == 0; });
     EXPECT_FALSE(page->deepLTestStatus());
 }
 

@@ -1,10 +1,12 @@
 #include "ui/KeyRegistryFixture.h"
 #include "ui/UiFixture.h"
 
+#include "platform/KeyService.h"
 #include "ui/settings/APIKeyEditorDialog.h"
 #include "ui/settings/APIKeyRow.h"
 #include "ui/settings/APIKeyRowModel.h"
 #include "ui/settings/StatusBadge.h"
+#include "support/TaskOutcome.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -51,12 +53,15 @@ TEST_F(APIKeyRowTest, ShowsOneOfThreeKeyStates)
     plant(quillorna::apiKeys::deepgramAccount(), "dg-0123456789");
 
     const auto none = shownRow(Entry::elevenLabs);
+    // The row asks the keyring for its key; the answer comes on the event loop.
+    settle();
     EXPECT_EQ(none->statusLabel()->text(), notConfigured);
     EXPECT_TRUE(none->addButton()->isVisible());
     EXPECT_FALSE(none->testButton()->isVisible());
     EXPECT_FALSE(none->removeButton()->isVisible());
 
     const auto present = shownRow(Entry::deepgram);
+    settle();
     EXPECT_EQ(present->nameLabel()->text(), "Deepgram");
     EXPECT_EQ(present->statusLabel()->text(), "dg-0" + bullets12);
     EXPECT_TRUE(QFontInfo(present->statusLabel()->font()).fixedPitch());
@@ -148,7 +153,7 @@ TEST_F(APIKeyRowTest, ATestThatEndsAfterItsRowIsGoneTouchesNothing)
     server.release("/v1/projects");
     QTest::qWait(200);
 
-    EXPECT_EQ(provider(Entry::deepgram).currentKey(), "dg-0123456789");
+    EXPECT_EQ(testing_support::awaited(provider(Entry::deepgram).currentKey()).key, "dg-0123456789");
 }
 
 TEST_F(APIKeyRowTest, TheEditorSavesTheTrimmedKeyAndClearsTheTestOutcome)
@@ -178,9 +183,10 @@ TEST_F(APIKeyRowTest, TheEditorSavesTheTrimmedKeyAndClearsTheTestOutcome)
     type(editor->keyField(), "0123456789:fx  ");
     EXPECT_TRUE(editor->saveButton()->isEnabled());
     QTest::keyClick(editor->keyField(), Qt::Key_Return);
+    settle();
 
     EXPECT_TRUE(row->editor() == nullptr || !row->editor()->isVisible());
-    EXPECT_EQ(provider(Entry::deepL).currentKey(), "0123456789:fx");
+    EXPECT_EQ(testing_support::awaited(provider(Entry::deepL).currentKey()).key, "0123456789:fx");
     EXPECT_EQ(row->statusLabel()->text(), "0123" + bullets12);
     EXPECT_FALSE(row->model().isEditing());
     EXPECT_FALSE(row->testBadge()->isVisible()) << "Save clears the outcome";
@@ -214,7 +220,7 @@ TEST_F(APIKeyRowTest, ShowIsResetWheneverTheEditorClosesAndCancelKeepsTheOutcome
         EXPECT_FALSE(row->model().isEditing());
     }
     EXPECT_EQ(row->testBadge()->label(), "No key configured");
-    EXPECT_EQ(provider(Entry::deepgram).currentKey(), std::nullopt);
+    EXPECT_EQ(testing_support::awaited(provider(Entry::deepgram).currentKey()).key, std::nullopt);
 }
 
 TEST_F(APIKeyRowTest, ARefusedKeyKeepsTheEditorOpenWithTheReasonAndTheOldKey)
@@ -232,7 +238,7 @@ TEST_F(APIKeyRowTest, ARefusedKeyKeepsTheEditorOpenWithTheReasonAndTheOldKey)
     EXPECT_TRUE(editor->isVisible());
     EXPECT_TRUE(editor->errorLabel()->isVisible());
     EXPECT_EQ(editor->errorLabel()->text(), *platform::keyRefusal("gsk_new\nkey"));
-    EXPECT_EQ(provider(Entry::groq).currentKey(), "gsk_old_key_1");
+    EXPECT_EQ(testing_support::awaited(provider(Entry::groq).currentKey()).key, "gsk_old_key_1");
     EXPECT_EQ(row->statusLabel()->text(), "gsk_" + bullets12);
 
     // Without a keyring the store's sentence says one is needed.
@@ -281,7 +287,70 @@ TEST_F(APIKeyRowTest, AVeryLongPastedKeyIsStoredWhole)
     editor->keyField()->insert(longKey);
     EXPECT_EQ(editor->keyField()->text().size(), longKey.size());
     ui_test::click(editor->saveButton());
-    EXPECT_EQ(provider(Entry::groq).currentKey(), longKey);
+    EXPECT_EQ(testing_support::awaited(provider(Entry::groq).currentKey()).key, longKey);
+}
+
+}  // namespace
+
+namespace {
+
+// A key the keyring would not remove is still stored: the row keeps showing it, with the
+// keyring's reason where a test's outcome would be, for every kind of entry.
+TEST_F(APIKeyRowTest, ARemovalTheKeyringRefusedKeepsTheKeyShownWithTheReason)
+{
+    const QString reason = QStringLiteral("the collection is locked");
+    for (const auto& [entry, account] : std::vector<std::pair<Entry, QString>> {
+             {Entry::deepgram, quillorna::apiKeys::deepgramAccount()},
+             {Entry::openAIPostProcessing, quillorna::apiKeys::languageModelAccount(QStringLiteral("openai"))},
+             {Entry::deepL, quillorna::apiKeys::deepLAccount()},
+         }) {
+        keys.removalRefusal.reset();
+        plant(account, "key-0123456789");
+        const auto row = shownRow(entry);
+        settle();
+        ASSERT_TRUE(row->removeButton()->isVisible()) << account.toStdString();
+        keys.removalRefusal = reason;
+
+        ui_test::click(row->removeButton());
+        settle();
+
+        EXPECT_EQ(keys.items().count({quillorna::apiKeys::appService(), account}), 1u) << account.toStdString();
+        EXPECT_EQ(row->statusLabel()->text(), "key-" + bullets12) << account.toStdString();
+        EXPECT_TRUE(row->removeButton()->isVisible()) << account.toStdString();
+        EXPECT_FALSE(row->addButton()->isVisible()) << account.toStdString();
+        ASSERT_TRUE(row->testBadge()->isVisible()) << account.toStdString();
+        EXPECT_EQ(row->testBadge()->label(), platform::KeyStore::keyringKeptMessage(reason)) << account.toStdString();
+    }
+}
+
+TEST_F(APIKeyRowTest, AKeyringThatDoesNotAnswerIsShownAsSuchWithoutWaitingForIt)
+{
+    plant(quillorna::apiKeys::deepgramAccount(), "dg-0123456789");
+    keys.service().setAnswerTime(std::chrono::milliseconds(100));
+    keys.silence();
+
+    const auto row = shownRow(Entry::deepgram);
+    // What the row shows when the key service tells that the keyring did not answer.
+    std::optional<QString> shownWhenTold;
+    QObject::connect(&keys.service(), &platform::KeyService::keyChanged, row.get(), [&] {
+        if (!shownWhenTold) {
+            shownWhenTold = row->statusLabel()->text();
+        }
+    });
+    EXPECT_EQ(keys.mainThreadCalls, 0);
+    ASSERT_TRUE(testing_support::runEventLoopUntil(
+        [&] { return row->statusLabel()->text() == platform::KeyStore::keyringSilentStatus(); }));
+    EXPECT_FALSE(row->addButton()->isVisible()) << "whether a key is stored is not known";
+    EXPECT_FALSE(row->removeButton()->isVisible());
+    EXPECT_EQ(keys.mainThreadCalls, 0);
+    // The silence shows as soon as the reading gives up on the keyring, not after a second
+    // reading that waits behind the call the keyring left waiting.
+    ASSERT_TRUE(shownWhenTold);
+    EXPECT_EQ(*shownWhenTold, platform::KeyStore::keyringSilentStatus());
+
+    keys.answerAgain();
+    ASSERT_TRUE(testing_support::runEventLoopUntil([&] { return row->removeButton()->isVisible(); }));
+    EXPECT_EQ(row->statusLabel()->text(), "dg-0" + bullets12);
 }
 
 }  // namespace

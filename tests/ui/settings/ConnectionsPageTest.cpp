@@ -1,3 +1,5 @@
+#include "platform/BackgroundWork.h"
+#include "support/EventLoopWait.h"
 #include "ui/KeyRegistryFixture.h"
 #include "ui/UiFixture.h"
 
@@ -7,6 +9,7 @@
 #include "ui/settings/SectionHeader.h"
 #include "ui/settings/SettingsCard.h"
 #include "ui/settings/StatusBadge.h"
+#include "support/TaskOutcome.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -83,13 +86,16 @@ TEST_F(ConnectionsPageTest, APageBuiltAgainShowsAKeyRemovedByTheOtherOpenAIRow)
     plant(quillorna::apiKeys::languageModelAccount("openai"), "sk-proj-0123456789");
     auto page = std::make_unique<ConnectionsSettingsView>(services);
     page->show();
+    settle();
     const QList<APIKeyRow*> rows = page->rows();
     ASSERT_EQ(rows.size(), 10);
     EXPECT_EQ(rows[3]->statusLabel()->text(), "sk-p" + QString(12, QChar(0x2022)));
 
     ui_test::click(rows[0]->removeButton());
+    testing_support::runEventLoopUntil([] { return platform::backgroundWorkInFlight() == 0; });
     page = std::make_unique<ConnectionsSettingsView>(services);
     page->show();
+    settle();
 
     EXPECT_EQ(page->rows()[3]->statusLabel()->text(), QString::fromUtf8("\u2014 not configured \u2014"));
     EXPECT_TRUE(page->rows()[3]->addButton()->isVisible());
@@ -108,11 +114,13 @@ TEST_F(ConnectionsPageTest, BothOpenAIRowsFollowOneKey)
     speech->model().addKey();
     speech->model().setEditorKey("sk-test-0123456789");
     speech->model().save();
+    settle();
     EXPECT_EQ(postProcessing->statusLabel()->text(), "sk-t" + QString(12, QChar(0x2022)));
     EXPECT_TRUE(postProcessing->testButton()->isVisibleTo(&page));
     EXPECT_FALSE(postProcessing->addButton()->isVisibleTo(&page));
 
     ui_test::click(postProcessing->removeButton());
+    testing_support::runEventLoopUntil([] { return platform::backgroundWorkInFlight() == 0; });
     EXPECT_EQ(speech->statusLabel()->text(), QString::fromUtf8("\u2014 not configured \u2014"));
     EXPECT_FALSE(speech->testButton()->isVisibleTo(&page));
     EXPECT_TRUE(speech->addButton()->isVisibleTo(&page));
@@ -121,6 +129,7 @@ TEST_F(ConnectionsPageTest, BothOpenAIRowsFollowOneKey)
     plant(quillorna::apiKeys::languageModelAccount("openai"), "sk-test-0123456789");
     speech->model().refresh();
     ui_test::click(postProcessing->testButton());
+    testing_support::runEventLoopUntil([] { return platform::backgroundWorkInFlight() == 0; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return !speech->model().isTesting(); }, 10000));
     EXPECT_TRUE(speech->testBadge()->isVisibleTo(&page));
     EXPECT_EQ(speech->testBadge()->label(), postProcessing->testBadge()->label());
@@ -132,7 +141,7 @@ TEST_F(ConnectionsPageTest, AKeySavedElsewhereShowsOnTheOpenPage)
 {
     ConnectionsSettingsView page(services);
     page.show();
-    ASSERT_TRUE(languageModels.setAPIKey(QStringLiteral("sk-else-0123456789"), quillorna::LLMProvider::openAI).saved);
+    ASSERT_TRUE(testing_support::awaited(languageModels.setAPIKey(QStringLiteral("sk-else-0123456789"), quillorna::LLMProvider::openAI)).saved);
     for (const int row : {0, 3}) {
         EXPECT_EQ(page.rows()[row]->statusLabel()->text(), "sk-e" + QString(12, QChar(0x2022))) << row;
     }
@@ -148,6 +157,7 @@ TEST_F(ConnectionsPageTest, TheSmallestWindowScrollsDownAndCutsNothingAtTheSide)
     page.show();
     APIKeyRow* deepgram = page.rows()[1];
     ui_test::click(deepgram->testButton());
+    testing_support::runEventLoopUntil([] { return platform::backgroundWorkInFlight() == 0; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return deepgram->testBadge()->isVisible(); }, 10000));
     QCoreApplication::processEvents();
 

@@ -1,6 +1,8 @@
 // The engine page: the microphone binding, the default engine's banner and badges, the
 // OpenAI key line, and the cloud engines' key blocks against a local server.
 
+#include "platform/BackgroundWork.h"
+#include "support/EventLoopWait.h"
 #include "EngineSettingsPageFixture.h"
 
 #include "pipeline/EngineChoice.h"
@@ -338,10 +340,12 @@ TEST_F(EngineSettingsPageTest, TheStoredKeyIsTestedBeforeTheTypedOneAndBlanksAre
     // Save trims, and blanks remove the stored key; each clears the outcome.
     deepgram->setKeyInput(QStringLiteral("  new-key  "));
     deepgram->save();
+    testing_support::runEventLoopUntil([] { return platform::backgroundWorkInFlight() == 0; });
     EXPECT_EQ(deepgram->storedKey(), QStringLiteral("new-key"));
     EXPECT_FALSE(deepgram->testStatus());
     deepgram->setKeyInput(QStringLiteral(" "));
     deepgram->save();
+    testing_support::runEventLoopUntil([] { return platform::backgroundWorkInFlight() == 0; });
     EXPECT_EQ(deepgram->storedKey(), std::nullopt);
 }
 
@@ -372,6 +376,7 @@ TEST_F(EngineSettingsPageTest, ARefusedSaveShowsTheStoresSentenceInRedAndKeepsTh
         block->keyField()->setText(c.typed);
         emit block->keyField()->textEdited(c.typed);
         block->saveButton()->click();
+        ASSERT_TRUE(keyringAnswered());
         EXPECT_EQ(block->statusLabel()->text(), QStringLiteral("✗ ") + c.sentence);
         EXPECT_FALSE(block->statusLabel()->isHidden());
         EXPECT_EQ(block->statusLabel()->palette().color(QPalette::WindowText),
@@ -481,10 +486,12 @@ TEST_F(EngineSettingsPageTest, WhisperRowsShowReadyWithTheSizeMeasuredAtEachRefr
     // The size is read afresh, not remembered from the first look.
     ASSERT_TRUE(plantModelFolder(models.modelFolder(WhisperModelSize::tiny), 2'000'000'000));
     page->refresh();
+    testing_support::runEventLoopUntil([] { return platform::backgroundWorkInFlight() == 0; });
     ASSERT_TRUE(redrawn());
     EXPECT_EQ(page->whisperRow(WhisperModelSize::tiny).readyText->text(), QStringLiteral("Ready (2.0 GB)"));
 
     ui_test::click(page->whisperRow(WhisperModelSize::tiny).deleteButton);
+    testing_support::runEventLoopUntil([] { return platform::backgroundWorkInFlight() == 0; });
     ASSERT_TRUE(redrawn());
     EXPECT_FALSE(QFileInfo::exists(models.modelFolder(WhisperModelSize::tiny)));
     EXPECT_FALSE(page->whisperRow(WhisperModelSize::tiny).download->isHidden());
@@ -497,6 +504,7 @@ TEST_F(EngineSettingsPageTest, AWhisperDownloadTicksRefusesASecondOneAndOutlives
     whisper.beforeLoad = [&](const QString&) { return gate.wait(); };
     auto page = makePage();
     ui_test::click(page->whisperRow(WhisperModelSize::small).download);
+    testing_support::runEventLoopUntil([] { return platform::backgroundWorkInFlight() == 0; });
     QCoreApplication::processEvents();
 
     EXPECT_EQ(models.downloadingModel.value(), QStringLiteral("small"));
@@ -535,6 +543,7 @@ TEST_F(EngineSettingsPageTest, AFailedWhisperDownloadShowsItsErrorUntilTheNextPr
     auto page = makePage();
     const auto& row = page->whisperRow(WhisperModelSize::medium);
     ui_test::click(row.download);
+    testing_support::runEventLoopUntil([] { return platform::backgroundWorkInFlight() == 0; });
     ASSERT_TRUE(testing_support::runEventLoopUntil([&] { return !row.error->isHidden(); }));
     EXPECT_EQ(row.error->text(), QStringLiteral("Hub refused"));
     EXPECT_FALSE(row.download->isHidden());
@@ -543,6 +552,7 @@ TEST_F(EngineSettingsPageTest, AFailedWhisperDownloadShowsItsErrorUntilTheNextPr
 
     whisper.loadErrors.clear();
     ui_test::click(row.download);
+    testing_support::runEventLoopUntil([] { return platform::backgroundWorkInFlight() == 0; });
     ASSERT_TRUE(testing_support::runEventLoopUntil([&] { return !row.ready->isHidden(); }));
     EXPECT_TRUE(row.error->isHidden());
 }

@@ -2,6 +2,8 @@
 // Language. What one page saves or removes shows on the others' rows without a page being
 // built or shown again.
 
+#include "platform/BackgroundWork.h"
+#include "support/EventLoopWait.h"
 #include "EngineSettingsPageFixture.h"
 
 #include "ui/ai-profiles/AISettingsModel.h"
@@ -61,6 +63,7 @@ protected:
         model.addKey();
         model.setEditorKey(key);
         model.save();
+        testing_support::runEventLoopUntil([] { return platform::backgroundWorkInFlight() == 0; });
     }
 
     std::unique_ptr<quillorna::EngineSettingsView> engine = makePage();
@@ -94,6 +97,7 @@ TEST_F(KeyAcrossPagesTest, TheOpenAIKeyShowsAtOnceOnEveryPage)
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         step.act();
+        ASSERT_TRUE(keyringAnswered());
         EXPECT_EQ(engine->openAIKeyLineLabel()->text(), step.stored ? openAIReady : openAIMissing);
         for (const Entry entry : {Entry::openAISpeech, Entry::openAIPostProcessing}) {
             EXPECT_EQ(row(entry)->statusLabel()->text() != keyNotConfigured, step.stored);
@@ -114,11 +118,13 @@ TEST_F(KeyAcrossPagesTest, ADeepgramKeyShowsAtOnceOnTheEnginePageAndOnConnection
     EXPECT_TRUE(block->testButton()->isEnabled());
 
     row(Entry::deepgram)->removeButton()->click();
+    ASSERT_TRUE(keyringAnswered());
     EXPECT_TRUE(block->storedMark()->isHidden());
 
     block->keyField()->setText("dg-engine-0123456789");
     emit block->keyField()->textEdited("dg-engine-0123456789");
     block->saveButton()->click();
+    ASSERT_TRUE(keyringAnswered());
     EXPECT_EQ(row(Entry::deepgram)->statusLabel()->text(), masked("dg-e"));
     EXPECT_TRUE(row(Entry::deepgram)->removeButton()->isVisibleTo(&connections));
 }
@@ -129,9 +135,11 @@ TEST_F(KeyAcrossPagesTest, TheDeepLKeyShowsAtOnceOnAIAndLanguageAndOnConnections
     deepL->keyRow()->field()->setText("deepl-0123456789:fx");
     emit deepL->keyRow()->field()->textEdited("deepl-0123456789:fx");
     deepL->saveButton()->click();
+    ASSERT_TRUE(keyringAnswered());
     EXPECT_EQ(row(Entry::deepL)->statusLabel()->text(), masked("deep"));
 
     row(Entry::deepL)->removeButton()->click();
+    ASSERT_TRUE(keyringAnswered());
     EXPECT_FALSE(deepL->headingCheck()->isVisibleTo(&ai));
     EXPECT_FALSE(deepL->savedMark()->isVisibleTo(&ai));
     EXPECT_FALSE(deepL->removeButton()->isVisibleTo(&ai));

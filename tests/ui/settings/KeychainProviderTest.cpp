@@ -1,4 +1,5 @@
 #include "ui/KeyRegistryFixture.h"
+#include "support/TaskOutcome.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -143,9 +144,9 @@ TEST_F(KeychainProviderTest, KeylessEntriesTakeNoKey)
     plant(quillorna::apiKeys::languageModelAccount("ollama"), "whatever");
 
     EXPECT_EQ(test(Entry::appleTranslate), TestOutcome::failure("Not available on Linux"));
-    EXPECT_EQ(provider(Entry::ollama).currentKey(), std::nullopt);
-    EXPECT_EQ(provider(Entry::appleTranslate).maskedKey(), std::nullopt);
-    EXPECT_TRUE(provider(Entry::ollama).saveKey("abc").saved);
+    EXPECT_EQ(testing_support::awaited(provider(Entry::ollama).currentKey()).key, std::nullopt);
+    EXPECT_EQ(quillorna::KeychainProvider::masked(testing_support::awaited(provider(Entry::appleTranslate).currentKey()).key.value_or(QString())), std::nullopt);
+    EXPECT_TRUE(testing_support::awaited(provider(Entry::ollama).saveKey("abc")).saved);
     EXPECT_EQ(keys.items().size(), 1u);
     EXPECT_EQ(requestCount(), 0);
 }
@@ -201,7 +202,7 @@ TEST_F(KeychainProviderTest, ACandidateKeyIsTestedAndNeverStored)
     EXPECT_EQ(test(Entry::deepgram, "  typed-key  "), TestOutcome::success("Key works"));
 
     EXPECT_EQ(header(server.requests().back(), "Authorization"), "Token typed-key");
-    EXPECT_EQ(provider(Entry::deepgram).currentKey(), "stored-key");
+    EXPECT_EQ(testing_support::awaited(provider(Entry::deepgram).currentKey()).key, "stored-key");
     EXPECT_EQ(test(Entry::deepgram, ""), TestOutcome::failure("No key configured"));
     EXPECT_EQ(server.requests().size(), 1u);
 }
@@ -220,8 +221,8 @@ TEST_F(KeychainProviderTest, MaskShowsFourCharactersOfLongKeysAndOnlyBulletsOfSh
     };
     for (const auto& [stored, masked] : cases) {
         plant(quillorna::apiKeys::elevenLabsAccount(), stored);
-        EXPECT_EQ(provider(Entry::elevenLabs).maskedKey(), masked) << stored.toStdString();
-        EXPECT_EQ(provider(Entry::elevenLabs).currentKey(), stored);
+        EXPECT_EQ(quillorna::KeychainProvider::masked(testing_support::awaited(provider(Entry::elevenLabs).currentKey()).key.value_or(QString())), masked) << stored.toStdString();
+        EXPECT_EQ(testing_support::awaited(provider(Entry::elevenLabs).currentKey()).key, stored);
     }
 }
 
@@ -231,19 +232,19 @@ TEST_F(KeychainProviderTest, SavingTrimsRemovesBlanksAndKeepsTheOldKeyWhenRefuse
         const KeychainProvider entryProvider = provider(entry);
         SCOPED_TRACE(entryProvider.rawValue().toStdString());
 
-        EXPECT_TRUE(entryProvider.saveKey("  key-one \n").saved);
-        EXPECT_EQ(entryProvider.currentKey(), "key-one");
+        EXPECT_TRUE(testing_support::awaited(entryProvider.saveKey("  key-one \n")).saved);
+        EXPECT_EQ(testing_support::awaited(entryProvider.currentKey()).key, "key-one");
 
-        const platform::KeySaveResult refused = entryProvider.saveKey("key\u0007two");
+        const platform::KeySaveResult refused = testing_support::awaited(entryProvider.saveKey("key\u0007two"));
         EXPECT_FALSE(refused.saved);
         EXPECT_EQ(refused.failureMessage, *platform::keyRefusal("key\u0007two"));
-        EXPECT_EQ(entryProvider.currentKey(), "key-one");
+        EXPECT_EQ(testing_support::awaited(entryProvider.currentKey()).key, "key-one");
 
-        EXPECT_TRUE(entryProvider.saveKey(" \t ").saved);
-        EXPECT_EQ(entryProvider.currentKey(), std::nullopt);
-        entryProvider.saveKey("key-three");
-        entryProvider.saveKey(std::nullopt);
-        EXPECT_EQ(entryProvider.currentKey(), std::nullopt);
+        EXPECT_TRUE(testing_support::awaited(entryProvider.saveKey(" \t ")).saved);
+        EXPECT_EQ(testing_support::awaited(entryProvider.currentKey()).key, std::nullopt);
+        testing_support::awaited(entryProvider.saveKey("key-three"));
+        testing_support::awaited(entryProvider.saveKey(std::nullopt));
+        EXPECT_EQ(testing_support::awaited(entryProvider.currentKey()).key, std::nullopt);
     }
     EXPECT_TRUE(keys.items().empty());
 }
@@ -253,27 +254,27 @@ TEST_F(KeychainProviderTest, AKeyringThatSaysNoIsReportedAndTheKeyStays)
     plant(quillorna::apiKeys::elevenLabsAccount(), "old-key");
     keys.refusal = "the collection is locked";
 
-    const platform::KeySaveResult result = provider(Entry::elevenLabs).saveKey("new-key");
+    const platform::KeySaveResult result = testing_support::awaited(provider(Entry::elevenLabs).saveKey("new-key"));
 
     EXPECT_FALSE(result.saved);
     EXPECT_FALSE(result.failureMessage.isEmpty());
-    EXPECT_EQ(provider(Entry::elevenLabs).currentKey(), "old-key");
+    EXPECT_EQ(testing_support::awaited(provider(Entry::elevenLabs).currentKey()).key, "old-key");
 }
 
 TEST_F(KeychainProviderTest, BothOpenAIEntriesShareOneKeyAndOlderItemsAreFound)
 {
     QSignalSpy changes(&languageModels, &quillorna::LLMService::changed);
 
-    provider(Entry::openAISpeech).saveKey("sk-shared-123456");
-    EXPECT_EQ(provider(Entry::openAIPostProcessing).currentKey(), "sk-shared-123456");
-    EXPECT_EQ(provider(Entry::openAIPostProcessing).maskedKey(), "sk-s" + twelveBullets);
-    provider(Entry::openAIPostProcessing).saveKey(std::nullopt);
-    EXPECT_EQ(provider(Entry::openAISpeech).currentKey(), std::nullopt);
+    testing_support::awaited(provider(Entry::openAISpeech).saveKey("sk-shared-123456"));
+    EXPECT_EQ(testing_support::awaited(provider(Entry::openAIPostProcessing).currentKey()).key, "sk-shared-123456");
+    EXPECT_EQ(quillorna::KeychainProvider::masked(testing_support::awaited(provider(Entry::openAIPostProcessing).currentKey()).key.value_or(QString())), "sk-s" + twelveBullets);
+    testing_support::awaited(provider(Entry::openAIPostProcessing).saveKey(std::nullopt));
+    EXPECT_EQ(testing_support::awaited(provider(Entry::openAISpeech).currentKey()).key, std::nullopt);
     EXPECT_EQ(changes.count(), 2);
 
     keys.plant(quillorna::apiKeys::olderLanguageModelService(), "openrouter", "sk-or-older-key");
-    EXPECT_EQ(provider(Entry::openRouter).currentKey(), "sk-or-older-key");
-    EXPECT_EQ(provider(Entry::openRouter).maskedKey(), "sk-o" + twelveBullets);
+    EXPECT_EQ(testing_support::awaited(provider(Entry::openRouter).currentKey()).key, "sk-or-older-key");
+    EXPECT_EQ(quillorna::KeychainProvider::masked(testing_support::awaited(provider(Entry::openRouter).currentKey()).key.value_or(QString())), "sk-o" + twelveBullets);
 }
 
 }  // namespace
