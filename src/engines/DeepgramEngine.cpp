@@ -72,7 +72,8 @@ QCoro::Task<std::optional<QString>> DeepgramEngine::loadAPIKey(platform::KeyStor
     co_return std::move(found.key);
 }
 
-QCoro::Task<platform::KeySaveResult> DeepgramEngine::saveAPIKey(const std::optional<QString>& key, platform::KeyStore& keys)
+QCoro::Task<platform::KeySaveResult> DeepgramEngine::saveAPIKey(
+    const std::optional<QString>& key, platform::KeyStore& keys)
 {
     return CloudEngineKey(keys, apiKeys::deepgramAccount()).save(key);
 }

@@ -80,7 +80,8 @@ bool TranslationService::knowsDeepLKey() const
     const std::optional<platform::KeyLookup> known = m_keys.known(apiKeys::appService(), keychainAccount);
     if (!known) {
         // Read for the next time; deepLKeyChanged says when it is in.
-        QCoro::connect(m_keys.lookup(apiKeys::appService(), keychainAccount), &m_keys, [](const platform::KeyLookup&) {});
+        QCoro::connect(
+            m_keys.lookup(apiKeys::appService(), keychainAccount), &m_keys, [](const platform::KeyLookup&) {});
         return false;
     }
     return known->key.has_value();

@@ -5,8 +5,8 @@
 #include "app/ExistingUser.h"
 
 #include "settings/AppSettings.h"
-#include "support/TaskOutcome.h"
 #include "support/QtPrinters.h"
+#include "support/TaskOutcome.h"
 #include "ui/KeyRegistryFixture.h"
 
 #include "platform/DesktopApplication.h"

@@ -90,8 +90,11 @@ TEST_P(CloudDictationRealAudioTest, ASpokenSentenceReachesTheServiceAndComesBack
     auto speech = testing_support::speechAs16kMono(testing_support::spokenSentence + QStringLiteral("."), &error);
     ASSERT_TRUE(speech) << error.toStdString();
     *speech += testing_support::silence16kMono(1.5);
-    ASSERT_TRUE(testing_support::awaited(quillorna::DeepgramEngine::saveAPIKey(QStringLiteral("deepgram-key"), keys)).saved);
-    ASSERT_TRUE(testing_support::awaited(quillorna::ElevenLabsScribeRealtimeEngine::saveAPIKey(QStringLiteral("scribe-key"), keys)).saved);
+    ASSERT_TRUE(
+        testing_support::awaited(quillorna::DeepgramEngine::saveAPIKey(QStringLiteral("deepgram-key"), keys)).saved);
+    ASSERT_TRUE(testing_support::awaited(
+        quillorna::ElevenLabsScribeRealtimeEngine::saveAPIKey(QStringLiteral("scribe-key"), keys))
+                    .saved);
     keys.plant(quillorna::apiKeys::appService(), quillorna::apiKeys::languageModelAccount("openai"),
         QStringLiteral("openai-key"));
     if (testCase.translatesLive) {

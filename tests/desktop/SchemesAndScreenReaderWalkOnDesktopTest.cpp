@@ -179,8 +179,8 @@ protected:
     // OpenAI rows hold the one OpenAI key.
     static QStringList sharedNames(QWidget& window)
     {
-        static const QStringList sameThing {QStringLiteral("Add OpenAI key"), QStringLiteral("Test OpenAI key"),
-            QStringLiteral("Remove OpenAI key")};
+        static const QStringList sameThing {
+            QStringLiteral("Add OpenAI key"), QStringLiteral("Test OpenAI key"), QStringLiteral("Remove OpenAI key")};
         QStringList faults;
         const QStringList names = reachableNames(window);
         for (const QString& name : names) {

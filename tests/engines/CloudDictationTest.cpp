@@ -68,8 +68,12 @@ protected:
     void SetUp() override
     {
         CloudServiceFixture::SetUp();
-        ASSERT_TRUE(testing_support::awaited(quillorna::DeepgramEngine::saveAPIKey(QStringLiteral("deepgram-key"), keys)).saved);
-        ASSERT_TRUE(testing_support::awaited(quillorna::ElevenLabsScribeRealtimeEngine::saveAPIKey(QStringLiteral("scribe-key"), keys)).saved);
+        ASSERT_TRUE(
+            testing_support::awaited(quillorna::DeepgramEngine::saveAPIKey(QStringLiteral("deepgram-key"), keys))
+                .saved);
+        ASSERT_TRUE(testing_support::awaited(
+            quillorna::ElevenLabsScribeRealtimeEngine::saveAPIKey(QStringLiteral("scribe-key"), keys))
+                        .saved);
         keys.plant(quillorna::apiKeys::appService(), quillorna::apiKeys::languageModelAccount("openai"),
             QStringLiteral("openai-key"));
         rebuildManager();

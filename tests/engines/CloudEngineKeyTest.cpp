@@ -1,9 +1,9 @@
+#include "engines/CloudEngineKey.h"
 #include "engines/DeepgramEngine.h"
 #include "engines/ElevenLabsScribeRealtimeEngine.h"
 #include "pipeline/ApiKeyAccounts.h"
 #include "platform/KeyService.h"
 #include "platform/scripted/InMemoryKeyStore.h"
-#include "engines/CloudEngineKey.h"
 #include "support/QtPrinters.h"
 #include "support/TaskOutcome.h"
 
@@ -12,8 +12,8 @@
 namespace {
 
 using quillorna::DeepgramEngine;
-using testing_support::awaited;
 using quillorna::ElevenLabsScribeRealtimeEngine;
+using testing_support::awaited;
 
 struct EngineKeys {
     const char* name;

@@ -49,11 +49,15 @@ TEST_F(KeychainProviderKeyringTest, BothOpenAIRowsShareTheOneLanguageModelItem)
 
     EXPECT_EQ(lookUp(app, "llm-openai"), "sk-proj-shared-key");
     EXPECT_EQ(testing_support::awaited(provider(Entry::openAIPostProcessing).currentKey()).key, "sk-proj-shared-key");
-    EXPECT_EQ(quillorna::KeychainProvider::masked(testing_support::awaited(provider(Entry::openAIPostProcessing).currentKey()).key.value_or(QString())), "sk-p" + QString(12, QChar(0x2022)));
+    EXPECT_EQ(quillorna::KeychainProvider::masked(
+                  testing_support::awaited(provider(Entry::openAIPostProcessing).currentKey()).key.value_or(QString())),
+        "sk-p" + QString(12, QChar(0x2022)));
 
     testing_support::awaited(provider(Entry::openAIPostProcessing).saveKey("   "));
     EXPECT_EQ(lookUp(app, "llm-openai"), std::nullopt);
-    EXPECT_EQ(quillorna::KeychainProvider::masked(testing_support::awaited(provider(Entry::openAISpeech).currentKey()).key.value_or(QString())), std::nullopt);
+    EXPECT_EQ(quillorna::KeychainProvider::masked(
+                  testing_support::awaited(provider(Entry::openAISpeech).currentKey()).key.value_or(QString())),
+        std::nullopt);
     EXPECT_FALSE(log.lines().join('\n').contains("sk-proj-shared-key"));
 }
 
@@ -62,7 +66,9 @@ TEST_F(KeychainProviderKeyringTest, AnOlderLanguageModelItemIsFoundAndMasked)
     ASSERT_TRUE(secretTool({"store", "--label=old key", "service", older, "account", "groq"}, "gsk_older_key_1"));
 
     EXPECT_EQ(testing_support::awaited(provider(Entry::groq).currentKey()).key, "gsk_older_key_1");
-    EXPECT_EQ(quillorna::KeychainProvider::masked(testing_support::awaited(provider(Entry::groq).currentKey()).key.value_or(QString())), "gsk_" + QString(12, QChar(0x2022)));
+    EXPECT_EQ(quillorna::KeychainProvider::masked(
+                  testing_support::awaited(provider(Entry::groq).currentKey()).key.value_or(QString())),
+        "gsk_" + QString(12, QChar(0x2022)));
     testing_support::awaited(provider(Entry::groq).saveKey(std::nullopt));
     EXPECT_EQ(lookUp(older, "groq"), std::nullopt);
 }
@@ -73,7 +79,8 @@ TEST_F(KeychainProviderKeyringTest, AControlCharacterIsRefusedAndTheOldKeyStays)
         const KeychainProvider entryProvider = provider(entry);
         ASSERT_TRUE(testing_support::awaited(entryProvider.saveKey("old-key-123")).saved);
 
-        const platform::KeySaveResult refused = testing_support::awaited(entryProvider.saveKey("new-key\nX-Injected: 1"));
+        const platform::KeySaveResult refused
+            = testing_support::awaited(entryProvider.saveKey("new-key\nX-Injected: 1"));
 
         EXPECT_FALSE(refused.saved) << entryProvider.rawValue().toStdString();
         EXPECT_EQ(refused.failureMessage, *platform::keyRefusal("new-key\nX-Injected: 1"));
@@ -94,7 +101,10 @@ TEST_F(KeychainProviderKeyringTest, MaskingCountsWhatTheUserSeesAsCharacters)
     };
     for (const auto& [key, masked] : cases) {
         ASSERT_TRUE(testing_support::awaited(provider(Entry::elevenLabs).saveKey(key)).saved);
-        EXPECT_EQ(quillorna::KeychainProvider::masked(testing_support::awaited(provider(Entry::elevenLabs).currentKey()).key.value_or(QString())), masked) << key.toStdString();
+        EXPECT_EQ(quillorna::KeychainProvider::masked(
+                      testing_support::awaited(provider(Entry::elevenLabs).currentKey()).key.value_or(QString())),
+            masked)
+            << key.toStdString();
     }
     testing_support::awaited(provider(Entry::elevenLabs).saveKey(std::nullopt));
 }

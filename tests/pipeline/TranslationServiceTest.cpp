@@ -148,5 +148,4 @@ TEST_F(TranslationServiceTest, TheDeepLKeyIsStoredTrimmedAndRemoved)
     EXPECT_EQ(testing_support::awaited(service.loadDeepLKey()), std::nullopt);
 }
 
-
 }  // namespace

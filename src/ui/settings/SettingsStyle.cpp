@@ -62,8 +62,8 @@ QColor readableText(const QColor& color, const QWidget& widget)
     // A button's face is drawn with a gradient up to a shade lighter than its colour.
     const QColor button = platform::over(colors.color(QPalette::Button), window);
     return platform::readableOn(color,
-        {window, platform::over(Palette::surfaceSecondary(), window), platform::over(colors.color(QPalette::Base), window),
-            button, button.lighter(140)});
+        {window, platform::over(Palette::surfaceSecondary(), window),
+            platform::over(colors.color(QPalette::Base), window), button, button.lighter(140)});
 }
 
 void keepTextReadable(QWidget* widget, QPalette::ColorRole role, const QColor& color)

@@ -79,7 +79,8 @@ protected:
     }
     std::optional<QString> storedKey(Provider provider) const
     {
-        return keys.read(quillorna::apiKeys::appService(), quillorna::apiKeys::languageModelAccount(rawValue(provider)));
+        return keys.read(
+            quillorna::apiKeys::appService(), quillorna::apiKeys::languageModelAccount(rawValue(provider)));
     }
 
     // No diagnostic line carries the key.

@@ -1,11 +1,11 @@
 #include "AISettingsFixture.h"
 
 #include "support/EventLoopWait.h"
+#include "support/TaskOutcome.h"
 #include "ui/ai-profiles/AISettingsView.h"
 #include "ui/ai-profiles/DeepLKeySection.h"
 #include "ui/ai-profiles/LanguageModelSections.h"
 #include "ui/ai-profiles/PageControls.h"
-#include "support/TaskOutcome.h"
 
 #include <QButtonGroup>
 #include <QComboBox>

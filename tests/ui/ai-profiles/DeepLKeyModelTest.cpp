@@ -1,6 +1,6 @@
+#include "AISettingsFixture.h"
 #include "platform/BackgroundWork.h"
 #include "support/EventLoopWait.h"
-#include "AISettingsFixture.h"
 #include "support/TaskOutcome.h"
 
 #include <QSignalSpy>

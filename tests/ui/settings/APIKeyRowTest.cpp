@@ -2,11 +2,11 @@
 #include "ui/UiFixture.h"
 
 #include "platform/KeyService.h"
+#include "support/TaskOutcome.h"
 #include "ui/settings/APIKeyEditorDialog.h"
 #include "ui/settings/APIKeyRow.h"
 #include "ui/settings/APIKeyRowModel.h"
 #include "ui/settings/StatusBadge.h"
-#include "support/TaskOutcome.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -3,13 +3,13 @@
 #include "ui/KeyRegistryFixture.h"
 #include "ui/UiFixture.h"
 
+#include "support/TaskOutcome.h"
 #include "ui/settings/APIKeyRow.h"
 #include "ui/settings/APIKeyRowModel.h"
 #include "ui/settings/ConnectionsSettingsView.h"
 #include "ui/settings/SectionHeader.h"
 #include "ui/settings/SettingsCard.h"
 #include "ui/settings/StatusBadge.h"
-#include "support/TaskOutcome.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -141,7 +141,9 @@ TEST_F(ConnectionsPageTest, AKeySavedElsewhereShowsOnTheOpenPage)
 {
     ConnectionsSettingsView page(services);
     page.show();
-    ASSERT_TRUE(testing_support::awaited(languageModels.setAPIKey(QStringLiteral("sk-else-0123456789"), quillorna::LLMProvider::openAI)).saved);
+    ASSERT_TRUE(testing_support::awaited(
+        languageModels.setAPIKey(QStringLiteral("sk-else-0123456789"), quillorna::LLMProvider::openAI))
+                    .saved);
     for (const int row : {0, 3}) {
         EXPECT_EQ(page.rows()[row]->statusLabel()->text(), "sk-e" + QString(12, QChar(0x2022))) << row;
     }

@@ -353,7 +353,7 @@ TEST_F(EngineDownloadsPageTest, AWhisperDeleteTheFileSystemRefusesStaysReadyWith
     EXPECT_FALSE(row.error->isHidden());
     EXPECT_EQ(row.error->text(), *removalRefusal);
     EXPECT_EQ(row.error->palette().color(QPalette::WindowText),
-                quillorna::readableText(quillorna::standardColors::red(), *row.error));
+        quillorna::readableText(quillorna::standardColors::red(), *row.error));
 
     removalRefusal.reset();
     ui_test::click(row.deleteButton);
@@ -426,7 +426,7 @@ TEST_F(EngineDownloadsPageTest, ADeleteTheFileSystemStopsShowsWhyAndNoRowIsReady
                 EXPECT_TRUE(row.error->text().startsWith(QStringLiteral("Could not remove ")))
                     << row.error->text().toStdString();
                 EXPECT_EQ(row.error->palette().color(QPalette::WindowText),
-                quillorna::readableText(quillorna::standardColors::red(), *row.error));
+                    quillorna::readableText(quillorna::standardColors::red(), *row.error));
                 complete = engine.isComplete();
                 EXPECT_EQ(row.ready->isHidden(), !complete) << "Ready only with the whole model";
                 EXPECT_EQ(row.download->isHidden(), complete);

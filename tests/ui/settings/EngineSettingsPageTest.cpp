@@ -1,15 +1,15 @@
 // The engine page: the microphone binding, the default engine's banner and badges, the
 // OpenAI key line, and the cloud engines' key blocks against a local server.
 
+#include "EngineSettingsPageFixture.h"
 #include "platform/BackgroundWork.h"
 #include "support/EventLoopWait.h"
-#include "EngineSettingsPageFixture.h"
 
 #include "pipeline/EngineChoice.h"
 #include "settings/RawValueEnum.h"
-#include "ui/settings/SettingsStyle.h"
 #include "ui/settings/CloudKeyBlock.h"
 #include "ui/settings/EngineSettingsModel.h"
+#include "ui/settings/SettingsStyle.h"
 #include "ui/settings/StandardColors.h"
 #include "ui/settings/WhisperDownloads.h"
 

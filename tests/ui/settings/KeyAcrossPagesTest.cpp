@@ -2,9 +2,9 @@
 // Language. What one page saves or removes shows on the others' rows without a page being
 // built or shown again.
 
+#include "EngineSettingsPageFixture.h"
 #include "platform/BackgroundWork.h"
 #include "support/EventLoopWait.h"
-#include "EngineSettingsPageFixture.h"
 
 #include "ui/ai-profiles/AISettingsModel.h"
 #include "ui/ai-profiles/AISettingsView.h"

@@ -1,5 +1,5 @@
-#include "ui/KeyRegistryFixture.h"
 #include "support/TaskOutcome.h"
+#include "ui/KeyRegistryFixture.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -145,7 +145,9 @@ TEST_F(KeychainProviderTest, KeylessEntriesTakeNoKey)
 
     EXPECT_EQ(test(Entry::appleTranslate), TestOutcome::failure("Not available on Linux"));
     EXPECT_EQ(testing_support::awaited(provider(Entry::ollama).currentKey()).key, std::nullopt);
-    EXPECT_EQ(quillorna::KeychainProvider::masked(testing_support::awaited(provider(Entry::appleTranslate).currentKey()).key.value_or(QString())), std::nullopt);
+    EXPECT_EQ(quillorna::KeychainProvider::masked(
+                  testing_support::awaited(provider(Entry::appleTranslate).currentKey()).key.value_or(QString())),
+        std::nullopt);
     EXPECT_TRUE(testing_support::awaited(provider(Entry::ollama).saveKey("abc")).saved);
     EXPECT_EQ(keys.items().size(), 1u);
     EXPECT_EQ(requestCount(), 0);
@@ -221,7 +223,10 @@ TEST_F(KeychainProviderTest, MaskShowsFourCharactersOfLongKeysAndOnlyBulletsOfSh
     };
     for (const auto& [stored, masked] : cases) {
         plant(quillorna::apiKeys::elevenLabsAccount(), stored);
-        EXPECT_EQ(quillorna::KeychainProvider::masked(testing_support::awaited(provider(Entry::elevenLabs).currentKey()).key.value_or(QString())), masked) << stored.toStdString();
+        EXPECT_EQ(quillorna::KeychainProvider::masked(
+                      testing_support::awaited(provider(Entry::elevenLabs).currentKey()).key.value_or(QString())),
+            masked)
+            << stored.toStdString();
         EXPECT_EQ(testing_support::awaited(provider(Entry::elevenLabs).currentKey()).key, stored);
     }
 }
@@ -267,14 +272,18 @@ TEST_F(KeychainProviderTest, BothOpenAIEntriesShareOneKeyAndOlderItemsAreFound)
 
     testing_support::awaited(provider(Entry::openAISpeech).saveKey("sk-shared-123456"));
     EXPECT_EQ(testing_support::awaited(provider(Entry::openAIPostProcessing).currentKey()).key, "sk-shared-123456");
-    EXPECT_EQ(quillorna::KeychainProvider::masked(testing_support::awaited(provider(Entry::openAIPostProcessing).currentKey()).key.value_or(QString())), "sk-s" + twelveBullets);
+    EXPECT_EQ(quillorna::KeychainProvider::masked(
+                  testing_support::awaited(provider(Entry::openAIPostProcessing).currentKey()).key.value_or(QString())),
+        "sk-s" + twelveBullets);
     testing_support::awaited(provider(Entry::openAIPostProcessing).saveKey(std::nullopt));
     EXPECT_EQ(testing_support::awaited(provider(Entry::openAISpeech).currentKey()).key, std::nullopt);
     EXPECT_EQ(changes.count(), 2);
 
     keys.plant(quillorna::apiKeys::olderLanguageModelService(), "openrouter", "sk-or-older-key");
     EXPECT_EQ(testing_support::awaited(provider(Entry::openRouter).currentKey()).key, "sk-or-older-key");
-    EXPECT_EQ(quillorna::KeychainProvider::masked(testing_support::awaited(provider(Entry::openRouter).currentKey()).key.value_or(QString())), "sk-o" + twelveBullets);
+    EXPECT_EQ(quillorna::KeychainProvider::masked(
+                  testing_support::awaited(provider(Entry::openRouter).currentKey()).key.value_or(QString())),
+        "sk-o" + twelveBullets);
 }
 
 }  // namespace
