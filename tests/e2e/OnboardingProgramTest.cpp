@@ -171,7 +171,8 @@ TEST_F(OnboardingProgramTest, ASettingsFolderThatCannotBeWrittenIsToldWithTheFol
     }
     start();
     EXPECT_TRUE(waitFor([&] { return windowIsVisible(QStringLiteral("Settings Cannot Be Saved")); }));
-    EXPECT_TRUE(wizardIsVisible());
+    // The setup window follows the keyring's first answer, which may come after the notice.
+    EXPECT_TRUE(waitFor([&] { return wizardIsVisible(); }));
     QTest::qWait(500);
     screenshot(QStringLiteral("settings-cannot-be-saved-notice"));
 }
