@@ -33,6 +33,9 @@ APIKeyRowModel::KeyState APIKeyRowModel::keyState() const
     if (m_key->keyringSilent()) {
         return KeyState::keyringSilent;
     }
+    if (!m_key->isKnown()) {
+        return KeyState::reading;
+    }
     return m_key->hasKey() ? KeyState::keyPresent : KeyState::noKey;
 }
 
@@ -51,6 +54,9 @@ QString APIKeyRowModel::statusLine() const
     }
     if (const std::optional<QString> silent = m_key->keyringStatus()) {
         return *silent;
+    }
+    if (keyState() == KeyState::reading) {
+        return QStringLiteral("Reading the keyring\u2026");
     }
     return m_key->maskedKey().value_or(QStringLiteral("\u2014 not configured \u2014"));
 }

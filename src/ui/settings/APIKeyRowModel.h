@@ -21,8 +21,9 @@ class APIKeyRowModel : public QObject
     Q_OBJECT
 
 public:
-    // keyringSilent: the keyring does not answer, so whether a key is stored is not known.
-    enum class KeyState { noKey, keyPresent, keyless, keyringSilent };
+    // reading: the keyring has not answered yet; keyringSilent: it does not answer. In both,
+    // whether a key is stored is not known.
+    enum class KeyState { noKey, keyPresent, keyless, reading, keyringSilent };
 
     APIKeyRowModel(
         KeychainProvider provider, std::optional<QString> nameOverride = std::nullopt, QObject* parent = nullptr);
@@ -30,8 +31,8 @@ public:
     const KeychainProvider& provider() const { return m_provider; }
     QString name() const;
     KeyState keyState() const;
-    // The line under the name: the masked key, "— not configured —", "The keyring does not
-    // answer", the fixed line of the system translation, or what the Ollama service on this
+    // The line under the name: the masked key, "— not configured —", "Reading the keyring…",
+    // "The keyring does not answer", the fixed line of the system translation, or what the Ollama service on this
     // machine answered.
     QString statusLine() const;
     bool statusLineIsMaskedKey() const { return keyState() == KeyState::keyPresent; }

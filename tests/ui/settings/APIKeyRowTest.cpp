@@ -338,6 +338,10 @@ TEST_F(APIKeyRowTest, AKeyringThatDoesNotAnswerIsShownAsSuchWithoutWaitingForIt)
         }
     });
     EXPECT_EQ(keys.mainThreadCalls, 0);
+    // Until the keyring answers, the row claims neither a key nor none.
+    EXPECT_EQ(row->statusLabel()->text(), "Reading the keyring\u2026");
+    EXPECT_FALSE(row->addButton()->isVisible());
+    EXPECT_FALSE(row->removeButton()->isVisible());
     ASSERT_TRUE(testing_support::runEventLoopUntil(
         [&] { return row->statusLabel()->text() == platform::KeyStore::keyringSilentStatus(); }));
     EXPECT_FALSE(row->addButton()->isVisible()) << "whether a key is stored is not known";
