@@ -33,7 +33,7 @@ APIKeyRowModel::KeyState APIKeyRowModel::keyState() const
     if (m_key->keyringSilent()) {
         return KeyState::keyringSilent;
     }
-    if (!m_key->isKnown()) {
+    if (m_key->awaitsFirstAnswer()) {
         return KeyState::reading;
     }
     return m_key->hasKey() ? KeyState::keyPresent : KeyState::noKey;

@@ -21,8 +21,8 @@ class APIKeyRowModel : public QObject
     Q_OBJECT
 
 public:
-    // reading: the keyring has not answered yet; keyringSilent: it does not answer. In both,
-    // whether a key is stored is not known.
+    // reading: no reading of the key has ended yet; keyringSilent: the keyring does not
+    // answer. In both, whether a key is stored is not known.
     enum class KeyState { noKey, keyPresent, keyless, reading, keyringSilent };
 
     APIKeyRowModel(
@@ -32,8 +32,8 @@ public:
     QString name() const;
     KeyState keyState() const;
     // The line under the name: the masked key, "— not configured —", "Reading the keyring…",
-    // "The keyring does not answer", the fixed line of the system translation, or what the Ollama service on this
-    // machine answered.
+    // "The keyring does not answer", the fixed line of the system translation, or what the
+    // Ollama service on this machine answered.
     QString statusLine() const;
     bool statusLineIsMaskedKey() const { return keyState() == KeyState::keyPresent; }
     // The badge of an entry without a key, in place of buttons; Ollama's follows its answer.

@@ -68,6 +68,7 @@ void KeyEntryModel::show(const platform::KeyLookup& found)
 {
     const std::optional<QString> storedBefore = m_storedKey;
     const bool knownBefore = m_known;
+    const bool heardBefore = m_heardFrom;
     const bool silentBefore = m_keyringSilent;
     // Without an answer the last key known stays: it may well still be stored.
     if (found.answered()) {
@@ -75,9 +76,11 @@ void KeyEntryModel::show(const platform::KeyLookup& found)
         m_known = true;
     }
     m_keyringSilent = found.keyringSilent;
+    m_heardFrom = true;
     // A key's change reaches the model once for every item under which it may be stored
     // (a save also removes the older items): only a change of what shows redraws the rows.
-    if (m_storedKey != storedBefore || m_known != knownBefore || m_keyringSilent != silentBefore) {
+    if (m_storedKey != storedBefore || m_known != knownBefore || m_heardFrom != heardBefore
+        || m_keyringSilent != silentBefore) {
         emit changed();
     }
 }
@@ -126,6 +129,7 @@ QCoro::Task<platform::KeySaveResult> KeyEntryModel::write(std::optional<QString>
         const QString stored = key ? platform::trimmedKey(*key) : QString();
         m_storedKey = stored.isEmpty() ? std::nullopt : std::optional<QString>(stored);
         m_known = true;
+        m_heardFrom = true;
         m_keyringSilent = false;
     } else {
         m_writeFailure = result.failureMessage;

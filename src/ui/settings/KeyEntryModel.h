@@ -34,6 +34,8 @@ public:
     const KeychainProvider& provider() const { return m_provider; }
     // Whether the keyring has told the key, or it was written, since the model was made.
     bool isKnown() const { return m_known; }
+    // No reading has ended yet, nor any write: the keyring has not been heard from at all.
+    bool awaitsFirstAnswer() const { return !m_heardFrom; }
     // The key exactly as stored (an empty one included), as last read or written.
     const std::optional<QString>& storedKey() const { return m_storedKey; }
     std::optional<QString> maskedKey() const;
@@ -77,6 +79,7 @@ private:
     KeychainProvider m_provider;
     std::optional<QString> m_storedKey;
     bool m_known = false;
+    bool m_heardFrom = false;
     bool m_keyringSilent = false;
     // Only the latest reading counts: an earlier one may answer last.
     int m_readings = 0;

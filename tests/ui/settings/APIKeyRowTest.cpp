@@ -357,6 +357,21 @@ TEST_F(APIKeyRowTest, AKeyringThatDoesNotAnswerIsShownAsSuchWithoutWaitingForIt)
     EXPECT_EQ(row->statusLabel()->text(), "dg-0" + bullets12);
 }
 
+// Without any keyring the reading ends at once with nothing found: the row offers Add (whose
+// save then says a keyring is needed), rather than reading for ever. Both OpenAI rows share
+// one key, read under two names.
+TEST_F(APIKeyRowTest, WithoutAKeyringTheRowStopsReadingAndOffersAdd)
+{
+    keys.keyringRunning = false;
+    for (const Entry entry : {Entry::deepgram, Entry::openAIPostProcessing, Entry::openAISpeech, Entry::deepL}) {
+        SCOPED_TRACE(provider(entry).rawValue().toStdString());
+        const auto row = shownRow(entry);
+        ASSERT_TRUE(testing_support::runEventLoopUntil([&] { return row->addButton()->isVisible(); }));
+        EXPECT_EQ(row->statusLabel()->text(), notConfigured);
+        EXPECT_NE(row->model().keyState(), quillorna::APIKeyRowModel::KeyState::reading);
+    }
+}
+
 }  // namespace
 
 namespace {
