@@ -294,9 +294,9 @@ void BM_SettingsWindowFirstOpening(benchmark::State& state)
     state.counters["reference_worst_block_ms"] = referenceWorstBlock;
     state.counters["block_ratio"] = worstBlock / referenceWorstBlock;
     std::printf("Settings window: shown after %.0f ms (reference %.0f ms, %.2fx, target <= 2x); longest main-thread "
-                "block %.0f ms (reference %.0f ms; target <= %.0f ms)\n",
+                "block %.0f ms (reference %.0f ms, %.2fx, target <= 2x)\n",
         median(shown), median(referenceShown), median(shown) / median(referenceShown), worstBlock, referenceWorstBlock,
-        std::max(50.0, 2 * referenceWorstBlock));
+        worstBlock / referenceWorstBlock);
 }
 BENCHMARK(BM_SettingsWindowFirstOpening)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 

@@ -97,6 +97,10 @@ void AppDelegate::applicationDidFinishLaunching()
 
     // 10. The dictation manager, once start-up is over.
     platform::postToMain(this, [this] { createDictationManager(); });
+    // Then, on idle turns, what the settings window's first screen needs.
+    if (m_services.prepareSettingsWindow) {
+        platform::postToMain(this, [this] { m_services.prepareSettingsWindow(this); });
+    }
 
     // 11.
     m_lastDictationConnection

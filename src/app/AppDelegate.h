@@ -71,6 +71,9 @@ public:
         const KeyServices& keys;
         // The store behind the settings, whose trouble with its file the user is told of.
         platform::UserDefaults& defaults;
+        // Loads, on idle turns while `context` lives, what the settings window's first
+        // screen needs, so that it opens without a long pause; may be empty.
+        std::function<void(QObject* context)> prepareSettingsWindow;
     };
 
     explicit AppDelegate(Services services, QObject* parent = nullptr);

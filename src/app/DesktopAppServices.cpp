@@ -32,6 +32,7 @@
 #include "settings/AppSettings.h"
 #include "settings/ThemeService.h"
 #include "ui/settings/KeychainProvider.h"
+#include "ui/settings/SettingsWarmUp.h"
 
 #include <QWidget>
 
@@ -105,6 +106,7 @@ AppDelegate::Services desktopAppDelegateServices()
         },
         KeyServices::shared(),
         platform::UserDefaults::standard(),
+        &warmUpSettingsWindow,
     };
 }
 

@@ -236,6 +236,7 @@ protected:
             },
             keyServices,
             defaults,
+            prepareSettingsWindow,
         };
         delegate = std::make_unique<TestAppDelegate>(std::move(services), events);
         delegate->existingUser = existingUser;
@@ -318,6 +319,8 @@ protected:
     bool realOnboarding = false;
     // The setup window the delegate shows when realOnboarding is set.
     std::function<std::unique_ptr<QWidget>(std::function<void()>)> makeOnboardingWindow;
+    // Loads what the settings window needs while the program is idle; nothing by default.
+    std::function<void(QObject*)> prepareSettingsWindow;
     bool trayAvailable = true;
     // What a paste gives: true when left on the clipboard, nothing without a window.
     std::optional<bool> pasteOutcome = false;

@@ -59,6 +59,25 @@ TEST_F(AppDelegateStartupTest, AnOnboardedUserStartsWithoutTheSetupWindowAndSche
     EXPECT_EQ(withoutTheme(events), (QStringList {micLine, "dictation manager made"} + managerSetUp));
 }
 
+// What the settings window needs is loaded once, on idle turns after the dictation manager
+// is made and its shortcut registered: the shortcut works first, the window opens quickly
+// later.
+TEST_F(AppDelegateStartupTest, TheSettingsWindowIsPreparedOnceAfterTheDictationManagerIsSetUp)
+{
+    defaults.setBool(QStringLiteral("hasCompletedOnboarding"), true);
+    prepareSettingsWindow = [this](QObject* context) {
+        events << "settings window prepared";
+        EXPECT_EQ(context, delegate.get());
+    };
+    launch();
+    EXPECT_FALSE(events.contains("settings window prepared")) << "not during start-up";
+    events.clear();
+    settle();
+    EXPECT_EQ(events.count("settings window prepared"), 1);
+    EXPECT_GT(events.indexOf("settings window prepared"), events.indexOf("dictation manager made"));
+    EXPECT_EQ(shortcut.registrations, 1);
+}
+
 TEST_F(AppDelegateStartupTest, AnExistingUserIsMarkedOnboardedAtOnceAndPersisted)
 {
     existingUser = true;

@@ -1,5 +1,7 @@
 #include "platform/x11/X11Workspace.h"
 
+#include <QCoreApplication>
+
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -169,14 +171,7 @@ bool X11Workspace::belongsTo(WindowId window, const RunningApplication& applicat
 
 void X11Workspace::activate(const RunningApplication& application)
 {
-    const QList<WindowId> clients = clientWindows();
-    WindowId window
-        = clients.contains(application.windowHandle) ? WindowId(application.windowHandle) : WindowId(XCB_WINDOW_NONE);
-    for (auto it = clients.crbegin(); window == XCB_WINDOW_NONE && it != clients.crend(); ++it) {
-        if (belongsTo(*it, application)) {
-            window = *it;
-        }
-    }
+    const WindowId window = windowToActivate(application);
     if (window == XCB_WINDOW_NONE) {
         return;
     }
@@ -192,6 +187,28 @@ void X11Workspace::activate(const RunningApplication& application)
         XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
         reinterpret_cast<const char*>(&message));
     xcb_flush(m_connection.connection());
+}
+
+WindowId X11Workspace::windowToActivate(const RunningApplication& application) const
+{
+    // One of this program's own windows goes by its handle, without asking the X server:
+    // a window shown a moment ago is not on the client list yet, and an answer would wait
+    // for everything queued before the question, a first drawing among it. The request to
+    // map the window went out on this same connection before this one, so the window
+    // manager has taken the window on by the time it reads the activation.
+    if (application.windowHandle != 0 && application.processIdentifier == QCoreApplication::applicationPid()) {
+        return WindowId(application.windowHandle);
+    }
+    const QList<WindowId> clients = clientWindows();
+    if (clients.contains(application.windowHandle)) {
+        return WindowId(application.windowHandle);
+    }
+    for (auto it = clients.crbegin(); it != clients.crend(); ++it) {
+        if (belongsTo(*it, application)) {
+            return *it;
+        }
+    }
+    return XCB_WINDOW_NONE;
 }
 
 std::optional<QString> X11Workspace::windowTitle(WindowId window) const

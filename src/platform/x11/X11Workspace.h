@@ -30,6 +30,9 @@ private:
     WindowId activeWindow() const;
     QList<WindowId> clientWindows() const;
     bool belongsTo(WindowId window, const RunningApplication& application) const;
+    // The window an activation goes to: the application's given window, else the last of
+    // its windows on the client list; none when it has no window.
+    WindowId windowToActivate(const RunningApplication& application) const;
     // The first known type of a window's _NET_WM_WINDOW_TYPE list.
     WindowType windowTypeOf(const QByteArray& typeAtoms) const;
     bool handleEvent(xcb_generic_event_t* event);

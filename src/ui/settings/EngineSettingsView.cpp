@@ -116,7 +116,8 @@ void EngineSettingsView::buildLowerSections()
         QTimer::singleShot(belowFirstScreenPause, this, &EngineSettingsView::buildLowerSections);
         return;
     }
-    showLowerSectionsWhenReady();
+    // Laying the whole column out is a turn's work of its own.
+    QTimer::singleShot(belowFirstScreenPause, this, &EngineSettingsView::showLowerSectionsWhenReady);
 }
 
 void EngineSettingsView::showLowerSectionsWhenReady()
@@ -128,6 +129,17 @@ void EngineSettingsView::showLowerSectionsWhenReady()
     refreshBadges();
     showOnDevice();
     showOpenAIKeyLine();
+    if (!m_lowerSectionsMeasured) {
+        // Measured at the column's width while still hidden, and shown on the next turn:
+        // the word-wrapped texts of all the sections take two turns of moderate work
+        // rather than one long one, and what they measured stays valid for the showing.
+        m_lowerSectionsMeasured = true;
+        m_lowerSections->resize(m_defaultEngine->width(), m_lowerSections->height());
+        m_lowerSections->layout()->activate();
+        m_lowerSections->heightForWidth(m_defaultEngine->width());
+        QTimer::singleShot(belowFirstScreenPause, this, &EngineSettingsView::showLowerSectionsWhenReady);
+        return;
+    }
     m_lowerSections->show();
 }
 

@@ -121,6 +121,7 @@ private:
     QWidget* m_lowerSections = nullptr;
     int m_lowerGroupsBuilt = 0;
     bool m_lowerSectionsStarted = false;
+    bool m_lowerSectionsMeasured = false;
     // The key models wait here for their sections.
     CloudKeyBlockModel* m_deepgramKey = nullptr;
     CloudKeyBlockModel* m_scribeKey = nullptr;

@@ -15,7 +15,6 @@ namespace {
 constexpr int sidebarHorizontalPadding = 10;
 constexpr int sidebarVerticalPadding = 7;
 constexpr int sidebarIconFrameWidth = 20;
-constexpr int glyphSize = 13;
 constexpr int spacing = 8;
 constexpr int textPixelSize = 13;
 constexpr qreal sidebarCornerRadius = 6;

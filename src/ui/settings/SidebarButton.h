@@ -14,6 +14,9 @@ class SidebarButton : public QAbstractButton
     Q_OBJECT
 
 public:
+    // The size of the symbol beside the title.
+    static constexpr int glyphSize = 13;
+
     SidebarButton(const QString& title, const QString& icon, bool isSelected, std::function<void()> action,
         QWidget* parent = nullptr);
 

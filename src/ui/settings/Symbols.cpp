@@ -257,6 +257,14 @@ QPixmap symbolPixmap(QStringView symbolName, int size, const QColor& color, qrea
     return pixmap;
 }
 
+void loadSymbol(QStringView symbolName, int size, qreal devicePixelRatio)
+{
+    if (const SymbolEntry* entry = findSymbol(symbolName); entry != nullptr && size > 0) {
+        // The icon keeps what it drew for this size, which the next drawing reuses.
+        themePixmap(*entry, size, devicePixelRatio);
+    }
+}
+
 QPixmap drawnSymbolPixmap(QStringView symbolName, int size, const QColor& color, qreal devicePixelRatio)
 {
     const SymbolEntry* entry = findSymbol(symbolName);

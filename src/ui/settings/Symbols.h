@@ -16,6 +16,10 @@ namespace quillorna {
 // serve, or that the table does not know, draws nothing (a null pixmap).
 QPixmap symbolPixmap(QStringView symbolName, int size, const QColor& color, qreal devicePixelRatio = 1.0);
 
+// Looks the symbol up in the icon theme and draws it at this size, so that the first
+// symbolPixmap() of it in any colour costs only the tint.
+void loadSymbol(QStringView symbolName, int size, qreal devicePixelRatio = 1.0);
+
 // The hand-drawn form alone, as shown when the theme lacks the icon: check, cross and
 // warning symbols; a null pixmap for every other name.
 QPixmap drawnSymbolPixmap(QStringView symbolName, int size, const QColor& color, qreal devicePixelRatio = 1.0);
