@@ -27,7 +27,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSlider>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace quillorna {
@@ -127,7 +126,7 @@ void DictationSettingsView::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (!m_cardsStarted) {
         m_cardsStarted = true;
-        QTimer::singleShot(belowFirstScreenPause, this, &DictationSettingsView::buildCards);
+        buildBelowFirstScreen(this, [this] { buildCards(); });
     }
 }
 
@@ -159,7 +158,7 @@ void DictationSettingsView::buildCards()
         break;
     }
     if (cards->count() < cardCount) {
-        QTimer::singleShot(belowFirstScreenPause, this, &DictationSettingsView::buildCards);
+        buildBelowFirstScreen(this, [this] { buildCards(); });
         return;
     }
     refreshHotkey();

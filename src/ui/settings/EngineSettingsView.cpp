@@ -14,7 +14,6 @@
 #include "ui/settings/ScribeEngineSection.h"
 #include "ui/settings/WhisperDownloads.h"
 
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -79,7 +78,7 @@ void EngineSettingsView::showEvent(QShowEvent* event)
     refresh();
     if (!m_lowerSectionsStarted) {
         m_lowerSectionsStarted = true;
-        QTimer::singleShot(belowFirstScreenPause, this, &EngineSettingsView::buildLowerSections);
+        buildBelowFirstScreen(this, [this] { buildLowerSections(); });
     }
 }
 
@@ -113,11 +112,11 @@ void EngineSettingsView::buildLowerSections()
         break;
     }
     if (m_lowerGroupsBuilt < lowerGroups) {
-        QTimer::singleShot(belowFirstScreenPause, this, &EngineSettingsView::buildLowerSections);
+        buildBelowFirstScreen(this, [this] { buildLowerSections(); });
         return;
     }
     // Laying the whole column out is a turn's work of its own.
-    QTimer::singleShot(belowFirstScreenPause, this, &EngineSettingsView::showLowerSectionsWhenReady);
+    buildBelowFirstScreen(this, [this] { showLowerSectionsWhenReady(); });
 }
 
 void EngineSettingsView::showLowerSectionsWhenReady()
@@ -137,7 +136,7 @@ void EngineSettingsView::showLowerSectionsWhenReady()
         m_lowerSections->resize(m_defaultEngine->width(), m_lowerSections->height());
         m_lowerSections->layout()->activate();
         m_lowerSections->heightForWidth(m_defaultEngine->width());
-        QTimer::singleShot(belowFirstScreenPause, this, &EngineSettingsView::showLowerSectionsWhenReady);
+        buildBelowFirstScreen(this, [this] { showLowerSectionsWhenReady(); });
         return;
     }
     m_lowerSections->show();
