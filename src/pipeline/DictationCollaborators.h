@@ -11,6 +11,8 @@
 
 #include <QString>
 
+class QObject;
+
 #include <qcoro/qcorotask.h>
 
 #include <QList>
@@ -125,6 +127,9 @@ public:
     // Whether a DeepL key is stored, as far as is known without waiting for the keyring:
     // false until it has been read (the first call has it read).
     virtual bool knowsDeepLKey() const = 0;
+    // Calls `changed` on the main thread whenever what knowsDeepLKey() tells may have
+    // changed (the key was read, stored or removed), while `context` lives.
+    virtual void followDeepLKey(QObject* context, std::function<void()> changed) const = 0;
     // Nothing when DeepL gave no usable answer (logged by the translator).
     virtual QCoro::Task<std::optional<QString>> translateWithDeepL(
         QString text, QString sourceLanguage, QString targetLanguage, QString key)

@@ -87,6 +87,11 @@ bool TranslationService::knowsDeepLKey() const
     return known->key.has_value();
 }
 
+void TranslationService::followDeepLKey(QObject* context, std::function<void()> changed) const
+{
+    connect(this, &TranslationService::deepLKeyChanged, context, std::move(changed));
+}
+
 QCoro::Task<platform::KeySaveResult> TranslationService::saveDeepLKey(QString key)
 {
     return m_keys.save(apiKeys::appService(), keychainAccount, key);

@@ -30,6 +30,7 @@ public:
 
     QCoro::Task<std::optional<QString>> loadDeepLKey() override;
     bool knowsDeepLKey() const override;
+    void followDeepLKey(QObject* context, std::function<void()> changed) const override;
     // The stored key, with whether the keyring answered; `again` reads it anew.
     QCoro::Task<platform::KeyLookup> storedDeepLKey(bool again = false);
     // Stores the key (trimmed) in place of the one before; when the store refuses, the

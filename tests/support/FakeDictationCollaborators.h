@@ -4,9 +4,14 @@
 #include "platform/LocalizedError.h"
 #include "support/Gate.h"
 
+#include <QObject>
+#include <QPointer>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace testing_support {
 
@@ -129,6 +134,20 @@ class FakeTranslator : public quillorna::TextTranslator
 public:
     QCoro::Task<std::optional<QString>> loadDeepLKey() override { co_return deepLKey; }
     bool knowsDeepLKey() const override { return deepLKey.has_value(); }
+    void followDeepLKey(QObject* context, std::function<void()> changed) const override
+    {
+        followers.push_back({context, std::move(changed)});
+    }
+    // Stores or removes the key as another page would, and tells whoever follows it.
+    void changeDeepLKey(std::optional<QString> key)
+    {
+        deepLKey = std::move(key);
+        for (const auto& [context, changed] : followers) {
+            if (context) {
+                changed();
+            }
+        }
+    }
     QCoro::Task<std::optional<QString>> translateWithDeepL(
         QString text, QString source, QString target, QString key) override
     {
@@ -140,6 +159,7 @@ public:
     }
 
     std::optional<QString> deepLKey;
+    mutable std::vector<std::pair<QPointer<QObject>, std::function<void()>>> followers;
     std::optional<QString> deepLResult;
     // Breaks the promise to answer nothing on failure.
     std::optional<QString> deepLError;

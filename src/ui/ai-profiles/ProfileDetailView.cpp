@@ -116,6 +116,8 @@ ProfileDetailView::ProfileDetailView(ProfileBinding binding, const TextTranslato
     AppSettings& settings = m_model.binding().settings();
     m_subscriptions.push_back(settings.observeProfiles([this](const QList<Profile>&) { scheduleRefresh(); }));
     m_subscriptions.push_back(settings.observeSelectedEngine([this](STTEngineType) { scheduleRefresh(); }));
+    // The translation path names DeepL once its key is known, and stops when it is removed.
+    translator.followDeepLKey(this, [this] { scheduleRefresh(); });
     refresh();
 }
 

@@ -99,6 +99,29 @@ TEST_F(ProfilesPageTest, TypingANameWritesOncePerKeystrokeKeepsTheFieldAndTheRow
     EXPECT_EQ(rowLabels.first()->text(), QStringLiteral("Work Mail"));
 }
 
+// The editor's translation line follows the DeepL key as it is read, stored elsewhere or
+// removed: it used to keep saying that no key was there until the editor was opened anew.
+TEST_F(ProfilesPageTest, TheTranslationLineFollowsTheDeepLKeyWhileTheEditorIsOpen)
+{
+    const QString withoutKey = QStringLiteral("Linux has no built-in translation. Add a DeepL API key in the AI & "
+                                              "Language tab to translate without AI post-processing.");
+    const QString withKey = QStringLiteral("Translation uses DeepL (your key is configured in the AI & Language "
+                                           "tab). Fast, high quality, works on any Linux desktop.");
+    quillorna::ProfileDetailView editor(binding(), translator, workspace, [](QWidget*) { return std::nullopt; });
+    editor.show();
+    emit editor.outputPicker()->activated(editor.outputPicker()->findData(QStringLiteral("de")));
+    settle();
+    ASSERT_EQ(editor.translationPathLabel()->text(), withoutKey);
+
+    translator.changeDeepLKey(QStringLiteral("key:fx"));
+    settle();
+    EXPECT_EQ(editor.translationPathLabel()->text(), withKey);
+
+    translator.changeDeepLKey(std::nullopt);
+    settle();
+    EXPECT_EQ(editor.translationPathLabel()->text(), withoutKey);
+}
+
 TEST_F(ProfilesPageTest, PickersWriteOnlyOnAUserChoiceAndAnUnchangedChoiceStillWrites)
 {
     quillorna::ProfileDetailView editor(binding(), translator, workspace, [](QWidget*) { return std::nullopt; });

@@ -4,12 +4,15 @@
 
 #include "EngineSettingsPageFixture.h"
 #include "platform/BackgroundWork.h"
+#include "platform/scripted/ScriptedWorkspace.h"
 #include "support/EventLoopWait.h"
 
 #include "ui/ai-profiles/AISettingsModel.h"
 #include "ui/ai-profiles/AISettingsView.h"
 #include "ui/ai-profiles/DeepLKeySection.h"
 #include "ui/ai-profiles/LanguageModelSections.h"
+#include "ui/ai-profiles/ProfileBinding.h"
+#include "ui/ai-profiles/ProfileDetailView.h"
 #include "ui/settings/APIKeyRow.h"
 #include "ui/settings/APIKeyRowModel.h"
 #include "ui/settings/CloudKeyBlock.h"
@@ -147,6 +150,30 @@ TEST_F(KeyAcrossPagesTest, TheDeepLKeyShowsAtOnceOnAIAndLanguageAndOnConnections
     saveOnConnections(Entry::deepL, "deepl-else-0123456789");
     EXPECT_TRUE(deepL->headingCheck()->isVisibleTo(&ai));
     EXPECT_TRUE(deepL->removeButton()->isVisibleTo(&ai));
+}
+
+// A profile editor open on a profile that translates names DeepL once a key is saved on
+// another page, and stops when it is removed there.
+TEST_F(KeyAcrossPagesTest, TheDeepLKeyShowsAtOnceInAnOpenProfileEditor)
+{
+    QList<quillorna::Profile> profiles = settings->profiles();
+    ASSERT_FALSE(profiles.isEmpty());
+    profiles.first().outputLanguageCode = QStringLiteral("de");
+    settings->setProfiles(profiles);
+    platform::ScriptedWorkspace workspace;
+    quillorna::ProfileDetailView editor(quillorna::ProfileBinding(*settings, profiles.first().id), *translation,
+        workspace, [](QWidget*) { return std::nullopt; });
+    editor.show();
+    ASSERT_TRUE(keyringAnswered());
+    const auto namesDeepL = [&] { return editor.translationPathLabel()->text().startsWith("Translation uses DeepL"); };
+    EXPECT_FALSE(namesDeepL());
+
+    saveOnConnections(Entry::deepL, "deepl-0123456789:fx");
+    EXPECT_TRUE(testing_support::runEventLoopUntil(namesDeepL));
+
+    row(Entry::deepL)->removeButton()->click();
+    ASSERT_TRUE(keyringAnswered());
+    EXPECT_TRUE(testing_support::runEventLoopUntil([&] { return !namesDeepL(); }));
 }
 
 }  // namespace
