@@ -1,6 +1,7 @@
 #include "ui/ai-profiles/ProfileDetailView.h"
 
 #include "engines/EngineAvailability.h"
+#include "pipeline/DictationCollaborators.h"
 #include "pipeline/EngineChoice.h"
 #include "pipeline/LanguageLists.h"
 #include "settings/AppSettings.h"
