@@ -19,6 +19,12 @@ QCoro::Task<std::optional<QString>> keyForDictation(platform::KeyService& keys, 
     co_return std::move(found.key);
 }
 
+QCoro::Task<std::optional<QString>> keyAlone(platform::KeyService& keys, QString account)
+{
+    platform::KeyLookup found = co_await keys.lookup(apiKeys::appService(), account);
+    co_return std::move(found.key);
+}
+
 }  // namespace
 
 CloudEngineKey::CloudEngineKey(platform::KeyStore& keys, QString account)
@@ -30,6 +36,11 @@ CloudEngineKey::CloudEngineKey(platform::KeyStore& keys, QString account)
 QCoro::Task<platform::KeyLookup> CloudEngineKey::load(bool again) const
 {
     return m_keys.lookup(apiKeys::appService(), m_account, again);
+}
+
+QCoro::Task<std::optional<QString>> CloudEngineKey::storedKey() const
+{
+    return keyAlone(m_keys, m_account);
 }
 
 QCoro::Task<std::optional<QString>> CloudEngineKey::loadForDictation() const

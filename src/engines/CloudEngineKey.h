@@ -26,6 +26,8 @@ public:
     // The key as stored, or nothing, with whether the keyring answered; `again` reads it
     // anew from the keyring.
     QCoro::Task<platform::KeyLookup> load(bool again = false) const;
+    // The key as last read, or nothing when none is stored or the keyring did not answer.
+    QCoro::Task<std::optional<QString>> storedKey() const;
     // For a dictation: the key as stored, or nothing; throws platform::KeyringUnreachableError
     // when no keyring can be reached and platform::KeyringSilentError when it does not answer
     // in time, so that the user is not told that no key exists.

@@ -66,10 +66,7 @@ std::unique_ptr<DeepgramEngine> DeepgramEngine::create()
 
 QCoro::Task<std::optional<QString>> DeepgramEngine::loadAPIKey(platform::KeyStore& keys)
 {
-    // Named: g++ 12 mishandles temporaries in a co_await expression.
-    const CloudEngineKey key(keys, apiKeys::deepgramAccount());
-    platform::KeyLookup found = co_await key.load();
-    co_return std::move(found.key);
+    return CloudEngineKey(keys, apiKeys::deepgramAccount()).storedKey();
 }
 
 QCoro::Task<platform::KeySaveResult> DeepgramEngine::saveAPIKey(

@@ -128,10 +128,7 @@ std::unique_ptr<ElevenLabsScribeRealtimeEngine> ElevenLabsScribeRealtimeEngine::
 
 QCoro::Task<std::optional<QString>> ElevenLabsScribeRealtimeEngine::loadAPIKey(platform::KeyStore& keys)
 {
-    // Named: g++ 12 mishandles temporaries in a co_await expression.
-    const CloudEngineKey key(keys, apiKeys::elevenLabsAccount());
-    platform::KeyLookup found = co_await key.load();
-    co_return std::move(found.key);
+    return CloudEngineKey(keys, apiKeys::elevenLabsAccount()).storedKey();
 }
 
 QCoro::Task<platform::KeySaveResult> ElevenLabsScribeRealtimeEngine::saveAPIKey(

@@ -74,13 +74,7 @@ protected:
 
 TEST_F(FocusInViewWalkOnDesktopTest, TheFocusComingIntoAScrolledPageIsScrolledIntoView)
 {
-    quillorna::Profile work;
-    work.id = QUuid::createUuid();
-    work.name = QStringLiteral("Work chats");
-    work.detectionRules = {{QUuid::createUuid(), QStringLiteral("org.example.chat"), QString()}};
-    QList<quillorna::Profile> profiles = settings.profiles();
-    profiles.append(work);
-    settings.setProfiles(profiles);
+    const QUuid work = addProfile(workChats());
 
     platform::DesktopApplication::shared().setAppearance(platform::ColorScheme::Light);
     const std::unique_ptr<QWidget> window = quillorna::createSettingsWindow(settings);
@@ -96,7 +90,7 @@ TEST_F(FocusInViewWalkOnDesktopTest, TheFocusComingIntoAScrolledPageIsScrolledIn
         view->selectTab(tab);
         ASSERT_TRUE(testing_support::pagesBuilt(*window));
         if (auto* page = qobject_cast<quillorna::ProfileSettingsView*>(view->currentPage())) {
-            page->model().select(work.id);
+            page->model().select(work);
             QTest::qWait(50);
         }
         QWidget* sidebar = view->sidebarButton(tab);

@@ -50,14 +50,9 @@ private:
 
 TEST_F(LargerFontWalkOnDesktopTest, EveryTabAndTheProfileEditorFitAtTheDefaultSize)
 {
-    quillorna::Profile work;
-    work.id = QUuid::createUuid();
-    work.name = QStringLiteral("Work chats");
-    work.detectionRules = {{QUuid::createUuid(), QStringLiteral("org.example.chat"), QStringLiteral("Anna")}};
+    quillorna::Profile work = workChats(QStringLiteral("Anna"));
     work.aiPostProcessing = true;
-    QList<quillorna::Profile> profiles = settings.profiles();
-    profiles.append(work);
-    settings.setProfiles(profiles);
+    addProfile(work);
 
     for (const auto& [scheme, name] :
         {std::pair {platform::ColorScheme::Light, "light"}, std::pair {platform::ColorScheme::Dark, "dark"}}) {

@@ -100,23 +100,6 @@ protected:
         QTest::qWait(100);
     }
 
-    // Reads the page down to its end, a screen at a time, and notes its colour faults.
-    void readPage(QWidget& window, QWidget* page, const QString& place)
-    {
-        QScrollArea* area = testing_support::scrollAreaOf(page);
-        QScrollBar* bar = area != nullptr ? area->verticalScrollBar() : nullptr;
-        for (int at = 0;; at += bar->pageStep()) {
-            if (bar != nullptr) {
-                bar->setValue(at);
-                QTest::qWait(20);
-            }
-            note(place, testing_support::colourFaults(window));
-            if (bar == nullptr || at >= bar->maximum()) {
-                break;
-            }
-        }
-    }
-
     // The setup window on private services; `held` says whether another program holds the
     // shortcut the setup chose.
     std::unique_ptr<quillorna::OnboardingWindow> openSetup(bool* held = nullptr)
@@ -330,7 +313,8 @@ TEST_F(SchemesAndScreenReaderWalkOnDesktopTest, EveryTabAndStepReadsInTheSystemS
                 ASSERT_TRUE(testing_support::pagesBuilt(*window));
                 const QString place = name + u'-' + testing_support::tabPlace(tab);
                 shoot(*window).save(screenshotPath(QStringLiteral("walk-%1.png").arg(place)));
-                readPage(*window, view->currentPage(), place);
+                testing_support::forEachScreenOf(
+                    view->currentPage(), [&] { note(place, testing_support::colourFaults(*window)); });
             }
         }
         const auto setup = openSetup();

@@ -3,9 +3,13 @@
 #include "ui/settings/SettingsTab.h"
 
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStringList>
+#include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace testing_support {
 
@@ -25,6 +29,27 @@ inline QScrollArea* scrollAreaOf(QWidget* page)
         area = page->findChild<QScrollArea*>();
     }
     return area;
+}
+
+// Runs `look` with each screenful of the page's scroll area shown in turn, from the top,
+// and leaves the page at its top again; once for a page that does not scroll.
+inline void forEachScreenOf(QWidget* page, const std::function<void()>& look)
+{
+    QScrollArea* area = scrollAreaOf(page);
+    QScrollBar* bar = area != nullptr ? area->verticalScrollBar() : nullptr;
+    for (int at = 0;; at += bar->pageStep()) {
+        if (bar != nullptr) {
+            bar->setValue(at);
+            QTest::qWait(20);
+        }
+        look();
+        if (bar == nullptr || at >= bar->maximum()) {
+            break;
+        }
+    }
+    if (bar != nullptr) {
+        bar->setValue(0);
+    }
 }
 
 // The faults a walk through the windows finds, each under the place it was found; the walk

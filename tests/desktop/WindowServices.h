@@ -13,6 +13,7 @@
 #include "ui/settings/KeychainProvider.h"
 
 #include <QNetworkAccessManager>
+#include <QUuid>
 
 namespace testing_support {
 
@@ -35,6 +36,26 @@ struct WindowServices {
     quillorna::TranslationService translation {keys, network, endpoints};
     quillorna::KeyServices services {keys, languageModels, translation, network, endpoints};
     platform::NotificationCenter notifications;
+
+    // "Work chats", which applies in a chat program (with one person when `contact` is
+    // given); the caller shapes it further before adding it.
+    static quillorna::Profile workChats(const QString& contact = QString())
+    {
+        quillorna::Profile work;
+        work.id = QUuid::createUuid();
+        work.name = QStringLiteral("Work chats");
+        work.detectionRules = {{QUuid::createUuid(), QStringLiteral("org.example.chat"), contact}};
+        return work;
+    }
+
+    // Stores the profile after the others; answers its id.
+    QUuid addProfile(const quillorna::Profile& profile)
+    {
+        QList<quillorna::Profile> profiles = settings.profiles();
+        profiles.append(profile);
+        settings.setProfiles(profiles);
+        return profile.id;
+    }
 };
 
 }  // namespace testing_support

@@ -64,16 +64,10 @@ protected:
     // The profile with rules and a contact, chosen on the Profiles tab so its editor shows.
     QUuid plantProfile()
     {
-        quillorna::Profile work;
-        work.id = QUuid::createUuid();
-        work.name = QStringLiteral("Work chats");
-        work.detectionRules = {{QUuid::createUuid(), QStringLiteral("org.example.chat"), QString()}};
-        QList<quillorna::Profile> profiles = settings.profiles();
-        profiles.append(work);
-        settings.setProfiles(profiles);
+        const QUuid work = addProfile(workChats());
         // A vocabulary entry just added, its fields still showing their hints.
         settings.setGlossary({quillorna::GlossaryEntry {QUuid::createUuid(), QString(), {}}});
-        return work.id;
+        return work;
     }
 
     // The settings window in the light scheme, at `size` or else its smallest.
@@ -102,27 +96,6 @@ protected:
         }
         const QString folder = quillorna::ModelManager::shared().modelFolder(quillorna::WhisperModelSize::tiny);
     };
-
-    // Runs `look` with each screenful of the page's scroll area shown in turn, from the top,
-    // and leaves the page at its top again.
-    static void forEachScreenOf(QWidget* page, const std::function<void()>& look)
-    {
-        QScrollArea* area = testing_support::scrollAreaOf(page);
-        QScrollBar* bar = area != nullptr ? area->verticalScrollBar() : nullptr;
-        for (int at = 0;; at += bar->pageStep()) {
-            if (bar != nullptr) {
-                bar->setValue(at);
-                QTest::qWait(20);
-            }
-            look();
-            if (bar == nullptr || at >= bar->maximum()) {
-                break;
-            }
-        }
-        if (bar != nullptr) {
-            bar->setValue(0);
-        }
-    }
 };
 
 // The checks themselves find what they are for, and nothing in a window without it.
@@ -230,7 +203,8 @@ TEST_F(WindowsKeyboardAndSchemeWalkOnDesktopTest, EverySettingsTabReadsWellRight
                 = QStringLiteral("switched-%1-%2").arg(testing_support::tabPlace(tab), QString::fromLatin1(name));
             shoot(*window).save(screenshotPath(QStringLiteral("walk-%1.png").arg(place)));
             // Read down to the page's end, one screen at a time.
-            forEachScreenOf(view->currentPage(), [&] { note(place, testing_support::colourFaults(*window)); });
+            testing_support::forEachScreenOf(
+                view->currentPage(), [&] { note(place, testing_support::colourFaults(*window)); });
             note(place, testing_support::fieldFitFaults(*window));
             note(place, testing_support::layoutFaults(*window));
         }

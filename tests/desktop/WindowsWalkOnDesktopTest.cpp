@@ -94,10 +94,7 @@ protected:
     // shows its editor.
     QUuid plantProfile()
     {
-        quillorna::Profile work;
-        work.id = QUuid::createUuid();
-        work.name = QStringLiteral("Work chats");
-        work.detectionRules = {{QUuid::createUuid(), QStringLiteral("org.example.chat"), QStringLiteral("Anna")}};
+        quillorna::Profile work = workChats(QStringLiteral("Anna"));
         work.inputLanguageCode = QStringLiteral("de");
         work.aiPostProcessing = true;
         // A custom preset with a long name and an address for a word.
@@ -108,10 +105,7 @@ protected:
         settings.setCustomPresets({wide});
         work.aiPreset = quillorna::AIPreset::custom;
         work.customPresetID = wide.id;
-        QList<quillorna::Profile> profiles = settings.profiles();
-        profiles.append(work);
-        settings.setProfiles(profiles);
-        return work.id;
+        return addProfile(work);
     }
 };
 

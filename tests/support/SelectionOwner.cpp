@@ -147,15 +147,7 @@ void SelectionOwner::answer(const xcb_selection_request_event_t& request)
             m_grown = offered->second.size();
         }
     }
-    xcb_selection_notify_event_t notify {};
-    notify.response_type = XCB_SELECTION_NOTIFY;
-    notify.time = request.time;
-    notify.requestor = request.requestor;
-    notify.selection = request.selection;
-    notify.target = request.target;
-    notify.property = answered ? property : xcb_atom_t(XCB_NONE);
-    xcb_send_event(m_connection, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
-    xcb_flush(m_connection);
+    notifyRequestor(request, answered ? property : xcb_atom_t(XCB_NONE));
     // The requestor reads the property as it grows.
     const QByteArray more(largestPiece, 'x');
     while (grows && !m_stop && m_grown < m_offer.growingUpTo) {
@@ -163,6 +155,19 @@ void SelectionOwner::answer(const xcb_selection_request_event_t& request)
         m_grown += more.size();
         xcb_flush(m_connection);
     }
+}
+
+void SelectionOwner::notifyRequestor(const xcb_selection_request_event_t& request, xcb_atom_t property)
+{
+    xcb_selection_notify_event_t notify {};
+    notify.response_type = XCB_SELECTION_NOTIFY;
+    notify.time = request.time;
+    notify.requestor = request.requestor;
+    notify.selection = request.selection;
+    notify.target = request.target;
+    notify.property = property;
+    xcb_send_event(m_connection, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
+    xcb_flush(m_connection);
 }
 
 bool SelectionOwner::waitForDeletion(xcb_window_t window, xcb_atom_t property)
@@ -194,15 +199,7 @@ void SelectionOwner::trickle(const xcb_selection_request_event_t& request, xcb_a
     const auto announced = quint32(bytes.size());
     putProperty(request.requestor, property, atom("INCR"), 4,
         QByteArray(reinterpret_cast<const char*>(&announced), sizeof announced), false);
-    xcb_selection_notify_event_t notify {};
-    notify.response_type = XCB_SELECTION_NOTIFY;
-    notify.time = request.time;
-    notify.requestor = request.requestor;
-    notify.selection = request.selection;
-    notify.target = request.target;
-    notify.property = property;
-    xcb_send_event(m_connection, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
-    xcb_flush(m_connection);
+    notifyRequestor(request, property);
     for (qsizetype sent = 0; sent <= bytes.size(); ++sent) {
         if (!waitForDeletion(request.requestor, property)) {
             return;
