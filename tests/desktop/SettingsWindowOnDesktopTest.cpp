@@ -1,3 +1,4 @@
+#include "ColourFaults.h"
 #include "DesktopFixture.h"
 #include "LayoutFaults.h"
 #include "WalkNotes.h"
@@ -23,7 +24,9 @@
 #include "platform/linux/QtDesktopApplication.h"
 #include "platform/scripted/InMemoryUserDefaults.h"
 
+#include <QLabel>
 #include <QNetworkAccessManager>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -121,6 +124,49 @@ TEST_F(SettingsWindowOnDesktopTest, ConnectionsPageShowsEveryKeyState)
     // The whole page, as far as it scrolls.
     EXPECT_TRUE(page->widget()->grab().save(screenshotPath("connections-page-full.png")));
     EXPECT_EQ(rows[1]->model().testResult()->message, "Deepgram returned HTTP 401");
+}
+
+// While the keyring has not answered yet, every key row says so, whole, in either scheme,
+// and offers neither Add nor Remove; its answer brings the usual rows.
+TEST_F(SettingsWindowOnDesktopTest, ConnectionsPageWhileTheKeyringIsBeingRead)
+{
+    platform::InMemoryKeyStore keys;
+    platform::InMemoryUserDefaults languageModelDefaults;
+    QNetworkAccessManager network;
+    const quillorna::ServiceEndpoints endpoints = testing_support::localEndpoints(testing_support::refusingOrigin());
+    quillorna::LLMService languageModels(languageModelDefaults, keys, network, endpoints);
+    quillorna::TranslationService translation(keys, network, endpoints);
+    const quillorna::KeyServices services {keys, languageModels, translation, network, endpoints};
+    keys.holdReads();
+
+    quillorna::ConnectionsSettingsView page(services);
+    page.resize(565, 520);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    platform::QtDesktopApplication desktop;
+    for (const bool dark : {false, true}) {
+        desktop.setAppearance(dark ? std::optional(platform::ColorScheme::Dark) : std::nullopt);
+        QTest::qWait(100);
+        for (quillorna::APIKeyRow* row : page.rows()) {
+            if (!row->model().provider().needsKey()) {
+                continue;
+            }
+            SCOPED_TRACE(row->model().name().toStdString());
+            const QLabel* status = row->statusLabel();
+            EXPECT_EQ(status->text(), QStringLiteral("Reading the keyring\u2026"));
+            EXPECT_LE(status->fontMetrics().horizontalAdvance(status->text()), status->contentsRect().width());
+            EXPECT_FALSE(row->addButton()->isVisible());
+            EXPECT_FALSE(row->removeButton()->isVisible());
+        }
+        EXPECT_EQ(testing_support::layoutFaults(page), QStringList {});
+        EXPECT_EQ(testing_support::colourFaults(page), QStringList {});
+        EXPECT_TRUE(shoot(page).save(screenshotPath(
+            QStringLiteral("connections-reading-keyring%1.png").arg(dark ? QStringLiteral("-dark") : QString()))));
+    }
+    desktop.setAppearance(std::nullopt);
+
+    keys.releaseReads();
+    EXPECT_TRUE(waitFor([&] { return page.rows().first()->addButton()->isVisible(); }));
 }
 
 }  // namespace
