@@ -762,11 +762,13 @@ TEST_F(OnboardingWindowTest, TheShortcutStepDoesNotGoOnWhileNoShortcutIsRegister
     EXPECT_TRUE(shortcut->notWorkingHint()->text().contains(QStringLiteral("Right Control")));
     EXPECT_FALSE(window.continueButton()->isEnabled());
 
-    // Neither Return nor the model's own step goes on.
-    pressReturn();
+    // Neither Return (from the step, not from Back, where it goes back) nor the model's own
+    // step goes on; the step shown stays the same.
+    pressReturn(shortcut->shortcutRow());
     vm().next();
     settleEvents();
     EXPECT_EQ(vm().currentStep.value(), Step::shortcut);
+    ASSERT_EQ(step<OnboardingStep3Shortcut>(), shortcut);
 
     // The Right Control key works: the setup may go on.
     clickToggle(shortcut->globeToggle());
