@@ -26,6 +26,44 @@ protected:
             &std::free);
         return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
     }
+
+    // Where the X server shows the window, whatever Qt was told: a window manager that
+    // places a new window need not send the position it chose.
+    QPoint positionOnScreen(quint32 window) const
+    {
+        std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> translated(
+            xcb_translate_coordinates_reply(connection->connection(),
+                xcb_translate_coordinates(connection->connection(), window, connection->rootWindow(), 0, 0), nullptr),
+            &std::free);
+        return translated ? QPoint(translated->dst_x, translated->dst_y) : QPoint(-1, -1);
+    }
+
+    // Tells the window, as a window manager would, that it is somewhere it is not.
+    void claimPosition(quint32 window, QPoint claimed, QSize size) const
+    {
+        xcb_configure_notify_event_t notice {};
+        notice.response_type = XCB_CONFIGURE_NOTIFY;
+        notice.event = window;
+        notice.window = window;
+        notice.x = int16_t(claimed.x());
+        notice.y = int16_t(claimed.y());
+        notice.width = uint16_t(size.width());
+        notice.height = uint16_t(size.height());
+        auto other = connectAnotherClient();
+        ASSERT_TRUE(other);
+        xcb_send_event(
+            other.get(), false, window, XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&notice));
+        xcb_flush(other.get());
+        std::free(xcb_get_input_focus_reply(other.get(), xcb_get_input_focus(other.get()), nullptr));
+    }
+
+    bool pointer(const QString& action, QPoint at = {}) const
+    {
+        if (action == QStringLiteral("mousemove")) {
+            return xdotool({action, QString::number(at.x()), QString::number(at.y())});
+        }
+        return xdotool({action, QStringLiteral("1")});
+    }
 };
 
 // How far apart two colours are, channel by channel.
@@ -51,8 +89,10 @@ TEST_F(OverlayOnDesktopTest, CardIsOnScreenOnEveryDesktopWithoutTakingTheKeyboar
     // Top centre of the screen, on all desktops.
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     const QRect topCentre(screen.left() + screen.width() / 2 - 240, screen.top() + 20, 480, 120);
-    EXPECT_TRUE(waitFor([&] { return widget.geometry() == topCentre; }))
-        << "at " << widget.x() << "," << widget.y() << " size " << widget.width() << "x" << widget.height();
+    EXPECT_TRUE(waitFor([&] { return positionOnScreen(window) == topCentre.topLeft(); }))
+        << "at " << positionOnScreen(window).x() << "," << positionOnScreen(window).y();
+    EXPECT_EQ(widget.size(), topCentre.size());
+    const QPoint shownAt = positionOnScreen(window);
     EXPECT_EQ(connection->property32(window, connection->atom("_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL), 0xFFFFFFFFu);
 
     // The target keeps the keyboard.
@@ -79,7 +119,7 @@ TEST_F(OverlayOnDesktopTest, CardIsOnScreenOnEveryDesktopWithoutTakingTheKeyboar
     ASSERT_TRUE(waitFor([&] {
         own = widget.grab().toImage();
         onScreen = QGuiApplication::primaryScreen()
-                       ->grabWindow(0, widget.x() + probe.x(), widget.y() + probe.y(), 1, 1)
+                       ->grabWindow(0, shownAt.x() + probe.x(), shownAt.y() + probe.y(), 1, 1)
                        .toImage();
         const QRgb drawn = own.pixel(probe);
         // Without a compositor the server shows the premultiplied colour over black.
@@ -95,7 +135,7 @@ TEST_F(OverlayOnDesktopTest, CardIsOnScreenOnEveryDesktopWithoutTakingTheKeyboar
     controller.setTranscriptionText(QStringLiteral("please send the report to the team by friday"));
     QTest::qWait(500);
     const QImage listening = QGuiApplication::primaryScreen()
-                                 ->grabWindow(0, widget.x(), widget.y(), widget.width(), widget.height())
+                                 ->grabWindow(0, shownAt.x(), shownAt.y(), widget.width(), widget.height())
                                  .toImage();
     listening.save(screenshotPath(QStringLiteral("overlay-listening.png")));
     const QPoint besideTheBars = widget.iconRepaintRect().topLeft() + QPoint(2, 2);
@@ -105,6 +145,35 @@ TEST_F(OverlayOnDesktopTest, CardIsOnScreenOnEveryDesktopWithoutTakingTheKeyboar
     controller.finish(QStringLiteral("Delivered"), quillorna::OverlayPhase::delivered, 0.2);
     EXPECT_TRUE(waitFor([&] { return controller.panel() == nullptr; }));
     EXPECT_TRUE(waitFor([&] { return !isViewable(window); }));
+}
+
+TEST_F(OverlayOnDesktopTest, TheCardFollowsThePointerWhenDraggedEvenWhereItsPlaceWasNeverSaid)
+{
+    quillorna::DictationOverlayController controller(&platform::OverlayPanel::create, platform::Clock::system());
+    controller.show(QStringLiteral("Listening..."), QString(), QString());
+    auto* panel = dynamic_cast<platform::WidgetOverlayPanel*>(controller.panel());
+    ASSERT_NE(panel, nullptr);
+    platform::OverlayPanelWidget& widget = panel->widget();
+    const quint32 window = quint32(widget.winId());
+    ASSERT_TRUE(waitFor([&] { return isViewable(window) && widget.windowHandle()->isExposed(); }));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint topCentre(screen.left() + screen.width() / 2 - widget.width() / 2, screen.top() + 20);
+    ASSERT_TRUE(waitFor([&] { return positionOnScreen(window) == topCentre; }));
+
+    // The window manager placed the card without saying where (Qt still thinks it is in the
+    // corner): a drag moves the card from where it is shown, by as far as the pointer went.
+    claimPosition(window, QPoint(0, 0), widget.size());
+    ASSERT_TRUE(waitFor([&] { return widget.pos() == QPoint(0, 0); }));
+    const QPoint grip = topCentre + QPoint(int(widget.cardRect().left()) + 8, int(widget.cardRect().center().y()));
+    const QPoint travel(-120, 200);
+    ASSERT_TRUE(pointer(QStringLiteral("mousemove"), grip));
+    ASSERT_TRUE(pointer(QStringLiteral("mousedown")));
+    ASSERT_TRUE(pointer(QStringLiteral("mousemove"), grip + travel / 2));
+    ASSERT_TRUE(pointer(QStringLiteral("mousemove"), grip + travel));
+    ASSERT_TRUE(pointer(QStringLiteral("mouseup")));
+    EXPECT_TRUE(waitFor([&] { return positionOnScreen(window) == topCentre + travel; }))
+        << "at " << positionOnScreen(window).x() << "," << positionOnScreen(window).y();
+    EXPECT_TRUE(controller.panel()) << "a drag is not a press on Stop";
 }
 
 }  // namespace

@@ -248,9 +248,11 @@ void OverlayPanelWidget::drawCardShape()
 void OverlayPanelWidget::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && !stopButtonRect().contains(event->position())) {
-        // The card can be dragged by its background.
+        // The card can be dragged by its background. The grip is kept in the card's own
+        // coordinates: where the window manager put the card is not always known to us (it
+        // need not say so when it places a new window), but where the pointer is on the card is.
         m_dragging = true;
-        m_dragOffset = event->globalPosition().toPoint() - pos();
+        m_grip = event->position().toPoint();
     }
     QWidget::mousePressEvent(event);
 }
@@ -258,7 +260,7 @@ void OverlayPanelWidget::mousePressEvent(QMouseEvent* event)
 void OverlayPanelWidget::mouseMoveEvent(QMouseEvent* event)
 {
     if (m_dragging) {
-        move(event->globalPosition().toPoint() - m_dragOffset);
+        move(event->globalPosition().toPoint() - m_grip);
     }
     QWidget::mouseMoveEvent(event);
 }

@@ -99,7 +99,7 @@ private:
     QElapsedTimer m_animationClock;
     // Drawn anew each time the waveform comes on screen.
     OverlayWaveform m_waveform;
-    QPoint m_dragOffset;
+    QPoint m_grip;  // where on the card a drag holds it
     bool m_dragging = false;
 };
 
