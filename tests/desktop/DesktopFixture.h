@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -94,10 +95,33 @@ protected:
         EXPECT_TRUE(waitFor([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
         // The window manager frames it and the first paint lands on the next turns.
         QTest::qWait(300);
-        const QRect frame = window.frameGeometry();
+        const QRect frame = frameOnScreen(window);
         return QGuiApplication::primaryScreen()
             ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
             .toImage();
+    }
+
+    // Where the X server shows the window with its frame. Qt's own idea can be off: a window
+    // manager that places a new window need not say where.
+    QRect frameOnScreen(QWidget& window) const
+    {
+        xcb_connection_t* x = connection->connection();
+        xcb_window_t frame = xcb_window_t(window.winId());
+        for (;;) {
+            std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+                xcb_query_tree_reply(x, xcb_query_tree(x, frame), nullptr), &std::free);
+            if (!tree || tree->parent == tree->root) {
+                break;
+            }
+            frame = tree->parent;
+        }
+        std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
+            xcb_get_geometry_reply(x, xcb_get_geometry(x, frame), nullptr), &std::free);
+        if (!geometry) {
+            return window.frameGeometry();
+        }
+        const int border = geometry->border_width;
+        return QRect(geometry->x, geometry->y, geometry->width + 2 * border, geometry->height + 2 * border);
     }
 
     // Where the pictures of the windows go, for a person to look at.
