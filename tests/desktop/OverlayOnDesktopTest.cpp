@@ -27,6 +27,26 @@ protected:
         return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
     }
 
+    // The card the controller shows, once the screen shows it; null when it does not.
+    platform::OverlayPanelWidget* shownCard(const quillorna::DictationOverlayController& controller) const
+    {
+        auto* panel = dynamic_cast<platform::WidgetOverlayPanel*>(controller.panel());
+        if (!panel) {
+            return nullptr;
+        }
+        platform::OverlayPanelWidget& card = panel->widget();
+        const quint32 window = quint32(card.winId());
+        const bool shown = waitFor([&] { return isViewable(window) && card.windowHandle()->isExposed(); });
+        return shown ? &card : nullptr;
+    }
+
+    // Where the card goes: the top centre of the screen.
+    static QPoint topCentre()
+    {
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        return {screen.left() + screen.width() / 2 - platform::OverlayPanelWidget::panelWidth / 2, screen.top() + 20};
+    }
+
     // Where the X server shows the window, whatever Qt was told: a window manager that
     // places a new window need not send the position it chose.
     QPoint positionOnScreen(quint32 window) const
@@ -80,18 +100,16 @@ TEST_F(OverlayOnDesktopTest, CardIsOnScreenOnEveryDesktopWithoutTakingTheKeyboar
     quillorna::DictationOverlayController controller(&platform::OverlayPanel::create, platform::Clock::system());
 
     controller.show(QStringLiteral("Listening..."), QStringLiteral("Work"), QStringLiteral("→ German"));
-    auto* panel = dynamic_cast<platform::WidgetOverlayPanel*>(controller.panel());
-    ASSERT_NE(panel, nullptr);
-    platform::OverlayPanelWidget& widget = panel->widget();
+    platform::OverlayPanelWidget* shown = shownCard(controller);
+    ASSERT_NE(shown, nullptr);
+    platform::OverlayPanelWidget& widget = *shown;
     const quint32 window = quint32(widget.winId());
-    ASSERT_TRUE(waitFor([&] { return isViewable(window) && widget.windowHandle()->isExposed(); }));
 
     // Top centre of the screen, on all desktops.
-    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    const QRect topCentre(screen.left() + screen.width() / 2 - 240, screen.top() + 20, 480, 120);
-    EXPECT_TRUE(waitFor([&] { return positionOnScreen(window) == topCentre.topLeft(); }))
+    EXPECT_TRUE(waitFor([&] { return positionOnScreen(window) == topCentre(); }))
         << "at " << positionOnScreen(window).x() << "," << positionOnScreen(window).y();
-    EXPECT_EQ(widget.size(), topCentre.size());
+    EXPECT_EQ(
+        widget.size(), QSize(platform::OverlayPanelWidget::panelWidth, platform::OverlayPanelWidget::panelHeight));
     const QPoint shownAt = positionOnScreen(window);
     EXPECT_EQ(connection->property32(window, connection->atom("_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL), 0xFFFFFFFFu);
 
@@ -151,27 +169,24 @@ TEST_F(OverlayOnDesktopTest, TheCardFollowsThePointerWhenDraggedEvenWhereItsPlac
 {
     quillorna::DictationOverlayController controller(&platform::OverlayPanel::create, platform::Clock::system());
     controller.show(QStringLiteral("Listening..."), QString(), QString());
-    auto* panel = dynamic_cast<platform::WidgetOverlayPanel*>(controller.panel());
-    ASSERT_NE(panel, nullptr);
-    platform::OverlayPanelWidget& widget = panel->widget();
-    const quint32 window = quint32(widget.winId());
-    ASSERT_TRUE(waitFor([&] { return isViewable(window) && widget.windowHandle()->isExposed(); }));
-    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    const QPoint topCentre(screen.left() + screen.width() / 2 - widget.width() / 2, screen.top() + 20);
-    ASSERT_TRUE(waitFor([&] { return positionOnScreen(window) == topCentre; }));
+    platform::OverlayPanelWidget* card = shownCard(controller);
+    ASSERT_NE(card, nullptr);
+    const quint32 window = quint32(card->winId());
+    const QPoint shownAt = topCentre();
+    ASSERT_TRUE(waitFor([&] { return positionOnScreen(window) == shownAt; }));
 
     // The window manager placed the card without saying where (Qt still thinks it is in the
     // corner): a drag moves the card from where it is shown, by as far as the pointer went.
-    claimPosition(window, QPoint(0, 0), widget.size());
-    ASSERT_TRUE(waitFor([&] { return widget.pos() == QPoint(0, 0); }));
-    const QPoint grip = topCentre + QPoint(int(widget.cardRect().left()) + 8, int(widget.cardRect().center().y()));
+    claimPosition(window, QPoint(0, 0), card->size());
+    ASSERT_TRUE(waitFor([&] { return card->pos() == QPoint(0, 0); }));
+    const QPoint grip = shownAt + QPoint(int(card->cardRect().left()) + 8, int(card->cardRect().center().y()));
     const QPoint travel(-120, 200);
     ASSERT_TRUE(pointer(QStringLiteral("mousemove"), grip));
     ASSERT_TRUE(pointer(QStringLiteral("mousedown")));
     ASSERT_TRUE(pointer(QStringLiteral("mousemove"), grip + travel / 2));
     ASSERT_TRUE(pointer(QStringLiteral("mousemove"), grip + travel));
     ASSERT_TRUE(pointer(QStringLiteral("mouseup")));
-    EXPECT_TRUE(waitFor([&] { return positionOnScreen(window) == topCentre + travel; }))
+    EXPECT_TRUE(waitFor([&] { return positionOnScreen(window) == shownAt + travel; }))
         << "at " << positionOnScreen(window).x() << "," << positionOnScreen(window).y();
     EXPECT_TRUE(controller.panel()) << "a drag is not a press on Stop";
 }
