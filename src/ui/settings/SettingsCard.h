@@ -22,6 +22,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void paintOutlinedCard(const QRect& area, const QColor& fill, const QColor& outline);
+
     QVBoxLayout* m_layout = nullptr;
 };
 

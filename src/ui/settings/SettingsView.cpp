@@ -6,6 +6,8 @@
 
 #include "settings/Palette.h"
 
+#include "platform/ColourContrast.h"
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,9 +27,10 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
+        // One opaque fill: a translucent one over the window colour would go through the
+        // raster engine's fill threads.
         QPainter painter(this);
-        painter.fillRect(rect(), palette().color(QPalette::Window));
-        painter.fillRect(rect(), Palette::surfacePrimary());
+        painter.fillRect(rect(), platform::over(Palette::surfacePrimary(), palette().color(QPalette::Window)));
     }
 };
 
