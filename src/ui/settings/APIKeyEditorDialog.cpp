@@ -2,6 +2,7 @@
 
 #include "ui/settings/APIKeyRowModel.h"
 #include "ui/settings/KeyEntryWidget.h"
+#include "ui/settings/RunButton.h"
 #include "ui/settings/SettingsStyle.h"
 
 #include <QHBoxLayout>
@@ -54,7 +55,7 @@ APIKeyEditorDialog::APIKeyEditorDialog(APIKeyRowModel& model, QWidget* parent)
     buttons->addStretch(1);
     m_cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
     m_cancelButton->setAutoDefault(false);
-    m_saveButton = new QPushButton(QStringLiteral("Save"), this);
+    m_saveButton = new RunButton(QStringLiteral("Save"), this);
     m_saveButton->setDefault(true);
     buttons->addWidget(m_cancelButton);
     buttons->addWidget(m_saveButton);

@@ -8,6 +8,7 @@
 #include "ui/settings/APIKeyRowModel.h"
 #include "ui/settings/StatusBadge.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -190,6 +191,35 @@ TEST_F(APIKeyRowTest, TheEditorSavesTheTrimmedKeyAndClearsTheTestOutcome)
     EXPECT_EQ(row->statusLabel()->text(), "0123" + bullets12);
     EXPECT_FALSE(row->model().isEditing());
     EXPECT_FALSE(row->testBadge()->isVisible()) << "Save clears the outcome";
+}
+
+// Space on the editor's Save while the keyring takes its time, and Space again: the second
+// one finds Save (which does nothing until the save has ended), not the key field, where it
+// would type into the key being saved.
+TEST_F(APIKeyRowTest, ASecondSpaceOnSaveWhileTheKeyIsSavedTouchesNothing)
+{
+    keys.service().setAnswerTime(std::chrono::milliseconds(300));
+    const auto row = shownRow(Entry::deepgram);
+    ASSERT_TRUE(testing_support::runEventLoopUntil([&] { return row->addButton()->isVisible(); }));
+    auto* editor = openEditor(*row);
+    ASSERT_NE(editor, nullptr);
+    type(editor->keyField(), "dg-typed-key");
+    editor->activateWindow();
+    editor->saveButton()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(
+        testing_support::runEventLoopUntil([&] { return QApplication::focusWidget() == editor->saveButton(); }));
+    keys.silence();
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    ASSERT_TRUE(row->model().isSaving());
+    EXPECT_EQ(QApplication::focusWidget(), editor->saveButton());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(editor->keyField()->text(), "dg-typed-key");
+
+    ASSERT_TRUE(testing_support::runEventLoopUntil([&] { return !row->model().isSaving(); }));
+    EXPECT_TRUE(editor->isVisible()) << "the keyring did not answer: nothing was saved";
+    EXPECT_EQ(editor->keyField()->text(), "dg-typed-key");
+    EXPECT_EQ(QApplication::focusWidget(), editor->saveButton());
 }
 
 TEST_F(APIKeyRowTest, ShowIsResetWheneverTheEditorClosesAndCancelKeepsTheOutcome)
