@@ -366,12 +366,25 @@ TEST_F(SchemesAndScreenReaderWalkOnDesktopTest, TheTrayMenuReadsInEveryScheme)
 TEST_F(SchemesAndScreenReaderWalkOnDesktopTest, AChoiceOfOneReadsAsOneWithTheChosenChecked)
 {
     platform::DesktopApplication::shared().setAppearance(platform::ColorScheme::Light);
-    const auto expectChoice = [this](QWidget* widget, QAccessible::Role role, bool chosen, const QString& place) {
+    const auto expectChoice = [this](QWidget* widget, QAccessible::Role role, bool chosen, const QString& place,
+                                  const QString& choiceName = QString()) {
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
         ASSERT_NE(accessible, nullptr);
         const QString what = place + QStringLiteral(" \"") + accessible->text(QAccessible::Name) + u'"';
         if (accessible->role() != role) {
             note(what, {QStringLiteral("reads as role %1, not %2").arg(accessible->role()).arg(role)});
+        }
+        // What the choice is about: the name of the group its options stand in.
+        if (!choiceName.isEmpty()) {
+            QAccessibleInterface* group = accessible->parent();
+            while (group != nullptr && group->text(QAccessible::Name).isEmpty()) {
+                group = group->parent();
+            }
+            const QString groupName = group != nullptr ? group->text(QAccessible::Name) : QString();
+            if (groupName != choiceName) {
+                note(
+                    what, {QStringLiteral("stands in \"%1\", not in a group named \"%2\"").arg(groupName, choiceName)});
+            }
         }
         const QAccessible::State state = accessible->state();
         if (!state.checkable || state.checked != chosen || (role == QAccessible::PageTab && state.selected != chosen)) {
@@ -394,7 +407,7 @@ TEST_F(SchemesAndScreenReaderWalkOnDesktopTest, AChoiceOfOneReadsAsOneWithTheCho
         for (QPushButton* button : view->currentPage()->findChildren<QPushButton*>()) {
             if (button->text() == u"System" || button->text() == u"Light" || button->text() == u"Dark") {
                 ++themes;
-                expectChoice(button, QAccessible::RadioButton, button->text() == u"Dark", "theme");
+                expectChoice(button, QAccessible::RadioButton, button->text() == u"Dark", "theme", "Theme");
             }
         }
         EXPECT_EQ(themes, 3);
@@ -418,7 +431,8 @@ TEST_F(SchemesAndScreenReaderWalkOnDesktopTest, AChoiceOfOneReadsAsOneWithTheCho
     auto* engines = qobject_cast<quillorna::OnboardingStep1Engine*>(setup->stepView());
     ASSERT_NE(engines, nullptr);
     for (quillorna::EngineOptionRow* row : engines->rows()) {
-        expectChoice(row, QAccessible::RadioButton, row->engine() == quillorna::STTEngineType::deepgram, "engine");
+        expectChoice(row, QAccessible::RadioButton, row->engine() == quillorna::STTEngineType::deepgram, "engine",
+            "Transcription engine");
     }
     expectNoFaults();
 }

@@ -283,6 +283,12 @@ QWidget* DictationSettingsView::buildAppearanceCard()
     themeRow->addStretch(1);
     m_theme = new QButtonGroup(this);
     m_theme->setExclusive(true);
+    // The three stand in one group a screen reader names, as the label beside them does.
+    auto* themeChoice = new QWidget;
+    themeChoice->setAccessibleName(QStringLiteral("Theme"));
+    auto* themeButtons = new QHBoxLayout(themeChoice);
+    themeButtons->setContentsMargins(0, 0, 0, 0);
+    themeButtons->setSpacing(column->spacing());
     const std::pair<AppearanceMode, const char*> modes[]
         = {{AppearanceMode::system, "System"}, {AppearanceMode::light, "Light"}, {AppearanceMode::dark, "Dark"}};
     for (const auto& [mode, text] : modes) {
@@ -290,8 +296,9 @@ QWidget* DictationSettingsView::buildAppearanceCard()
         exposeAsChoice(*button, ChoiceRole::option);
         styleAsSegment(button);
         m_theme->addButton(button, int(mode));
-        themeRow->addWidget(button);
+        themeButtons->addWidget(button);
     }
+    themeRow->addWidget(themeChoice);
     column->addLayout(themeRow);
     column->addWidget(caption(QStringLiteral(
         "System follows your desktop's appearance setting. Light or Dark overrides it for Quillorna only.")));
