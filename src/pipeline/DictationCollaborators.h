@@ -11,14 +11,14 @@
 
 #include <QString>
 
-class QObject;
-
 #include <qcoro/qcorotask.h>
 
 #include <QList>
 #include <cstdint>
 #include <functional>
 #include <optional>
+
+class QObject;
 
 namespace quillorna {
 

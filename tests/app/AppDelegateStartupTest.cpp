@@ -74,6 +74,7 @@ TEST_F(AppDelegateStartupTest, TheSettingsWindowIsPreparedOnceAfterTheDictationM
     events.clear();
     settle();
     EXPECT_EQ(events.count("settings window prepared"), 1);
+    ASSERT_TRUE(events.contains("dictation manager made"));
     EXPECT_GT(events.indexOf("settings window prepared"), events.indexOf("dictation manager made"));
     EXPECT_EQ(shortcut.registrations, 1);
 }

@@ -77,12 +77,15 @@ protected:
         std::free(xcb_get_input_focus_reply(other.get(), xcb_get_input_focus(other.get()), nullptr));
     }
 
-    bool pointer(const QString& action, QPoint at = {}) const
+    bool movePointerTo(QPoint at) const
     {
-        if (action == QStringLiteral("mousemove")) {
-            return xdotool({action, QString::number(at.x()), QString::number(at.y())});
-        }
-        return xdotool({action, QStringLiteral("1")});
+        return xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
+    }
+
+    // Presses (or releases) the left button where the pointer is.
+    bool leftButton(bool down) const
+    {
+        return xdotool({down ? QStringLiteral("mousedown") : QStringLiteral("mouseup"), QStringLiteral("1")});
     }
 };
 
@@ -181,11 +184,11 @@ TEST_F(OverlayOnDesktopTest, TheCardFollowsThePointerWhenDraggedEvenWhereItsPlac
     ASSERT_TRUE(waitFor([&] { return card->pos() == QPoint(0, 0); }));
     const QPoint grip = shownAt + QPoint(int(card->cardRect().left()) + 8, int(card->cardRect().center().y()));
     const QPoint travel(-120, 200);
-    ASSERT_TRUE(pointer(QStringLiteral("mousemove"), grip));
-    ASSERT_TRUE(pointer(QStringLiteral("mousedown")));
-    ASSERT_TRUE(pointer(QStringLiteral("mousemove"), grip + travel / 2));
-    ASSERT_TRUE(pointer(QStringLiteral("mousemove"), grip + travel));
-    ASSERT_TRUE(pointer(QStringLiteral("mouseup")));
+    ASSERT_TRUE(movePointerTo(grip));
+    ASSERT_TRUE(leftButton(true));
+    ASSERT_TRUE(movePointerTo(grip + travel / 2));
+    ASSERT_TRUE(movePointerTo(grip + travel));
+    ASSERT_TRUE(leftButton(false));
     EXPECT_TRUE(waitFor([&] { return positionOnScreen(window) == shownAt + travel; }))
         << "at " << positionOnScreen(window).x() << "," << positionOnScreen(window).y();
     EXPECT_TRUE(controller.panel()) << "a drag is not a press on Stop";

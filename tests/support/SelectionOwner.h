@@ -57,9 +57,9 @@ private:
     void answer(const xcb_selection_request_event_t& request);
     // Sends `bytes` in pieces of one byte, each once the requestor deleted the last.
     void trickle(const xcb_selection_request_event_t& request, xcb_atom_t property, const QByteArray& bytes);
-    // Waits until the requestor deletes `property` from its window; false when stopped.
     // Tells the requestor where its answer is: the property, or none for a refusal.
     void notifyRequestor(const xcb_selection_request_event_t& request, xcb_atom_t property);
+    // Waits until the requestor deletes `property` from its window; false when stopped.
     bool waitForDeletion(xcb_window_t window, xcb_atom_t property);
     void putProperty(
         xcb_window_t window, xcb_atom_t property, xcb_atom_t type, int unitSize, const QByteArray& bytes, bool append);

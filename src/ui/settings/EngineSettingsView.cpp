@@ -125,21 +125,22 @@ void EngineSettingsView::showLowerSectionsWhenReady()
     if (lowerSectionsShown() || m_lowerGroupsBuilt < lowerGroups || !m_folders) {
         return;
     }
+    if (m_lowerSectionsMeasured) {
+        m_lowerSections->show();
+        return;
+    }
     refreshBadges();
     showOnDevice();
     showOpenAIKeyLine();
-    if (!m_lowerSectionsMeasured) {
-        // Measured at the column's width while still hidden, and shown on the next turn:
-        // the word-wrapped texts of all the sections take two turns of moderate work
-        // rather than one long one, and what they measured stays valid for the showing.
-        m_lowerSectionsMeasured = true;
-        m_lowerSections->resize(m_defaultEngine->width(), m_lowerSections->height());
-        m_lowerSections->layout()->activate();
-        m_lowerSections->heightForWidth(m_defaultEngine->width());
-        buildBelowFirstScreen(this, [this] { showLowerSectionsWhenReady(); });
-        return;
-    }
-    m_lowerSections->show();
+    // Measured at the column's width while still hidden, and shown on the next turn: the
+    // word-wrapped texts of all the sections take two turns of moderate work rather than one
+    // long one, and what they measured stays valid for the showing (a refresh meanwhile
+    // updates the hidden sections as it does the shown ones).
+    m_lowerSectionsMeasured = true;
+    m_lowerSections->resize(m_defaultEngine->width(), m_lowerSections->height());
+    m_lowerSections->layout()->activate();
+    m_lowerSections->heightForWidth(m_defaultEngine->width());
+    buildBelowFirstScreen(this, [this] { showLowerSectionsWhenReady(); });
 }
 
 bool EngineSettingsView::lowerSectionsShown() const
