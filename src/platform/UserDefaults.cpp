@@ -122,6 +122,11 @@ std::optional<QByteArray> UserDefaults::data(const QString& key) const
     return storedAs<QByteArray>(value(key));
 }
 
+ValueCopy UserDefaults::keepCopyOfValue(const QString& /*key*/)
+{
+    return {};
+}
+
 void UserDefaults::setOptionalString(const QString& key, const std::optional<QString>& value)
 {
     if (value) {

@@ -37,6 +37,16 @@ struct StorageTrouble {
     QString reason;
 };
 
+// Where a copy of a stored value was kept before the value was replaced, or why none could be.
+struct ValueCopy {
+    // Empty for a store that keeps no file.
+    QString path;
+    // Empty when the copy was kept.
+    QString failure;
+
+    bool kept() const { return failure.isEmpty(); }
+};
+
 // The user's preferences: one value per key. Reads never fail; a missing key or a value
 // of another kind reads as the kind's empty value (numbers and bools convert between each
 // other the way a preferences store usually does).
@@ -70,6 +80,15 @@ public:
     virtual void synchronize() = 0;
     // Where the values are kept, for a message to the user; empty when nowhere a person can look.
     virtual QString location() const { return {}; }
+
+    // What is stored under `key` when it is of no kind a value can be read as (null, an
+    // object of another shape), described for a person; nothing otherwise. Such a value is
+    // kept as it stands until the key is set or removed.
+    virtual std::optional<QString> unreadableValue(const QString& /*key*/) const { return std::nullopt; }
+    // Keeps a copy of whatever is stored under `key`, exactly as it stands, in a new file
+    // beside the store's own (never replacing one), before a value that could not be read is
+    // replaced for good. A store that keeps no file keeps nothing and reports success.
+    virtual ValueCopy keepCopyOfValue(const QString& key);
 
     // Runs `handler` for each trouble met so far, then for each new one as it is met, on
     // the thread that meets it; an empty handler stops that. The handler must not use the

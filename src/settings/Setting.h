@@ -2,6 +2,7 @@
 
 #include "settings/JsonList.h"
 #include "settings/RawValueEnum.h"
+#include "settings/UnreadableList.h"
 
 #include "platform/Published.h"
 #include "platform/UserDefaults.h"
@@ -43,11 +44,14 @@ template <RawValueEnum E> void writeStoredForm(platform::UserDefaults& defaults,
     defaults.setString(key, rawValue(value));
 }
 // Stored elements that could not be read stay stored: they were never shown, so no edit
-// of the list can have meant to drop them.
+// of the list can have meant to drop them. A stored value that is no list at all is copied
+// beside the file before it is replaced, and stays when it cannot be copied.
 template <class Element>
 void writeStoredForm(platform::UserDefaults& defaults, const QString& key, const QList<Element>& list)
 {
-    defaults.setData(key, encodeJsonListKeepingUnreadable(list, defaults.data(key)));
+    if (keepUnreadableListAside(defaults, key)) {
+        defaults.setData(key, encodeJsonListKeepingUnreadable(list, defaults.data(key)));
+    }
 }
 
 enum class Synchronize { no, yes };

@@ -2,6 +2,7 @@
 
 #include "settings/JsonList.h"
 #include "settings/LossyProfile.h"
+#include "settings/UnreadableList.h"
 
 #include "platform/Log.h"
 
@@ -19,6 +20,18 @@ QStringList describedAt(const QString& key, const QList<DecodeError>& defects)
         described.append(defect.inside(key).description());
     }
     return described;
+}
+
+// A stored value that cannot be read as a list at all loads as none, with a line that says so.
+bool logWhenNoList(const platform::UserDefaults& defaults, const QString& key)
+{
+    const auto why = whyStoredValueIsNoList(defaults, key);
+    if (why) {
+        platform::logLine(QStringLiteral("[Quillorna][settings] WARNING: %1; the list shows empty and stays in the "
+                                         "settings file as it is until it is changed")
+                              .arg(why->description()));
+    }
+    return why.has_value();
 }
 
 }  // namespace
@@ -88,6 +101,9 @@ Rule<double> doubleWithinOr(double minimum, double maximum, double fallback)
 
 template <class Element> QList<Element> readableElements(platform::UserDefaults& defaults, const QString& key)
 {
+    if (logWhenNoList(defaults, key)) {
+        return {};
+    }
     const auto data = defaults.data(key);
     if (!data) {
         return {};
@@ -113,6 +129,11 @@ template QList<GlossaryEntry> readableElements<GlossaryEntry>(platform::UserDefa
 
 template <class Element> QStringList unreadableElements(const platform::UserDefaults& defaults, const QString& key)
 {
+    if (const auto whole = whyStoredValueIsNoList(defaults, key)) {
+        return {QStringLiteral("%1 (the whole list): %2; it stays as it is, and a change to the list first copies it "
+                               "beside the settings file")
+                    .arg(key, whole->problem)};
+    }
     const auto data = defaults.data(key);
     if (!data) {
         return {};
@@ -130,11 +151,7 @@ template QStringList unreadableElements<GlossaryEntry>(const platform::UserDefau
 
 bool storedListCanBeAssigned(const platform::UserDefaults& defaults, const QString& key)
 {
-    if (!defaults.contains(key)) {
-        return true;
-    }
-    const auto data = defaults.data(key);
-    return data && json::parseArray(*data).ok();
+    return !whyStoredValueIsNoList(defaults, key);
 }
 
 QList<Profile> defaultProfiles()
@@ -149,6 +166,9 @@ QList<Profile> defaultProfiles()
 
 QList<Profile> profileList(platform::UserDefaults& defaults, const QString& key)
 {
+    if (logWhenNoList(defaults, key)) {
+        return defaultProfiles();
+    }
     const auto data = defaults.data(key);
     if (!data) {
         return defaultProfiles();

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -591,6 +592,53 @@ TEST(UserDefaultsReads, MissingKeysAndOtherKindsReadAsEmptyValues)
     defaults.setDouble("tiny", -1e30);
     EXPECT_EQ(defaults.integer("huge"), std::numeric_limits<std::int64_t>::max());
     EXPECT_EQ(defaults.integer("tiny"), std::numeric_limits<std::int64_t>::min());
+}
+
+// Before a list that cannot be read is replaced, the settings keep a copy of what stood
+// there; the copy is a new file beside the settings file, never written over another one.
+TEST_F(JsonFileUserDefaultsTest, ACopyOfAValueIsANewFileBesideTheSettingsHoldingItExactlyAsStored)
+{
+    const QJsonObject object {{"Mail", QJsonObject {{"name", "Mail"}, {"rules", QJsonArray {1, 2}}}}};
+    const QJsonObject earlierForm {{"data", R"([{"id": "7C9E6679-7425-40DE-944B-E07FC1F90AE7", "name": )"}};
+    writeFile(QJsonDocument(QJsonObject {{"profiles", object}, {"glossary", earlierForm}}).toJson());
+    JsonFileUserDefaults defaults(path());
+    EXPECT_TRUE(defaults.unreadableValue("profiles").has_value());
+    EXPECT_FALSE(defaults.unreadableValue("glossary").has_value()) << "text is a value the store can read";
+    // A link with the name a copy would take is stepped over, not followed.
+    const QString taken = folder.filePath("elsewhere");
+    QFile::link(taken, path() + ".glossary-unreadable-" + QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss"));
+
+    const platform::ValueCopy first = defaults.keepCopyOfValue("profiles");
+    const platform::ValueCopy second = defaults.keepCopyOfValue("profiles");
+    const platform::ValueCopy glossary = defaults.keepCopyOfValue("glossary");
+
+    for (const platform::ValueCopy& copy : {first, second, glossary}) {
+        ASSERT_TRUE(copy.kept()) << copy.failure.toStdString();
+        EXPECT_EQ(QFileInfo(copy.path).absolutePath(), QFileInfo(path()).absolutePath());
+    }
+    EXPECT_NE(first.path, second.path) << "a second copy never replaces the first";
+    const auto copied = [](const QString& copyPath) {
+        QFile file(copyPath);
+        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+    };
+    EXPECT_EQ(copied(first.path), (QJsonObject {{"profiles", object}}));
+    EXPECT_EQ(copied(second.path), (QJsonObject {{"profiles", object}}));
+    EXPECT_EQ(copied(glossary.path), (QJsonObject {{"glossary", earlierForm}}));
+    EXPECT_FALSE(QFileInfo::exists(taken)) << "nothing was written through the link";
+    EXPECT_EQ(QFileInfo(first.path).permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
+}
+
+TEST_F(JsonFileUserDefaultsTest, ACopyThatCannotBeWrittenWholeIsReportedAndLeavesNoFile)
+{
+    writeFile(R"({"profiles": {"Mail": {"name": "Mail"}}})");
+    JsonFileUserDefaults defaults(path(), faultyDisk({"full after 4 bytes", 4}));
+
+    const platform::ValueCopy copy = defaults.keepCopyOfValue("profiles");
+
+    EXPECT_FALSE(copy.kept());
+    EXPECT_TRUE(copy.failure.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << copy.failure.toStdString();
+    EXPECT_EQ(QDir(folder.filePath("Quillorna")).entryList({"settings.json.*"}, QDir::AllEntries | QDir::Hidden),
+        QStringList());
 }
 
 }  // namespace

@@ -1,6 +1,13 @@
 #include "SettingsFixture.h"
 
+#include "platform/linux/JsonFileUserDefaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <functional>
+#include <tuple>
 #include <vector>
 
 using namespace quillorna;
@@ -138,6 +145,124 @@ TEST_F(ListWithAnUnreadableElement, ElementsRemovedOrAddedLeaveTheUnreadableOnes
 
     settings->setGlossary({});
     EXPECT_EQ(storedArray("glossary"), (QJsonArray {unreadable, unreadable}));
+}
+
+// A stored list whose value cannot be read at all: the text of an earlier build's form with
+// a slip in it, or an object or a string where the array belongs.
+struct WholeListDefect {
+    const char* name;
+    QJsonValue stored;
+};
+
+void PrintTo(const WholeListDefect& defect, std::ostream* out)
+{
+    *out << defect.name;
+}
+
+const std::vector<WholeListDefect>& wholeListDefects()
+{
+    static const std::vector<WholeListDefect> defects {
+        {"EarlierFormWithASlip",
+            QJsonObject {{"data", R"([{"id": "7C9E6679-7425-40DE-944B-E07FC1F90AE7", "name": "Mail",}])"}}},
+        {"Object", QJsonObject {{"Mail", QJsonObject {{"name", "Mail"}}}, {"Notes", QJsonObject {{"name", "Notes"}}}}},
+        {"String", QStringLiteral("Mail, Notes")},
+    };
+    return defects;
+}
+
+class ListThatCannotBeReadAsAWhole : public settings_test::SettingsFixture,
+                                     public ::testing::WithParamInterface<std::tuple<DamagedList, WholeListDefect>>
+{
+protected:
+    QString path() const { return folder.filePath(QStringLiteral("settings.json")); }
+    QByteArray fileContents() const
+    {
+        QFile file(path());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    QStringList copies(const QString& key) const
+    {
+        return QDir(folder.path()).entryList({QStringLiteral("settings.json.%1-unreadable-*").arg(key)}, QDir::Files);
+    }
+
+    QTemporaryDir folder;
+};
+
+// One "Add profile" used to rewrite the stored profiles to the default and the new one: the
+// user's own profiles, never shown, were gone without a word.
+TEST_P(ListThatCannotBeReadAsAWhole, IsToldKeptUntilChangedThenCopiedBesideTheFile)
+{
+    const auto& [list, defect] = GetParam();
+    const QString key = QString::fromLatin1(list.key);
+    {
+        QFile file(path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(QJsonObject {{"selectedEngine", "deepgram"}, {key, defect.stored}}).toJson());
+    }
+    const QByteArray asWritten = fileContents();
+    platform::JsonFileUserDefaults store(path());
+    std::vector<platform::StorageTrouble> troubles;
+    store.setTroubleHandler([&](const platform::StorageTrouble& trouble) { troubles.push_back(trouble); });
+
+    auto settings = load(store);
+
+    EXPECT_EQ(list.shown(*settings), key == "profiles" ? 1 : 0) << "nothing of it can be shown";
+    ASSERT_EQ(troubles.size(), 1u);
+    EXPECT_EQ(troubles[0].kind, platform::StorageTrouble::Kind::entriesUnreadable);
+    EXPECT_TRUE(troubles[0].reason.startsWith(key + " (the whole list): ")) << troubles[0].reason.toStdString();
+    EXPECT_FALSE(log.linesStartingWith("[Quillorna][settings] WARNING: " + key + ": ").isEmpty())
+        << "a log line names the list";
+    store.waitForWrites();
+    EXPECT_EQ(fileContents(), asWritten) << "reading changes nothing in the file";
+    EXPECT_TRUE(copies(key).isEmpty());
+
+    list.addOne(*settings);
+    store.waitForWrites();
+
+    ASSERT_EQ(copies(key).size(), 1);
+    QFile copy(folder.filePath(copies(key).first()));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QJsonDocument::fromJson(copy.readAll()).object(), (QJsonObject {{key, defect.stored}}))
+        << "the copy holds the value exactly as it stood";
+    const QJsonObject written = QJsonDocument::fromJson(fileContents()).object();
+    EXPECT_EQ(written.value(key).toArray().size(), list.shown(*settings)) << "the change itself is stored";
+    EXPECT_EQ(written.value("selectedEngine"), QJsonValue("deepgram"));
+
+    list.addOne(*settings);
+    store.waitForWrites();
+    EXPECT_EQ(copies(key).size(), 1) << "a list that reads is not copied again";
+    troubles.clear();
+    platform::JsonFileUserDefaults reopened(path());
+    reopened.setTroubleHandler([&](const platform::StorageTrouble& trouble) { troubles.push_back(trouble); });
+    EXPECT_EQ(list.shown(*load(reopened)), key == "profiles" ? 3 : 2);
+    EXPECT_TRUE(troubles.empty()) << "nothing is left to tell";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStoredList, ListThatCannotBeReadAsAWhole,
+    ::testing::Combine(::testing::ValuesIn(damagedLists()), ::testing::ValuesIn(wholeListDefects())),
+    [](const ::testing::TestParamInfo<std::tuple<DamagedList, WholeListDefect>>& info) {
+        return std::string(std::get<0>(info.param).key) + std::get<1>(info.param).name;
+    });
+
+// Without a copy the stored value is the only place the user's list lives: it stays, and the
+// change lasts only in memory, with the user told.
+TEST_F(ListWithAnUnreadableElement, AListThatCannotBeCopiedStaysStoredAndTheUserIsTold)
+{
+    const QByteArray slip(R"([{"id": "7C9E6679-7425-40DE-944B-E07FC1F90AE7", "canonical": "Qt", )");
+    defaults.setData("glossary", slip);
+    defaults.copyFailure = QStringLiteral("No space left on device");
+    std::vector<platform::StorageTrouble> troubles;
+    defaults.setTroubleHandler([&](const platform::StorageTrouble& trouble) { troubles.push_back(trouble); });
+    auto settings = load();
+    troubles.clear();
+
+    settings->setGlossary({GlossaryEntry {.canonical = QStringLiteral("Quillorna")}});
+
+    EXPECT_EQ(defaults.data("glossary"), slip);
+    EXPECT_EQ(settings->glossary().size(), 1);
+    ASSERT_EQ(troubles.size(), 1u);
+    EXPECT_EQ(troubles[0].kind, platform::StorageTrouble::Kind::cannotWrite);
+    EXPECT_TRUE(troubles[0].reason.contains("glossary")) << troubles[0].reason.toStdString();
 }
 
 }  // namespace

@@ -93,6 +93,31 @@ void removeAbandonedTemporaryFiles(const QFileInfo& file)
 
 }  // namespace
 
+std::optional<QString> writeNewFile(const QString& path, const QByteArray& contents, const FileWriteCalls& calls)
+{
+    const QByteArray encodedPath = QFile::encodeName(path);
+    // Never opens what stands there already, a link included.
+    const int descriptor
+        = ::open(encodedPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (descriptor < 0) {
+        return systemError(QStringLiteral("creating %1 failed").arg(path), errno);
+    }
+    std::optional<QString> failure = writeAll(descriptor, contents, calls);
+    if (!failure && calls.sync(descriptor) != 0) {
+        failure = systemError(QStringLiteral("syncing failed"), errno);
+    }
+    if (calls.close(descriptor) != 0 && !failure) {
+        failure = systemError(QStringLiteral("closing failed"), errno);
+    }
+    if (failure) {
+        // Only the file made here goes: a copy that is not whole is no copy.
+        ::unlink(encodedPath.constData());
+        return failure;
+    }
+    syncFolder(QFileInfo(path).absolutePath());
+    return std::nullopt;
+}
+
 FileWriteCalls FileWriteCalls::system()
 {
     return {

@@ -21,6 +21,11 @@ struct FileWriteCalls {
     static FileWriteCalls system();
 };
 
+// Makes the file `path`, which must not exist yet (a link there counts), readable and
+// writable by its owner only, with every byte of `contents` on the disk. A write that falls
+// short, or a sync or close that fails, removes the file again; the reason is returned.
+std::optional<QString> writeNewFile(const QString& path, const QByteArray& contents, const FileWriteCalls& calls);
+
 // Replaces the file at `path` with `contents` in one step: a temporary file beside it, only
 // its owner may read or write it, gets every byte and reaches the disk before it is renamed over the
 // old file. When `path` is a symbolic link (a settings file kept in a dotfiles folder), the

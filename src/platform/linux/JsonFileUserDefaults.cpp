@@ -136,6 +136,13 @@ std::optional<DefaultsValue> fromJson(const QJsonValue& json)
     }
 }
 
+// "<start><YYYYMMDD-HHMMSS>" for the first attempt, with "-2", "-3", … after it for the next.
+QString asideName(const QString& start, int attempt)
+{
+    const QString first = start + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    return attempt == 1 ? first : first + QStringLiteral("-%1").arg(attempt);
+}
+
 // Why no file could be made in `folder`, or made with it (the folder and the ones above it
 // that are missing); nothing when it can.
 std::optional<QString> whyFolderCannotBeWritten(const QString& folder)
@@ -157,6 +164,7 @@ std::optional<QString> whyFolderCannotBeWritten(const QString& folder)
 
 JsonFileUserDefaults::JsonFileUserDefaults(QString filePath, FileWriteCalls writeCalls, WriteTiming timing)
     : m_filePath(std::move(filePath))
+    , m_writeCalls(writeCalls)
     , m_turnEnd(std::make_unique<TurnEnd>([this] { writePending(); }))
 {
     if (auto* application = QCoreApplication::instance()) {
@@ -295,12 +303,10 @@ void JsonFileUserDefaults::load()
 void JsonFileUserDefaults::moveUnreadableFileAside(const QString& reason)
 {
     // Never replaces an earlier copy: two unreadable files within one second get two names.
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    const QString firstChoice = m_filePath + QStringLiteral(".unreadable-") + stamp;
     QString asidePath;
     bool moved = false;
     for (int attempt = 1; attempt <= maxAsideAttempts; ++attempt) {
-        const QString candidate = attempt == 1 ? firstChoice : firstChoice + QStringLiteral("-%1").arg(attempt);
+        const QString candidate = asideName(m_filePath + QStringLiteral(".unreadable-"), attempt);
         if (!QFile::exists(candidate)) {
             asidePath = candidate;
             moved = QFile::rename(m_filePath, asidePath);
@@ -317,6 +323,47 @@ void JsonFileUserDefaults::moveUnreadableFileAside(const QString& reason)
     } else {
         reportTrouble({StorageTrouble::Kind::unreadable, m_filePath, reason});
     }
+}
+
+std::optional<QString> JsonFileUserDefaults::unreadableValue(const QString& key) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto found = m_unreadable.find(key);
+    if (found == m_unreadable.end()) {
+        return std::nullopt;
+    }
+    return kindName(found->second);
+}
+
+ValueCopy JsonFileUserDefaults::keepCopyOfValue(const QString& key)
+{
+    QJsonValue stored;
+    {
+        std::lock_guard lock(m_mutex);
+        if (const auto unreadable = m_unreadable.find(key); unreadable != m_unreadable.end()) {
+            stored = unreadable->second;
+        } else if (const auto readable = m_values.find(key); readable != m_values.end()) {
+            stored = toJson(readable->second);
+        } else {
+            return {};
+        }
+    }
+    // The key with its value, as the settings file held them: a person can move it back.
+    const QByteArray contents = QJsonDocument(QJsonObject {{key, stored}}).toJson(QJsonDocument::Indented);
+    QString failure;
+    for (int attempt = 1; attempt <= maxAsideAttempts; ++attempt) {
+        const QString candidate = asideName(m_filePath + QStringLiteral(".%1-unreadable-").arg(key), attempt);
+        if (QFileInfo(candidate).exists() || QFileInfo(candidate).isSymLink()) {
+            continue;
+        }
+        const std::optional<QString> written = writeNewFile(candidate, contents, m_writeCalls);
+        if (!written) {
+            return {.path = candidate};
+        }
+        failure = *written;
+        break;
+    }
+    return {.failure = failure.isEmpty() ? QStringLiteral("no free name beside %1").arg(m_filePath) : failure};
 }
 
 void JsonFileUserDefaults::handToWriter()

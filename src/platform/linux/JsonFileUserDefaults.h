@@ -49,6 +49,10 @@ public:
     // Has every earlier change written at once, off the calling thread; does not wait for it.
     void synchronize() override;
     QString location() const override { return m_filePath; }
+    std::optional<QString> unreadableValue(const QString& key) const override;
+    // The copy is "settings.json.<key>-unreadable-<YYYYMMDD-HHMMSS>" beside the file, holding
+    // an object with the key and its value as the file held them.
+    ValueCopy keepCopyOfValue(const QString& key) override;
 
     // Returns once every earlier change is in the file, or its write has failed.
     void waitForWrites();
@@ -73,6 +77,7 @@ private:
     void writeFinished(const std::optional<QString>& failure);
 
     QString m_filePath;
+    FileWriteCalls m_writeCalls;
     mutable std::mutex m_mutex;
     std::map<QString, DefaultsValue> m_values;
     // Values read from the file that are no DefaultsValue, kept as they stood.

@@ -23,4 +23,15 @@ void InMemoryUserDefaults::remove(const QString& key)
     m_values.erase(key);
 }
 
+ValueCopy InMemoryUserDefaults::keepCopyOfValue(const QString& key)
+{
+    if (!copyFailure.isEmpty()) {
+        return {.failure = copyFailure};
+    }
+    if (const auto stored = value(key)) {
+        keptCopies.emplace_back(key, *stored);
+    }
+    return {};
+}
+
 }  // namespace platform
