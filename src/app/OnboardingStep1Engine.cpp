@@ -13,6 +13,7 @@
 #include "ui/settings/WheelGuard.h"
 
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -266,6 +267,7 @@ OnboardingStep1Engine::OnboardingStep1Engine(OnboardingViewModel& vm, QWidget* p
         row->installEventFilter(this);
         m_rows.push_back(row);
     }
+    refresh();
     rows->addStretch(1);
     auto* scroll = new QScrollArea;
     m_scroll = scroll;
@@ -303,18 +305,52 @@ void OnboardingStep1Engine::scrollToChoice()
 
 bool OnboardingStep1Engine::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::FocusIn) {
-        if (auto* row = qobject_cast<EngineOptionRow*>(watched)) {
-            m_scroll->ensureWidgetVisible(row, 0, 8);
+    auto* row = qobject_cast<EngineOptionRow*>(watched);
+    if (row != nullptr && event->type() == QEvent::FocusIn) {
+        m_scroll->ensureWidgetVisible(row, 0, 8);
+    }
+    if (row != nullptr && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const bool back = key == Qt::Key_Up || key == Qt::Key_Left;
+        if (back || key == Qt::Key_Down || key == Qt::Key_Right) {
+            const auto at = std::find(m_rows.begin(), m_rows.end(), row) - m_rows.begin();
+            const auto next = back ? at - 1 : at + 1;
+            if (next >= 0 && next < std::ssize(m_rows)) {
+                choose(*m_rows[std::size_t(next)]);
+            }
+            return true;
         }
     }
     return QWidget::eventFilter(watched, event);
 }
 
+void OnboardingStep1Engine::choose(EngineOptionRow& row)
+{
+    row.setFocusPolicy(Qt::TabFocus);
+    row.setFocus(Qt::OtherFocusReason);
+    m_vm.selectedEngine.assign(row.engine());
+}
+
 void OnboardingStep1Engine::refresh()
 {
+    // The list is one Tab stop, on the chosen engine; the arrow keys choose among the rows,
+    // as in any group of radio buttons.
+    QWidget* focused = window()->focusWidget();
+    const bool listHadFocus = std::find(m_rows.begin(), m_rows.end(), focused) != m_rows.end();
     for (EngineOptionRow* row : m_rows) {
-        row->setSelected(row->engine() == m_vm.selectedEngine.value());
+        const bool selected = row->engine() == m_vm.selectedEngine.value();
+        row->setSelected(selected);
+        if (selected) {
+            row->setFocusPolicy(Qt::TabFocus);
+            if (listHadFocus && row != focused) {
+                row->setFocus(Qt::OtherFocusReason);
+            }
+        }
+    }
+    for (EngineOptionRow* row : m_rows) {
+        if (!row->isSelected()) {
+            row->setFocusPolicy(Qt::NoFocus);
+        }
     }
 }
 

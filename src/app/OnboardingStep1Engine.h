@@ -63,10 +63,12 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     // A row that takes the focus is scrolled into view, also when Tab comes to it from
-    // the window's buttons, outside the list.
+    // the window's buttons, outside the list. The arrow keys choose the row before or after.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The row becomes the choice and takes the keyboard.
+    void choose(EngineOptionRow& row);
     void refresh();
     void scrollToChoice();
 

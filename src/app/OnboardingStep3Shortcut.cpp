@@ -54,6 +54,7 @@ OnboardingStep3Shortcut::OnboardingStep3Shortcut(OnboardingViewModel& vm, AppSet
             keyboard);
     m_recorderSlot->setOnRefuse([this](const QString& sentence) { m_model.refuseKey(sentence); });
     m_recorderSlot->setOnCancel([this] { m_model.cancelRecording(); });
+    m_recorderSlot->setFocusReturn(m_shortcutRow->changeButton());
     card->addWidget(m_recorderSlot);
     column->addWidget(new SettingsCard(content));
     column->addStretch(1);

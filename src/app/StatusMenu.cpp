@@ -42,6 +42,7 @@ StatusMenu::StatusMenu(QWidget* parent)
     status->setText(m_statusLine->text());
     status->setEnabled(false);
     addAction(status);
+    setAccessibleDescription(m_statusLine->text());
     addSeparator();
     // Its key is the global dictation shortcut, which a refresh shows once it is registered.
     m_toggle = addItem(QStringLiteral("Start Dictation"), QKeySequence(), &StatusMenu::toggleDictationRequested);
@@ -132,6 +133,9 @@ void StatusMenu::apply(const StatusMenuState& state)
         // A menu reads "&" as the mark of a mnemonic; a profile called "R&D" shows as itself.
         items.first()->setText(QString(state.statusLine).replace(QLatin1Char('&'), QStringLiteral("&&")));
         m_statusLine->setText(state.statusLine);
+        // The arrow keys pass over the disabled status line, so a screen reader never comes
+        // to it: the menu itself carries it, as its description.
+        setAccessibleDescription(state.statusLine);
     }
     // After a tab, a menu shows the text in its column of keys: so it can name a key that no
     // key sequence can, as Right Ctrl.

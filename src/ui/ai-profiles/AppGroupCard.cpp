@@ -4,6 +4,7 @@
 #include "settings/AppSettings.h"
 #include "ui/ai-profiles/ContactRow.h"
 #include "ui/ai-profiles/ContactRowModel.h"
+#include "ui/settings/ControlCaption.h"
 #include "ui/settings/SettingsStyle.h"
 #include "ui/settings/Symbols.h"
 
@@ -60,7 +61,7 @@ AppGroupCard::AppGroupCard(AppSettings& settings, QUuid profileId, AppRuleGroup 
     layout->setSpacing(8);
 
     auto* header = new QHBoxLayout;
-    m_applicationMenu->setAccessibleName(QStringLiteral("App"));
+    captionControl(QStringLiteral("App"), *m_applicationMenu);
     m_applicationMenu->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     header->addWidget(m_applicationMenu);
     setSymbolIcon(m_browse, u"folder", 14, QPalette::ButtonText);

@@ -6,6 +6,7 @@
 #include "ui/ai-profiles/PageControls.h"
 #include "ui/ai-profiles/PageText.h"
 #include "ui/ai-profiles/ProviderPresentation.h"
+#include "ui/settings/ControlCaption.h"
 #include "ui/settings/KeychainProvider.h"
 #include "ui/settings/SettingsStyle.h"
 #include "ui/settings/Symbols.h"
@@ -144,8 +145,9 @@ ModelSection::ModelSection(AISettingsModel& model, QWidget* parent)
     , m_picker(new QComboBox(this))
 {
     QVBoxLayout* layout = pageColumn(this, 10);
-    layout->addWidget(pageLabel(QStringLiteral("Model"), PageText::headline, TextTone::primary, this));
-    m_picker->setAccessibleName(QStringLiteral("Model"));
+    QLabel* title = pageLabel(QStringLiteral("Model"), PageText::headline, TextTone::primary, this);
+    layout->addWidget(title);
+    captionControl(*title, *m_picker);
     m_picker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     layout->addWidget(m_picker, 0, Qt::AlignLeft);
     // Only the user's choice reaches the model; filling the list does not.
@@ -185,6 +187,8 @@ ConnectionTestSection::ConnectionTestSection(AISettingsModel& model, QWidget* pa
 
 void ConnectionTestSection::refresh()
 {
+    // Says where it connects: the page has other Test buttons.
+    m_test->setAccessibleName(QStringLiteral("Test connection to ") + displayName(m_model.currentProvider()));
     m_test->setBusy(m_model.isTesting());
     m_result->setResult(m_model.testResult(), m_model.testSucceeded());
 }

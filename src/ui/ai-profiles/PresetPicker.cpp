@@ -4,6 +4,7 @@
 #include "ui/ai-profiles/CustomPresetEditor.h"
 #include "ui/ai-profiles/PageControls.h"
 #include "ui/ai-profiles/PresetPickerModel.h"
+#include "ui/settings/ControlCaption.h"
 #include "ui/settings/ReadingStop.h"
 #include "ui/settings/SettingsStyle.h"
 #include "ui/settings/Symbols.h"
@@ -84,7 +85,7 @@ PresetPicker::PresetPicker(const ProfileBinding& binding, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    m_menu->setAccessibleName(QStringLiteral("Preset"));
+    captionControl(QStringLiteral("Enhancement Preset"), *m_menu);
     m_menu->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_menu->setMinimumContentsLength(menuCharacters);
     letPickerNarrow(*m_menu);

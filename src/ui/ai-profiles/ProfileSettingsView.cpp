@@ -194,7 +194,15 @@ ProfileSettingsView::ProfileSettingsView(AppSettings& settings, const TextTransl
     connect(m_list, &QListWidget::itemActivated, this,
         [this](QListWidgetItem* item) { m_model->select(item->data(idRole).toUuid()); });
     connect(m_add, &QToolButton::clicked, m_model, &ProfileListModel::addProfile);
-    connect(m_remove, &QToolButton::clicked, m_model, &ProfileListModel::deleteSelectedProfile);
+    connect(m_remove, &QToolButton::clicked, this, [this] {
+        // The keyboard goes to the list, onto the profile chosen next: a second Space on Remove
+        // would delete that one too, and once Remove is disabled Qt hands its focus on to the
+        // next control of the window (the sidebar, where Space switches the page).
+        if (m_remove->hasFocus()) {
+            m_list->setFocus(Qt::OtherFocusReason);
+        }
+        m_model->deleteSelectedProfile();
+    });
     connect(m_model, &ProfileListModel::selectionChanged, this, &ProfileSettingsView::showSelection);
     m_profilesSubscription = m_settings.observeProfiles([this](const QList<Profile>&) { scheduleRefresh(); });
     refresh();

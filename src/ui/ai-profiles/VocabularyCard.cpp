@@ -3,10 +3,12 @@
 #include "settings/AppSettings.h"
 #include "ui/ai-profiles/PageText.h"
 #include "ui/ai-profiles/VocabularyRow.h"
+#include "ui/settings/ReadingOrder.h"
 #include "ui/settings/Symbols.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -33,6 +35,7 @@ VocabularyCard::VocabularyCard(AppSettings& settings, QWidget* parent)
     auto* header = new QHBoxLayout;
     header->addWidget(pageLabel(QStringLiteral("Vocabulary"), PageText::headline, TextTone::primary, this));
     header->addStretch(1);
+    m_add->setAccessibleName(QStringLiteral("Add vocabulary entry"));
     m_add->setCursor(Qt::PointingHandCursor);
     setSymbolIcon(m_add, u"plus.circle", addSymbolSize, QPalette::ButtonText);
     header->addWidget(m_add);
@@ -51,13 +54,19 @@ VocabularyCard::VocabularyCard(AppSettings& settings, QWidget* parent)
     m_rowsLayout->setContentsMargins(0, 0, 0, 0);
     column->addLayout(m_rowsLayout);
 
-    connect(m_add, &QPushButton::clicked, this, [this] { m_model.addEntry(); });
+    connect(m_add, &QPushButton::clicked, this, [this] {
+        // The row it makes takes the keyboard, ready for its term.
+        m_focusNewRow = true;
+        m_model.addEntry();
+        m_focusNewRow = false;
+    });
     m_subscription = settings.observeGlossary([this](const QList<GlossaryEntry>& entries) { showEntries(entries); });
 }
 
 void VocabularyCard::showEntries(const QList<GlossaryEntry>& entries)
 {
     QList<VocabularyRow*> kept;
+    VocabularyRow* added = nullptr;
     for (const GlossaryEntry& entry : entries) {
         const auto existing = std::find_if(
             m_rows.begin(), m_rows.end(), [&entry](VocabularyRow* row) { return row->entryId() == entry.id; });
@@ -65,7 +74,17 @@ void VocabularyCard::showEntries(const QList<GlossaryEntry>& entries)
             (*existing)->showEntry(entry);
             kept.append(*existing);
         } else {
-            kept.append(new VocabularyRow(m_model, entry, this));
+            added = new VocabularyRow(m_model, entry, this);
+            kept.append(added);
+        }
+    }
+    QWidget* focused = window()->focusWidget();
+    for (qsizetype index = 0; index < m_rows.size(); ++index) {
+        VocabularyRow* row = m_rows.at(index);
+        if (!kept.contains(row) && focused != nullptr && row->isAncestorOf(focused)) {
+            // The keyboard stays in the list: on the entry after the one deleted, else the one
+            // before it, else Add; never on the next section's control.
+            handFocusFromDeletedRow(index, kept);
         }
     }
     for (VocabularyRow* row : std::as_const(m_rows)) {
@@ -85,6 +104,28 @@ void VocabularyCard::showEntries(const QList<GlossaryEntry>& entries)
     }
     m_rows = kept;
     m_empty->setVisible(m_rows.isEmpty());
+    // A row made later than the sections below the card is still reached by Tab where it
+    // stands.
+    followReadingOrder(this);
+    if (added != nullptr && m_focusNewRow) {
+        added->canonicalField()->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void VocabularyCard::handFocusFromDeletedRow(qsizetype deletedIndex, const QList<VocabularyRow*>& kept)
+{
+    const auto isKept = [&kept](VocabularyRow* row) { return kept.contains(row); };
+    const auto after = std::find_if(m_rows.begin() + deletedIndex + 1, m_rows.end(), isKept);
+    if (after != m_rows.end()) {
+        (*after)->canonicalField()->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    const auto before = std::find_if(m_rows.rbegin() + (m_rows.size() - deletedIndex), m_rows.rend(), isKept);
+    if (before != m_rows.rend()) {
+        (*before)->canonicalField()->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    m_add->setFocus(Qt::OtherFocusReason);
 }
 
 }  // namespace quillorna

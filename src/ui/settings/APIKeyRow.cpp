@@ -3,6 +3,7 @@
 #include "ui/settings/APIKeyEditorDialog.h"
 #include "ui/settings/APIKeyRowModel.h"
 #include "ui/settings/BusySpinner.h"
+#include "ui/settings/FocusHandOver.h"
 #include "ui/settings/FocusRing.h"
 #include "ui/settings/RunButton.h"
 #include "ui/settings/SettingsStyle.h"
@@ -144,10 +145,11 @@ void APIKeyRow::sync()
         m_fixedBadge->setLabel(fixedBadge->label);
     }
 
-    m_testButton->setVisible(state == APIKeyRowModel::KeyState::keyPresent);
-    m_removeButton->setVisible(state == APIKeyRowModel::KeyState::keyPresent);
-    m_addButton->setVisible(state == APIKeyRowModel::KeyState::noKey);
     m_testButton->setEnabled(!m_model->isTesting());
+    // Remove, or Save in the editor, hides the button pressed: the keyboard stays in this row.
+    const bool keyPresent = state == APIKeyRowModel::KeyState::keyPresent;
+    showInRow({{m_testButton, keyPresent}, {m_removeButton, keyPresent},
+        {m_addButton, state == APIKeyRowModel::KeyState::noKey}});
     m_spinner->setSpinning(m_model->isTesting());
 }
 

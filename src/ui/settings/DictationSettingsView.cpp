@@ -8,6 +8,7 @@
 #include "settings/AppSettings.h"
 #include "ui/settings/BelowFirstScreen.h"
 #include "ui/settings/ChoiceAccessibility.h"
+#include "ui/settings/ControlCaption.h"
 #include "ui/settings/HotkeyRecorderSlot.h"
 #include "ui/settings/ReadingOrder.h"
 #include "ui/settings/SettingsCard.h"
@@ -207,12 +208,15 @@ QWidget* DictationSettingsView::buildHotkeyCard()
     m_recorderSlot->setRecorderHeight(0);
     m_recorderSlot->setOnRefuse([this](const QString& sentence) { m_model.refuseKey(sentence); });
     m_recorderSlot->setOnCancel([this] { m_model.cancelRecording(); });
+    m_recorderSlot->setFocusReturn(m_change);
 
     column->addWidget(settingsDivider());
     auto* modeRow = new QHBoxLayout;
-    modeRow->addWidget(new QLabel(QStringLiteral("Dictation mode")));
+    auto* modeCaption = new QLabel(QStringLiteral("Dictation mode"));
+    modeRow->addWidget(modeCaption);
     modeRow->addStretch(1);
     m_mode = new QComboBox;
+    captionControl(*modeCaption, *m_mode);
     for (const DictationMode mode : {DictationMode::toggle, DictationMode::holdToTalk}) {
         m_mode->addItem(mode == DictationMode::toggle ? QStringLiteral("Toggle (press to start, press to stop)")
                                                       : QStringLiteral("Hold to Talk (hold key, release to stop)"),

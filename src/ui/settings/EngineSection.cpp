@@ -1,6 +1,7 @@
 #include "ui/settings/EngineSection.h"
 
 #include "engines/EngineAvailability.h"
+#include "ui/settings/ControlCaption.h"
 #include "ui/settings/EngineSettingsLabels.h"
 #include "ui/settings/EngineSettingsModel.h"
 #include "ui/settings/PaletteFollower.h"
@@ -38,8 +39,10 @@ EngineSection::EngineSection(STTEngineType engine, const QString& title, int spa
 void EngineSection::addPickerRow(const QString& title, QComboBox* picker)
 {
     auto* row = new QHBoxLayout;
-    row->addWidget(settingsLabel(title, settingsFont(13), this));
+    QLabel* caption = settingsLabel(title, settingsFont(13), this);
+    row->addWidget(caption);
     picker->setParent(this);
+    captionControl(*caption, *picker);
     row->addWidget(picker, 1);
     contentLayout()->addLayout(row);
 }

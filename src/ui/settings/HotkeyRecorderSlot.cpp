@@ -25,6 +25,9 @@ void HotkeyRecorderSlot::setRecording(bool recording)
         m_recorder->show();
         m_recorder->setFocus();
     } else if (!recording && m_recorder) {
+        if (m_focusReturn && m_recorder->window()->focusWidget() == m_recorder) {
+            m_focusReturn->setFocus(Qt::OtherFocusReason);
+        }
         // It may be the recorder's own callback that ends the recording.
         m_recorder->hide();
         m_recorder->deleteLater();

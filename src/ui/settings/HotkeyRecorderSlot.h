@@ -2,6 +2,7 @@
 
 #include "ui/settings/HotkeyRecorderView.h"
 
+#include <QPointer>
 #include <QWidget>
 
 namespace platform {
@@ -27,6 +28,10 @@ public:
 
     // For the recorders made from now on.
     void setRecorderHeight(int height) { m_recorderHeight = height; }
+    // Where the keyboard goes when a recording ends with the recorder focused: the control
+    // that started it (Change). Qt would hand it to the next control of the window, Back on
+    // the setup, where the next Return goes back a step.
+    void setFocusReturn(QWidget* control) { m_focusReturn = control; }
     void setRecording(bool recording);
     // The recorder while it is on screen, else nothing.
     HotkeyRecorderView* recorder() const { return m_recorder; }
@@ -37,6 +42,7 @@ private:
     HotkeyRecorderView::OnCancel m_onCancel;
     platform::KeyboardCapture& m_capture;
     HotkeyRecorderView* m_recorder = nullptr;
+    QPointer<QWidget> m_focusReturn;
     int m_recorderHeight = 40;
 };
 

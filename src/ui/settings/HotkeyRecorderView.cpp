@@ -2,6 +2,7 @@
 
 #include "platform/KeyboardCapture.h"
 #include "platform/Log.h"
+#include "ui/settings/FocusHandOver.h"
 #include "ui/settings/HotkeyRecording.h"
 #include "ui/settings/KeyEventPress.h"
 
@@ -21,6 +22,8 @@ HotkeyRecorderView::HotkeyRecorderView(OnRecord onRecord, platform::KeyboardCapt
     , m_capture(capture)
 {
     setFocusPolicy(Qt::StrongFocus);
+    // It holds the keyboard while it records: a screen reader says what it waits for.
+    setAccessibleName(accessibleNameWhileRecording());
     m_idle.setSingleShot(true);
     m_idle.setInterval(idleLimit);
     connect(&m_idle, &QTimer::timeout, this, [this] {
@@ -126,6 +129,8 @@ bool HotkeyRecorderView::eventFilter(QObject* watched, QEvent* event)
     const HotkeyPressDecision decision = decideHotkeyPress(keyEventPress(*key, m_capture));
     if (decision.kind == HotkeyPressDecision::Kind::refuse) {
         platform::logLine(decision.logLine);
+        // The owner shows the sentence; a reader hears it on the recorder it is on.
+        announce(*this, decision.sentence);
         if (m_onRefuse) {
             m_onRefuse(decision.sentence);
         }

@@ -22,7 +22,7 @@ namespace quillorna {
 // fire. All of this ends when it is hidden or destroyed, and when the recording is
 // cancelled: by Escape, by its window losing the focus or closing, or by no key for
 // idleLimit. Draws nothing; its owner gives it a size and takes it away once a shortcut
-// was recorded or the recording cancelled.
+// was recorded or the recording cancelled. A refused key is announced to a screen reader.
 class HotkeyRecorderView : public QWidget
 {
     Q_OBJECT
@@ -43,6 +43,9 @@ public:
     void setOnRefuse(OnRefuse onRefuse) { m_onRefuse = std::move(onRefuse); }
     void setOnCancel(OnCancel onCancel) { m_onCancel = std::move(onCancel); }
     void setIdleLimit(std::chrono::milliseconds limit);
+
+    // What a screen reader says of it.
+    static QString accessibleNameWhileRecording() { return QStringLiteral("Press the new shortcut"); }
 
     bool isRecording() const { return m_recording; }
     bool holdsKeyboard() const { return m_holdsKeyboard; }

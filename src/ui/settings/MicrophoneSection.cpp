@@ -1,5 +1,7 @@
 #include "ui/settings/MicrophoneSection.h"
 
+#include "ui/settings/ControlCaption.h"
+
 #include "ui/settings/EngineSettingsLabels.h"
 #include "ui/settings/EngineSettingsModel.h"
 #include "ui/settings/QuietButton.h"
@@ -21,8 +23,10 @@ MicrophoneSection::MicrophoneSection(EngineSettingsModel& model, QWidget* parent
     layout->setSpacing(8);
     layout->addWidget(sectionTitle(QStringLiteral("Microphone"), this));
     auto* row = new QHBoxLayout;
-    row->addWidget(settingsLabel(QStringLiteral("Input Device"), settingsFont(13), this));
+    QLabel* title = settingsLabel(QStringLiteral("Input Device"), settingsFont(13), this);
+    row->addWidget(title);
     m_picker = new QComboBox(this);
+    captionControl(*title, *m_picker);
     m_picker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     row->addWidget(m_picker, 1);
     layout->addLayout(row);

@@ -52,6 +52,9 @@ void ShortcutRow::showShortcut(const QString& shortcut, bool recording)
         m_chip->setStyleSheet(shortcutChipStyle());
     }
     m_change->setText(recording ? QStringLiteral("Cancel") : QStringLiteral("Change"));
+    // Named for what it acts on: a page holds other Change and Cancel buttons.
+    m_change->setAccessibleName(
+        recording ? QStringLiteral("Cancel shortcut recording") : QStringLiteral("Change shortcut"));
 }
 
 }  // namespace quillorna

@@ -30,7 +30,9 @@ protected:
     quillorna::VocabularyCard card {settings};
 };
 
-TEST_F(VocabularyCardView, AddAppendsRowsWithoutTakingTheFocus)
+// The new row takes the keyboard, ready for its term: typing after Add fills the new entry,
+// not the control that happened to follow Add.
+TEST_F(VocabularyCardView, AddAppendsRowsAndTheNewRowTakesTheFocus)
 {
     EXPECT_TRUE(card.emptyLabel()->isVisible());
     EXPECT_EQ(card.emptyLabel()->text(), "No entries yet. Click Add to create one.");
@@ -44,10 +46,7 @@ TEST_F(VocabularyCardView, AddAppendsRowsWithoutTakingTheFocus)
     EXPECT_EQ(card.rows()[1]->entryId(), glossary()[1].id);
     EXPECT_EQ(card.rows()[1]->canonicalField()->placeholderText(), "Canonical (e.g. Claude Code)");
     EXPECT_EQ(card.rows()[1]->aliasesField()->placeholderText(), "Heard as (comma-separated)");
-    for (const auto* row : card.rows()) {
-        EXPECT_FALSE(row->canonicalField()->hasFocus());
-        EXPECT_FALSE(row->aliasesField()->hasFocus());
-    }
+    EXPECT_EQ(card.window()->focusWidget(), card.rows()[1]->canonicalField());
 }
 
 TEST_F(VocabularyCardView, TypingStoresEachKeystrokeAndTheVariantsFieldTidiesWhenEditingEnds)
