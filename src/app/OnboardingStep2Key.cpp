@@ -126,7 +126,6 @@ void OnboardingStep2Key::refresh()
         .isTesting = m_isTesting,
     });
     const KeyTestResult result = m_vm.keyTestResult.value();
-    m_badge->setVisible(result.kind != KeyTestResult::Kind::idle);
     if (result.kind == KeyTestResult::Kind::ok) {
         m_badge->setStatus(StatusBadge::Status::configured);
         m_badge->setLabel(QStringLiteral("Key works"));
@@ -139,12 +138,17 @@ void OnboardingStep2Key::refresh()
 
 void OnboardingStep2Key::showDetailIfCut()
 {
-    // The badge shares its row with the two buttons; what is left for it decides.
+    // The badge shares its row with the two buttons; what is left for it decides. A failure
+    // too long for it stands under the row instead, once: not beside itself in the badge.
     const KeyTestResult result = m_vm.keyTestResult.value();
     const bool failed = result.kind == KeyTestResult::Kind::failed;
-    const int room = width() - testButton()->width() - m_skip->width() - 2 * actionSpacing;
+    // The buttons' hinted widths, which the row gives them: a step just built has its own
+    // width before its row is laid out.
+    const int room = width() - testButton()->sizeHint().width() - m_skip->sizeHint().width() - 2 * actionSpacing;
+    const bool cut = failed && m_badge->sizeHint().width() > room;
     m_failureDetail->setText(failed ? result.message : QString());
-    m_failureDetail->setVisible(failed && m_badge->sizeHint().width() > room);
+    m_failureDetail->setVisible(cut);
+    m_badge->setVisible(result.kind != KeyTestResult::Kind::idle && !cut);
 }
 
 void OnboardingStep2Key::resizeEvent(QResizeEvent* event)

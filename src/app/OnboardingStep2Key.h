@@ -33,9 +33,10 @@ public:
     QLineEdit* keyField() const;
     QPushButton* testButton() const;
     QPushButton* skipButton() const { return m_skip; }
-    // Shown only once a test has an outcome.
+    // Shown once a test has an outcome, unless a failure too long for the row stands under it.
     StatusBadge* badge() const { return m_badge; }
-    // The whole failure message, shown under the row when the badge has to cut it short.
+    // The whole failure message, shown under the row, in place of the badge, when the
+    // message is too long for the row.
     QLabel* failureDetail() const { return m_failureDetail; }
     QString title() const;
     // Where the key is kept and where it goes: the sentence under the title.

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -13,11 +14,14 @@ class QPushButton;
 namespace quillorna {
 
 class AppSettings;
+class KeyEntryModel;
 class OnboardingViewModel;
 
-// The last step: setup is done, and how to start dictating, or, for an engine that
-// cannot transcribe in this build, that it does not run here. Both of its buttons end the
-// setup through `onFinish`; it writes nothing itself.
+// The last step: setup is done, and how to start dictating; or what keeps the chosen
+// engine from dictating: it cannot transcribe in this build, or it needs a key and none is
+// stored (nor typed), with where to add one. While the keyring has not told whether a key
+// is stored, it says that it is reading it. Both of its buttons end the setup through
+// `onFinish`; it writes nothing itself.
 class OnboardingStep4Done : public QWidget
 {
     Q_OBJECT
@@ -32,6 +36,11 @@ public:
     // Why the chosen engine cannot transcribe in this build and what to do, or nothing
     // when it can.
     static std::optional<QString> engineWarning(STTEngineType engine);
+    // Why the engine will find no key, or nothing when it will (or it needs none, or that is
+    // not known yet: see isReadingKey()).
+    std::optional<QString> keyWarning() const;
+    // The keyring has not yet told whether the engine's key is stored.
+    bool isReadingKey() const;
 
     QLabel* title() const { return m_title; }
     QLabel* message() const { return m_message; }
@@ -39,6 +48,13 @@ public:
     QPushButton* doneButton() const { return m_done; }
 
 private:
+    void refresh();
+
+    OnboardingViewModel& m_vm;
+    const AppSettings& m_settings;
+    // The stored key of an engine that needs one and had none typed; null otherwise.
+    std::shared_ptr<KeyEntryModel> m_storedKey;
+    QLabel* m_icon = nullptr;
     QLabel* m_title = nullptr;
     QLabel* m_message = nullptr;
     QPushButton* m_openSettings = nullptr;

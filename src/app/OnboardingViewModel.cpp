@@ -43,6 +43,11 @@ KeychainProvider OnboardingViewModel::keyProvider() const
     return KeychainProvider(keyEntry(selectedEngine.value()), m_keys);
 }
 
+std::shared_ptr<KeyEntryModel> OnboardingViewModel::storedKey() const
+{
+    return KeyEntryModel::of(keyProvider());
+}
+
 std::optional<QString> OnboardingViewModel::shortcutError() const
 {
     return m_shortcutError ? m_shortcutError() : std::nullopt;

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -16,6 +17,7 @@
 namespace quillorna {
 
 class AppSettings;
+class KeyEntryModel;
 
 // The state of the first-run setup window: the step shown, the engine chosen, the key
 // typed for a cloud engine and the outcome of its last test. Nothing reaches the settings
@@ -86,6 +88,8 @@ public:
     static KeychainProvider::Entry keyEntry(STTEngineType engine);
     // The service the chosen engine's key is for ("Deepgram"): the only place it is sent.
     QString keyServiceName() const { return keyProvider().displayName(); }
+    // The model of the key stored for the chosen engine, as every settings page shows it.
+    std::shared_ptr<KeyEntryModel> storedKey() const;
 
 private:
     KeychainProvider keyProvider() const;

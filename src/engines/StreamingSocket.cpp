@@ -1,5 +1,6 @@
 #include "engines/StreamingSocket.h"
 
+#include <QHostInfo>
 #include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -21,6 +22,12 @@ QString refusedHandshakeStatus(const QString& errorText)
         status += QLatin1Char(' ') + match.captured(2);
     }
     return status;
+}
+
+// A host no name server knows, in the words a key test of the same host shows.
+QString hostNotFoundText(const QString& host)
+{
+    return QStringLiteral("Host %1 not found").arg(host);
 }
 
 std::optional<QString> decodeUtf8(const QByteArray& bytes)
@@ -135,7 +142,9 @@ void StreamingSocket::onError()
     if (m_hasEnded) {
         return;
     }
-    const QString errorText = m_socket->errorString();
+    const QString errorText = m_socket->error() == QAbstractSocket::HostNotFoundError
+        ? hostNotFoundText(m_socket->requestUrl().host())
+        : m_socket->errorString();
     const QString status = refusedHandshakeStatus(errorText);
     const bool hasCloseFrame
         = m_socket->closeCode() != QWebSocketProtocol::CloseCodeNormal || !m_socket->closeReason().isEmpty();
@@ -155,6 +164,22 @@ void StreamingSocket::onError()
 void StreamingSocket::onDisconnected()
 {
     if (m_hasEnded) {
+        return;
+    }
+    if (!m_isConnected && m_socket->error() == QAbstractSocket::UnknownSocketError) {
+        // Over TLS, QWebSocket drops why the connection failed and says "Unknown error";
+        // the usual cause, a host that no name server knows, is asked of the resolver.
+        const QString host = m_socket->requestUrl().host();
+        QHostInfo::lookupHost(host, this, [this, host](const QHostInfo& found) {
+            if (m_hasEnded) {
+                return;
+            }
+            if (found.error() == QHostInfo::HostNotFound) {
+                end(QStringLiteral("could not be reached (%1)").arg(hostNotFoundText(host)));
+            } else {
+                onError();
+            }
+        });
         return;
     }
     if (!m_isConnected || m_socket->error() != QAbstractSocket::UnknownSocketError) {

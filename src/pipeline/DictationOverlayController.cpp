@@ -51,6 +51,7 @@ void DictationOverlayController::show(
     m_viewModel.profileName.assign(profileName);
     m_viewModel.languageInfo.assign(languageInfo);
     m_viewModel.phase.assign(DictationOverlayViewModel::phaseForStatus(status));
+    m_viewModel.canStop.assign(true);
     if (m_panel) {
         render();
         return;
@@ -76,7 +77,9 @@ void DictationOverlayController::update(const QString& status)
 {
     m_viewModel.status.assign(status);
     m_viewModel.phase.assign(DictationOverlayViewModel::phaseForStatus(status));
-    if (status.contains(u"Dictating:") || graphemeCount(status) >= 41) {
+    // A long status goes to the live text only when the header does not show it already:
+    // the header shows a status whole, and the words heard so far stay under it.
+    if ((status.contains(u"Dictating:") || graphemeCount(status) >= 41) && m_viewModel.headerText() != status) {
         m_viewModel.transcriptionText.assign(status);
     }
     render();
@@ -86,6 +89,8 @@ void DictationOverlayController::finish(const QString& status, OverlayPhase phas
 {
     m_viewModel.phase.assign(phase);
     m_viewModel.status.assign(status);
+    // The dictation is over: nothing is left to stop.
+    m_viewModel.canStop.assign(false);
     render();
     const std::uint64_t showAtFinish = m_showCount;
     const double shownSeconds = std::max({0.0, delaySeconds, readingSeconds(m_viewModel.headerText())});

@@ -87,6 +87,7 @@ platform::OverlayContent DictationOverlayViewModel::content() const
     content.background = background;
     content.foreground = foreground;
     content.accent = accent;
+    content.showsStop = canStop.value();
 
     switch (phase.value()) {
     case OverlayPhase::idle:

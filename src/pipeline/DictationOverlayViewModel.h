@@ -24,6 +24,8 @@ public:
     platform::Published<std::optional<QString>> languageInfo;
     // The stop button's action.
     std::function<void()> onStop;
+    // A dictation is under way for the stop button to end: from its show until its outcome.
+    platform::Published<bool> canStop {true};
 
     // The phase a status text stands for; the first matching test wins.
     static OverlayPhase phaseForStatus(const QString& status);

@@ -236,8 +236,18 @@ QCoro::Task<QString> LLMService::send(Exchange exchange)
                               writtenLanguageName(exchange.outputLanguage),
                               exchange.skipTranslation ? QStringLiteral("true") : QStringLiteral("false")));
 
-    const HttpReply reply
-        = co_await postRequest(m_network, request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    HttpReply reply;
+    try {
+        reply = co_await postRequest(m_network, request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    } catch (const TransportError& error) {
+        if (!viaRelay) {
+            throw;
+        }
+        // The relay is only the road of a missing key: both are said, as the realtime
+        // engine says them.
+        throw TransportError(QStringLiteral("No %1 key is stored, and the relay service could not be reached (%2)")
+                                 .arg(displayName(provider), error.localizedDescription()));
+    }
     co_return readReply(reply);
 }
 

@@ -30,6 +30,8 @@ struct OverlayContent {
     QColor background;
     QColor foreground;
     QColor accent;
+    // The stop button, while there is a dictation to stop.
+    bool showsStop = true;
 
     bool operator==(const OverlayContent&) const = default;
 };

@@ -418,9 +418,10 @@ TEST_F(OnboardingWindowTest, AKeyWithALineBreakInsideIsStoppedAtContinueWithTheR
     ASSERT_NE(keyStep, nullptr) << "it stays on the key step";
     EXPECT_EQ(keyStep->badge()->status(), StatusBadge::Status::error);
     EXPECT_EQ(keyStep->badge()->label(), *platform::keyRefusal(QStringLiteral("sk-one\u2028sk-two")));
-    // Too long for the badge: the whole sentence stands under it.
+    // Too long for the badge: the whole sentence stands under the row, once.
     EXPECT_TRUE(keyStep->failureDetail()->isVisible());
     EXPECT_EQ(keyStep->failureDetail()->text(), keyStep->badge()->label());
+    EXPECT_FALSE(keyStep->badge()->isVisible());
 }
 
 TEST_F(OnboardingWindowTest, WithoutAKeyringDoneShowsWhyOnTheKeyStepInsteadOfClosing)
@@ -438,6 +439,12 @@ TEST_F(OnboardingWindowTest, WithoutAKeyringDoneShowsWhyOnTheKeyStepInsteadOfClo
     ASSERT_NE(keyStep, nullptr);
     EXPECT_EQ(keyStep->badge()->label(), platform::KeyStore::keyringNeededMessage());
     EXPECT_FALSE(settings.hasCompletedOnboarding());
+    // The keyring's sentence stands once on the step.
+    const bool inBadge
+        = keyStep->badge()->isVisible() && keyStep->badge()->label() == platform::KeyStore::keyringNeededMessage();
+    const bool underRow = keyStep->failureDetail()->isVisible()
+        && keyStep->failureDetail()->text() == platform::KeyStore::keyringNeededMessage();
+    EXPECT_NE(inBadge, underRow) << "in the badge " << inBadge << ", under the row " << underRow;
 
     // Skipping the key lets the setup finish.
     ui_test::click(keyStep->skipButton());
@@ -840,6 +847,83 @@ TEST_F(OnboardingWindowTest, TheLastStepSaysWhenTheChosenEngineDoesNotRunHere)
     vm().currentStep.assign(Step::done);
     settleEvents();
     EXPECT_EQ(step<OnboardingStep4Done>()->title()->text(), QStringLiteral("Quillorna is ready"));
+}
+
+// An engine that needs a key, with none typed and none stored, is not called ready: the
+// last step says what is missing and where to add it. A key stored meanwhile, or typed,
+// makes it ready; until the keyring has answered, it says that it is reading it.
+TEST_F(OnboardingWindowTest, TheLastStepSaysWhenTheChosenEngineHasNoKey)
+{
+    struct KeyCase {
+        STTEngineType engine;
+        QString service;
+        QString account;
+    };
+    const KeyCase cases[] = {
+        {STTEngineType::deepgram, QStringLiteral("Deepgram"), quillorna::apiKeys::deepgramAccount()},
+        {STTEngineType::elevenLabsScribe, QStringLiteral("ElevenLabs"), quillorna::apiKeys::elevenLabsAccount()},
+        {STTEngineType::openAIRealtime, QStringLiteral("OpenAI"), quillorna::apiKeys::languageModelAccount("openai")},
+    };
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.service.toStdString());
+        vm().currentStep.assign(Step::engine);
+        vm().selectedEngine.assign(c.engine);
+        vm().next();
+        settleEvents();
+        ui_test::click(step<OnboardingStep2Key>()->skipButton());
+        settleEvents();
+        keys.holdReads();
+        vm().next();
+        settleEvents();
+        OnboardingStep4Done* done = step<OnboardingStep4Done>();
+        ASSERT_NE(done, nullptr);
+        EXPECT_EQ(done->message()->text(), QStringLiteral("Reading the keyring\u2026"));
+        EXPECT_NE(done->title()->text(), QStringLiteral("Quillorna is ready"));
+        keys.releaseReads();
+        ASSERT_TRUE(testing_support::runEventLoopUntil([&] { return !done->isReadingKey(); }));
+
+        EXPECT_NE(done->title()->text(), QStringLiteral("Quillorna is ready"));
+        const QString message = done->message()->text();
+        EXPECT_TRUE(
+            message.contains(QStringLiteral("API key from ") + c.service + QStringLiteral(", and none is stored")))
+            << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral("Settings \u2192 Connections"))) << message.toStdString();
+        EXPECT_FALSE(message.startsWith(QStringLiteral("Press ")));
+
+        // Stored meanwhile (in the settings window, say): ready when the step is shown again.
+        keys.plant(quillorna::apiKeys::appService(), c.account, QStringLiteral("key-0123456789"));
+        ui_test::click(window.backButton());
+        settleEvents();
+        vm().next();
+        settleEvents();
+        done = step<OnboardingStep4Done>();
+        ASSERT_TRUE(testing_support::runEventLoopUntil(
+            [&] { return done->title()->text() == QStringLiteral("Quillorna is ready"); }));
+        EXPECT_TRUE(done->message()->text().startsWith(QStringLiteral("Press ")));
+        keys.remove(quillorna::apiKeys::appService(), c.account);
+    }
+
+    // A typed key is stored by the finish: ready without asking the keyring.
+    vm().currentStep.assign(Step::key);
+    vm().enteredKey.assign(QStringLiteral("sk-typed-0123456789"));
+    vm().currentStep.assign(Step::done);
+    settleEvents();
+    EXPECT_EQ(step<OnboardingStep4Done>()->title()->text(), QStringLiteral("Quillorna is ready"));
+}
+
+// Without any keyring, the last step says that no key can be kept, and where to add one.
+TEST_F(OnboardingWindowTest, TheLastStepSaysWhenNoKeyringCanKeepTheKey)
+{
+    keys.keyringRunning = false;
+    vm().selectedEngine.assign(STTEngineType::deepgram);
+    vm().currentStep.assign(Step::done);
+    settleEvents();
+    OnboardingStep4Done* done = step<OnboardingStep4Done>();
+    ASSERT_TRUE(testing_support::runEventLoopUntil([&] { return !done->isReadingKey(); }));
+    EXPECT_NE(done->title()->text(), QStringLiteral("Quillorna is ready"));
+    EXPECT_TRUE(done->message()->text().contains(QStringLiteral("no keyring is running")))
+        << done->message()->text().toStdString();
+    EXPECT_TRUE(done->message()->text().contains(QStringLiteral("Settings \u2192 Connections")));
 }
 
 }  // namespace

@@ -219,7 +219,9 @@ TEST_F(OverlayControllerTest, ShowBuildsOnePanelAndFillsTheModel)
     EXPECT_EQ(panel().content.headerText, QStringLiteral("Listening..."));
 }
 
-TEST_F(OverlayControllerTest, UpdateCopiesLongOrDictatingStatusesIntoTheLiveText)
+// The header shows a status whole: only a status it does not show ("Dictating: …", shown
+// as "Listening...") is copied into the live text, never a second time what the header says.
+TEST_F(OverlayControllerTest, UpdateCopiesAStatusIntoTheLiveTextOnlyWhenTheHeaderDoesNotShowIt)
 {
     controller.show(QStringLiteral("Listening..."), std::nullopt, std::nullopt);
     const QString forty(40, u's');
@@ -229,11 +231,49 @@ TEST_F(OverlayControllerTest, UpdateCopiesLongOrDictatingStatusesIntoTheLiveText
     EXPECT_EQ(model().transcriptionText.value(), QString());
     controller.update(QStringLiteral("Dictating: hi"));
     EXPECT_EQ(model().transcriptionText.value(), QStringLiteral("Dictating: hi"));
+    EXPECT_EQ(panel().content.headerText, QStringLiteral("Listening..."));
     controller.update(fortyOne);
-    EXPECT_EQ(model().transcriptionText.value(), fortyOne);
-    EXPECT_EQ(panel().content.transcript, fortyOne);
+    EXPECT_EQ(panel().content.headerText, fortyOne);
+    EXPECT_EQ(panel().content.transcript, QStringLiteral("Dictating: hi"));
     controller.update(QStringLiteral("Error: lost"));
     EXPECT_EQ(model().phase.value(), OverlayPhase::error);
+}
+
+// A service that ends the session mid-dictation: its reason stands once, in the header,
+// and the words heard so far stay under it for the stop to deliver.
+TEST_F(OverlayControllerTest, AnEndedSessionSaysItsReasonOnceAndKeepsTheWordsHeard)
+{
+    controller.show(QStringLiteral("Listening..."), std::nullopt, std::nullopt);
+    controller.setTranscriptionText(QStringLiteral("first sentence."));
+    const QString reason = QStringLiteral("Error: Deepgram could not be reached (Host api.deepgram.com not found).");
+
+    controller.update(reason);
+
+    EXPECT_EQ(panel().content.headerText, reason);
+    EXPECT_EQ(panel().content.transcript, QStringLiteral("first sentence."));
+    EXPECT_TRUE(panel().content.showsStop) << "the stop still delivers what was heard";
+}
+
+// The stop button stands while a dictation runs and goes with its outcome, whichever it is.
+TEST_F(OverlayControllerTest, TheStopButtonGoesWhenTheDictationHasItsOutcome)
+{
+    const std::pair<QString, OverlayPhase> outcomes[] = {
+        {QStringLiteral("Delivered"), OverlayPhase::delivered},
+        {QStringLiteral("Error: no microphone"), OverlayPhase::error},
+        {QStringLiteral("No speech detected"), OverlayPhase::processing},
+    };
+    for (const auto& [status, phase] : outcomes) {
+        SCOPED_TRACE(status.toStdString());
+        controller.show(QStringLiteral("Listening..."), std::nullopt, std::nullopt);
+        EXPECT_TRUE(panel().content.showsStop);
+        controller.update(QStringLiteral("Processing..."));
+        EXPECT_TRUE(panel().content.showsStop);
+        controller.finish(status, phase, 0.8);
+        EXPECT_FALSE(panel().content.showsStop);
+    }
+    // The next dictation has its button again, on the card still shown.
+    controller.show(QStringLiteral("Listening..."), std::nullopt, std::nullopt);
+    EXPECT_TRUE(panel().content.showsStop);
 }
 
 TEST_F(OverlayControllerTest, FinishShowsTheGivenPhaseAndHidesAfterTheDelay)

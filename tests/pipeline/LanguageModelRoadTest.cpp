@@ -144,7 +144,9 @@ TEST_F(LanguageModelRoadTest, WithoutAKeyTheRelayIsAskedAndWhenNoneAnswersTheCle
     EXPECT_TRUE(server.requests().empty());
     EXPECT_TRUE(log.contains("[Quillorna] LLM cleanup: route=proxy, provider=OpenAI, model=gpt-5-mini, "
                              "outputLang=Same as spoken (no translation), skipTranslation=false"));
-    EXPECT_TRUE(log.contains("[Murmelink] LLM post-processing failed: Connection refused"));
+    // Both are said: that no key is stored, and why the relay did not answer.
+    EXPECT_TRUE(log.contains("[Murmelink] LLM post-processing failed: No OpenAI key is stored, and the relay service "
+                             "could not be reached (Connection refused)"));
     EXPECT_TRUE(statuses.contains("AI error, delivering raw text"));
 }
 

@@ -69,6 +69,36 @@ TEST(OverlayPanelWidgetTest, StopButtonCallsBackOnClick)
     EXPECT_EQ(stops, 1);
 }
 
+// An outcome's card has nothing left to stop: no button is drawn where it stood, and a
+// click there stops nothing.
+TEST(OverlayPanelWidgetTest, ACardWithoutAStopButtonDrawsNoneAndStopsNothing)
+{
+    OverlayPanelWidget widget;
+    widget.setContent(listeningCard());
+    const QPointF place = widget.stopButtonRect().center();
+    const QRectF cardWithStop = widget.cardRect();
+    const QImage withStop = widget.grab().toImage();
+    OverlayContent outcome = listeningCard();
+    outcome.showsStop = false;
+    widget.setContent(outcome);
+    int stops = 0;
+    widget.onStop = [&] { ++stops; };
+
+    EXPECT_TRUE(widget.stopButtonRect().isEmpty());
+    EXPECT_EQ(widget.cardRect(), cardWithStop) << "the texts keep their place";
+    const QImage without = widget.grab().toImage();
+    const QPoint centre = (place * withStop.devicePixelRatio()).toPoint();
+    EXPECT_NE(withStop.pixel(centre), without.pixel(centre)) << "the stop square is gone";
+    EXPECT_EQ(without.pixel(centre), without.pixel(centre + QPoint(-20, 0))) << "only the card is left there";
+    QMouseEvent press(
+        QEvent::MouseButtonPress, place, widget.mapToGlobal(place), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(
+        QEvent::MouseButtonRelease, place, widget.mapToGlobal(place), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&widget, &press);
+    QCoreApplication::sendEvent(&widget, &release);
+    EXPECT_EQ(stops, 0);
+}
+
 TEST(OverlayPanelWidgetTest, SitsAtTheTopCentreOfTheMainScreenAndNeverTakesFocus)
 {
     OverlayPanelWidget widget;

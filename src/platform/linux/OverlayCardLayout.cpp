@@ -162,8 +162,11 @@ OverlayCardLayout OverlayCardLayout::compute(const OverlayContent& content, cons
             addPart(*content.languageInfo, smallMediumFont, content.languageColor);
         }
     }
-    layout.stop
-        = QRectF(layout.card.right() - horizontalPadding - stopSize, rowCentre - stopSize / 2, stopSize, stopSize);
+    // Without a stop button its place stays empty: an outcome does not move the texts.
+    if (content.showsStop) {
+        layout.stop
+            = QRectF(layout.card.right() - horizontalPadding - stopSize, rowCentre - stopSize / 2, stopSize, stopSize);
+    }
     if (hasTranscript) {
         const double lineHeight = transcriptMetrics.lineSpacing();
         const double left = layout.card.left() + horizontalPadding;

@@ -29,6 +29,7 @@ struct OverlayCardLayout {
     QSize panel;
     QRectF card;
     QRectF icon;
+    // Empty when the card has no stop button.
     QRectF stop;
     QStringList transcriptLines;
     // Every text on the card in drawing order: the header, the profile row, the transcript.

@@ -76,6 +76,9 @@ void paintCardShape(QPainter& painter, const OverlayContent& content, const Over
     border.addRoundedRect(layout.card.adjusted(0.25, 0.25, -0.25, -0.25), radius, radius);
     painter.strokePath(border, QPen(content.borderColor, 0.5));
 
+    if (layout.stop.isEmpty()) {
+        return;
+    }
     // The stop button: a filled square in a faint circle.
     painter.setPen(Qt::NoPen);
     painter.setBrush(withOpacity(content.foreground, 0.12));

@@ -219,7 +219,7 @@ void OverlayPanelWidget::drawCardShape()
 {
     const qreal ratio = devicePixelRatioF();
     const CardShape shape {layout().card, m_content.shadowColor.rgba(), m_content.background.rgba(),
-        m_content.borderColor.rgba(), m_content.foreground.rgba(), ratio};
+        m_content.borderColor.rgba(), m_content.foreground.rgba(), layout().stop, ratio};
     if (!m_cardShape.isNull() && shape == m_cardShapeDrawn) {
         return;
     }

@@ -88,6 +88,7 @@ private:
         QRgb background = 0;
         QRgb border = 0;
         QRgb stopButton = 0;
+        QRectF stop;
         qreal ratio = 0;
         bool operator==(const CardShape&) const = default;
     };

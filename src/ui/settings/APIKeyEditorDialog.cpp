@@ -46,10 +46,10 @@ APIKeyEditorDialog::APIKeyEditorDialog(APIKeyRowModel& model, QWidget* parent)
     m_entry->setSubject(model.provider().displayName());
     column->addWidget(m_entry);
 
-    auto* storage = new QLabel(QStringLiteral("Stored securely in your desktop's keyring."), this);
-    storage->setFont(settingsFont(11));
-    setSecondaryForeground(storage);
-    column->addWidget(storage);
+    m_storageNote = new QLabel(this);
+    m_storageNote->setFont(settingsFont(11));
+    setSecondaryForeground(m_storageNote);
+    column->addWidget(m_storageNote);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -93,6 +93,9 @@ void APIKeyEditorDialog::sync()
         .failure = m_model.saveError(),
     });
     m_saveButton->setEnabled(m_model.canSave());
+    const std::optional<QString> note = m_model.storageNote();
+    m_storageNote->setText(note.value_or(QString()));
+    m_storageNote->setVisible(note.has_value());
     fitHeight();
 }
 

@@ -26,6 +26,8 @@ public:
     QPushButton* saveButton() const { return m_saveButton; }
     QPushButton* cancelButton() const { return m_cancelButton; }
     QLabel* errorLabel() const;
+    // Where the key goes; hidden while that would not be true.
+    QLabel* storageNoteLabel() const { return m_storageNote; }
 
     void done(int result) override;
 
@@ -40,6 +42,7 @@ private:
     KeyEntryWidget* m_entry = nullptr;
     QPushButton* m_saveButton = nullptr;
     QPushButton* m_cancelButton = nullptr;
+    QLabel* m_storageNote = nullptr;
 };
 
 }  // namespace quillorna

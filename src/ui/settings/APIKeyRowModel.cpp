@@ -33,7 +33,7 @@ APIKeyRowModel::KeyState APIKeyRowModel::keyState() const
     if (m_key->keyringSilent()) {
         return KeyState::keyringSilent;
     }
-    if (m_key->awaitsFirstAnswer()) {
+    if (m_key->awaitsAnswer()) {
         return KeyState::reading;
     }
     return m_key->hasKey() ? KeyState::keyPresent : KeyState::noKey;
@@ -98,6 +98,14 @@ bool APIKeyRowModel::canSave() const
 QString APIKeyRowModel::editorTitle() const
 {
     return QStringLiteral("Add %1 key").arg(m_provider.displayName());
+}
+
+std::optional<QString> APIKeyRowModel::storageNote() const
+{
+    if (m_saveError || m_key->keyringUnreachable()) {
+        return std::nullopt;
+    }
+    return QStringLiteral("Stored securely in your desktop's keyring.");
 }
 
 void APIKeyRowModel::refresh()

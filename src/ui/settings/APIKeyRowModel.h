@@ -62,6 +62,9 @@ public:
     // Why the last save did not store the key; shown in the editor until the next edit.
     std::optional<QString> saveError() const { return m_saveError; }
     QString editorTitle() const;
+    // Where the key typed in the editor goes; nothing while that would not be true: the
+    // save was refused, or no keyring is there to keep it.
+    std::optional<QString> storageNote() const;
     QString keyHint() const { return m_provider.keyHint(); }
 
     // Reads the masked key again, and asks Ollama again whether it runs; the row does it

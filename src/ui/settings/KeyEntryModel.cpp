@@ -3,6 +3,7 @@
 #include "platform/KeyService.h"
 
 #include <QPointer>
+#include <QTimer>
 
 #include <map>
 #include <utility>
@@ -70,17 +71,22 @@ void KeyEntryModel::show(const platform::KeyLookup& found)
     const bool knownBefore = m_known;
     const bool heardBefore = m_heardFrom;
     const bool silentBefore = m_keyringSilent;
+    const bool unreachableBefore = m_keyringUnreachable;
+    const bool overdueBefore = m_readingOverdue;
     // Without an answer the last key known stays: it may well still be stored.
     if (found.answered()) {
         m_storedKey = found.key;
         m_known = true;
     }
     m_keyringSilent = found.keyringSilent;
+    m_keyringUnreachable = found.keyringUnreachable;
+    m_readingOverdue = false;
     m_heardFrom = true;
     // A key's change reaches the model once for every item under which it may be stored
     // (a save also removes the older items): only a change of what shows redraws the rows.
     if (m_storedKey != storedBefore || m_known != knownBefore || m_heardFrom != heardBefore
-        || m_keyringSilent != silentBefore) {
+        || m_keyringSilent != silentBefore || m_keyringUnreachable != unreachableBefore
+        || m_readingOverdue != overdueBefore) {
         emit changed();
     }
 }
@@ -88,6 +94,13 @@ void KeyEntryModel::show(const platform::KeyLookup& found)
 void KeyEntryModel::read(bool again)
 {
     const int reading = ++m_readings;
+    // The last answer stands for the key only while the keyring answers this reading soon.
+    QTimer::singleShot(readingGrace, this, [this, reading] {
+        if (reading == m_readings && m_heardFrom && !m_readingOverdue) {
+            m_readingOverdue = true;
+            emit changed();
+        }
+    });
     QCoro::connect(m_provider.currentKey(again), this, [this, reading](const platform::KeyLookup& found) {
         if (reading == m_readings) {
             show(found);
@@ -131,6 +144,8 @@ QCoro::Task<platform::KeySaveResult> KeyEntryModel::write(std::optional<QString>
         m_known = true;
         m_heardFrom = true;
         m_keyringSilent = false;
+        m_keyringUnreachable = false;
+        m_readingOverdue = false;
     } else {
         m_writeFailure = result.failureMessage;
     }

@@ -7,6 +7,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -34,8 +35,13 @@ public:
     const KeychainProvider& provider() const { return m_provider; }
     // Whether the keyring has told the key, or it was written, since the model was made.
     bool isKnown() const { return m_known; }
-    // No reading has ended yet, nor any write: the keyring has not been heard from at all.
-    bool awaitsFirstAnswer() const { return !m_heardFrom; }
+    // What is stored is not known: no reading has ended yet, nor any write, or a reading
+    // asked for since has gone unanswered for longer than a moment (the key shown before
+    // may have changed meanwhile, in another program).
+    bool awaitsAnswer() const { return !m_heardFrom || m_readingOverdue; }
+    // How long a new reading may take before the last answer stops standing for the key:
+    // a keyring that answers at once shows no reading state in between.
+    static constexpr std::chrono::milliseconds readingGrace {250};
     // The key exactly as stored (an empty one included), as last read or written.
     const std::optional<QString>& storedKey() const { return m_storedKey; }
     std::optional<QString> maskedKey() const;
@@ -45,6 +51,8 @@ public:
     bool hasUsableKey() const;
     // The last reading got no answer from the keyring in time: a key may well be stored.
     bool keyringSilent() const { return m_keyringSilent; }
+    // The last reading found no keyring to ask at all: a key typed now cannot be stored.
+    bool keyringUnreachable() const { return m_keyringUnreachable; }
     // What to show in place of the key while the keyring does not answer; nothing otherwise.
     std::optional<QString> keyringStatus() const;
     // Why the last save or removal was not done, until the next one; the key shown is the
@@ -81,6 +89,8 @@ private:
     bool m_known = false;
     bool m_heardFrom = false;
     bool m_keyringSilent = false;
+    bool m_keyringUnreachable = false;
+    bool m_readingOverdue = false;
     // Only the latest reading counts: an earlier one may answer last.
     int m_readings = 0;
     int m_writes = 0;

@@ -348,6 +348,27 @@ TEST_F(AISettingsPage, WithoutAKeyTheTestAsksTheRelayAndShowsItsErrorLine)
     ASSERT_EQ(server.requestedPaths(), QStringList {"/api/ai"});
 }
 
+// No relay is operated: a test without a key says that none is stored as well as why the
+// relay failed, in the words the realtime engine uses for the same.
+TEST_F(AISettingsPage, WithoutAKeyAnUnreachableRelaySaysThatNoKeyIsStored)
+{
+    quillorna::ServiceEndpoints endpoints = local;
+    endpoints.relay = quillorna::ServiceEndpoints::standard().relay;
+    quillorna::LLMService service {defaults, keys, network, endpoints};
+    const quillorna::KeyServices withRelay {keys, service, translation, network, endpoints};
+    quillorna::AISettingsModel page(withRelay, settings);
+    page.loadStoredKeys();
+    settle();
+
+    page.testConnection();
+    ASSERT_TRUE(runEventLoopUntil([&] { return !page.isTesting(); }, std::chrono::seconds(30)));
+
+    EXPECT_EQ(page.testResult().value_or("none"),
+        "Error: No OpenAI key is stored, and the relay service could not be reached (Host " + endpoints.relay.host()
+            + " not found)");
+    EXPECT_FALSE(page.testSucceeded());
+}
+
 TEST_F(AISettingsPage, AResultForAnEarlierProviderIsDroppedAndTheTestEnds)
 {
     answerChatCompletions(server, jsonResponse(200, chatCompletionReply("from OpenAI")));

@@ -281,6 +281,41 @@ TEST_F(APIKeyRowTest, ARefusedKeyKeepsTheEditorOpenWithTheReasonAndTheOldKey)
     EXPECT_FALSE(log.lines().join('\n').contains("gsk_"));
 }
 
+// The editor promises where the key goes only while that is true: not beside a refusal,
+// and not at all where no keyring is there to keep it.
+TEST_F(APIKeyRowTest, TheEditorSaysTheKeyIsStoredOnlyWhereItWouldBe)
+{
+    const auto row = shownRow(Entry::deepgram);
+    settle();
+    row->model().addKey();
+    auto* editor = new quillorna::APIKeyEditorDialog(row->model(), row.get());
+    editor->show();
+    EXPECT_TRUE(editor->storageNoteLabel()->isVisible());
+    EXPECT_EQ(editor->storageNoteLabel()->text(), QStringLiteral("Stored securely in your desktop's keyring."));
+    row->model().setEditorKey("dg-new\nkey");
+    ui_test::click(editor->saveButton());
+    ASSERT_TRUE(editor->errorLabel()->isVisible());
+    EXPECT_FALSE(editor->storageNoteLabel()->isVisible()) << "the key was not stored";
+    row->model().setEditorKey("dg-fine-key");
+    EXPECT_TRUE(editor->storageNoteLabel()->isVisible());
+    editor->reject();
+
+    // No keyring at all: neither before Save nor beside the refusal.
+    keys.keyringRunning = false;
+    const auto noKeyring = shownRow(Entry::elevenLabs);
+    settle();
+    noKeyring->model().addKey();
+    auto* lonely = new quillorna::APIKeyEditorDialog(noKeyring->model(), noKeyring.get());
+    lonely->show();
+    EXPECT_FALSE(lonely->storageNoteLabel()->isVisible());
+    noKeyring->model().setEditorKey("el-fine-key");
+    ui_test::click(lonely->saveButton());
+    ASSERT_TRUE(testing_support::runEventLoopUntil([&] { return lonely->errorLabel()->isVisible(); }));
+    EXPECT_EQ(lonely->errorLabel()->text(), platform::KeyStore::keyringNeededMessage());
+    EXPECT_FALSE(lonely->storageNoteLabel()->isVisible());
+    EXPECT_FALSE(lonely->storageNoteLabel()->text().contains(QStringLiteral("Stored")));
+}
+
 }  // namespace
 
 namespace {
@@ -383,6 +418,30 @@ TEST_F(APIKeyRowTest, AKeyringThatDoesNotAnswerIsShownAsSuchWithoutWaitingForIt)
     EXPECT_EQ(*shownWhenTold, platform::KeyStore::keyringSilentStatus());
 
     keys.answerAgain();
+    ASSERT_TRUE(testing_support::runEventLoopUntil([&] { return row->removeButton()->isVisible(); }));
+    EXPECT_EQ(row->statusLabel()->text(), "dg-0" + bullets12);
+}
+
+// A row that knew "no key" and reads the keyring again, after another program stored a key,
+// does not go on claiming that none is stored while the keyring takes its time: once the
+// answer is overdue it says it is reading, and offers neither Add nor Remove.
+TEST_F(APIKeyRowTest, ARowReadingAgainSaysSoInsteadOfItsLastAnswer)
+{
+    const auto row = shownRow(Entry::deepgram);
+    settle();
+    ASSERT_EQ(row->statusLabel()->text(), notConfigured);
+    plant(quillorna::apiKeys::deepgramAccount(), "dg-0123456789");
+    keys.holdReads();
+
+    row->hide();
+    row->show();
+    ASSERT_TRUE(testing_support::runEventLoopUntil(
+        [&] { return row->statusLabel()->text() == "Reading the keyring\u2026"; }, std::chrono::seconds(5)))
+        << "still shows: " << row->statusLabel()->text().toStdString();
+    EXPECT_FALSE(row->addButton()->isVisible());
+    EXPECT_FALSE(row->removeButton()->isVisible());
+
+    keys.releaseReads();
     ASSERT_TRUE(testing_support::runEventLoopUntil([&] { return row->removeButton()->isVisible(); }));
     EXPECT_EQ(row->statusLabel()->text(), "dg-0" + bullets12);
 }
