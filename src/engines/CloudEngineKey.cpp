@@ -6,7 +6,7 @@
 namespace quillorna {
 namespace {
 
-QCoro::Task<std::optional<QString>> keyForDictation(platform::KeyService& keys, QString account)
+QCoro::Task<QString> keyForDictation(platform::KeyService& keys, QString account)
 {
     // Asked anew: another program may have stored or removed the key since it was last read.
     platform::KeyLookup found = co_await keys.lookup(apiKeys::appService(), account, true);
@@ -16,7 +16,7 @@ QCoro::Task<std::optional<QString>> keyForDictation(platform::KeyService& keys, 
     if (!found.key && found.keyringUnreachable) {
         throw platform::KeyringUnreachableError();
     }
-    co_return std::move(found.key);
+    co_return found.key.value_or(QString());
 }
 
 QCoro::Task<std::optional<QString>> keyAlone(platform::KeyService& keys, QString account)
@@ -43,7 +43,7 @@ QCoro::Task<std::optional<QString>> CloudEngineKey::storedKey() const
     return keyAlone(m_keys, m_account);
 }
 
-QCoro::Task<std::optional<QString>> CloudEngineKey::loadForDictation() const
+QCoro::Task<QString> CloudEngineKey::loadForDictation() const
 {
     return keyForDictation(m_keys, m_account);
 }

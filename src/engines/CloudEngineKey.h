@@ -28,10 +28,11 @@ public:
     QCoro::Task<platform::KeyLookup> load(bool again = false) const;
     // The key as last read, or nothing when none is stored or the keyring did not answer.
     QCoro::Task<std::optional<QString>> storedKey() const;
-    // For a dictation: the key as stored, or nothing; throws platform::KeyringUnreachableError
-    // when no keyring can be reached and platform::KeyringSilentError when it does not answer
-    // in time, so that the user is not told that no key exists.
-    QCoro::Task<std::optional<QString>> loadForDictation() const;
+    // For a dictation: the key as stored, or "" when none is; throws
+    // platform::KeyringUnreachableError when no keyring can be reached and
+    // platform::KeyringSilentError when it does not answer in time, so that the user is not
+    // told that no key exists.
+    QCoro::Task<QString> loadForDictation() const;
 
     // Replaces the stored key; nothing, or a key that is blank after trimming, removes it.
     // A key the store refuses (a line break pasted into it, a keyring that said no) leaves

@@ -38,10 +38,11 @@ struct ResumptionAwaiter {
     void await_resume() const noexcept { }
 };
 
-// A capture start racing a time limit.
+// A capture start under way, racing the key read and, when the start has one, a time limit.
 struct CaptureRace {
     Resumption resumption;
     bool captureEnded = false;
+    bool timedOut = false;
     std::exception_ptr captureError;
 };
 
@@ -64,6 +65,17 @@ struct CaptureRaceAwaiter {
     void await_resume() const noexcept { }
 };
 
+// What `throwing` throws.
+std::exception_ptr thrownBy(const std::function<void()>& throwing)
+{
+    try {
+        throwing();
+    } catch (...) {
+        return std::current_exception();
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 struct CloudStreamingSession::Wait : Resumption {
@@ -81,7 +93,7 @@ CloudStreamingSession::CloudStreamingSession(Services services, Parameters param
         platform::AudioFormat {m_parameters.targetSampleRate, 1, platform::AudioSampleType::int16},
         m_parameters.tapBufferFrames, m_parameters.conversionErrorLogPrefix};
     m_capture = std::make_unique<StreamingAudioCapture>(m_services.capture, std::move(captureParameters),
-        std::move(frameAudio), [this](StreamingMessage message) { send(std::move(message)); });
+        std::move(frameAudio), [this](StreamingMessage message) { holdOrSend(std::move(message)); });
     if (!m_parameters.captureRunningLogLine.isEmpty()) {
         m_capture->setStepObserver(
             [line = m_parameters.captureRunningLogLine](CaptureStep step, const platform::AudioFormat&) {
@@ -109,6 +121,9 @@ void CloudStreamingSession::begin(TranscriptionResultHandler onResult)
     m_onSessionEnded = m_nextSessionEndHandler;
     m_isTranscribing = true;
     m_capture->setForwarding(true);
+    m_isHoldingAudio = true;
+    m_heldAudio.clear();
+    m_hasDroppedHeldAudio = false;
     m_isStopping = false;
     m_hasCompletionArrived = false;
     m_hasConnectionEnded = false;
@@ -143,65 +158,95 @@ void CloudStreamingSession::handleText(const QString& text)
 }
 
 QCoro::Task<> CloudStreamingSession::open(TranscriptionResultHandler onResult, std::function<void()> cleanup,
-    std::function<void()> openConnection, std::optional<CaptureStartLimit> captureLimit)
+    KeyRead readKey, KeyedConnection openConnection, std::optional<CaptureStartLimit> captureLimit)
 {
     QPointer<CloudStreamingSession> self(this);
     cleanup();
     // This system asks no permission for the microphone.
     begin(std::move(onResult));
+    const std::uint64_t session = m_session;
+
+    // The microphone starts at once: the user speaks as soon as the dictation shows that it
+    // listens, while the keyring may take up to its answer time to give the key. What it
+    // hears meanwhile is held for the connection.
+    platform::Cancellation cancellation;
+    auto race = std::make_shared<CaptureRace>();
+    runRacingCapture(m_capture->start(cancellation), race);
+    platform::ScheduledWork timer;
+    if (captureLimit) {
+        timer = m_services.clock.schedule(captureLimit->bound, nullptr, [race, cancellation]() mutable {
+            if (!race->captureEnded) {
+                race->timedOut = true;
+                cancellation.cancel();
+            }
+        });
+    }
+
+    std::exception_ptr failure;
     try {
-        openConnection();
-        if (captureLimit) {
-            co_await startCaptureWithin(captureLimit->bound, std::move(captureLimit->throwTimeout));
-        } else {
-            co_await m_capture->start();
-        }
+        const QString key = co_await std::move(readKey);
         if (!self) {
             co_return;
         }
-        confirmStarted();
+        if (session != m_session) {
+            // Ended while the key was read, by a newer start or the engine's teardown.
+            throw platform::CancelledError();
+        }
+        // A microphone that has already failed needs no connection.
+        if (!race->timedOut && !race->captureError) {
+            openConnection(key);
+            releaseHeldAudio();
+        }
     } catch (...) {
-        // A failed start leaves nothing open: no socket, no microphone, no callback.
-        if (self) {
-            cleanup();
-        }
-        throw;
+        failure = std::current_exception();
+        cancellation.cancel();
     }
-}
-
-QCoro::Task<> CloudStreamingSession::startCaptureWithin(
-    std::chrono::milliseconds bound, std::function<void()> throwTimeout)
-{
-    QPointer<CloudStreamingSession> self(this);
-    platform::Cancellation cancellation;
-    auto race = std::make_shared<CaptureRace>();
-    auto timedOut = std::make_shared<bool>(false);
-    runRacingCapture(m_capture->start(cancellation), race);
-    platform::ScheduledWork timer = m_services.clock.schedule(bound, nullptr, [race, timedOut, cancellation]() mutable {
-        if (!race->captureEnded) {
-            *timedOut = true;
-            cancellation.cancel();
-        }
-    });
-    // The losing capture start is awaited too: nothing of it runs on after this start.
+    // The capture start is awaited also when it lost: nothing of it runs on after this start.
     CaptureRaceAwaiter ended {race};
     co_await ended;
     timer.cancel();
     if (!self) {
         co_return;
     }
-    if (*timedOut) {
-        throwTimeout();
+    if (!failure && race->timedOut) {
+        failure = thrownBy(captureLimit->throwTimeout);
     }
-    if (race->captureError) {
-        std::rethrow_exception(race->captureError);
+    if (!failure) {
+        failure = race->captureError;
+    }
+    if (!failure && m_serviceEndReason) {
+        // The service ended the session while the start was under way.
+        failure = std::make_exception_ptr(platform::LocalizedError(*m_serviceEndReason));
+    }
+    if (failure) {
+        // A failed start leaves nothing open: no socket, no microphone, no callback, and
+        // nothing it heard is sent. A newer start's session is not this start's to end.
+        if (session == m_session) {
+            cleanup();
+        }
+        std::rethrow_exception(failure);
     }
 }
 
-void CloudStreamingSession::confirmStarted() const
+void CloudStreamingSession::holdOrSend(StreamingMessage message)
 {
-    if (m_serviceEndReason) {
-        throw platform::LocalizedError(*m_serviceEndReason);
+    if (!m_isHoldingAudio) {
+        send(std::move(message));
+        return;
+    }
+    if (m_heldAudio.size() < heldAudioLimit) {
+        m_heldAudio.push_back(std::move(message));
+    } else if (!std::exchange(m_hasDroppedHeldAudio, true)) {
+        platform::logLine(QStringLiteral("[Quillorna][") + m_parameters.tag
+            + QStringLiteral("] The connection is not open yet; later audio is dropped until it is"));
+    }
+}
+
+void CloudStreamingSession::releaseHeldAudio()
+{
+    m_isHoldingAudio = false;
+    for (StreamingMessage& message : std::exchange(m_heldAudio, {})) {
+        send(std::move(message));
     }
 }
 
@@ -300,6 +345,8 @@ void CloudStreamingSession::tearDown()
 {
     m_isTranscribing = false;
     m_capture->endStream();
+    m_isHoldingAudio = false;
+    m_heldAudio.clear();
     if (m_socket) {
         m_socket->close();
         // Not deleted in place: the teardown may run inside one of the socket's own signals.

@@ -12,7 +12,9 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -32,8 +34,9 @@ class AudioCaptureService;
 
 // What every cloud streaming engine does the same way, around its own protocol: what it runs
 // on, the opening of a start, one WebSocket per dictation, the microphone converted and
-// framed on the engine's processing queue and sent in order (also what was captured before
-// the socket opened), results handed to the dictation's callback on the main thread, the
+// framed on the engine's processing queue and sent in order (also what was captured while
+// the key was read and before the socket opened), results handed to the dictation's callback
+// on the main thread, the
 // stop's bounded wait for the service's last answer, the end of a session by the service, and
 // the teardown. The session reads each message as a JSON object with a type; the engine
 // decides what it means. Lives on the main thread.
@@ -95,6 +98,15 @@ public:
 
     // How long the service may take to answer the opening handshake.
     static constexpr std::chrono::seconds handshakeTimeout {60};
+    // How many framed tap buffers heard before the connection opened are kept for it: a
+    // minute at 100 ms a buffer. The key is read within the keyring's answer time, so only a
+    // fault there could fill it; later audio is then dropped rather than memory filled.
+    static constexpr std::size_t heldAudioLimit = 600;
+
+    // Reads a start's key: the key, or "" when none is stored; throws why it could not be read.
+    using KeyRead = QCoro::Task<QString>;
+    // Opens the session's connection with the key read for it; throws when it cannot.
+    using KeyedConnection = std::function<void(const QString& key)>;
 
     CloudStreamingSession(Services services, Parameters parameters, StreamingAudioCapture::AudioFraming frameAudio,
         MessageHandler onMessage, QObject* parent = nullptr);
@@ -115,12 +127,14 @@ public:
     void setSessionEndHandler(SessionEndHandler onSessionEnded) { m_nextSessionEndHandler = std::move(onSessionEnded); }
 
     // The opening of every start: `cleanup`, the engine's teardown, ends what an earlier
-    // session left; the session keeps the callback and forwards audio; `openConnection` opens
-    // the connection; the microphone starts (within `captureLimit` when given). Throws what
+    // session left; the session keeps the callback and the microphone starts at once (within
+    // `captureLimit` when given) while `readKey` reads the key, which a keyring may take its
+    // answer time to give; `openConnection` then opens the connection with the key, and what
+    // the microphone heard meanwhile follows the connection's own first messages. Throws what
     // those throw, and the reason when the service ended the session meanwhile; a failed
-    // start runs `cleanup` again, so that nothing stays open.
-    QCoro::Task<> open(TranscriptionResultHandler onResult, std::function<void()> cleanup,
-        std::function<void()> openConnection, std::optional<CaptureStartLimit> captureLimit = std::nullopt);
+    // start runs `cleanup` again, so that nothing stays open and nothing heard is sent.
+    QCoro::Task<> open(TranscriptionResultHandler onResult, std::function<void()> cleanup, KeyRead readKey,
+        KeyedConnection openConnection, std::optional<CaptureStartLimit> captureLimit = std::nullopt);
     // Opens the session's WebSocket without waiting for the handshake. `serviceName`, when
     // set, names the service of this connection in the reasons shown to the user.
     void connect(const QNetworkRequest& request, const QString& serviceName = {});
@@ -151,14 +165,13 @@ public:
 
 private:
     struct Wait;
-    // Starts a session: keeps the callback, forwards audio, no completion yet.
+    // Starts a session: keeps the callback, forwards audio and holds it until the connection
+    // opens, no completion yet.
     void begin(TranscriptionResultHandler onResult);
-    // Races the capture start against `bound`: when the time runs out first, the capture
-    // start is cancelled, awaited, and `throwTimeout` throws the engine's error.
-    QCoro::Task<> startCaptureWithin(std::chrono::milliseconds bound, std::function<void()> throwTimeout);
-    // The last step of a start: throws the reason when the service ended the session while
-    // the start was under way.
-    void confirmStarted() const;
+    // A framed tap buffer: sent, or held while the connection is not open yet.
+    void holdOrSend(StreamingMessage message);
+    // Sends the audio held so far, in order, and all later audio at once.
+    void releaseHeldAudio();
     void onConnectionEnded(const QString& cause, const QString& serviceName);
     void wakeWait();
     void handleText(const QString& text);
@@ -173,6 +186,9 @@ private:
     bool m_isStopping = false;
     bool m_hasCompletionArrived = false;
     bool m_hasConnectionEnded = false;
+    bool m_isHoldingAudio = false;
+    std::deque<StreamingMessage> m_heldAudio;
+    bool m_hasDroppedHeldAudio = false;
     std::optional<QString> m_serviceEndReason;
     TranscriptionResultHandler m_onResult;
     SessionEndHandler m_onSessionEnded;

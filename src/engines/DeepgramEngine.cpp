@@ -97,18 +97,17 @@ QUrl DeepgramEngine::listenURL(const QUrl& endpoint, DeepgramModel model, const 
 
 QCoro::Task<> DeepgramEngine::startTranscription(QLocale, TranscriptionResultHandler onResult)
 {
-    QPointer<DeepgramEngine> self(this);
     // Named: g++ 12 mishandles temporaries in a co_await expression.
     const CloudEngineKey storedKey(m_session.keys(), apiKeys::deepgramAccount());
-    const std::optional<QString> key = co_await storedKey.loadForDictation();
-    if (!self) {
-        co_return;
-    }
-    if (!key || key->isEmpty()) {
-        throw DeepgramError(DeepgramError::Kind::noAPIKey);
-    }
-    co_await m_session.open(
-        std::move(onResult), [this] { cleanup(); }, [this, &key] { connect(*key); });
+    QCoro::Task<> opening = m_session.open(
+        std::move(onResult), [this] { cleanup(); }, storedKey.loadForDictation(),
+        [this](const QString& key) {
+            if (key.isEmpty()) {
+                throw DeepgramError(DeepgramError::Kind::noAPIKey);
+            }
+            connect(key);
+        });
+    co_await std::move(opening);
 }
 
 void DeepgramEngine::connect(const QString& key)

@@ -179,25 +179,22 @@ QCoro::Task<> ElevenLabsScribeRealtimeEngine::startTranscription(QLocale, Transc
     QPointer<ElevenLabsScribeRealtimeEngine> self(this);
     // Named: g++ 12 mishandles temporaries in a co_await expression.
     const CloudEngineKey storedKey(m_session.keys(), apiKeys::elevenLabsAccount());
-    const std::optional<QString> key = co_await storedKey.loadForDictation();
-    if (!self) {
-        co_return;
-    }
-    if (!key || key->isEmpty()) {
-        throw ElevenLabsScribeError(ElevenLabsScribeError::Kind::noAPIKey);
-    }
-    double startedAt = 0;
-    co_await m_session.open(
-        std::move(onResult), [this] { cleanup(); },
-        [this, &key, &startedAt] {
-            startedAt = m_session.clock().monotonicSeconds();
-            platform::logLine(QStringLiteral("[Murmelink][scribe-start] T0 begin"));
-            connect(*key);
+    // The session's teardown, which comes next, takes no time.
+    const double startedAt = m_session.clock().monotonicSeconds();
+    platform::logLine(QStringLiteral("[Murmelink][scribe-start] T0 begin"));
+    QCoro::Task<> opening = m_session.open(
+        std::move(onResult), [this] { cleanup(); }, storedKey.loadForDictation(),
+        [this, startedAt](const QString& key) {
+            if (key.isEmpty()) {
+                throw ElevenLabsScribeError(ElevenLabsScribeError::Kind::noAPIKey);
+            }
+            connect(key);
             platform::logLine(
                 QStringLiteral("[Murmelink][scribe-start] T1 ws connected (+%1s)").arg(secondsSince(startedAt)));
         },
         CloudStreamingSession::CaptureStartLimit {
             captureStartLimit, [] { throw ElevenLabsScribeError(ElevenLabsScribeError::Kind::audioStartupTimeout); }});
+    co_await std::move(opening);
     if (!self) {
         co_return;
     }

@@ -33,7 +33,9 @@ namespace openAIRealtime {
 // The sample rate both services take.
 inline constexpr double sampleRate = 24000;
 
-// The user's OpenAI key, the one the language model uses; "" when none is stored.
+// The user's OpenAI key, the one the language model uses; "" when the keyring answered that
+// none is stored, or no keyring runs (the relay serves the session). Throws
+// platform::KeyringSilentError when the keyring does not answer in time.
 QCoro::Task<QString> loadKey(platform::KeyStore& keys);
 
 // The WebSocket form of a web origin: https becomes wss, http (local test servers) ws.

@@ -91,13 +91,12 @@ double OpenAITranslateEngine::stopHardCap(double translateStopWaitSeconds)
 QCoro::Task<> OpenAITranslateEngine::startTranscription(QLocale, TranscriptionResultHandler onResult)
 {
     QPointer<OpenAITranslateEngine> self(this);
-    // No key is no error: the relay serves the session.
-    const QString key = co_await openAIRealtime::loadKey(m_session.keys());
-    if (!self) {
-        co_return;
-    }
-    co_await m_session.open(
-        std::move(onResult), [this] { cleanup(); }, [this, &key] { connect(key); });
+    // No key is no error: the relay serves the session. A keyring that does not answer is one.
+    // Named: g++ 12 mishandles temporaries in a co_await expression.
+    QCoro::Task<> opening = m_session.open(
+        std::move(onResult), [this] { cleanup(); }, openAIRealtime::loadKey(m_session.keys()),
+        [this](const QString& key) { connect(key); });
+    co_await std::move(opening);
     if (!self) {
         co_return;
     }

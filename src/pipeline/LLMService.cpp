@@ -178,7 +178,11 @@ QCoro::Task<QString> LLMService::process(QString text, QString inputLanguage, QS
     // Observers may see the flag drop just after the call has returned or thrown.
     const auto clearProcessing
         = qScopeGuard([this] { platform::postToMain(this, [this] { m_isProcessing.assign(false); }); });
-    const QString key = co_await requestKey(provider);
+    // Ollama on this machine takes no key, so a keyring that does not answer cannot hold it up.
+    QString key;
+    if (provider != Provider::ollama) {
+        key = co_await requestKey(provider);
+    }
     const LLMRoute route = routeFor(provider, key);
 
     Exchange exchange {provider, currentModel(), key, route,

@@ -55,6 +55,7 @@ public:
     // is still stored.
     QCoro::Task<platform::KeySaveResult> deleteKey(QString providerRawValue);
     // The key a request to the provider uses: the current item, else the older one, else "".
+    // Throws platform::KeyringSilentError when the keyring does not answer in time.
     QCoro::Task<QString> requestKey(Provider provider) const;
 
     // Stores the provider and resets the model to the provider's default.
@@ -66,7 +67,9 @@ public:
     QCoro::Task<platform::KeySaveResult> setAPIKey(QString key, Provider provider);
 
     // Sends one chat-completion request and returns the reply trimmed. Throws LLMError,
-    // TransportError or JsonReadError. Call on the main thread.
+    // TransportError or JsonReadError, and platform::KeyringSilentError, before anything is
+    // sent, when the provider takes a key and the keyring does not answer. Call on the main
+    // thread.
     QCoro::Task<QString> process(QString text, QString inputLanguage, QString outputLanguage, QString instruction,
         bool skipTranslation, QList<GlossaryEntry> glossary) override;
 

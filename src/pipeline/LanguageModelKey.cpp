@@ -2,7 +2,6 @@
 
 #include "pipeline/ApiKeyAccounts.h"
 #include "platform/KeyService.h"
-#include "platform/Log.h"
 
 namespace quillorna {
 
@@ -23,7 +22,7 @@ QCoro::Task<QString> languageModelRequestKey(platform::KeyService& keys, LLMProv
     // Asked anew: another program may have stored or removed the key since it was last read.
     const platform::KeyLookup found = co_await languageModelKey(keys, provider, true);
     if (found.keyringSilent) {
-        platform::logLine(QStringLiteral("[Quillorna] Keyring: no answer in time; the request goes without a key"));
+        throw platform::KeyringSilentError();
     }
     co_return found.key.value_or(QString());
 }

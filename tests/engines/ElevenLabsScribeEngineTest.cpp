@@ -147,13 +147,21 @@ TEST_F(ElevenLabsScribeEngineTest, TheMicrophoneStreamsAsBase64ChunksWithTheKeyA
     EXPECT_GT(total, 31000);
     EXPECT_LE(total, 32000);
 
-    EXPECT_EQ(log.linesStartingWith("[Murmelink][scribe-"),
-        (QStringList {"[Murmelink][scribe-start] T0 begin", "[Murmelink][scribe-start] T1 ws connected (+0.000s)",
-            "[Murmelink][scribe-audio] A0 engine created", "[Murmelink][scribe-audio] A1 input configured (+0.000s)",
+    // The microphone starts while the key is read, so the steps of the capture and the
+    // connection interleave as they go; each keeps its order, within the start's T0 and T2.
+    const QStringList startLines {"[Murmelink][scribe-start] T0 begin",
+        "[Murmelink][scribe-start] T1 ws connected (+0.000s)",
+        "[Murmelink][scribe-start] T2 audio capture started (+0.000s)"};
+    EXPECT_EQ(log.linesStartingWith("[Murmelink][scribe-start] "), startLines);
+    EXPECT_EQ(log.linesStartingWith("[Murmelink][scribe-audio] "),
+        (QStringList {"[Murmelink][scribe-audio] A0 engine created",
+            "[Murmelink][scribe-audio] A1 input configured (+0.000s)",
             "[Murmelink][scribe-audio] A2 native format: 48000Hz × 2ch",
             "[Murmelink][scribe-audio] A3 tap installed (+0.000s)",
-            "[Murmelink][scribe-audio] A4 engine running (+0.000s)",
-            "[Murmelink][scribe-start] T2 audio capture started (+0.000s)"}));
+            "[Murmelink][scribe-audio] A4 engine running (+0.000s)"}));
+    const QStringList all = log.linesStartingWith("[Murmelink][scribe-");
+    EXPECT_EQ(all.front(), startLines.front());
+    EXPECT_EQ(all.back(), startLines.back());
 }
 
 TEST_F(ElevenLabsScribeEngineTest, PartialAndCommittedTextMakeUpTheTextSoFar)

@@ -392,7 +392,7 @@ TEST_F(OpenAIRealtimeEngineTest, AFailedStartLeavesNothingRunning)
     }
 }
 
-TEST_F(OpenAIRealtimeEngineTest, AnEndpointThatMakesNoURLFailsTheStartBeforeAnythingOpens)
+TEST_F(OpenAIRealtimeEngineTest, AnEndpointThatMakesNoURLFailsTheStartWithoutConnectingAndLeavesNothingOpen)
 {
     OpenAIRealtimeEngine unconfigured(capture, settings, keys, clock, quillorna::ServiceEndpoints {});
     auto outcome = std::make_shared<Outcome>();
@@ -401,7 +401,12 @@ TEST_F(OpenAIRealtimeEngineTest, AnEndpointThatMakesNoURLFailsTheStartBeforeAnyt
     EXPECT_EQ(outcome->failure, "Invalid Realtime API URL.");
     EXPECT_FALSE(unconfigured.isTranscribing());
     EXPECT_FALSE(unconfigured.hasConnection());
-    EXPECT_TRUE(hardware.engines().empty());
+    EXPECT_TRUE(server.connections().empty());
+    // The microphone listened while the key was read; it is off again.
+    for (const auto& audio : hardware.engines()) {
+        EXPECT_FALSE(audio->isRunning());
+        EXPECT_FALSE(audio->hasTap());
+    }
 }
 
 TEST_F(OpenAIRealtimeEngineTest, AnAudioEngineExceptionRebuildsTheCaptureUnderTheEnginesTag)

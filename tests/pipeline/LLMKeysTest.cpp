@@ -141,6 +141,41 @@ TEST_F(LLMServiceFixture, WithoutAKeyringNoKeyIsFoundAndTheRelayIsAsked)
     EXPECT_EQ(server.requests().back().path, "/api/ai");
 }
 
+// A keyring that does not answer may well hold the key: the request ends with the keyring's
+// sentence before anything is sent, neither to the provider without its key nor to the relay
+// the user did not choose. Ollama on this machine takes no key and goes on.
+TEST_F(LLMServiceFixture, ASilentKeyringEndsTheRequestBeforeAnythingIsSent)
+{
+    struct Case {
+        LLMProvider provider;
+        bool sent;
+    };
+    const Case cases[] = {
+        {LLMProvider::openAI, false},
+        {LLMProvider::groq, false},
+        {LLMProvider::ollamaCloud, false},
+        {LLMProvider::ollama, true},
+    };
+    keys.service().setAnswerTime(std::chrono::milliseconds(100));
+    answerChatCompletions(server, jsonResponse(200, chatCompletionReply("done")));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(rawValue(c.provider).toStdString());
+        service.setProvider(c.provider);
+        storeKey(c.provider, "sk-stored");
+        const size_t requestsBefore = server.requests().size();
+        keys.silence();
+        const auto outcome = process();
+        keys.answerAgain();
+        if (c.sent) {
+            EXPECT_EQ(outcome.value, "done");
+            EXPECT_EQ(server.requests().size(), requestsBefore + 1);
+        } else {
+            EXPECT_EQ(outcome.errorDescription(), platform::KeyStore::keyringSilentMessage());
+            EXPECT_EQ(server.requests().size(), requestsBefore);
+        }
+    }
+}
+
 }  // namespace
 
 namespace {
