@@ -15,7 +15,8 @@ namespace quillorna {
 
 namespace {
 
-// Where every variant's model lies, asked on the main thread of what may go meanwhile.
+// Where every variant's model lies, asked on the main thread while the download objects
+// are surely there.
 template <typename Variant, typename Downloads>
 std::map<Variant, ModelFolderPlace> placesOfEvery(const Downloads& downloads)
 {
