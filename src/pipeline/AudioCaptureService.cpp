@@ -36,10 +36,10 @@ AudioCaptureService& AudioCaptureService::shared()
     return service;
 }
 
-QList<AudioInputDevice> AudioCaptureService::inputDevices(const platform::AudioHardware& hardware)
+QList<AudioInputDevice> AudioCaptureService::inputDevices() const
 {
     QList<AudioInputDevice> inputs;
-    const auto devices = hardware.devices();
+    const auto devices = m_hardware.devices();
     if (!devices) {
         return inputs;
     }

@@ -7,10 +7,8 @@ namespace platform {
 
 AudioHardware& AudioHardware::system()
 {
-    // Never deleted: a microphone listing off the main thread may still use it while the
-    // program ends.
-    static auto* const hardware = new pulse::PulseAudioHardware;
-    return *hardware;
+    static pulse::PulseAudioHardware hardware;
+    return hardware;
 }
 
 namespace pulse {
