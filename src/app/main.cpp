@@ -86,7 +86,8 @@ int main(int argc, char** argv)
         break;
     }
     // Model downloads that an earlier run did not see to their end (it crashed, or the
-    // machine went down) left their staging folders; no other copy runs to be using them.
+    // machine went down) left their staging folders; only those long untouched go, as a
+    // copy on another machine sharing this home may be downloading into its own.
     platform::ModelFolderDownload::removeAbandonedDownloads(
         {platform::WhisperRuntime::shared().repositoryFolder(), platform::ParakeetRuntime::shared().modelsFolder()});
 

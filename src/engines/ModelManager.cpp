@@ -3,6 +3,7 @@
 #include "engines/ModelFolders.h"
 #include "platform/Log.h"
 #include "platform/WhisperRuntime.h"
+#include "platform/modelhub/ModelFolderDownload.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -61,6 +62,11 @@ QString ModelManager::modelName(WhisperModelSize size)
 QString ModelManager::modelFolder(WhisperModelSize size) const
 {
     return m_runtime.modelFolder(modelName(size));
+}
+
+ModelFolderPlace ModelManager::modelFolderPlace(WhisperModelSize size) const
+{
+    return {.folder = modelFolder(size)};
 }
 
 bool ModelManager::isDownloaded(WhisperModelSize size) const
@@ -126,11 +132,7 @@ std::optional<QString> ModelManager::deleteModel(WhisperModelSize size)
 
 std::optional<QString> ModelManager::modelSizeText(WhisperModelSize size) const
 {
-    const QString folder = modelFolder(size);
-    if (!QFileInfo::exists(folder)) {
-        return std::nullopt;
-    }
-    return sizeText(folderBytes(folder));
+    return modelFolderPlace(size).sizeText();
 }
 
 void ModelManager::refreshDownloadedModels()
@@ -212,6 +214,19 @@ qint64 ModelManager::folderBytes(const QString& folder, HiddenFiles hidden)
         total += files.fileInfo().size();
     }
     return total;
+}
+
+bool ModelFolderPlace::isComplete() const
+{
+    return components && platform::ModelFolderDownload::hasComponents(folder, *components);
+}
+
+std::optional<QString> ModelFolderPlace::sizeText() const
+{
+    if (!QFileInfo::exists(folder)) {
+        return std::nullopt;
+    }
+    return ModelManager::sizeText(ModelManager::folderBytes(folder, hiddenFiles));
 }
 
 }  // namespace quillorna

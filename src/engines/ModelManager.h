@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <qcoro/qcorotask.h>
 
@@ -20,6 +21,8 @@ class WhisperRuntime;
 }
 
 namespace quillorna {
+
+struct ModelFolderPlace;
 
 // Keeps the on-device Whisper models on disk in view for the settings window: which sizes
 // are present, the download of one size with its elapsed time, a model's size on disk and
@@ -53,6 +56,9 @@ public:
 
     static QString modelName(WhisperModelSize size);
     QString modelFolder(WhisperModelSize size) const;
+    // The size's folder, with no components: whether the model is there is the manager's
+    // to say, from memory.
+    ModelFolderPlace modelFolderPlace(WhisperModelSize size) const;
 
     // From memory only, so views may ask on every redraw.
     bool isDownloaded(WhisperModelSize size) const;
@@ -102,6 +108,22 @@ private:
     FolderRemoval m_removeFolder;
     platform::ScheduledWork m_timer;
     std::vector<platform::Subscription> m_changeForwarding;
+};
+
+// One on-device model's folder and how it is judged, as plain values: a look at it needs
+// nothing else, so it may run on a pool thread while the engines, their runtimes and the
+// model manager go.
+struct ModelFolderPlace {
+    QString folder;
+    // What a whole model's folder holds; none where another says whether the model is there.
+    std::optional<QStringList> components;
+    // Whether hidden files (and everything in hidden folders) count towards its size.
+    ModelManager::HiddenFiles hiddenFiles = ModelManager::HiddenFiles::counted;
+
+    // Whether the folder holds every component (never, without components); reads the disk.
+    bool isComplete() const;
+    // The folder's size on disk ("734 MB"), or none without a folder; walks the folder.
+    std::optional<QString> sizeText() const;
 };
 
 }  // namespace quillorna

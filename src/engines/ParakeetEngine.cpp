@@ -7,7 +7,6 @@
 #include "platform/Log.h"
 #include "settings/AppSettings.h"
 
-#include <QFileInfo>
 #include <QPointer>
 
 #include <cmath>
@@ -168,19 +167,20 @@ QCoro::Task<std::optional<QString>> ParakeetEngine::stopTranscription()
     co_return result;
 }
 
+ModelFolderPlace ParakeetEngine::modelFolderPlace(ParakeetModelVersion version, platform::ParakeetRuntime& runtime)
+{
+    return {runtime.tdtModelFolder(runtimeVersion(version)), platform::ParakeetRuntime::tdtPresenceComponents(),
+        ModelManager::HiddenFiles::skipped};
+}
+
 bool ParakeetEngine::isModelDownloaded(ParakeetModelVersion version, platform::ParakeetRuntime& runtime)
 {
-    return platform::ParakeetRuntime::hasComponents(
-        runtime.tdtModelFolder(runtimeVersion(version)), platform::ParakeetRuntime::tdtPresenceComponents());
+    return modelFolderPlace(version, runtime).isComplete();
 }
 
 std::optional<QString> ParakeetEngine::modelSizeText(ParakeetModelVersion version, platform::ParakeetRuntime& runtime)
 {
-    const QString folder = runtime.tdtModelFolder(runtimeVersion(version));
-    if (!QFileInfo::exists(folder)) {
-        return std::nullopt;
-    }
-    return ModelManager::sizeText(ModelManager::folderBytes(folder, ModelManager::HiddenFiles::skipped));
+    return modelFolderPlace(version, runtime).sizeText();
 }
 
 std::optional<QString> ParakeetEngine::deleteModel(ParakeetModelVersion version, platform::ParakeetRuntime& runtime)

@@ -11,6 +11,8 @@
 
 namespace quillorna {
 
+struct ModelFolderPlace;
+
 struct ParakeetErrorTexts {
     static QString modelNotLoaded() { return QStringLiteral("Parakeet model not loaded."); }
     static QString micPermissionDenied() { return QStringLiteral("Microphone access denied."); }
@@ -54,6 +56,9 @@ public:
 
     // The model folders on disk; they need no engine.
     static platform::ParakeetTdtVersion runtimeVersion(ParakeetModelVersion version);
+    // The folder of `version`'s model and what a whole one holds.
+    static ModelFolderPlace modelFolderPlace(
+        ParakeetModelVersion version, platform::ParakeetRuntime& runtime = platform::ParakeetRuntime::shared());
     // Whether the version's folder holds its encoder.
     static bool isModelDownloaded(
         ParakeetModelVersion version, platform::ParakeetRuntime& runtime = platform::ParakeetRuntime::shared());

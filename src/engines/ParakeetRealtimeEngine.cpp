@@ -240,20 +240,22 @@ QCoro::Task<std::optional<QString>> ParakeetRealtimeEngine::stopTranscription()
     co_return result;
 }
 
+ModelFolderPlace ParakeetRealtimeEngine::modelFolderPlace(
+    ParakeetRealtimeChunkSize chunkSize, platform::ParakeetRuntime& runtime)
+{
+    return {runtime.streamingModelFolder(runtimeChunk(chunkSize)),
+        platform::ParakeetRuntime::streamingPresenceComponents(), ModelManager::HiddenFiles::counted};
+}
+
 bool ParakeetRealtimeEngine::isModelDownloaded(ParakeetRealtimeChunkSize chunkSize, platform::ParakeetRuntime& runtime)
 {
-    return platform::ParakeetRuntime::hasComponents(runtime.streamingModelFolder(runtimeChunk(chunkSize)),
-        platform::ParakeetRuntime::streamingPresenceComponents());
+    return modelFolderPlace(chunkSize, runtime).isComplete();
 }
 
 std::optional<QString> ParakeetRealtimeEngine::modelSizeText(
     ParakeetRealtimeChunkSize chunkSize, platform::ParakeetRuntime& runtime)
 {
-    const QString folder = runtime.streamingModelFolder(runtimeChunk(chunkSize));
-    if (!QFileInfo::exists(folder)) {
-        return std::nullopt;
-    }
-    return ModelManager::sizeText(ModelManager::folderBytes(folder));
+    return modelFolderPlace(chunkSize, runtime).sizeText();
 }
 
 std::optional<QString> ParakeetRealtimeEngine::deleteModel(

@@ -12,6 +12,8 @@
 
 namespace quillorna {
 
+struct ModelFolderPlace;
+
 struct ParakeetRealtimeErrorTexts {
     static QString modelNotLoaded() { return QStringLiteral("Parakeet Live model is not loaded."); }
     static QString micPermissionDenied()
@@ -65,6 +67,9 @@ public:
     static platform::ParakeetStreamingChunk runtimeChunk(ParakeetRealtimeChunkSize chunkSize);
 
     // The model folders on disk; they need no engine.
+    // The folder of `chunkSize`'s model and what a whole one holds.
+    static ModelFolderPlace modelFolderPlace(
+        ParakeetRealtimeChunkSize chunkSize, platform::ParakeetRuntime& runtime = platform::ParakeetRuntime::shared());
     // Whether the folder holds every part a load needs (the encoder and the decoder).
     static bool isModelDownloaded(
         ParakeetRealtimeChunkSize chunkSize, platform::ParakeetRuntime& runtime = platform::ParakeetRuntime::shared());

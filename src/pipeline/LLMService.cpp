@@ -93,8 +93,11 @@ QCoro::Task<platform::KeyLookup> LLMService::storedKey(Provider provider, bool a
 
 QCoro::Task<platform::KeySaveResult> LLMService::saveKey(QString key, QString providerRawValue)
 {
+    // This service may go while the keyring answers; the key service, which resumes the
+    // coroutine, is there whenever it goes on.
+    platform::KeyService& keys = m_keys;
     const QString currentAccount = apiKeys::languageModelAccount(providerRawValue);
-    const platform::KeySaveResult result = co_await m_keys.save(apiKeys::appService(), currentAccount, key);
+    const platform::KeySaveResult result = co_await keys.save(apiKeys::appService(), currentAccount, key);
     if (!result.saved) {
         co_return result;
     }
@@ -108,7 +111,7 @@ QCoro::Task<platform::KeySaveResult> LLMService::saveKey(QString key, QString pr
         std::pair {apiKeys::olderLanguageModelService(), providerRawValue},
     };
     for (const auto& item : olderItems) {
-        const platform::KeySaveResult removed = co_await m_keys.remove(item.first, item.second);
+        const platform::KeySaveResult removed = co_await keys.remove(item.first, item.second);
         if (!removed.saved) {
             platform::logLine(QStringLiteral("[Quillorna] Keyring: an older key stayed: ") + removed.failureMessage);
         }
@@ -118,13 +121,15 @@ QCoro::Task<platform::KeySaveResult> LLMService::saveKey(QString key, QString pr
 
 QCoro::Task<platform::KeySaveResult> LLMService::deleteKey(QString providerRawValue)
 {
+    // As in saveKey: nothing of this service is used after the first wait.
+    platform::KeyService& keys = m_keys;
     platform::KeySaveResult result = platform::KeySaveResult::success();
     // Named arrays: the coroutine frame keeps them over the waits.
     const std::array<QString, 2> accounts {apiKeys::languageModelAccount(providerRawValue), providerRawValue};
     const std::array<QString, 2> services {apiKeys::appService(), apiKeys::olderLanguageModelService()};
     for (const QString& account : accounts) {
         for (const QString& service : services) {
-            const platform::KeySaveResult removed = co_await m_keys.remove(service, account);
+            const platform::KeySaveResult removed = co_await keys.remove(service, account);
             if (!removed.saved && result.saved) {
                 result = removed;
             }

@@ -5,12 +5,24 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <condition_variable>
 #include <coroutine>
+#include <mutex>
 
 namespace platform {
 namespace {
 
 std::atomic<int> inFlight {0};
+
+std::mutex holdLock;
+std::condition_variable holdsEnded;
+int holds = 0;
+
+void waitWhileHeld()
+{
+    std::unique_lock lock(holdLock);
+    holdsEnded.wait(lock, [] { return holds == 0; });
+}
 
 QThreadPool& blockingWorkPool()
 {
@@ -33,6 +45,7 @@ void startBackgroundWork(std::function<void()> work, std::function<void()> thenO
 {
     ++inFlight;
     blockingWorkPool().start([work = std::move(work), thenOnMain = std::move(thenOnMain)]() mutable {
+        waitWhileHeld();
         work();
         postToMain(nullptr, [thenOnMain = std::move(thenOnMain)] {
             --inFlight;
@@ -55,6 +68,21 @@ QCoro::Task<> runInBackground(std::function<void()> work)
     // Named: g++ 12 mishandles temporaries in a co_await expression.
     Awaiter awaiter {std::move(work)};
     co_await awaiter;
+}
+
+BackgroundWorkHold::BackgroundWorkHold()
+{
+    const std::lock_guard lock(holdLock);
+    ++holds;
+}
+
+BackgroundWorkHold::~BackgroundWorkHold()
+{
+    {
+        const std::lock_guard lock(holdLock);
+        --holds;
+    }
+    holdsEnded.notify_all();
 }
 
 int backgroundWorkInFlight()

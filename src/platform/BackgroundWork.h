@@ -22,8 +22,8 @@ QThreadPool* makeSeparatePool(int maximumThreads);
 void startBackgroundWork(std::function<void()> work, std::function<void()> thenOnMain);
 
 // Runs `work` on a pool thread meant for calls that may block, then hands its result to
-// `thenOnMain` on the main thread, unless `context` is gone by then. What `work` uses must
-// outlive it.
+// `thenOnMain` on the main thread, unless `context` is gone by then. `work` owns what it
+// uses (copies, or shared data): `context` and what it refers to may go before it runs.
 template <typename Result>
 void startBackgroundWork(QObject* context, std::function<Result()> work, std::function<void(Result)> thenOnMain)
 {
@@ -44,6 +44,18 @@ QCoro::Task<> runInBackground(std::function<void()> work);
 // not finished yet, counting background work until its result reached the main thread. Lets
 // a test tell "waiting for a thread" from "waiting for time".
 int backgroundWorkInFlight();
+
+// While one is kept, background work waits before it starts; once the last one ends, all of
+// it starts, nothing lost. Lets a test end what a caller of the work owns (a window, a
+// service) while that work is still to run.
+class BackgroundWorkHold
+{
+public:
+    BackgroundWorkHold();
+    ~BackgroundWorkHold();
+    BackgroundWorkHold(const BackgroundWorkHold&) = delete;
+    BackgroundWorkHold& operator=(const BackgroundWorkHold&) = delete;
+};
 
 namespace detail {
 

@@ -3,6 +3,8 @@
 // dictation ends it normally while its worker threads are still busy.
 
 #include "ProgramOnDesktop.h"
+#include "platform/modelhub/StagingFolders.h"
+#include "support/AgedFiles.h"
 #include "support/PrivatePulseServer.h"
 #include "support/SelectionOwner.h"
 
@@ -23,18 +25,24 @@ TEST_F(EndingCleanlyProgramTest, TheStagingFoldersOfDownloadsAnEarlierRunLeftAre
     QTemporaryDir dataHome;
     ASSERT_TRUE(dataHome.isValid());
     const QString models = dataHome.path() + QStringLiteral("/Quillorna/models/quillorna");
-    const QStringList abandoned {models + QStringLiteral("/whisper-models/.download-openai_whisper-base-Ab12Cd"),
-        models + QStringLiteral("/parakeet-models/.download-parakeet-tdt-0.6b-v3-XyZ123")};
+    const QStringList abandoned {
+        models + QStringLiteral("/whisper-models/.openai_whisper-base.quillorna-download-Ab12Cd"),
+        models + QStringLiteral("/parakeet-models/.parakeet-tdt-0.6b-v3-coreml.quillorna-download-XyZ123")};
+    // Another copy of the program (another machine on the same network home) writes to its
+    // download's folder now; the others are the user's own.
+    const QString underWay = models + QStringLiteral("/whisper-models/.openai_whisper-small.quillorna-download-Qq11Ww");
     const QStringList kept {models + QStringLiteral("/whisper-models/openai_whisper-tiny/MelSpectrogram.mlmodelc"),
-        models + QStringLiteral("/whisper-models/.download-notes")};
-    for (const QString& folder : abandoned) {
+        models + QStringLiteral("/whisper-models/.download-notes"),
+        models + QStringLiteral("/whisper-models/.download-my-backup"), underWay};
+    for (const QString& folder : abandoned + kept) {
         ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/model")));
         QFile weights(folder + QStringLiteral("/model/weights.bin"));
         ASSERT_TRUE(weights.open(QIODevice::WriteOnly));
         ASSERT_EQ(weights.write(QByteArray(64 * 1024, 'w')), 64 * 1024);
-    }
-    for (const QString& folder : kept) {
-        ASSERT_TRUE(QDir().mkpath(folder));
+        weights.close();
+        if (folder != underWay) {
+            ASSERT_TRUE(testing_support::ageTree(folder, platform::staging::abandonedAfter + 1min));
+        }
     }
     writeReturningUser();
     QProcessEnvironment environment = session.environment();

@@ -1,4 +1,5 @@
 #include "LLMServiceFixture.h"
+#include "support/EventLoopWait.h"
 #include "support/TaskOutcome.h"
 
 #include <QSignalSpy>
@@ -83,6 +84,40 @@ TEST_F(LLMServiceFixture, ABlankKeyRemovesTheCurrentAndTheOlderItems)
     const std::map<std::pair<QString, QString>, QString> expected {{{app, "llm-groq"}, "gsk"}};
     EXPECT_EQ(keys.items(), expected);
     EXPECT_EQ(testing_support::awaited(service.requestKey(LLMProvider::openAI)), "");
+}
+
+// The keyring answers a save or a removal after the service that asked for it has gone (its
+// window closed meanwhile): the rest of the change is still made in the keyring, and nothing
+// of the gone service is touched.
+TEST_F(LLMServiceFixture, AKeyChangeTheKeyringAnswersAfterTheServiceWentIsMadeWhole)
+{
+    struct Case {
+        const char* rule;
+        QString typed;
+        std::map<std::pair<QString, QString>, QString> left;
+    };
+    const Case cases[] {
+        {"a new key replaces the older items", "sk-new", {{{app, "llm-openai"}, "sk-new"}}},
+        {"a blank key removes every item", " ", {}},
+    };
+    for (const Case& c : cases) {
+        keys.plant(app, "llm-openai", "sk-current");
+        keys.plant(older, "openai", "sk-old");
+        keys.plant(app, "openai", "sk-bare");
+        auto shortLived
+            = std::make_unique<quillorna::LLMService>(defaults, keys, network, quillorna::ServiceEndpoints::standard());
+        keys.silence();
+        TaskOutcome<platform::KeySaveResult> outcome;
+        QCoro::Task<> changing
+            = testing_support::detail::capture(shortLived->setAPIKey(c.typed, LLMProvider::openAI), outcome);
+
+        shortLived.reset();
+        keys.answerAgain();
+
+        ASSERT_TRUE(testing_support::runEventLoopUntil([&] { return outcome.value.has_value(); })) << c.rule;
+        EXPECT_TRUE(outcome.value->saved) << c.rule;
+        EXPECT_EQ(keys.items(), c.left) << c.rule;
+    }
 }
 
 struct RefusedCase {

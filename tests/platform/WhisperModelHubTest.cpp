@@ -2,8 +2,10 @@
 #include "platform/modelhub/ModelFolderDownload.h"
 #include "platform/modelhub/ModelHub.h"
 #include "platform/modelhub/RunningModelDownload.h"
+#include "platform/modelhub/StagingFolders.h"
 #include "platform/scripted/FakeClock.h"
 #include "platform/whisper/ModelHubWhisperRuntime.h"
+#include "support/AgedFiles.h"
 #include "support/EventLoopWait.h"
 #include "support/FakeModelHub.h"
 #include "support/LocalHttpServer.h"
@@ -26,6 +28,15 @@ namespace {
 using testing_support::FakeModelHub;
 
 const QString modelName = QStringLiteral("openai_whisper-base");
+
+// Older than any download under way leaves its folder.
+constexpr auto abandonedAge = platform::staging::abandonedAfter + std::chrono::minutes(1);
+
+// Where a download of `model` in `folder` stages its files, with `random` as its random part.
+QString stagingFolder(const QString& folder, const QString& model, const QString& random = QStringLiteral("Ab12Cd"))
+{
+    return folder + QStringLiteral("/.") + model + QStringLiteral(".quillorna-download-") + random;
+}
 
 TEST(ModelHubListing, AcceptsOnlyFilesInsideTheModelFolder)
 {
@@ -482,17 +493,31 @@ TEST_F(ModelHubRuntimeTest, ARunningDownloadStopsWhenCancelledAndLeavesNothing)
     server.release(held);
 }
 
-TEST_F(ModelHubRuntimeTest, RemovesTheStagingFolderOfADownloadThatDiedWithTheProgram)
+// Before a download, an earlier one of the same model that died with its program goes; one
+// that another copy of the program (another machine on the same network home) still runs
+// keeps its folder, and so does another model's.
+TEST_F(ModelHubRuntimeTest, RemovesTheStagingFolderOfADownloadThatDiedWithTheProgramAndNoOther)
 {
-    const QString abandoned = runtime->repositoryFolder() + "/.download-openai_whisper-base-Ab12Cd";
-    const QString otherModel = runtime->repositoryFolder() + "/.download-openai_whisper-base.en-Ab12Cd";
+    const QString folder = runtime->repositoryFolder();
+    const QString abandoned = stagingFolder(folder, modelName);
+    const QString otherCopys = stagingFolder(folder, modelName, "Xy34Zw");
+    const QString otherModel = stagingFolder(folder, "openai_whisper-base.en");
     ASSERT_TRUE(QDir().mkpath(abandoned + "/openai_whisper-base/MelSpectrogram.mlmodelc"));
     ASSERT_TRUE(QDir().mkpath(otherModel));
+    ASSERT_TRUE(testing_support::ageTree(abandoned, abandonedAge));
+    ASSERT_TRUE(testing_support::ageTree(otherModel, abandonedAge));
+    // The other copy's folder was made long ago; the file it writes now is what is new.
+    ASSERT_TRUE(QDir().mkpath(otherCopys + "/openai_whisper-base/AudioEncoder.mlmodelc"));
+    ASSERT_TRUE(testing_support::ageTree(otherCopys, abandonedAge));
+    QFile arriving(otherCopys + "/openai_whisper-base/AudioEncoder.mlmodelc/weight.bin");
+    ASSERT_TRUE(arriving.open(QIODevice::WriteOnly));
+    arriving.close();
     hub.serveModel(modelName, FakeModelHub::smallModel());
 
     ASSERT_TRUE(makeRecognizer(modelName).recognizer);
 
     EXPECT_FALSE(QFileInfo::exists(abandoned));
+    EXPECT_TRUE(QFileInfo::exists(arriving.fileName())) << "a download under way in another copy is not touched";
     EXPECT_TRUE(QFileInfo::exists(otherModel)) << "another model's download is not touched";
 }
 
@@ -509,8 +534,10 @@ TEST_F(ModelHubRuntimeTest, AQuitInTheMiddleOfADownloadTakesItsStagingFolderAlon
     ASSERT_TRUE(testing_support::runEventLoopUntil([&] { return server.heldRequestCount() == 1; }));
     const QStringList whileDownloading = repositoryEntries();
     ASSERT_EQ(whileDownloading.size(), 2) << whileDownloading.join(' ').toStdString();
-    EXPECT_TRUE(whileDownloading.first().startsWith(".download-openai_whisper-base-"));
-    // A sweep for what earlier runs left behind keeps the folder of a download under way.
+    EXPECT_TRUE(whileDownloading.first().startsWith(".openai_whisper-base.quillorna-download-"));
+    // A sweep for what earlier runs left behind keeps the folder of a download under way,
+    // even one that has not written for long.
+    ASSERT_TRUE(testing_support::ageTree(runtime->repositoryFolder() + '/' + whileDownloading.first(), abandonedAge));
     platform::ModelFolderDownload::removeAbandonedDownloads({runtime->repositoryFolder()});
     ASSERT_TRUE(testing_support::runEventLoopUntil([] { return platform::backgroundWorkInFlight() == 0; }));
     EXPECT_EQ(repositoryEntries(), whileDownloading);
@@ -526,29 +553,36 @@ TEST_F(ModelHubRuntimeTest, AQuitInTheMiddleOfADownloadTakesItsStagingFolderAlon
 }
 
 // At start, what downloads of earlier runs left behind goes, whatever model they were for,
-// in every folder given; nothing else does, not even what a link of that name points to.
+// in every folder given; nothing else does: not a folder a person named much like one, not
+// one another copy of the program is still writing to, not what a link of that name points to.
 TEST_F(ModelHubRuntimeTest, TheStagingFoldersEarlierRunsLeftBehindAreRemovedAndNothingElse)
 {
     QTemporaryDir elsewhere;
     ASSERT_TRUE(elsewhere.isValid());
     const QString otherRepository = root.path() + "/test/parakeet";
     const QString folder = runtime->repositoryFolder();
-    const QStringList abandoned {folder + "/.download-openai_whisper-base-Ab12Cd",
-        folder + "/.download-family_variant-xYz987", otherRepository + "/.download-parakeet-tdt-0.6b-QwErTy"};
-    const QStringList kept {folder + "/.download-notes", folder + "/.download-openai_whisper-base-Ab12Cd7",
-        folder + "/.download-Ab12Cd", folder + "/openai_whisper-base/MelSpectrogram.mlmodelc",
-        elsewhere.path() + "/the user's own folder", otherRepository + "/download-parakeet-Ab12Cd"};
-    for (const QString& path : abandoned) {
+    const QStringList abandoned {stagingFolder(folder, "openai_whisper-base"),
+        stagingFolder(folder, "family_variant", "xYz987"), stagingFolder(otherRepository, "parakeet-tdt-0.6b-v3")};
+    const QStringList keptAlthoughOld {folder + "/.download-my-backup", folder + "/.download-old-models",
+        folder + "/.download-2024-notes1", folder + "/.download-openai_whisper-base-Ab12Cd",
+        stagingFolder(folder, "openai_whisper-base", "Ab12Cd7"), stagingFolder(folder, "openai_whisper-base", "Ab12C"),
+        folder + "/.quillorna-download-Ab12Cd", folder + "/openai_whisper-base.quillorna-download-Ab12Cd",
+        folder + "/openai_whisper-base/MelSpectrogram.mlmodelc", otherRepository + "/download-parakeet-Ab12Cd"};
+    const QString underWay = stagingFolder(folder, "openai_whisper-small", "Qq11Ww");
+    for (const QString& path : abandoned + keptAlthoughOld) {
         ASSERT_TRUE(QDir().mkpath(path + "/model/weights")) << path.toStdString();
+        ASSERT_TRUE(testing_support::ageTree(path, abandonedAge)) << path.toStdString();
     }
-    for (const QString& path : kept) {
-        ASSERT_TRUE(QDir().mkpath(path)) << path.toStdString();
-    }
-    QFile plainFile(folder + "/.download-openai_whisper-small-Ab12Cd");
+    ASSERT_TRUE(QDir().mkpath(underWay + "/model/weights"));
+    QFile plainFile(stagingFolder(folder, "openai_whisper-tiny"));
     ASSERT_TRUE(plainFile.open(QIODevice::WriteOnly));
     plainFile.close();
-    const QString link = folder + "/.download-openai_whisper-large-Zz99Zz";
+    ASSERT_TRUE(QDir().mkpath(elsewhere.path() + "/the user's own folder"));
+    const QString link = stagingFolder(folder, "openai_whisper-large", "Zz99Zz");
     ASSERT_TRUE(QFile::link(elsewhere.path(), link));
+    for (const QString& path : {plainFile.fileName(), link, elsewhere.path()}) {
+        ASSERT_TRUE(testing_support::ageTree(path, abandonedAge)) << path.toStdString();
+    }
 
     platform::ModelFolderDownload::removeAbandonedDownloads({folder, otherRepository, root.path() + "/missing"});
     ASSERT_TRUE(testing_support::runEventLoopUntil([] { return platform::backgroundWorkInFlight() == 0; }));
@@ -556,8 +590,8 @@ TEST_F(ModelHubRuntimeTest, TheStagingFoldersEarlierRunsLeftBehindAreRemovedAndN
     for (const QString& path : abandoned) {
         EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
     }
-    for (const QString& path : kept) {
-        EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+    for (const QString& path : keptAlthoughOld + QStringList {underWay}) {
+        EXPECT_TRUE(QFileInfo::exists(path + "/model/weights")) << path.toStdString();
     }
     EXPECT_TRUE(QFileInfo::exists(plainFile.fileName()));
     EXPECT_TRUE(QFileInfo(link).isSymLink());

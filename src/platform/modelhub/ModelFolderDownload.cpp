@@ -5,8 +5,8 @@
 #include "platform/LocalizedError.h"
 #include "platform/Log.h"
 #include "platform/modelhub/RunningModelDownload.h"
+#include "platform/modelhub/StagingFolders.h"
 
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
@@ -14,7 +14,6 @@
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
 #include <QStorageInfo>
@@ -34,61 +33,6 @@ namespace {
 
 // A stalled transfer is given up after this long without a byte arriving.
 constexpr int transferTimeoutMs = 60'000;
-
-const QString stagingStart = QStringLiteral(".download-");
-
-QString stagingPrefix(const QString& modelName)
-{
-    // A nested model folder gets one flat staging folder beside the family's folder.
-    return stagingStart + QString(modelName).replace(QLatin1Char('/'), QLatin1Char('_')) + QLatin1Char('-');
-}
-constexpr qsizetype stagingSuffixLength = 6;  // QTemporaryDir's XXXXXX
-
-// The names a download gives its staging folder: the prefix of the model, or of any model
-// when none is given (its name and a hyphen follow then), and QTemporaryDir's six letters
-// and digits.
-QRegularExpression stagingNames(const std::optional<QString>& modelName)
-{
-    const QString start = modelName ? QRegularExpression::escape(stagingPrefix(*modelName))
-                                    : QRegularExpression::escape(stagingStart) + QStringLiteral(".+-");
-    return QRegularExpression(QStringLiteral("^%1[A-Za-z0-9]{%2}$").arg(start).arg(stagingSuffixLength));
-}
-
-// The staging folders in `repositoryFolder` of the model (or of any), by absolute path:
-// real folders only, not links to one, whose removal would empty the folder linked to.
-QStringList stagingFoldersIn(const QString& repositoryFolder, const std::optional<QString>& modelName)
-{
-    const QRegularExpression names = stagingNames(modelName);
-    const QDir repository(repositoryFolder);
-    QStringList found;
-    for (const QString& name : repository.entryList(
-             {stagingStart + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
-        if (names.match(name).hasMatch()) {
-            found.append(QFileInfo(repository.filePath(name)).absoluteFilePath());
-        }
-    }
-    return found;
-}
-
-// The staging folders of the downloads running in this process; all on the main thread.
-// The program quitting ends their downloads where they are, so they go with the event loop.
-QSet<QString>& activeStagingFolders()
-{
-    static QSet<QString> folders;
-    static const bool removedAtQuit = [] {
-        if (auto* application = QCoreApplication::instance()) {
-            QObject::connect(application, &QCoreApplication::aboutToQuit, application, [] {
-                for (const QString& folder : std::as_const(folders)) {
-                    QDir(folder).removeRecursively();
-                }
-                folders.clear();
-            });
-        }
-        return true;
-    }();
-    Q_UNUSED(removedAtQuit);
-    return folders;
-}
 
 QNetworkRequest hubRequest(const QUrl& url)
 {
@@ -257,15 +201,13 @@ QCoro::Task<> ModelFolderDownload::run(
                                             "MB, and %3 has %4 MB free.")
                                  .arg(modelName, megabytes(m_totalBytes), repositoryFolder, megabytes(*free)));
     }
-    removeAbandonedStagingFolders(modelName, repositoryFolder);
-    QTemporaryDir staging(repositoryFolder + QLatin1Char('/') + stagingPrefix(modelName) + QStringLiteral("XXXXXX"));
-    if (!staging.isValid()) {
+    co_await removeAbandonedStagingFolders(modelName, repositoryFolder);
+    QTemporaryDir stagingFolder(staging::folderTemplate(repositoryFolder, modelName));
+    if (!stagingFolder.isValid()) {
         throw LocalizedError(QStringLiteral("Could not create a download folder in %1: %2.")
-                                 .arg(repositoryFolder, staging.errorString()));
+                                 .arg(repositoryFolder, stagingFolder.errorString()));
     }
-    const QString stagingPath = QFileInfo(staging.path()).absoluteFilePath();
-    activeStagingFolders().insert(stagingPath);
-    const auto forgetStaging = qScopeGuard([stagingPath] { activeStagingFolders().remove(stagingPath); });
+    const staging::InUse stagingInUse(stagingFolder.path());
 
     logInfo(QStringLiteral("Fetching %1 from %2: %3 files, %4 MB")
                 .arg(modelName, m_hub.baseUrl.toDisplayString(QUrl::RemoveUserInfo))
@@ -273,7 +215,7 @@ QCoro::Task<> ModelFolderDownload::run(
                 .arg(megabytes(m_totalBytes)));
     addArrived(0);
     for (const ModelHubFile& file : files) {
-        co_await fetchFile(file, staging.path() + QLatin1Char('/') + file.path, modelName);
+        co_await fetchFile(file, stagingFolder.path() + QLatin1Char('/') + file.path, modelName);
     }
     m_watch.end();
     m_watch.throwIfStopped();
@@ -298,11 +240,11 @@ QCoro::Task<> ModelFolderDownload::run(
     // Every file was written to disk as it completed; the folders that name them follow
     // before the rename, so that a folder under its final name never holds a file that a
     // power loss cut short or lost.
-    if (const auto failure = syncFolderTree(staging.path())) {
+    if (const auto failure = syncFolderTree(stagingFolder.path())) {
         throw LocalizedError(QStringLiteral("Could not write the model %1 to disk: %2.").arg(modelName, *failure));
     }
     if (!QDir().mkpath(QFileInfo(target).path())
-        || !QDir().rename(staging.path() + QLatin1Char('/') + modelName, target)) {
+        || !QDir().rename(stagingFolder.path() + QLatin1Char('/') + modelName, target)) {
         throw LocalizedError(QStringLiteral("Could not move the downloaded model %1 into %2.").arg(modelName, target));
     }
     if (const auto failure = syncFolder(QFileInfo(target).path())) {
@@ -486,13 +428,15 @@ QCoro::Task<> ModelFolderDownload::fetchFile(const ModelHubFile& file, QString d
     output.close();
 }
 
-void ModelFolderDownload::removeAbandonedStagingFolders(const QString& modelName, const QString& repositoryFolder) const
+QCoro::Task<> ModelFolderDownload::removeAbandonedStagingFolders(QString modelName, QString repositoryFolder) const
 {
-    for (const QString& path : stagingFoldersIn(repositoryFolder, modelName)) {
-        if (activeStagingFolders().contains(path)) {
-            continue;
-        }
-        QDir(path).removeRecursively();
+    auto removed = std::make_shared<QStringList>();
+    // Named, as are all temporaries of a co_await here: g++ 12 destroys them twice.
+    std::function<void()> removal = [removed, unused = staging::unusedFoldersIn(repositoryFolder, modelName)] {
+        *removed = staging::removeAbandoned(unused);
+    };
+    co_await runInBackground(std::move(removal));
+    for (const QString& path : std::as_const(*removed)) {
         logInfo(QStringLiteral("Removed an unfinished download: %1").arg(path));
     }
 }
@@ -500,24 +444,14 @@ void ModelFolderDownload::removeAbandonedStagingFolders(const QString& modelName
 void ModelFolderDownload::removeAbandonedDownloads(const QStringList& repositoryFolders)
 {
     // Listed here, so that a download this process starts meanwhile keeps its own folder.
-    QStringList abandoned;
+    QStringList unused;
     for (const QString& repositoryFolder : repositoryFolders) {
-        for (const QString& path : stagingFoldersIn(repositoryFolder, std::nullopt)) {
-            if (!activeStagingFolders().contains(path)) {
-                abandoned.append(path);
-            }
-        }
+        unused += staging::unusedFoldersIn(repositoryFolder, std::nullopt);
     }
-    if (abandoned.isEmpty()) {
+    if (unused.isEmpty()) {
         return;
     }
-    startBackgroundWork(
-        [abandoned] {
-            for (const QString& path : abandoned) {
-                QDir(path).removeRecursively();
-            }
-        },
-        [] {});
+    startBackgroundWork([unused] { staging::removeAbandoned(unused); }, [] {});
 }
 
 }  // namespace platform

@@ -18,8 +18,8 @@ namespace platform {
 // hidden staging folder beside the final one, which is renamed into place only once every
 // file has arrived whole. A broken download therefore never leaves a folder that looks
 // complete, and its staging folder is removed at once; when the program quits in the middle
-// of it, as the event loop ends; after a crash, by the next start (removeAbandonedDownloads)
-// or the next download of the same model.
+// of it, as the event loop ends; after a crash, once it has lain untouched for a while, by a
+// later start (removeAbandonedDownloads) or the next download of the same model.
 class ModelFolderDownload
 {
 public:
@@ -47,16 +47,17 @@ public:
     // Whether `folder` holds every one of `components`.
     static bool hasComponents(const QString& folder, const QStringList& components);
 
-    // Removes, off the calling thread, the staging folders that downloads of an earlier run
-    // left in `repositoryFolders`: folders named the way a download names them that no
-    // download of this process uses. Nothing else there is touched, nor what a symbolic
-    // link of that name points to. Returns at once.
+    // Removes, off the calling thread, the staging folders that downloads which did not see
+    // their end left in `repositoryFolders` (see StagingFolders.h): named exactly as a
+    // download names them, real folders, used by no download of this process and untouched
+    // for a while. Nothing else there is touched, nor what a symbolic link of that name
+    // points to. Returns at once.
     static void removeAbandonedDownloads(const QStringList& repositoryFolders);
 
 private:
     QCoro::Task<std::vector<ModelHubFile>> fetchListing(const QString& modelName);
     QCoro::Task<> fetchFile(const ModelHubFile& file, QString destination, QString modelName);
-    void removeAbandonedStagingFolders(const QString& modelName, const QString& repositoryFolder) const;
+    QCoro::Task<> removeAbandonedStagingFolders(QString modelName, QString repositoryFolder) const;
     void logInfo(const QString& text) const;
     void addArrived(qint64 bytes);
 

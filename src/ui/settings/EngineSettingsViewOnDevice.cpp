@@ -15,13 +15,25 @@ namespace quillorna {
 
 namespace {
 
-// Every variant's folder, from the disk.
+// Where every variant's model lies, asked on the main thread while the download objects
+// are surely there.
 template <typename Variant, typename Downloads>
-std::map<Variant, ModelFolderLook> lookAtEvery(const Downloads& downloads)
+std::map<Variant, ModelFolderPlace> placesOfEvery(const Downloads& downloads)
+{
+    std::map<Variant, ModelFolderPlace> places;
+    for (const Variant variant : allCases<Variant>()) {
+        places.emplace(variant, downloads.place(variant));
+    }
+    return places;
+}
+
+// What the disk holds at each place; needs nothing but the places.
+template <typename Variant>
+std::map<Variant, ModelFolderLook> lookAtEvery(const std::map<Variant, ModelFolderPlace>& places)
 {
     std::map<Variant, ModelFolderLook> folders;
-    for (const Variant variant : allCases<Variant>()) {
-        folders.emplace(variant, downloads.lookAt(variant));
+    for (const auto& [variant, place] : places) {
+        folders.emplace(variant, lookAtFolder(place));
     }
     return folders;
 }
@@ -143,11 +155,14 @@ void EngineSettingsView::lookAtFolders()
 {
     // Only the latest look counts: an earlier one may answer last.
     const int look = ++m_folderLooks;
+    // The look owns what it reads: the page, the model manager and the runtimes may go
+    // before it ends (a window closed, the program quitting).
     platform::startBackgroundWork<OnDeviceFolders>(
         this,
-        [&whisper = m_whisperDownloads, &parakeet = m_parakeetDownloads] {
-            return OnDeviceFolders {lookAtEvery<WhisperModelSize>(whisper), lookAtEvery<ParakeetModelVersion>(parakeet),
-                lookAtEvery<ParakeetRealtimeChunkSize>(parakeet)};
+        [whisper = placesOfEvery<WhisperModelSize>(m_whisperDownloads),
+            parakeet = placesOfEvery<ParakeetModelVersion>(m_parakeetDownloads),
+            live = placesOfEvery<ParakeetRealtimeChunkSize>(m_parakeetDownloads)] {
+            return OnDeviceFolders {lookAtEvery(whisper), lookAtEvery(parakeet), lookAtEvery(live)};
         },
         [this, look](OnDeviceFolders folders) {
             if (look != m_folderLooks) {

@@ -3,6 +3,8 @@
 #include "engines/ModelManager.h"
 #include "platform/Cancellation.h"
 
+#include <QFileInfo>
+
 namespace quillorna {
 
 DownloadRowState downloadRowState(bool downloaded, bool downloading, bool folderPresent)
@@ -14,6 +16,12 @@ DownloadRowState downloadRowState(bool downloaded, bool downloading, bool folder
         return DownloadRowState::downloading;
     }
     return folderPresent ? DownloadRowState::damaged : DownloadRowState::notDownloaded;
+}
+
+ModelFolderLook lookAtFolder(const ModelFolderPlace& place)
+{
+    const QFileInfo folder(place.folder);
+    return {place.isComplete(), folder.exists() || folder.isSymLink(), place.sizeText()};
 }
 
 QString readyLabelText(const std::optional<QString>& sizeText)

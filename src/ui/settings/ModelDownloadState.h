@@ -8,6 +8,8 @@
 
 namespace quillorna {
 
+struct ModelFolderPlace;
+
 // What a download row of an on-device model shows, decided afresh at every redraw in this
 // order: the model is on disk; the running download is this model's; a folder of the model
 // is on disk that is not the whole model (it can be downloaded again or deleted); neither.
@@ -23,6 +25,9 @@ struct ModelFolderLook {
     // The folder's size on disk ("734 MB"); none without a folder.
     std::optional<QString> sizeText;
 };
+
+// What the disk holds at `place` now; reads the disk only, on any thread.
+ModelFolderLook lookAtFolder(const ModelFolderPlace& place);
 
 // The row's state by the order above: whether the model counts as on disk, whether the
 // running download is its own, and whether something is at its folder's place.

@@ -8,7 +8,6 @@
 #include "platform/modelhub/RunningModelDownload.h"
 #include "settings/RawValueEnum.h"
 
-#include <QFileInfo>
 #include <QPointer>
 
 namespace quillorna {
@@ -54,27 +53,24 @@ bool ParakeetDownloads::isDownloaded(ParakeetRealtimeChunkSize chunkSize) const
     return ParakeetRealtimeEngine::isModelDownloaded(chunkSize, m_engines.runtime);
 }
 
-namespace {
-
-ModelFolderLook look(bool complete, const QString& folder, std::optional<QString> sizeText)
+ModelFolderPlace ParakeetDownloads::place(ParakeetModelVersion version) const
 {
-    const QFileInfo info(folder);
-    return {complete, info.exists() || info.isSymLink(), std::move(sizeText)};
+    return ParakeetEngine::modelFolderPlace(version, m_engines.runtime);
 }
 
-}  // namespace
+ModelFolderPlace ParakeetDownloads::place(ParakeetRealtimeChunkSize chunkSize) const
+{
+    return ParakeetRealtimeEngine::modelFolderPlace(chunkSize, m_engines.runtime);
+}
 
 ModelFolderLook ParakeetDownloads::lookAt(ParakeetModelVersion version) const
 {
-    return look(isDownloaded(version), m_engines.runtime.tdtModelFolder(ParakeetEngine::runtimeVersion(version)),
-        ParakeetEngine::modelSizeText(version, m_engines.runtime));
+    return lookAtFolder(place(version));
 }
 
 ModelFolderLook ParakeetDownloads::lookAt(ParakeetRealtimeChunkSize chunkSize) const
 {
-    return look(isDownloaded(chunkSize),
-        m_engines.runtime.streamingModelFolder(ParakeetRealtimeEngine::runtimeChunk(chunkSize)),
-        ParakeetRealtimeEngine::modelSizeText(chunkSize, m_engines.runtime));
+    return lookAtFolder(place(chunkSize));
 }
 
 DownloadRowState ParakeetDownloads::state(ParakeetModelVersion version, const ModelFolderLook& folder) const

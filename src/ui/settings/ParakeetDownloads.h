@@ -49,7 +49,10 @@ public:
     // Every folder test and size is read from the disk on each call.
     bool isDownloaded(ParakeetModelVersion version) const;
     bool isDownloaded(ParakeetRealtimeChunkSize chunkSize) const;
-    // What the disk holds of the variant's folder; reads the disk only, on any thread.
+    // Where the variant's model lies; what looks there needs nothing of this object.
+    ModelFolderPlace place(ParakeetModelVersion version) const;
+    ModelFolderPlace place(ParakeetRealtimeChunkSize chunkSize) const;
+    // What the disk holds of the variant's folder now.
     ModelFolderLook lookAt(ParakeetModelVersion version) const;
     ModelFolderLook lookAt(ParakeetRealtimeChunkSize chunkSize) const;
     // The row's state with the folder as `folder` found it.

@@ -5,7 +5,6 @@
 #include "platform/modelhub/RunningModelDownload.h"
 #include "settings/RawValueEnum.h"
 
-#include <QFileInfo>
 #include <QPointer>
 
 namespace quillorna {
@@ -24,10 +23,14 @@ WhisperDownloads& WhisperDownloads::of(ModelManager& manager)
     return existing ? *existing : *new WhisperDownloads(manager);
 }
 
+ModelFolderPlace WhisperDownloads::place(WhisperModelSize size) const
+{
+    return m_manager.modelFolderPlace(size);
+}
+
 ModelFolderLook WhisperDownloads::lookAt(WhisperModelSize size) const
 {
-    const QFileInfo folder(m_manager.modelFolder(size));
-    return {.present = folder.exists() || folder.isSymLink(), .sizeText = m_manager.modelSizeText(size)};
+    return lookAtFolder(place(size));
 }
 
 WhisperDownloads::RowState WhisperDownloads::state(WhisperModelSize size, const ModelFolderLook& folder) const

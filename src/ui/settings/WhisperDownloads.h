@@ -27,8 +27,10 @@ public:
     // The one belonging to `manager`, made on first use.
     static WhisperDownloads& of(ModelManager& manager);
 
-    // What the disk holds of the size's folder; reads the disk only, on any thread. Whether
+    // Where the size's model lies; what looks there needs nothing of this object. Whether
     // the size counts as downloaded is the manager's to say, not the look's.
+    ModelFolderPlace place(WhisperModelSize size) const;
+    // What the disk holds of the size's folder now.
     ModelFolderLook lookAt(WhisperModelSize size) const;
     // The row's state with the folder as `folder` found it.
     RowState state(WhisperModelSize size, const ModelFolderLook& folder) const;
