@@ -74,6 +74,9 @@ void KeyService::deliver(const std::shared_ptr<detail::KeyOperation>& operation)
     }
     operation->delivered = true;
     std::erase(m_underway, operation);
+    if (m_unanswered == operation) {
+        m_unanswered.reset();
+    }
     detail::countBackgroundWork(-1);
     operation->thenOnMain(*operation);
     const std::vector<std::shared_ptr<detail::KeyWaiter>> waiters = operation->waiters;
@@ -92,8 +95,25 @@ void KeyService::resume(const std::shared_ptr<detail::KeyWaiter>& waiter, bool a
     waiter->caller.resume();
 }
 
+void KeyService::giveUp(
+    const std::shared_ptr<detail::KeyWaiter>& waiter, const std::shared_ptr<detail::KeyOperation>& operation)
+{
+    // An operation done on the keyring's side whose answer has yet to reach the main thread
+    // was answered: only one still in the keyring makes the keyring silent.
+    if (!waiter->resumed && !operation->done) {
+        m_unanswered = operation;
+    }
+    resume(waiter, false);
+}
+
 QCoro::Task<bool> KeyService::answeredInTime(std::shared_ptr<detail::KeyOperation> operation)
 {
+    // Behind an operation the keyring left unanswered this one can only end once that one
+    // has: its caller hears at once that the keyring does not answer, rather than after
+    // another answer time.
+    if (!operation->delivered && keyringSilent()) {
+        co_return false;
+    }
     // Resumed directly, by the delivery or by the timer, never through the event queue: the
     // caller goes on while the service is still there.
     struct Awaiter {
@@ -106,7 +126,7 @@ QCoro::Task<bool> KeyService::answeredInTime(std::shared_ptr<detail::KeyOperatio
             waiter->caller = caller;
             operation->waiters.push_back(waiter);
             QTimer::singleShot(service->m_answerTime, service,
-                [service = service, waiter = waiter] { service->resume(waiter, false); });
+                [service = service, waiter = waiter, operation = operation] { service->giveUp(waiter, operation); });
         }
         bool await_resume() const noexcept { return operation->delivered && (waiter->answered || !waiter->caller); }
     };
@@ -124,7 +144,11 @@ std::shared_ptr<detail::KeyOperation> KeyService::reading(const Item& item)
             = start([&store = m_store, item](
                         detail::KeyOperation& operation) { operation.lookup = store.lookup(item.first, item.second); },
                 [this, item](detail::KeyOperation& operation) {
-                    m_readings.erase(item);
+                    // A write may have let go of this reading and a later one taken its place.
+                    if (const auto joined = m_readings.find(item);
+                        joined != m_readings.end() && joined->second.get() == &operation) {
+                        m_readings.erase(joined);
+                    }
                     learn(item, operation.lookup);
                 });
     }
@@ -145,7 +169,10 @@ QCoro::Task<KeyLookup> KeyService::lookup(QString service, QString account, bool
 {
     const Item item {std::move(service), std::move(account)};
     // Copies: QCoro's promise moves from any lvalue given to co_return.
-    if (const auto found = m_known.find(item); !again && found != m_known.end() && found->second.answered()) {
+    // While a write of the key is under way what is known may be out of date: the reading
+    // waits behind the write.
+    if (const auto found = m_known.find(item);
+        !again && found != m_known.end() && found->second.answered() && !m_writesUnderway.contains(item)) {
         KeyLookup known = found->second;
         co_return known;
     }
@@ -180,11 +207,19 @@ QCoro::Task<KeySaveResult> KeyService::remove(QString service, QString account)
 
 QCoro::Task<KeySaveResult> KeyService::write(Item item, std::optional<QString> key)
 {
+    // A reading under way began before this write and finds what was there before it: from
+    // now on readers start a reading of their own, which runs after the write.
+    m_readings.erase(item);
+    ++m_writesUnderway[item];
     const std::shared_ptr<detail::KeyOperation> operation = start(
         [&store = m_store, item, key](detail::KeyOperation& operation) {
             operation.write = key ? store.save(item.first, item.second, *key) : store.remove(item.first, item.second);
         },
         [this, item, key](detail::KeyOperation& operation) {
+            if (const auto writes = m_writesUnderway.find(item);
+                writes != m_writesUnderway.end() && --writes->second == 0) {
+                m_writesUnderway.erase(writes);
+            }
             // A write that failed leaves the key as it was.
             if (operation.write.saved) {
                 learn(item, KeyLookup {key, false, false});

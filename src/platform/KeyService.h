@@ -49,7 +49,9 @@ struct KeyOperation {
 // keyring: a keyring may take long to answer, wait for the user to unlock it, or never
 // answer at all. An operation not answered within the answer time ends for its caller as
 // "the keyring does not answer"; it goes on, and what it finds or writes when the keyring
-// answers at last still counts.
+// answers at last still counts. Until the keyring answers again, every operation asked
+// meanwhile ends for its caller at once in the same way (it could only wait behind the
+// unanswered one), so that one action of the user waits at most one answer time in all.
 //
 // It remembers the last answer for each key, so that every page and engine reads a key
 // once, and says through keyChanged() whenever what it knows of a key changes, whoever
@@ -78,7 +80,8 @@ public:
 
     // The key as last read, or read now when no answer is known yet (or the last reading
     // found no keyring or no answer). `again` reads it anew in any case, so that what
-    // another program stored meanwhile shows; a reading under way is joined.
+    // another program stored meanwhile shows; a reading under way is joined. A reading
+    // asked for after a write of the key finds what the write left.
     QCoro::Task<KeyLookup> lookup(QString service, QString account, bool again = false);
     // Stores the key trimmed; a key that cannot be stored as it is is refused at once.
     QCoro::Task<KeySaveResult> save(QString service, QString account, QString key);
@@ -97,6 +100,11 @@ private:
     // True when the operation finished within the answer time.
     QCoro::Task<bool> answeredInTime(std::shared_ptr<detail::KeyOperation> operation);
     void resume(const std::shared_ptr<detail::KeyWaiter>& waiter, bool answered);
+    // The answer time of the waiter's operation has passed.
+    void giveUp(
+        const std::shared_ptr<detail::KeyWaiter>& waiter, const std::shared_ptr<detail::KeyOperation>& operation);
+    // An operation went unanswered within its answer time and the keyring has not answered since.
+    bool keyringSilent() const { return m_unanswered && !m_unanswered->done; }
     std::shared_ptr<detail::KeyOperation> reading(const Item& item);
     // Hands the result to the service and its callers on the main thread, once.
     void deliver(const std::shared_ptr<detail::KeyOperation>& operation);
@@ -107,7 +115,12 @@ private:
     std::unique_ptr<QThreadPool> m_thread;
     std::chrono::milliseconds m_answerTime = defaultAnswerTime;
     std::map<Item, KeyLookup> m_known;
+    // Readings under way that were asked for after the key's last write, for others to join.
     std::map<Item, std::shared_ptr<detail::KeyOperation>> m_readings;
+    // How many writes of each key are under way: what is known of it may be out of date.
+    std::map<Item, int> m_writesUnderway;
+    // The last operation the keyring left unanswered within the answer time.
+    std::shared_ptr<detail::KeyOperation> m_unanswered;
     std::vector<std::shared_ptr<detail::KeyOperation>> m_underway;
 };
 

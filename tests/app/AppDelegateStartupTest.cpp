@@ -151,6 +151,25 @@ TEST_F(RealOnboardingStartupTest, WithoutAKeyringANewUserStillStartsAndGetsTheSe
     ASSERT_NE(delegate->dictationManager(), nullptr);
 }
 
+// A keyring that never answers costs a new user one answer time before the setup window,
+// not one for each of the keys that would show earlier use.
+TEST_F(RealOnboardingStartupTest, ASilentKeyringHoldsTheSetupWindowBackOneAnswerTimeInAll)
+{
+    constexpr auto answerTime = 1500ms;
+    keys.service().setAnswerTime(answerTime);
+    keys.silence();
+    launch();
+    // Twice the answer time leaves room for a busy machine; waiting for each key in turn
+    // would take six.
+    EXPECT_TRUE(
+        testing_support::runEventLoopUntil([&] { return events.contains("setup window made"); }, answerTime * 2));
+    EXPECT_FALSE(settings->hasCompletedOnboarding());
+    EXPECT_EQ(keys.mainThreadCalls, 0);
+    keys.answerAgain();
+    settleWithBackgroundWork();
+    EXPECT_EQ(events.count("setup window made"), 1);
+}
+
 TEST_F(RealOnboardingStartupTest, WithoutATrayAUserFoundByKeysGetsTheSettingsWindowInstead)
 {
     trayAvailable = false;

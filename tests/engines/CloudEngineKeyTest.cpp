@@ -2,8 +2,10 @@
 #include "engines/DeepgramEngine.h"
 #include "engines/ElevenLabsScribeRealtimeEngine.h"
 #include "pipeline/ApiKeyAccounts.h"
+#include "platform/BackgroundWork.h"
 #include "platform/KeyService.h"
 #include "platform/scripted/InMemoryKeyStore.h"
+#include "support/EventLoopWait.h"
 #include "support/QtPrinters.h"
 #include "support/TaskOutcome.h"
 
@@ -87,6 +89,8 @@ TEST(CloudEngineKeyTest, ADictationTellsAKeyringThatDoesNotAnswerFromOneWithoutT
     EXPECT_EQ(keys.mainThreadCalls, 0);
 
     keys.answerAgain();
+    // Until the keyring's late answer reaches the program, it is still taken as silent.
+    ASSERT_TRUE(testing_support::runEventLoopUntil([] { return platform::backgroundWorkInFlight() == 0; }));
     EXPECT_EQ(awaited(key.loadForDictation()), "dg-key");
 
     keys.keyringRunning = false;

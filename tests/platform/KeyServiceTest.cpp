@@ -22,6 +22,16 @@ using testing_support::runToEnd;
 const QString service = QStringLiteral("com.example.keys");
 const QString account = QStringLiteral("deepgram");
 
+// What the call answered, or nothing when it did not end within the bound.
+template <typename T> std::optional<T> endsWithin(QCoro::Task<T> task, std::chrono::milliseconds bound)
+{
+    auto outcome = std::make_shared<std::optional<T>>();
+    QObject context;
+    QCoro::connect(std::move(task), &context, [outcome](const T& value) { *outcome = value; });
+    testing_support::runEventLoopUntil([&] { return outcome->has_value(); }, bound);
+    return *outcome;
+}
+
 class KeyServiceTest : public ::testing::Test
 {
 protected:
@@ -60,6 +70,63 @@ TEST_F(KeyServiceTest, ASilentKeyringEndsEveryCallerWithNoAnswerAndItsLateAnswer
     EXPECT_EQ(keys.items().count({service, account}), 0u);
     EXPECT_EQ(keys.service().known(service, account), KeyLookup {});
     EXPECT_EQ(lookup(), KeyLookup {});
+}
+
+// Once a call went unanswered, the calls behind it would each wait out an answer time of
+// their own: they are answered at once instead, until the keyring answers again.
+TEST_F(KeyServiceTest, AfterOneUnansweredCallTheNextAreAnsweredAtOnceUntilTheKeyringAnswersAgain)
+{
+    const QString other = QStringLiteral("elevenlabs");
+    keys.plant(service, account, QStringLiteral("dg-stored"));
+    keys.plant(service, other, QStringLiteral("el-stored"));
+    keys.silence();
+    EXPECT_TRUE(lookup(true).keyringSilent);
+
+    // Longer than any test may take.
+    keys.service().setAnswerTime(std::chrono::hours(1));
+    // A call that waited for it would not end within the bound.
+    const auto read = endsWithin(keys.service().lookup(service, other, true), 10s);
+    ASSERT_TRUE(read) << "the reading waited for the keyring that left a call unanswered";
+    EXPECT_TRUE(read->keyringSilent);
+    EXPECT_EQ(keys.service().known(service, other), read);
+    const auto saved = endsWithin(keys.service().save(service, other, QStringLiteral("el-new")), 10s);
+    ASSERT_TRUE(saved) << "the save waited";
+    EXPECT_EQ(saved->failureMessage, KeyStore::keyringSilentWriteMessage());
+    const auto removed = endsWithin(keys.service().remove(service, account), 10s);
+    ASSERT_TRUE(removed) << "the removal waited";
+    EXPECT_EQ(removed->failureMessage, KeyStore::keyringSilentWriteMessage());
+
+    // The keyring answers again: what was asked meanwhile is done in order and counts, and
+    // the next calls wait for the keyring's answers as before.
+    keys.answerAgain();
+    ASSERT_TRUE(testing_support::runEventLoopUntil([&] { return platform::backgroundWorkInFlight() == 0; }));
+    EXPECT_EQ(keys.items().count({service, account}), 0u);
+    EXPECT_EQ(keys.service().known(service, other)->key, "el-new");
+    keys.plant(service, other, QStringLiteral("el-by-another-program"));
+    EXPECT_EQ(lookup(true), KeyLookup {});
+    EXPECT_EQ(runToEnd(keys.service().lookup(service, other, true)).value->key, "el-by-another-program");
+}
+
+// A reading asked for after a write finds what was written, even while a reading asked for
+// before the write is still under way: a dictation that starts right after a save while a
+// row reads the key again uses the saved key.
+TEST_F(KeyServiceTest, AReadingAskedAfterASaveFindsTheSavedKey)
+{
+    keys.service().setAnswerTime(30s);
+    for (const bool again : {true, false}) {
+        SCOPED_TRACE(again ? "read anew" : "read as known");
+        keys.plant(service, account, QStringLiteral("dg-before"));
+        ASSERT_EQ(lookup(true).key, "dg-before");
+        keys.holdReads();
+        auto refresh = keys.service().lookup(service, account, true);
+        auto saving = keys.service().save(service, account, QStringLiteral("dg-saved"));
+        auto dictation = keys.service().lookup(service, account, again);
+        keys.releaseReads();
+        EXPECT_TRUE(runToEnd(std::move(saving)).value->saved);
+        EXPECT_EQ(runToEnd(std::move(dictation)).value->key, "dg-saved");
+        runToEnd(std::move(refresh));
+        EXPECT_EQ(keys.service().known(service, account)->key, "dg-saved");
+    }
 }
 
 TEST_F(KeyServiceTest, ReadersOfOneKeyShareOneReadingAndThenTheAnswer)

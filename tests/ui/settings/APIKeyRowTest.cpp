@@ -446,6 +446,34 @@ TEST_F(APIKeyRowTest, ARowReadingAgainSaysSoInsteadOfItsLastAnswer)
     EXPECT_EQ(row->statusLabel()->text(), "dg-0" + bullets12);
 }
 
+// Removing the OpenAI key removes it under four names; a keyring that never answers costs
+// the removal one answer time in all, and the key stays shown, as it may still be stored.
+TEST_F(APIKeyRowTest, ARemovalFromASilentKeyringAnswersWithinOneAnswerTime)
+{
+    const QString account = quillorna::apiKeys::languageModelAccount(QStringLiteral("openai"));
+    plant(account, "sk-0123456789");
+    const auto row = shownRow(Entry::openAISpeech);
+    settle();
+    ASSERT_TRUE(row->removeButton()->isVisible());
+    constexpr auto answerTime = std::chrono::milliseconds(1500);
+    keys.service().setAnswerTime(answerTime);
+    keys.silence();
+
+    // Clicked without waiting for the keyring, which ui_test::click would do.
+    QTest::mouseClick(row->removeButton(), Qt::LeftButton);
+    // Twice the answer time leaves room for a busy machine; waiting for each name in turn
+    // would take four.
+    EXPECT_TRUE(testing_support::runEventLoopUntil([&] { return row->testBadge()->isVisible(); }, answerTime * 2));
+    EXPECT_EQ(row->testBadge()->label(), platform::KeyStore::keyringSilentWriteMessage());
+    EXPECT_EQ(row->statusLabel()->text(), "sk-0" + bullets12);
+
+    // The keyring answers at last and makes the removal.
+    keys.answerAgain();
+    settle();
+    EXPECT_EQ(keys.items().count({quillorna::apiKeys::appService(), account}), 0u);
+    EXPECT_TRUE(row->addButton()->isVisible());
+}
+
 // Without any keyring the reading ends at once with nothing found: the row offers Add (whose
 // save then says a keyring is needed), rather than reading for ever. Both OpenAI rows share
 // one key, read under two names.
