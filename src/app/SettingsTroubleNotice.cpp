@@ -27,6 +27,13 @@ Wording wordingFor(const platform::StorageTrouble& trouble)
             QStringLiteral("Quillorna could not read its settings file (%1), so it started with fresh settings.")
                 .arg(trouble.reason),
             QStringLiteral("The file could not be moved aside either; it is still at\n%1").arg(path)};
+    case platform::StorageTrouble::Kind::leftUnread:
+        return {QStringLiteral("Settings Could Not Be Read"),
+            QStringLiteral("Quillorna could not read its settings file (%1), so it started with fresh settings.")
+                .arg(trouble.reason),
+            QStringLiteral("The file was left as it is, and changes you make now are not saved over it. Quit and "
+                           "start Quillorna again once it can be read:\n%1")
+                .arg(path)};
     case platform::StorageTrouble::Kind::cannotWrite:
         return {QStringLiteral("Settings Cannot Be Saved"),
             QStringLiteral("Quillorna cannot save its settings (%1). Changes you make now are lost when it quits.")
@@ -50,17 +57,24 @@ Wording wordingFor(const platform::StorageTrouble& trouble)
 
 SettingsTroubleNotice::SettingsTroubleNotice(const platform::StorageTrouble& trouble, QWidget* parent)
     : QMessageBox(parent)
+    , m_kind(trouble.kind)
 {
-    const Wording wording = wordingFor(trouble);
     setIcon(QMessageBox::Warning);
-    setWindowTitle(wording.title);
     setTextFormat(Qt::PlainText);
-    setText(wording.text);
-    setInformativeText(wording.details);
     // The path can be selected and copied into a file manager or a terminal.
     setTextInteractionFlags(Qt::TextSelectableByMouse);
     setStandardButtons(QMessageBox::Ok);
     setWindowModality(Qt::NonModal);
+    tell(trouble);
+}
+
+void SettingsTroubleNotice::tell(const platform::StorageTrouble& trouble)
+{
+    m_kind = trouble.kind;
+    const Wording wording = wordingFor(trouble);
+    setWindowTitle(wording.title);
+    setText(wording.text);
+    setInformativeText(wording.details);
 }
 
 }  // namespace quillorna

@@ -1,10 +1,8 @@
 #pragma once
 
-#include <QMessageBox>
+#include "platform/UserDefaults.h"
 
-namespace platform {
-struct StorageTrouble;
-}
+#include <QMessageBox>
 
 namespace quillorna {
 
@@ -17,6 +15,13 @@ class SettingsTroubleNotice : public QMessageBox
 
 public:
     explicit SettingsTroubleNotice(const platform::StorageTrouble& trouble, QWidget* parent = nullptr);
+
+    // Says what `trouble` is, in place of what it said before (the same trouble met anew).
+    void tell(const platform::StorageTrouble& trouble);
+    platform::StorageTrouble::Kind kind() const { return m_kind; }
+
+private:
+    platform::StorageTrouble::Kind m_kind;
 };
 
 }  // namespace quillorna

@@ -14,11 +14,15 @@ SettingsTroubleReporter::SettingsTroubleReporter(std::function<void(QWidget&)> b
 
 void SettingsTroubleReporter::report(const platform::StorageTrouble& trouble, QWidget* inFront)
 {
-    const int kind = static_cast<int>(trouble.kind);
-    if (std::find(m_reportedKinds.begin(), m_reportedKinds.end(), kind) != m_reportedKinds.end()) {
+    // The store tells each spell of trouble once (a disk full again after a write went
+    // through is a new one): the notice of its kind that is still open says it anew.
+    const auto open = std::find_if(m_notices.begin(), m_notices.end(),
+        [&](const QPointer<SettingsTroubleNotice>& notice) { return notice && notice->kind() == trouble.kind; });
+    if (open != m_notices.end()) {
+        (*open)->tell(trouble);
+        m_bringToFront(**open);
         return;
     }
-    m_reportedKinds.push_back(kind);
     auto* notice = new SettingsTroubleNotice(trouble);
     notice->setAttribute(Qt::WA_DeleteOnClose);
     m_notices.push_back(notice);
@@ -32,7 +36,7 @@ void SettingsTroubleReporter::report(const platform::StorageTrouble& trouble, QW
 std::vector<QWidget*> SettingsTroubleReporter::openNotices() const
 {
     std::vector<QWidget*> notices;
-    for (const QPointer<QWidget>& notice : m_notices) {
+    for (const QPointer<SettingsTroubleNotice>& notice : m_notices) {
         if (notice) {
             notices.push_back(notice.data());
         }
@@ -42,7 +46,7 @@ std::vector<QWidget*> SettingsTroubleReporter::openNotices() const
 
 void SettingsTroubleReporter::raiseOver(QWidget& window)
 {
-    for (const QPointer<QWidget>& notice : m_notices) {
+    for (const QPointer<SettingsTroubleNotice>& notice : m_notices) {
         if (!notice || notice->parentWidget() == &window) {
             continue;
         }

@@ -29,8 +29,10 @@ void forwardSignal(int)
     [[maybe_unused]] const auto written = ::write(signalPipe[0], &byte, 1);
 }
 
-// Ctrl+C or a session logout ends the event loop normally instead of killing the process
-// in the middle of a settings write.
+// Ctrl+C, a session logout or the terminal the program runs in closing (a hang-up, also
+// sent at a logout after the termination) ends the event loop normally: the settings
+// changed in the last moments are written before the process ends, never cut off in the
+// middle of a write.
 void quitOnTerminationSignals(QApplication& application)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) {
@@ -48,6 +50,11 @@ void quitOnTerminationSignals(QApplication& application)
     action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // Started with nohup, the program is to outlive the terminal: a hang-up stays ignored.
+    struct sigaction inherited = {};
+    if (sigaction(SIGHUP, nullptr, &inherited) == 0 && inherited.sa_handler != SIG_IGN) {
+        sigaction(SIGHUP, &action, nullptr);
+    }
 }
 
 }  // namespace

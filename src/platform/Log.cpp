@@ -7,22 +7,24 @@
 namespace platform {
 namespace {
 
+// Never destroyed: objects that go at the process's exit (the settings store, which names
+// changes lost at quit) log after the statics made before them are gone.
 std::mutex& sinkMutex()
 {
-    static std::mutex mutex;
-    return mutex;
+    static auto* mutex = new std::mutex;
+    return *mutex;
 }
 
 LogSink& currentSink()
 {
-    static LogSink sink;
-    return sink;
+    static auto* sink = new LogSink;
+    return *sink;
 }
 
 LogSink& currentSystemSink()
 {
-    static LogSink sink;
-    return sink;
+    static auto* sink = new LogSink;
+    return *sink;
 }
 
 }  // namespace

@@ -25,6 +25,10 @@ struct StorageTrouble {
         setAside,
         // The file, `path`, could not be read and could not be moved aside either.
         unreadable,
+        // The system could not read the file, `path`, this time (too many open files, no
+        // permission to read it): it is left as it is, and nothing is written over it until
+        // the next start.
+        leftUnread,
         // Nothing can be written to the folder `path`.
         cannotWrite,
         // Entries of stored lists in the file `path` could not be read; they are left out of

@@ -46,7 +46,10 @@ std::variant<QByteArray, NoFile, FileReadFailure> readRegularFile(const QString&
         if (errno == ENOENT || errno == ENOTDIR) {
             return NoFile {};
         }
-        return FileReadFailure {systemError(errno)};
+        // A loop of links, or a socket or a device with nothing behind it, stands there for
+        // good; every other refusal says something of this moment or of this user.
+        const bool inWhatStandsThere = errno == ELOOP || errno == ENXIO || errno == ENODEV;
+        return FileReadFailure {systemError(errno), inWhatStandsThere};
     }
     struct Closer {
         int descriptor;
@@ -58,11 +61,11 @@ std::variant<QByteArray, NoFile, FileReadFailure> readRegularFile(const QString&
         return FileReadFailure {systemError(errno)};
     }
     if (!S_ISREG(status.st_mode)) {
-        return FileReadFailure {QStringLiteral("not a regular file but %1").arg(kindOf(status.st_mode))};
+        return FileReadFailure {QStringLiteral("not a regular file but %1").arg(kindOf(status.st_mode)), true};
     }
     const QString tooLarge = QStringLiteral("larger than %1 MiB").arg(limit / (1024 * 1024));
     if (status.st_size > limit) {
-        return FileReadFailure {tooLarge};
+        return FileReadFailure {tooLarge, true};
     }
     // The size may change while it is read (another program writing): at most one byte more
     // than the limit is ever taken.
@@ -72,7 +75,7 @@ std::variant<QByteArray, NoFile, FileReadFailure> readRegularFile(const QString&
     for (;;) {
         if (filled == contents.size()) {
             if (filled > limit) {
-                return FileReadFailure {tooLarge};
+                return FileReadFailure {tooLarge, true};
             }
             contents.resize(std::min<qsizetype>(contents.size() * 2 + 4096, limit + 1));
         }
@@ -90,7 +93,7 @@ std::variant<QByteArray, NoFile, FileReadFailure> readRegularFile(const QString&
         filled += count;
     }
     if (filled > limit) {
-        return FileReadFailure {tooLarge};
+        return FileReadFailure {tooLarge, true};
     }
     contents.truncate(filled);
     return contents;

@@ -16,6 +16,10 @@ struct NoFile {
 // can act on ("not a regular file but a named pipe").
 struct FileReadFailure {
     QString reason;
+    // What stands at the path can never be read as a file of its kind: no regular file, a
+    // file too large, a loop of links. Otherwise the system could not read it this time (too
+    // many open files, no permission, a failing disk) and the file itself may well be good.
+    bool inWhatStandsThere = false;
 };
 
 // Reads the regular file at `path`, through symbolic links, when it holds at most `limit`

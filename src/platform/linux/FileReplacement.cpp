@@ -7,10 +7,12 @@
 #include <QRegularExpression>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -91,6 +93,17 @@ void removeAbandonedTemporaryFiles(const QFileInfo& file)
     }
 }
 
+// The new file may be read by whom the old one could (a settings file in a dotfiles folder
+// that other accounts read); a file made new stays its owner's alone. A file system without
+// permissions (a FAT stick) refuses the change, which is no reason to lose the write.
+void keepPermissionsOf(const QString& replaced, int descriptor)
+{
+    struct stat status = {};
+    if (::stat(QFile::encodeName(replaced).constData(), &status) == 0 && S_ISREG(status.st_mode)) {
+        ::fchmod(descriptor, status.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO));
+    }
+}
+
 }  // namespace
 
 std::optional<QString> writeNewFile(const QString& path, const QByteArray& contents, const FileWriteCalls& calls)
@@ -127,33 +140,55 @@ FileWriteCalls FileWriteCalls::system()
     };
 }
 
-QString replacedFilePath(const QString& path)
+std::variant<QString, NoReplacedFile> replacedFilePath(const QString& path)
 {
-    QString current = QFileInfo(path).absoluteFilePath();
-    for (int followed = 0; followed < maxLinksFollowed; ++followed) {
-        const QFileInfo link(current);
-        if (!link.isSymLink()) {
-            return current;
+    // Not cleaned: a ".." after a linked folder is for the system to follow, not for the text.
+    QString current = QDir::isAbsolutePath(path) ? path : QDir::currentPath() + QLatin1Char('/') + path;
+    for (int followed = 0;; ++followed) {
+        const qsizetype slash = current.lastIndexOf(QLatin1Char('/'));
+        const QString folderAsWritten = slash == 0 ? QStringLiteral("/") : current.left(slash);
+        const std::unique_ptr<char, decltype(&::free)> realFolder(
+            ::realpath(QFile::encodeName(folderAsWritten).constData(), nullptr), &::free);
+        if (!realFolder) {
+            return NoReplacedFile {systemError(folderAsWritten, errno)};
         }
-        char buffer[4096];
-        const ssize_t length = ::readlink(QFile::encodeName(current).constData(), buffer, sizeof buffer);
-        if (length <= 0 || static_cast<size_t>(length) >= sizeof buffer) {
-            return current;
+        const QString folder = QFile::decodeName(realFolder.get());
+        const QString place
+            = (folder == QLatin1String("/") ? QString() : folder) + QLatin1Char('/') + current.mid(slash + 1);
+        const QByteArray encodedPlace = QFile::encodeName(place);
+        struct stat status = {};
+        if (::lstat(encodedPlace.constData(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+            return place;
         }
-        const QString next = QFile::decodeName(QByteArray(buffer, static_cast<qsizetype>(length)));
-        current = QDir::cleanPath(link.absoluteDir().absoluteFilePath(next));
+        if (followed == maxLinksFollowed) {
+            return NoReplacedFile {systemError(place, ELOOP)};
+        }
+        char text[PATH_MAX];
+        const ssize_t length = ::readlink(encodedPlace.constData(), text, sizeof text);
+        if (length < 0) {
+            return NoReplacedFile {systemError(place, errno)};
+        }
+        if (length == 0 || static_cast<size_t>(length) >= sizeof text) {
+            return NoReplacedFile {systemError(place, length == 0 ? ENOENT : ENAMETOOLONG)};
+        }
+        const QString next = QFile::decodeName(QByteArray(text, static_cast<qsizetype>(length)));
+        current = QDir::isAbsolutePath(next) ? next : folder + QLatin1Char('/') + next;
     }
-    return current;
 }
 
 std::optional<QString> replaceFile(const QString& path, const QByteArray& contents, const FileWriteCalls& calls)
 {
-    const QString target = replacedFilePath(path);
+    const auto resolved = replacedFilePath(path);
+    if (const auto* none = std::get_if<NoReplacedFile>(&resolved)) {
+        return none->reason;
+    }
+    const QString target = std::get<QString>(resolved);
     QByteArray temporaryPath = QFile::encodeName(temporaryPrefix(QFileInfo(target))) + temporaryRandom;
     const int descriptor = ::mkostemp(temporaryPath.data(), O_CLOEXEC);
     if (descriptor < 0) {
         return systemError(QStringLiteral("a temporary file could not be made"), errno);
     }
+    keepPermissionsOf(target, descriptor);
     std::optional<QString> failure = writeAll(descriptor, contents, calls);
     if (!failure && calls.sync(descriptor) != 0) {
         failure = systemError(QStringLiteral("syncing to the disk failed"), errno);
@@ -176,11 +211,14 @@ std::optional<QString> replaceFile(const QString& path, const QByteArray& conten
 
 void removeInterruptedReplacements(const QString& path)
 {
+    // Beside the path too: a write made before it became a link left its file there.
     const QFileInfo file(path);
     removeAbandonedTemporaryFiles(file);
-    const QFileInfo target(replacedFilePath(path));
-    if (target.absoluteFilePath() != file.absoluteFilePath()) {
-        removeAbandonedTemporaryFiles(target);
+    const auto resolved = replacedFilePath(path);
+    if (const auto* target = std::get_if<QString>(&resolved)) {
+        if (QFileInfo(*target).absolutePath() != QDir(file.absolutePath()).canonicalPath()) {
+            removeAbandonedTemporaryFiles(QFileInfo(*target));
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <optional>
+#include <variant>
 
 #include <sys/types.h>
 
@@ -28,14 +29,24 @@ std::optional<QString> writeNewFile(const QString& path, const QByteArray& conte
 
 // Replaces the file at `path` with `contents` in one step: a temporary file beside it, only
 // its owner may read or write it, gets every byte and reaches the disk before it is renamed over the
-// old file. When `path` is a symbolic link (a settings file kept in a dotfiles folder), the
-// file it leads to is replaced the same way and the link stays. A write that falls short (a
-// full disk), a sync or a close that fails, or a rename that fails leaves the old file
-// exactly as it was and no temporary file behind; the reason is returned, in the system's words.
+// old file, whose permissions it takes over. When `path` is a symbolic link (a settings file
+// kept in a dotfiles folder), the file it leads to is replaced the same way and the link
+// stays. A write that falls short (a full disk), a sync or a close that fails, or a rename
+// that fails leaves the old file exactly as it was and no temporary file behind; the reason
+// is returned, in the system's words.
 std::optional<QString> replaceFile(const QString& path, const QByteArray& contents, const FileWriteCalls& calls);
 
-// The file a replacement of `path` writes: `path` itself, or where its symbolic links lead.
-QString replacedFilePath(const QString& path);
+// Why there is no place where a file at a path could be replaced, in the system's words.
+struct NoReplacedFile {
+    QString reason;
+};
+
+// The file a replacement of `path` writes: `path` itself, or where its symbolic links lead,
+// found as the system finds it when it opens `path`: each link's text is read from the real
+// folder the link stands in, so a ".." in it leaves that folder even when the way to it went
+// through a linked folder. A link that leads to nothing yet leads to the file a write makes;
+// a folder on the way that is missing, or a loop of links, leaves no place.
+std::variant<QString, NoReplacedFile> replacedFilePath(const QString& path);
 
 // Removes the temporary files a replacement of `path` left behind when the process was
 // killed in the middle of one: regular files named as only a replacement names them, and

@@ -169,9 +169,12 @@ JsonFileUserDefaults::JsonFileUserDefaults(QString filePath, FileWriteCalls writ
 {
     if (auto* application = QCoreApplication::instance()) {
         m_turnEnd->moveToThread(application->thread());
-        // A quit by the menu, Ctrl+C or a logout (SIGTERM) leaves the event loop this way:
-        // what the last burst changed is on the disk before anything is torn down.
-        QObject::connect(application, &QCoreApplication::aboutToQuit, m_turnEnd.get(), [this] { waitForWrites(); });
+        // A quit by the menu, Ctrl+C, a logout (SIGTERM) or a hang-up leaves the event loop
+        // this way: what the last burst changed is on the disk before anything is torn down.
+        QObject::connect(application, &QCoreApplication::aboutToQuit, m_turnEnd.get(), [this] {
+            waitForWrites();
+            logLostChanges();
+        });
     }
     load();
     // Known at once, not only at the first change, which may be the end of the setup.
@@ -190,6 +193,7 @@ JsonFileUserDefaults::~JsonFileUserDefaults()
     writePending();
     // Writes what it holds and ends its thread while the store it reports to still stands.
     m_writer.reset();
+    logLostChanges();
 }
 
 QString JsonFileUserDefaults::standardFilePath()
@@ -274,7 +278,11 @@ void JsonFileUserDefaults::load()
         return;
     }
     if (const auto* failure = std::get_if<FileReadFailure>(&read)) {
-        moveUnreadableFileAside(failure->reason);
+        if (failure->inWhatStandsThere) {
+            moveUnreadableFileAside(failure->reason);
+        } else {
+            leaveUnreadFileAlone(failure->reason);
+        }
         return;
     }
     QJsonParseError parseError;
@@ -366,8 +374,42 @@ ValueCopy JsonFileUserDefaults::keepCopyOfValue(const QString& key)
     return {.failure = failure.isEmpty() ? QStringLiteral("no free name beside %1").arg(m_filePath) : failure};
 }
 
+void JsonFileUserDefaults::leaveUnreadFileAlone(const QString& reason)
+{
+    // Setting it aside, or writing the next change over it, would lose settings that the
+    // next start, with the system's trouble gone, reads as they are.
+    m_leftUnread = reason;
+    logLine(QStringLiteral("[Quillorna][settings] Settings file %1 could not be read (%2); it is left as it is and "
+                           "not written to until the next start, starting with empty settings")
+                .arg(m_filePath, reason));
+    reportTrouble({StorageTrouble::Kind::leftUnread, m_filePath, reason});
+}
+
+void JsonFileUserDefaults::logLostChanges()
+{
+    std::optional<QString> unsaved;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_lossLogged) {
+            return;
+        }
+        unsaved = m_unsaved;
+        m_lossLogged = unsaved.has_value();
+    }
+    if (unsaved) {
+        logLine(
+            QStringLiteral("[Quillorna][settings] Changes not written to %1 are lost: %2").arg(m_filePath, *unsaved));
+    }
+}
+
 void JsonFileUserDefaults::handToWriter()
 {
+    m_lossLogged = false;
+    if (m_leftUnread) {
+        m_unsaved
+            = QStringLiteral("the file could not be read at the start (%1) and is not written over").arg(*m_leftUnread);
+        return;
+    }
     QJsonObject root;
     for (const auto& [key, value] : m_unreadable) {
         root.insert(key, value);
@@ -383,6 +425,7 @@ void JsonFileUserDefaults::writeFinished(const std::optional<QString>& failure)
     bool firstFailure = false;
     {
         std::lock_guard lock(m_mutex);
+        m_unsaved = failure;
         if (!failure) {
             m_lastWriteFailed = false;
             ++m_fileWrites;

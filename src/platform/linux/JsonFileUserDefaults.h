@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class QObject;
 
@@ -29,9 +30,12 @@ namespace platform {
 // link stays one: the file it leads to is replaced. A value of a kind the store cannot read
 // (null, an object of another shape) stays in the file as it was until its key is assigned
 // or removed. A file that cannot be read at all (damaged, no regular file, unreasonably
-// large) is moved aside under a name of its own and the store starts empty. Both that and a
-// write that fails (the first after one that did not) are reported as trouble. Temporary
-// files of a write that a kill interrupted are removed when the store opens.
+// large) is moved aside under a name of its own and the store starts empty; a file that the
+// system could not read this time (too many open files, no permission) is left as it is and
+// not written over until the next start. Each of these, and a write that fails (the first
+// after one that did not), is reported as trouble; changes that never reached the file are
+// named in the log at quit. Temporary files of a write that a kill interrupted are removed
+// when the store opens.
 class JsonFileUserDefaults : public UserDefaults
 {
 public:
@@ -68,6 +72,9 @@ public:
 private:
     void load();
     void moveUnreadableFileAside(const QString& reason);
+    void leaveUnreadFileAlone(const QString& reason);
+    // At quit: changes that never reached the file are named in the log, once.
+    void logLostChanges();
     // With the lock held: the file is to be rewritten at the end of this turn.
     void markChanged();
     void writePending();
@@ -85,6 +92,11 @@ private:
     bool m_pending = false;
     int m_fileWrites = 0;
     bool m_lastWriteFailed = false;
+    // Why the file the system could not read at the start is not written this run.
+    std::optional<QString> m_leftUnread;
+    // Why changes made are not in the file, while they are not.
+    std::optional<QString> m_unsaved;
+    bool m_lossLogged = false;
     // Lives on the application's thread; pending writes are posted to it.
     std::unique_ptr<QObject> m_turnEnd;
     std::unique_ptr<CoalescedFileWriter> m_writer;
