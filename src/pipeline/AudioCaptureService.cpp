@@ -36,10 +36,10 @@ AudioCaptureService& AudioCaptureService::shared()
     return service;
 }
 
-QList<AudioInputDevice> AudioCaptureService::inputDevices() const
+QList<AudioInputDevice> AudioCaptureService::inputDevices(const platform::AudioHardware& hardware)
 {
     QList<AudioInputDevice> inputs;
-    const auto devices = m_hardware.devices();
+    const auto devices = hardware.devices();
     if (!devices) {
         return inputs;
     }

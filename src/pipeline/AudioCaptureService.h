@@ -63,7 +63,9 @@ public:
     static AudioCaptureService& shared();
 
     // Every device with an input, in the system's order; empty when the list is unreadable.
-    QList<AudioInputDevice> inputDevices() const;
+    QList<AudioInputDevice> inputDevices() const { return inputDevices(m_hardware); }
+    // The same of `hardware`, needing no service: for a listing off the main thread.
+    static QList<AudioInputDevice> inputDevices(const platform::AudioHardware& hardware);
     std::optional<std::uint32_t> deviceIDForUID(const QString& uid) const;
     std::optional<QString> defaultInputDeviceUID() const;
     // The device's nominal rates, ascending; empty when unreadable.

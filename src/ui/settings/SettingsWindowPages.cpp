@@ -4,6 +4,7 @@
 #include "engines/ParakeetEngine.h"
 #include "engines/ParakeetRealtimeEngine.h"
 #include "pipeline/AudioCaptureService.h"
+#include "platform/AudioEngine.h"
 #include "ui/settings/AboutSettingsView.h"
 #include "ui/settings/CloudKeyBlockModel.h"
 #include "ui/settings/ConnectionsSettingsView.h"
@@ -32,8 +33,8 @@ QWidget* createEngineSettingsPage(AppSettings& settings)
         {platform::ParakeetRuntime::shared(), &ParakeetEngine::create, &ParakeetRealtimeEngine::create},
         &ModelManager::shared());
     return new EngineSettingsView(settings,
-        {[] { return AudioCaptureService::shared().inputDevices(); }, openAIKey, deepgram, scribe,
-            ModelManager::shared(), *parakeet});
+        {[] { return AudioCaptureService::inputDevices(platform::AudioHardware::system()); }, openAIKey, deepgram,
+            scribe, ModelManager::shared(), *parakeet});
 }
 
 void addSettingsWindowPages(SettingsPages& pages, ShortcutRegistration shortcutRegistration)

@@ -7,8 +7,10 @@ namespace platform {
 
 AudioHardware& AudioHardware::system()
 {
-    static pulse::PulseAudioHardware hardware;
-    return hardware;
+    // Never deleted: a microphone listing off the main thread may still use it while the
+    // program ends.
+    static auto* const hardware = new pulse::PulseAudioHardware;
+    return *hardware;
 }
 
 namespace pulse {
