@@ -12,6 +12,7 @@
 #include "WalkNotes.h"
 #include "WindowServices.h"
 
+#include "app/OnboardingStep1Engine.h"
 #include "app/OnboardingWindow.h"
 #include "app/SettingsWindow.h"
 #include "app/WhatsNewSheet.h"
@@ -118,6 +119,24 @@ TEST_P(ControlsAndFocusStandOutOnDesktopTest, EverySetupStep)
         }
         ASSERT_NE(firstStop, nullptr) << where.toStdString();
         note(where, testing_support::keyboardWalkFaults(setup, *firstStop));
+        // The engines are one Tab stop; the arrows bring the ring to an engine not chosen.
+        if (auto* engines = qobject_cast<quillorna::OnboardingStep1Engine*>(setup.stepView())) {
+            for (quillorna::EngineOptionRow* row : engines->rows()) {
+                if (row->engine() != vm.selectedEngine.value()) {
+                    row->setFocus(Qt::TabFocusReason);
+                    QCoreApplication::processEvents();
+                    const QRect area(row->mapTo(&setup, QPoint(0, 0)), row->size());
+                    const QImage withFocus = setup.grab(area).toImage();
+                    row->clearFocus();
+                    const QImage withoutFocus = setup.grab(area).toImage();
+                    if (const QString fault = testing_support::focusVisibilityFault(*row, withFocus, withoutFocus);
+                        !fault.isEmpty()) {
+                        note(where, {testing_support::describe(row, row->accessibleName()) + fault});
+                    }
+                    break;
+                }
+            }
+        }
     }
     expectNoFaults();
 }
