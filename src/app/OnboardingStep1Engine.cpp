@@ -194,9 +194,10 @@ void EngineOptionRow::paintEvent(QPaintEvent*)
         painter.setPen(QPen(withAlpha(Palette::accentPurple(), 0.4), 1));
         painter.drawPath(shape);
     }
-    // The keyboard's place shows on the chosen row as on the others.
+    // The keyboard's place shows on the chosen row as on the others; there the ring lies over
+    // the row's violet outline (over its tint) and must stand out from both.
     if (hasFocus()) {
-        drawFocusRing(painter, *this, 7, m_isSelected ? withAlpha(Palette::accentPurple(), 0.08) : QColor());
+        drawFocusRing(painter, *this, 7, m_isSelected ? withAlpha(Palette::accentPurple(), 0.5) : QColor());
     }
 
     const QColor secondary = palette().color(QPalette::PlaceholderText);

@@ -138,6 +138,11 @@ WhatsNewSheet::WhatsNewSheet(QWidget* parentWindow)
 void WhatsNewSheet::end()
 {
     m_ending = true;
+    // Left from the keyboard, the sheet hands the keyboard back to its window, where the
+    // control that gets the focus shows it at once, as after a press of Tab.
+    if (m_keyboardUsed && parentWidget() != nullptr) {
+        parentWidget()->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+    }
     done(QDialog::Accepted);
     deleteLater();
 }
@@ -169,6 +174,14 @@ bool WhatsNewSheet::eventFilter(QObject* watched, QEvent* event)
     if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit && !m_applicationQuitting) {
         m_applicationQuitting = true;
         QTimer::singleShot(0, this, [this] { m_applicationQuitting = false; });
+    }
+    // Whether the last hand on the sheet was on the keyboard or on the mouse.
+    if (auto* widget = qobject_cast<QWidget*>(watched); widget != nullptr && widget->window() == this) {
+        if (event->type() == QEvent::KeyPress) {
+            m_keyboardUsed = true;
+        } else if (event->type() == QEvent::MouseButtonPress) {
+            m_keyboardUsed = false;
+        }
     }
     return QDialog::eventFilter(watched, event);
 }

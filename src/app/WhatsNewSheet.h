@@ -59,6 +59,7 @@ private:
     // From the application's quit request until the end of that turn: a quit closes every
     // window first and gives up when one refuses.
     bool m_applicationQuitting = false;
+    bool m_keyboardUsed = false;
 };
 
 }  // namespace quillorna

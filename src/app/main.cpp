@@ -8,6 +8,7 @@
 #include "platform/WhisperRuntime.h"
 #include "platform/modelhub/ModelFolderDownload.h"
 #include "platform/x11/X11Session.h"
+#include "ui/settings/ControlStyle.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -77,6 +78,7 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillorna"));
     QApplication::setQuitOnLastWindowClosed(false);
+    quillorna::useControlStyle();
     quitOnTerminationSignals(application);
 
     // A second launch hands over to the running copy before it loads any settings.

@@ -59,10 +59,12 @@ bool isShown(QWidget* widget, QWidget* window)
     return true;
 }
 
+// The stop as its window draws it, over what the window lays behind it.
 QImage pictureOf(QWidget* widget)
 {
     QCoreApplication::processEvents();
-    return widget->grab().toImage();
+    QWidget* window = widget->window();
+    return window->grab(QRect(widget->mapTo(window, QPoint(0, 0)), widget->size())).toImage();
 }
 
 // How the stop shows the focus, judged on its pictures with the focus and without it.

@@ -4,6 +4,7 @@
 
 #include "support/DesktopSession.h"
 #include "support/SkipsFailUnderCi.h"
+#include "ui/settings/ControlStyle.h"
 
 #include <QApplication>
 
@@ -36,6 +37,8 @@ int main(int argc, char** argv)
     int result = 0;
     {
         QApplication application(argc, argv);
+        // The controls drawn as the program draws them.
+        quillorna::useControlStyle();
         result = RUN_ALL_TESTS();
     }
     testing_support::DesktopSession::setShared(nullptr);
