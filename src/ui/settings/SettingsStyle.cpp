@@ -10,7 +10,9 @@
 #include <QColor>
 #include <QComboBox>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStyle>
@@ -21,19 +23,34 @@
 
 namespace quillorna {
 
-QFont settingsFont(int pixelSize, QFont::Weight weight)
+namespace {
+
+// The size the designs give the body text; every other size is relative to it.
+constexpr qreal designBodySize = 13;
+
+// `font` at `designSize` of the designs, scaled so that their body text is the application's
+// font, which is the desktop's: a desktop set to larger text makes every text larger.
+QFont scaledToApplicationFont(QFont font, qreal designSize)
 {
-    QFont font;
-    font.setPixelSize(pixelSize);
+    const QFont body = QGuiApplication::font();
+    // A font given in pixels has no point size of its own; the one it is shown at is known.
+    const qreal bodyPoints = body.pointSizeF() > 0 ? body.pointSizeF() : QFontInfo(body).pointSizeF();
+    font.setPointSizeF(bodyPoints * designSize / designBodySize);
+    return font;
+}
+
+}  // namespace
+
+QFont settingsFont(int designSize, QFont::Weight weight)
+{
+    QFont font = scaledToApplicationFont(QGuiApplication::font(), designSize);
     font.setWeight(weight);
     return font;
 }
 
-QFont settingsMonospaceFont(int pixelSize)
+QFont settingsMonospaceFont(int designSize)
 {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(pixelSize);
-    return font;
+    return scaledToApplicationFont(QFontDatabase::systemFont(QFontDatabase::FixedFont), designSize);
 }
 
 // The placeholder role is the palette's dimmed text colour, so the text follows a later
