@@ -19,6 +19,7 @@
 #include "ui/ai-profiles/ProfileListModel.h"
 #include "ui/ai-profiles/ProfileSettingsView.h"
 #include "ui/settings/SettingsView.h"
+#include "ui/settings/SidebarButton.h"
 
 #include <QApplication>
 #include <QFont>
@@ -62,6 +63,22 @@ protected:
                 sizes.insert(place + QStringLiteral(": ") + label->text(), QFontInfo(label->font()).pixelSize());
             }
         }
+    }
+
+    // A sidebar row draws its title itself: one cut short by the sidebar's width.
+    static QStringList sidebarFaults(quillorna::SettingsView& view)
+    {
+        QStringList faults;
+        for (const SettingsTab tab : quillorna::allCases<SettingsTab>()) {
+            const QWidget* row = view.sidebarButton(tab);
+            if (row->width() < row->sizeHint().width()) {
+                faults << QStringLiteral("the sidebar row \"%1\" is %2 px of the %3 px its title needs")
+                              .arg(quillorna::rawValue(tab))
+                              .arg(row->width())
+                              .arg(row->sizeHint().width());
+            }
+        }
+        return faults;
     }
 
     // The setup window on private services, shown.
@@ -146,6 +163,7 @@ TEST_F(LargerFontWalkOnDesktopTest, EveryTabAndTheProfileEditorFitAtTheDefaultSi
             EXPECT_TRUE(shoot(*window).save(screenshotPath(QStringLiteral("walk-%1.png").arg(place))));
             note(place, testing_support::layoutFaults(*window));
             note(place, testing_support::fieldFitFaults(*window));
+            note(place, sidebarFaults(*view));
         }
         const auto setup = openSetup();
         forEachStep(*setup, [&](const QString& step) {
