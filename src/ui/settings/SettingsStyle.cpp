@@ -136,16 +136,23 @@ QString breakableAnywhere(const QString& text)
     return result;
 }
 
-void fitPlaceholder(QLineEdit* field)
+int placeholderWidth(const QLineEdit& field)
 {
     QStyleOptionFrame option;
-    option.initFrom(field);
-    option.lineWidth
-        = field->hasFrame() ? field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field) : 0;
-    // The frame, and the 2 px a line edit keeps on either side of its text.
+    option.initFrom(&field);
+    option.lineWidth = field.hasFrame() ? field.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &field) : 0;
+    // The frame, the field's own text margins and the 2 px a line edit keeps on either side
+    // of its text.
+    const QMargins margins = field.textMargins();
     const QSize text(
-        field->fontMetrics().horizontalAdvance(field->placeholderText()) + 4, field->fontMetrics().height());
-    field->setMinimumWidth(field->style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, field).width());
+        field.fontMetrics().horizontalAdvance(field.placeholderText()) + 4 + margins.left() + margins.right(),
+        field.fontMetrics().height());
+    return field.style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, &field).width();
+}
+
+void fitPlaceholder(QLineEdit* field)
+{
+    field->setMinimumWidth(placeholderWidth(*field));
 }
 
 void fitChoice(QComboBox* picker)

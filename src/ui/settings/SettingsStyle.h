@@ -45,6 +45,8 @@ QLabel* settingsErrorCaption();
 // instead of growing wider than its window.
 QString breakableAnywhere(const QString& text);
 
+// The width at which the field shows its placeholder whole.
+int placeholderWidth(const QLineEdit& field);
 // Keeps the field at least as wide as its placeholder, so the hint is never cut.
 void fitPlaceholder(QLineEdit* field);
 
