@@ -18,6 +18,7 @@ build_packages=(
 )
 test_packages=(
   xvfb xauth openbox xdotool trayer desktop-file-utils
+  qt6ct  # a desktop's own Qt platform theme, with colour schemes and a font of its own
   xterm sakura  # terminals to dictate into: xterm, and one built on VTE
   pulseaudio pulseaudio-utils flite sox pocketsphinx
   gnome-keyring dbus dbus-x11 libsecret-tools

@@ -35,22 +35,19 @@ constexpr int badgePaddingY = 2;
 constexpr int badgeGap = 6;
 constexpr int maximumDescriptionLines = 2;
 
-const QFont& nameFont()
+QFont nameFont()
 {
-    static const QFont font = settingsFont(13, QFont::DemiBold);
-    return font;
+    return settingsFont(13, QFont::DemiBold);
 }
 
-const QFont& badgeFont()
+QFont badgeFont()
 {
-    static const QFont font = settingsFont(10);
-    return font;
+    return settingsFont(10);
 }
 
-const QFont& descriptionFont()
+QFont descriptionFont()
 {
-    static const QFont font = settingsFont(12);
-    return font;
+    return settingsFont(12);
 }
 
 const QString cloudBadge = QStringLiteral("Cloud");

@@ -116,18 +116,36 @@ QPalette lightPalette()
     return palette;
 }
 
-// The desktop's own palette with its dimmed text made readable: many desktops dim it by half
-// its opacity, which leaves it under 4.5:1 on their grey window. It must read on the window,
-// on fields, and on the faint grey tint the settings cards lay over the window.
+// Every colour of every group set on the palette itself. Qt fills a colour the palette leaves
+// unset from the platform theme's palette or the style's, again whenever that changes: a
+// platform theme that withdraws its palette once the program has set one (qt6ct does) would
+// leave Qt's built-in light grey behind the desktop's own text colours.
+QPalette wholePalette(const QPalette& palette)
+{
+    QPalette whole;
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        for (int role = 0; role < QPalette::NColorRoles; ++role) {
+            const auto colorRole = static_cast<QPalette::ColorRole>(role);
+            whole.setBrush(group, colorRole, palette.brush(group, colorRole));
+        }
+    }
+    return whole;
+}
+
+// The desktop's own palette, whole, with its dimmed text and its links made readable: many
+// desktops dim the text by half its opacity, which leaves it under 4.5:1 on their grey window.
+// They must read on the window, on fields, and on the faint grey tint the settings cards lay
+// over the window.
 QPalette readableDesktopPalette(const QPalette& desktop)
 {
-    QPalette palette = desktop;
+    QPalette palette = wholePalette(desktop);
     const QColor window = desktop.color(QPalette::Active, QPalette::Window);
     const QColor card = over(QColor(0x80, 0x80, 0x8c, 0x29), window);
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-        const QColor dimmed = over(desktop.color(group, QPalette::PlaceholderText), window);
-        palette.setColor(group, QPalette::PlaceholderText,
-            readableOn(dimmed, {window, card, over(desktop.color(group, QPalette::Base), window)}));
+        const QColor field = over(desktop.color(group, QPalette::Base), window);
+        for (const QPalette::ColorRole role : {QPalette::PlaceholderText, QPalette::Link, QPalette::LinkVisited}) {
+            palette.setColor(group, role, readableOn(over(desktop.color(group, role), window), {window, card, field}));
+        }
     }
     return palette;
 }

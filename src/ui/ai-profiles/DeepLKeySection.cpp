@@ -45,7 +45,7 @@ DeepLKeySection::DeepLKeySection(AISettingsModel& model, QWidget* parent)
     hint->setText(linkedText(QStringLiteral("Get your free key at"), QStringLiteral("https://www.deepl.com/pro-api"),
         QStringLiteral(" — 500,000 characters/month free.")));
     layout->addWidget(hint);
-    layout->addWidget(pageLabel(KeychainProvider::storageNote(), PageText::caption2, TextTone::tertiary, this));
+    layout->addWidget(wrappingLabel(KeychainProvider::storageNote(), PageText::caption2, TextTone::tertiary, this));
 
     connect(m_keyRow, &KeyEntryWidget::edited, this, [this](const QString& text) { m_model.setDeepLKeyInput(text); });
     connect(m_keyRow, &KeyEntryWidget::revealToggled, this, [this] { m_model.toggleShowDeepLKey(); });

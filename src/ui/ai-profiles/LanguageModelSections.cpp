@@ -112,7 +112,7 @@ ApiKeySection::ApiKeySection(AISettingsModel& model, QWidget* parent)
 
     m_hint = linkLabel(this);
     layout->addWidget(m_hint);
-    layout->addWidget(pageLabel(KeychainProvider::storageNote(), PageText::caption2, TextTone::tertiary, this));
+    layout->addWidget(wrappingLabel(KeychainProvider::storageNote(), PageText::caption2, TextTone::tertiary, this));
 
     connect(m_keyRow, &KeyEntryWidget::edited, this, [this](const QString& text) { m_model.setApiKeyInput(text); });
     connect(m_keyRow, &KeyEntryWidget::revealToggled, this, [this] { m_model.toggleShowKey(); });

@@ -69,11 +69,17 @@ QWidget* iconLabel(QStringView symbol, const QString& text, const std::optional<
     return row;
 }
 
+constexpr int sideMargin = 3;
+
 QGroupBox* groupBox(const QString& title, QWidget* parent, QVBoxLayout** layout, int spacing)
 {
     auto* box = new QGroupBox(title, parent);
     *layout = new QVBoxLayout(box);
     (*layout)->setSpacing(spacing);
+    // Little room at the sides, as the editor's own margins: the engine picker shows its
+    // choice whole, and under a larger desktop font that takes nearly the editor's width.
+    const QMargins margins = (*layout)->contentsMargins();
+    (*layout)->setContentsMargins(sideMargin, margins.top(), sideMargin, margins.bottom());
     return box;
 }
 

@@ -65,15 +65,18 @@ KeyEntryWidget::KeyEntryWidget(const Parts& parts, QWidget* parent)
     takeKeysWhole(m_field);
     m_field->setFont(settingsMonospaceFont(13));
     m_field->setAccessibleName(QStringLiteral("API key"));
-    auto* fieldRow = new QHBoxLayout;
-    fieldRow->addWidget(m_field, 1);
+    // What stands beside the field goes under it when the row is too narrow for both.
+    m_fieldLine = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_fieldLine->addWidget(m_field, 1);
+    m_besideField = new QHBoxLayout;
+    m_fieldLine->addLayout(m_besideField);
     if (parts.reveal) {
         m_reveal = new QPushButton(QStringLiteral("Show"), this);
         m_reveal->setAutoDefault(false);
         m_reveal->setCursor(Qt::PointingHandCursor);
-        fieldRow->addWidget(m_reveal);
+        m_besideField->addWidget(m_reveal);
     }
-    column->addLayout(fieldRow);
+    column->addLayout(m_fieldLine);
 
     if (parts.save) {
         // Disabled once its key is stored, it keeps the focus: Remove may be next to it.
@@ -93,7 +96,7 @@ KeyEntryWidget::KeyEntryWidget(const Parts& parts, QWidget* parent)
     }
     // In one row the stored mark sits by the field it speaks of; on a row of their own the
     // buttons come first and the destructive one stands apart at the end.
-    QHBoxLayout* actions = parts.oneRow ? fieldRow : new QHBoxLayout;
+    QHBoxLayout* actions = parts.oneRow ? m_besideField : new QHBoxLayout;
     if (parts.oneRow && m_stored) {
         actions->addWidget(m_stored);
     }
@@ -115,6 +118,8 @@ KeyEntryWidget::KeyEntryWidget(const Parts& parts, QWidget* parent)
         m_actions = actions;
         column->addLayout(actions);
     }
+    // Under the field they keep their own widths, from its left edge.
+    m_besideField->addStretch(1);
 
     setTextColor(m_failure, Palette::statusDanger());
     m_failure->hide();
@@ -142,6 +147,25 @@ KeyEntryWidget::KeyEntryWidget(const Parts& parts, QWidget* parent)
 void KeyEntryWidget::setPlaceholder(const QString& placeholder)
 {
     m_field->setPlaceholderText(placeholder);
+    placeBesideField();
+}
+
+void KeyEntryWidget::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeBesideField();
+}
+
+// The parts beside the field stay there while the field still shows its placeholder whole,
+// else they move under it: a larger desktop font must not cut off the hint of what to enter.
+void KeyEntryWidget::placeBesideField()
+{
+    const int besideWidth = m_besideField->sizeHint().width();
+    const int needed = besideWidth == 0 ? 0 : placeholderWidth(*m_field) + m_fieldLine->spacing() + besideWidth;
+    const auto direction = contentsRect().width() >= needed ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (m_fieldLine->direction() != direction) {
+        m_fieldLine->setDirection(direction);
+    }
 }
 
 void KeyEntryWidget::setSubject(const QString& subject)
@@ -200,6 +224,7 @@ void KeyEntryWidget::setState(const State& state)
     if (m_remove) {
         m_remove->setVisible(state.removable);
     }
+    placeBesideField();
     // The text goes in before the label shows, so the layout makes room for all its lines.
     if (state.failure) {
         m_failure->setText(*state.failure);

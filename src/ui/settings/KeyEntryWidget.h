@@ -5,6 +5,7 @@
 
 #include <optional>
 
+class QBoxLayout;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
@@ -82,8 +83,12 @@ signals:
     void testClicked();
     void removeClicked();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void nameParts();
+    void placeBesideField();
 
     QString m_subject;
     QString m_saveText;
@@ -97,6 +102,8 @@ private:
     QLabel* m_failure;
     ResultLine* m_result;
     QHBoxLayout* m_actions = nullptr;
+    QBoxLayout* m_fieldLine = nullptr;
+    QHBoxLayout* m_besideField = nullptr;
 };
 
 }  // namespace quillorna

@@ -10,7 +10,9 @@
 #include <QColor>
 #include <QComboBox>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStyle>
@@ -21,19 +23,34 @@
 
 namespace quillorna {
 
-QFont settingsFont(int pixelSize, QFont::Weight weight)
+namespace {
+
+// The size the designs give the body text; every other size is relative to it.
+constexpr qreal designBodySize = 13;
+
+// `font` at `designSize` of the designs, scaled so that their body text is the application's
+// font, which is the desktop's: a desktop set to larger text makes every text larger.
+QFont scaledToApplicationFont(QFont font, qreal designSize)
 {
-    QFont font;
-    font.setPixelSize(pixelSize);
+    const QFont body = QGuiApplication::font();
+    // A font given in pixels has no point size of its own; the one it is shown at is known.
+    const qreal bodyPoints = body.pointSizeF() > 0 ? body.pointSizeF() : QFontInfo(body).pointSizeF();
+    font.setPointSizeF(bodyPoints * designSize / designBodySize);
+    return font;
+}
+
+}  // namespace
+
+QFont settingsFont(int designSize, QFont::Weight weight)
+{
+    QFont font = scaledToApplicationFont(QGuiApplication::font(), designSize);
     font.setWeight(weight);
     return font;
 }
 
-QFont settingsMonospaceFont(int pixelSize)
+QFont settingsMonospaceFont(int designSize)
 {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(pixelSize);
-    return font;
+    return scaledToApplicationFont(QFontDatabase::systemFont(QFontDatabase::FixedFont), designSize);
 }
 
 // The placeholder role is the palette's dimmed text colour, so the text follows a later
@@ -119,16 +136,23 @@ QString breakableAnywhere(const QString& text)
     return result;
 }
 
-void fitPlaceholder(QLineEdit* field)
+int placeholderWidth(const QLineEdit& field)
 {
     QStyleOptionFrame option;
-    option.initFrom(field);
-    option.lineWidth
-        = field->hasFrame() ? field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field) : 0;
-    // The frame, and the 2 px a line edit keeps on either side of its text.
+    option.initFrom(&field);
+    option.lineWidth = field.hasFrame() ? field.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &field) : 0;
+    // The frame, the field's own text margins and the 2 px a line edit keeps on either side
+    // of its text.
+    const QMargins margins = field.textMargins();
     const QSize text(
-        field->fontMetrics().horizontalAdvance(field->placeholderText()) + 4, field->fontMetrics().height());
-    field->setMinimumWidth(field->style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, field).width());
+        field.fontMetrics().horizontalAdvance(field.placeholderText()) + 4 + margins.left() + margins.right(),
+        field.fontMetrics().height());
+    return field.style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, &field).width();
+}
+
+void fitPlaceholder(QLineEdit* field)
+{
+    field->setMinimumWidth(placeholderWidth(*field));
 }
 
 void fitChoice(QComboBox* picker)

@@ -15,9 +15,11 @@ class QWidget;
 
 namespace quillorna {
 
-// The text looks shared by the settings views, sized in pixels like the rest of the window.
-QFont settingsFont(int pixelSize, QFont::Weight weight = QFont::Normal);
-QFont settingsMonospaceFont(int pixelSize);
+// The text looks shared by the settings views. A size is the one the designs give, where 13 is
+// the body text: it is drawn relative to the application's font, so 13 is that font's size,
+// 11 a caption a little smaller, and a larger desktop font makes every text larger.
+QFont settingsFont(int designSize, QFont::Weight weight = QFont::Normal);
+QFont settingsMonospaceFont(int designSize);
 
 // Draws the widget's text in the secondary (dimmed) text colour of its palette.
 void setSecondaryForeground(QWidget* widget);
@@ -43,6 +45,8 @@ QLabel* settingsErrorCaption();
 // instead of growing wider than its window.
 QString breakableAnywhere(const QString& text);
 
+// The width at which the field shows its placeholder whole.
+int placeholderWidth(const QLineEdit& field);
 // Keeps the field at least as wide as its placeholder, so the hint is never cut.
 void fitPlaceholder(QLineEdit* field);
 

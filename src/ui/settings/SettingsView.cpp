@@ -8,6 +8,8 @@
 
 #include "platform/ColourContrast.h"
 
+#include <algorithm>
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -91,7 +93,6 @@ SettingsView::SettingsView(AppSettings& settings, SettingsTab selectedTab, Setti
 QWidget* SettingsView::buildSidebar()
 {
     auto* sidebar = new SidebarPane(this);
-    sidebar->setFixedWidth(sidebarWidth);
     auto* column = new QVBoxLayout(sidebar);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -114,15 +115,20 @@ QWidget* SettingsView::buildSidebar()
     dividerRow->addWidget(divider(QFrame::HLine, sidebar));
     column->addLayout(dividerRow);
 
+    constexpr int rowsMargin = 8;
     auto* rows = new QVBoxLayout;
-    rows->setContentsMargins(8, 8, 8, 0);
+    rows->setContentsMargins(rowsMargin, rowsMargin, rowsMargin, 0);
     rows->setSpacing(2);
+    // The sidebar keeps its width unless a larger desktop font needs more for a tab's title.
+    int width = sidebarWidth;
     for (const SettingsTab tab : allCases<SettingsTab>()) {
         auto* button = new SidebarButton(
             rawValue(tab), settingsTabIcon(tab), tab == m_selectedTab, [this, tab] { selectTab(tab); }, sidebar);
         m_buttons.insert(tab, button);
         rows->addWidget(button);
+        width = std::max(width, button->sizeHint().width() + 2 * rowsMargin);
     }
+    sidebar->setFixedWidth(width);
     column->addLayout(rows);
     column->addStretch(1);
     return sidebar;

@@ -3,6 +3,7 @@
 #include "platform/ColorOpacity.h"
 #include "platform/ColourContrast.h"
 #include "settings/Palette.h"
+#include "ui/settings/SettingsStyle.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -16,7 +17,7 @@ constexpr int dotSize = 8;
 constexpr int dotSpacing = 6;
 constexpr int horizontalPadding = 8;
 constexpr int verticalPadding = 4;
-constexpr int labelPixelSize = 12;
+constexpr int labelSize = 12;
 constexpr qreal capsuleOpacity = 0.12;
 
 // The whole pixels a label needs: its advance is fractional, and the painter wraps a text
@@ -33,9 +34,7 @@ StatusBadge::StatusBadge(Status status, const QString& label, QWidget* parent)
     , m_status(status)
     , m_label(label)
 {
-    QFont labelFont = font();
-    labelFont.setPixelSize(labelPixelSize);
-    setFont(labelFont);
+    setFont(settingsFont(labelSize));
     // Shown whole: in a narrow row a long label wraps onto more lines.
     QSizePolicy policy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);

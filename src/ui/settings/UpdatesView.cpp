@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace quillorna {
 namespace {
 
@@ -99,7 +101,8 @@ ReleaseCard::ReleaseCard(const Release& release, bool isLatest, QWidget* parent)
         row->setSpacing(8);
         auto* plus = new QLabel(QStringLiteral("+"), this);
         plus->setFont(settingsFont(13, QFont::DemiBold));
-        plus->setFixedWidth(12);
+        // As wide as the design's 12 px, or as the mark needs in a larger desktop font.
+        plus->setFixedWidth(std::max(12, plus->sizeHint().width()));
         plus->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         m_plusMarks.append(plus);
         row->addWidget(plus, 0, Qt::AlignTop);
