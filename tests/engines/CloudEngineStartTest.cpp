@@ -8,6 +8,7 @@
 #include "CloudServiceMessages.h"
 
 #include "pipeline/ApiKeyAccounts.h"
+#include "platform/KeyService.h"
 
 #include <chrono>
 #include <optional>
