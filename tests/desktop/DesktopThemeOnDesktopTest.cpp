@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QProcess>
+#include <QProxyStyle>
 #include <QSettings>
 #include <QStyle>
 #include <QTemporaryDir>
@@ -113,7 +114,12 @@ TEST_F(SystemSchemeUnderTheDesktopThemeOnDesktopTest, SettingsAndSetupTakeTheDes
     const QString scheme = qEnvironmentVariable(schemeVariable);
     if (!scheme.isEmpty()) {
         ASSERT_TRUE(paletteOfSchemeFile(scheme)) << "unreadable scheme " << scheme.toStdString();
-        ASSERT_EQ(QApplication::style()->name(), QStringLiteral("qt6ct-style")) << "qt6ct is not in force";
+        // The program's control style lies over the desktop's own.
+        const QStyle* style = QApplication::style();
+        if (const auto* layered = qobject_cast<const QProxyStyle*>(style)) {
+            style = layered->baseStyle();
+        }
+        ASSERT_EQ(style->name(), QStringLiteral("qt6ct-style")) << "qt6ct is not in force";
     }
     // The appearance is applied once more on a later turn, as the theme service does.
     QTest::qWait(50);

@@ -213,8 +213,13 @@ TEST_F(AppSettingsLoadTest, AProfileListWithNothingReadableGivesTheDefaultAndSta
     const QByteArray unreadableOnly = R"([{"id": "nope", "name": "A"}])";
     const std::vector<DamagedListCase> cases {
         {"empty array", "[]", {}},
-        {"object instead of array", R"({"id": "x"})", {}},
-        {"not JSON", "[{\"id\":", {}},
+        // A list that cannot be read at all is said in a line of its own.
+        {"object instead of array", R"({"id": "x"})",
+            {"[Quillorna][settings] WARNING: profiles: expected a JSON array but found an object; the list shows "
+             "empty and stays in the settings file as it is until it is changed"}},
+        {"not JSON", "[{\"id\":",
+            {"[Quillorna][settings] WARNING: profiles: the data is not valid JSON (unterminated object at offset 7); "
+             "the list shows empty and stays in the settings file as it is until it is changed"}},
         {"only unreadable elements", unreadableOnly,
             {"[Quillorna][settings] Profile decode failed (skipped): id: expected UUID text (8-4-4-4-12 hexadecimal "
              "digits) but found \"nope\"",

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -328,14 +329,15 @@ TEST_F(APIKeyRowTest, TheEditorKeepsItsWidthAndShowsTheWholeRefusal)
     auto* editor = new quillorna::APIKeyEditorDialog(row->model(), row.get());
     editor->show();
     EXPECT_EQ(editor->width(), 420);
-    const int heightBefore = editor->height();
 
     row->model().setEditorKey("gsk_new\nkey");
     ui_test::click(editor->saveButton());
     QCoreApplication::processEvents();
     ASSERT_TRUE(editor->errorLabel()->isVisible());
     EXPECT_EQ(editor->width(), 420);
-    EXPECT_GT(editor->height(), heightBefore);
+    // The storage note gives way to the refusal, so the editor may end up shorter: what
+    // counts is that every line of the refusal shows inside it.
+    EXPECT_GE(editor->height(), editor->layout()->heightForWidth(editor->width()));
     QLabel* error = editor->errorLabel();
     EXPECT_GE(error->height(), error->heightForWidth(error->width())) << "the refusal is clipped";
     EXPECT_LE(error->geometry().bottom(), editor->rect().bottom());
@@ -465,7 +467,9 @@ TEST_F(APIKeyRowTest, ARemovalFromASilentKeyringAnswersWithinOneAnswerTime)
     // would take four.
     EXPECT_TRUE(testing_support::runEventLoopUntil([&] { return row->testBadge()->isVisible(); }, answerTime * 2));
     EXPECT_EQ(row->testBadge()->label(), platform::KeyStore::keyringSilentWriteMessage());
-    EXPECT_EQ(row->statusLabel()->text(), "sk-0" + bullets12);
+    // Whether the key is still stored is not known: the row never claims that none is.
+    EXPECT_NE(row->statusLabel()->text(), notConfigured);
+    EXPECT_FALSE(row->addButton()->isVisible());
 
     // The keyring answers at last and makes the removal.
     keys.answerAgain();
