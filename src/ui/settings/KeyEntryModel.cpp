@@ -96,13 +96,14 @@ void KeyEntryModel::read(bool again)
     const int reading = ++m_readings;
     // The last answer stands for the key only while the keyring answers this reading soon.
     QTimer::singleShot(readingGrace, this, [this, reading] {
-        if (reading == m_readings && m_heardFrom && !m_readingOverdue) {
+        if (reading == m_readings && reading != m_answeredReading && m_heardFrom && !m_readingOverdue) {
             m_readingOverdue = true;
             emit changed();
         }
     });
     QCoro::connect(m_provider.currentKey(again), this, [this, reading](const platform::KeyLookup& found) {
         if (reading == m_readings) {
+            m_answeredReading = reading;
             show(found);
         }
     });

@@ -93,6 +93,9 @@ private:
     bool m_readingOverdue = false;
     // Only the latest reading counts: an earlier one may answer last.
     int m_readings = 0;
+    // The latest reading the keyring has answered: its answer stands, however late the
+    // grace for it ends.
+    int m_answeredReading = 0;
     int m_writes = 0;
     std::optional<QString> m_writeFailure;
     bool m_isTesting = false;
