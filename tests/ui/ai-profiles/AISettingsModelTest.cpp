@@ -103,14 +103,6 @@ TEST_F(AISettingsPage, TheOllamaModelsInstalledOnThisComputerComeFirst)
         page.selectProvider(LLMProvider::ollama);
         testing_support::runEventLoopUntil([] { return platform::backgroundWorkInFlight() == 0; });
         ASSERT_TRUE(runEventLoopUntil([&] { return !c.answer || !ollama.requests().empty(); }));
-        QSignalSpy changed(&page, &quillorna::AISettingsModel::changed);
-        if (!c.installed.isEmpty()) {
-            ASSERT_TRUE(runEventLoopUntil([&] { return !changed.isEmpty(); }));
-        } else {
-            // An answer that names no model changes nothing: give it time to arrive.
-            runEventLoopUntil([] { return false; }, std::chrono::milliseconds(300));
-        }
-
         QList<quillorna::LLMModel> expected;
         for (const QString& name : c.installed) {
             expected.append({name, name, "installed on this computer"});
@@ -119,6 +111,13 @@ TEST_F(AISettingsPage, TheOllamaModelsInstalledOnThisComputerComeFirst)
             if (!c.installed.contains(model.id)) {
                 expected.append(model);
             }
+        }
+        if (!c.installed.isEmpty()) {
+            // The answer may have been handled already while the request was awaited.
+            ASSERT_TRUE(runEventLoopUntil([&] { return page.models() == expected; }));
+        } else {
+            // An answer that names no model changes nothing: give it time to arrive.
+            runEventLoopUntil([] { return false; }, std::chrono::milliseconds(300));
         }
         EXPECT_EQ(page.models(), expected);
         if (c.answer) {
