@@ -9,6 +9,7 @@
 #include "FocusVisibility.h"
 #include "KeyboardWalk.h"
 #include "PagesBuilt.h"
+#include "SettingsTabWalk.h"
 #include "WalkNotes.h"
 #include "WindowServices.h"
 
@@ -70,18 +71,12 @@ protected:
 TEST_P(ControlsAndFocusStandOutOnDesktopTest, EverySettingsTab)
 {
     const QUuid profile = addProfile(workChats());
-    const std::unique_ptr<QWidget> window = quillorna::createSettingsWindow(settings);
-    window->show();
-    window->resize(750, 520);
-    auto* view = window->findChild<quillorna::SettingsView*>();
+    const testing_support::SettingsTabWalk walk(settings);
+    QWidget* const window = &walk.window();
+    quillorna::SettingsView* const view = walk.view();
     ASSERT_NE(view, nullptr);
     for (const SettingsTab tab : quillorna::allCases<SettingsTab>()) {
-        view->selectTab(tab);
-        ASSERT_TRUE(testing_support::pagesBuilt(*window));
-        if (auto* profiles = qobject_cast<quillorna::ProfileSettingsView*>(view->currentPage())) {
-            profiles->model().select(profile);
-            QTest::qWait(50);
-        }
+        ASSERT_TRUE(walk.show(tab, profile));
         const QString where = place(testing_support::tabPlace(tab));
         shoot(*window).save(screenshotPath(QStringLiteral("controls-%1.png").arg(where)));
         testing_support::forEachScreenOf(

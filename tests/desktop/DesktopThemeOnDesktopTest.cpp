@@ -7,6 +7,7 @@
 #include "ColourFaults.h"
 #include "DesktopFixture.h"
 #include "PagesBuilt.h"
+#include "SettingsTabWalk.h"
 #include "WalkNotes.h"
 #include "WindowServices.h"
 
@@ -128,15 +129,11 @@ TEST_F(SystemSchemeUnderTheDesktopThemeOnDesktopTest, SettingsAndSetupTakeTheDes
     const QPalette desktop = desktopPalette();
     const QString run = QFileInfo(scheme).completeBaseName();
     {
-        const std::unique_ptr<QWidget> window = quillorna::createSettingsWindow(settings);
-        window->show();
-        window->resize(750, 520);
-        auto* view = window->findChild<quillorna::SettingsView*>();
-        ASSERT_NE(view, nullptr);
+        const testing_support::SettingsTabWalk walk(settings);
+        QWidget* const window = &walk.window();
+        ASSERT_NE(walk.view(), nullptr);
         for (const SettingsTab tab : quillorna::allCases<SettingsTab>()) {
-            view->selectTab(tab);
-            ASSERT_TRUE(testing_support::pagesBuilt(*window));
-            QTest::qWait(50);
+            ASSERT_TRUE(walk.show(tab));
             const QString place = QStringLiteral("system-%1-%2").arg(run, testing_support::tabPlace(tab));
             shoot(*window).save(screenshotPath(place + QStringLiteral(".png")));
             note(place, paletteFaults(*window, desktop));

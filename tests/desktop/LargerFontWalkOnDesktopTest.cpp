@@ -8,6 +8,7 @@
 #include "DesktopFixture.h"
 #include "LayoutFaults.h"
 #include "PagesBuilt.h"
+#include "SettingsTabWalk.h"
 #include "WalkNotes.h"
 #include "WindowServices.h"
 
@@ -146,17 +147,12 @@ TEST_F(LargerFontWalkOnDesktopTest, EveryTabAndTheProfileEditorFitAtTheDefaultSi
     for (const auto& [scheme, name] :
         {std::pair {platform::ColorScheme::Light, "light"}, std::pair {platform::ColorScheme::Dark, "dark"}}) {
         platform::DesktopApplication::shared().setAppearance(scheme);
-        const std::unique_ptr<QWidget> window = quillorna::createSettingsWindow(settings);
-        window->show();
-        window->resize(750, 520);
-        auto* view = window->findChild<quillorna::SettingsView*>();
+        const testing_support::SettingsTabWalk walk(settings);
+        QWidget* const window = &walk.window();
+        quillorna::SettingsView* const view = walk.view();
         ASSERT_NE(view, nullptr);
         for (const SettingsTab tab : quillorna::allCases<SettingsTab>()) {
-            view->selectTab(tab);
-            ASSERT_TRUE(testing_support::pagesBuilt(*window));
-            if (auto* page = qobject_cast<quillorna::ProfileSettingsView*>(view->currentPage())) {
-                page->model().select(work.id);
-            }
+            ASSERT_TRUE(walk.show(tab, work.id));
             QTest::qWait(150);
             const QString place
                 = QStringLiteral("larger-font-%1-%2").arg(testing_support::tabPlace(tab), QString::fromLatin1(name));
