@@ -184,15 +184,8 @@ QStringList fieldFitFaults(QWidget& window)
     return faults;
 }
 
-QColor mostCommonColourIn(const QImage& picture, const QRect& area)
+QColor mostCountedColour(const QHash<QRgb, int>& counts)
 {
-    QHash<QRgb, int> counts;
-    const QRect inside = area.intersected(picture.rect());
-    for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        for (int x = inside.left(); x <= inside.right(); ++x) {
-            ++counts[picture.pixel(x, y) | 0xff000000u];
-        }
-    }
     QRgb most = 0;
     int mostCount = -1;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
@@ -202,6 +195,18 @@ QColor mostCommonColourIn(const QImage& picture, const QRect& area)
         }
     }
     return QColor::fromRgb(most);
+}
+
+QColor mostCommonColourIn(const QImage& picture, const QRect& area)
+{
+    QHash<QRgb, int> counts;
+    const QRect inside = area.intersected(picture.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            ++counts[picture.pixel(x, y) | 0xff000000u];
+        }
+    }
+    return mostCountedColour(counts);
 }
 
 }  // namespace testing_support

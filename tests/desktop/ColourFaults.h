@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QHash>
 #include <QStringList>
 
 class QImage;
@@ -22,5 +23,7 @@ QStringList fieldFitFaults(QWidget& window);
 
 // The colour most of `area` of the picture has: what a text or a symbol there is drawn on.
 QColor mostCommonColourIn(const QImage& picture, const QRect& area);
+// The colour counted most often.
+QColor mostCountedColour(const QHash<QRgb, int>& counts);
 
 }  // namespace testing_support

@@ -1,5 +1,6 @@
 #include "ControlBoundaries.h"
 
+#include "ColourFaults.h"
 #include "FaultText.h"
 #include "KeyboardWalk.h"
 
@@ -44,15 +45,7 @@ QColor colourRound(const Picture& picture, const QRect& area)
             }
         }
     }
-    QRgb most = 0;
-    int mostCount = -1;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        if (it.value() > mostCount) {
-            most = it.key();
-            mostCount = it.value();
-        }
-    }
-    return QColor::fromRgb(most);
+    return mostCountedColour(counts);
 }
 
 // The most any pixel between `from` and `to` stands out from `behind`.
