@@ -299,7 +299,9 @@ TEST_F(AppcastUpdaterTest, AFeedTooLargeOrTooSlowEndsTheCheckWithItsReasonAndChe
         ASSERT_TRUE(waitForWindow());
         EXPECT_EQ(window.shown, QStringList {c.reason});
         EXPECT_LT(server.streamedBytes() - streamedBefore, 16'000'000) << "the transfer was cut off";
-        EXPECT_LT(testing_support::sampleProcess(pid).rssKiB - rssBefore, 12 * 1024) << "KiB of memory taken";
+        if (testing_support::memoryFiguresHold) {
+            EXPECT_LT(testing_support::sampleProcess(pid).rssKiB - rssBefore, 12 * 1024) << "KiB of memory taken";
+        }
         EXPECT_TRUE(updater->canCheckForUpdates());
         EXPECT_FALSE(updater->lastUpdateCheckDate().has_value());
         EXPECT_EQ(clock.pendingWorkCount(), 0) << "no deadline is left behind";
@@ -329,8 +331,10 @@ TEST_F(AppcastUpdaterTest, AnEndlessFeedCostsAboutTheLimitEvenWhileTheMainThread
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     ASSERT_TRUE(waitForWindow());
     EXPECT_EQ(window.shown, QStringList {"failed The update feed is too large."});
-    EXPECT_LT(testing_support::peakResidentKiB() - before, 3 * AppcastUpdater::maximumFeedBytes / 1024)
-        << "KiB of memory taken at the most";
+    if (testing_support::memoryFiguresHold) {
+        EXPECT_LT(testing_support::peakResidentKiB() - before, 3 * AppcastUpdater::maximumFeedBytes / 1024)
+            << "KiB of memory taken at the most";
+    }
 }
 
 TEST_F(AppcastUpdaterTest, AFeedAddressThatIsNotHttpsIsRefusedWithoutARequest)

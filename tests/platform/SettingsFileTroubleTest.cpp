@@ -76,6 +76,11 @@ TEST_F(JsonFileUserDefaultsTest, AGoodFileTheSystemCannotOpenNowIsLeftAsItIsAndN
     testing_support::LogCapture log;
     std::optional<JsonFileUserDefaults> defaults;
     {
+        // UBSan checks a store's type by probing memory through a pipe, which it cannot open
+        // once every descriptor is taken: a store made and told of trouble first lets it
+        // answer from its cache.
+        JsonFileUserDefaults checkedOnce(folder.filePath(QStringLiteral("other/settings.json")));
+        checkedOnce.reportTrouble({});
         AllDescriptorsTaken taken;
         ASSERT_TRUE(taken.allTaken());
         defaults.emplace(path());

@@ -9,6 +9,14 @@
 
 namespace testing_support {
 
+// Under AddressSanitizer freed memory waits in a quarantine and every allocation carries
+// shadow memory, so what a process holds says nothing of what the program itself uses.
+#ifdef __SANITIZE_ADDRESS__
+inline constexpr bool memoryFiguresHold = false;
+#else
+inline constexpr bool memoryFiguresHold = true;
+#endif
+
 // What a running process has cost so far, read from /proc: CPU time, resident memory and
 // the context switches of all its threads (each one a wake-up).
 struct ProcessSample {
