@@ -141,6 +141,20 @@ TEST_F(OnboardingWindowOnDesktopTest, TheStepsThatSayWhatDoesNotWorkFit)
     ASSERT_TRUE(waitFor([&] { return qobject_cast<quillorna::OnboardingStep4Done*>(window.stepView()); }));
     picture(window, QStringLiteral("onboarding-4-engine-does-not-run"));
     EXPECT_EQ(testing_support::layoutFaults(window), QStringList());
+
+    // A cloud engine chosen with its key skipped, and none stored.
+    vm.selectedEngine.assign(quillorna::STTEngineType::deepgram);
+    vm.currentStep.assign(Step::key);
+    vm.currentStep.assign(Step::done);
+    ASSERT_TRUE(waitFor([&] {
+        const auto* done = qobject_cast<quillorna::OnboardingStep4Done*>(window.stepView());
+        return done && done->title()->text() == QStringLiteral("Setup is finished");
+    }));
+    picture(window, QStringLiteral("onboarding-4-needs-key"));
+    const auto* done = qobject_cast<quillorna::OnboardingStep4Done*>(window.stepView());
+    EXPECT_TRUE(done->message()->text().contains(QStringLiteral("Settings \u2192 Connections")))
+        << done->message()->text().toStdString();
+    EXPECT_EQ(testing_support::layoutFaults(window), QStringList());
 }
 
 }  // namespace
