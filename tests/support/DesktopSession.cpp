@@ -155,6 +155,14 @@ bool DesktopSession::start()
     if (!serverReady) {
         return false;
     }
+    // The server switches the keyboard's keymap to the synthetic keyboard's at its first
+    // key, and Openbox answers that switch by dropping and taking again every key binding
+    // of its own: a test's first key (Alt+F4, say) could slip through to the window in
+    // between. One key before Openbox runs makes that switch while nobody listens.
+    if (!run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("shift")})) {
+        m_reason = QStringLiteral("on display %1: xdotool could not press a key").arg(m_display);
+        return false;
+    }
 
     // Openbox announces itself on the root window long before it manages new windows: a
     // window mapped in between is never focused. It runs its start-up command once it is
