@@ -104,6 +104,13 @@ OnboardingWindow::OnboardingWindow(Services services, std::function<void()> onDo
     }
 }
 
+OnboardingWindow::~OnboardingWindow()
+{
+    // The window closes only after its own parts are gone, and the step's answer to that
+    // (a recording ended by the closing) would read them: the step goes first.
+    delete m_stepView;
+}
+
 void OnboardingWindow::showStep()
 {
     const Step step = m_vm.currentStep.value();

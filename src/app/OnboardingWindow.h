@@ -47,6 +47,7 @@ public:
 
     // `onDone` runs after the setup has been finished and its choices written.
     OnboardingWindow(Services services, std::function<void()> onDone, QWidget* parent = nullptr);
+    ~OnboardingWindow() override;
 
     OnboardingViewModel& viewModel() { return m_vm; }
     // The view of the current step (OnboardingStep1Engine ... OnboardingStep4Done).

@@ -15,11 +15,13 @@
 #include "platform/NotificationCenter.h"
 #include "platform/scripted/ScriptedGlobalKeyboard.h"
 #include "support/EventLoopWait.h"
+#include "support/LogCapture.h"
 #include "ui/KeyRegistryFixture.h"
 #include "ui/UiFixture.h"
 #include "ui/settings/HotkeyRecorderView.h"
 #include "ui/settings/StatusBadge.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -546,6 +548,29 @@ TEST_F(OnboardingWindowTest, TheShortcutStepWritesAtOnceAndTellsTheShortcutServi
     EXPECT_EQ(defaults.integer(QStringLiteral("hotkeyKeyCode")), 2);
     EXPECT_EQ(defaults.integer(QStringLiteral("hotkeyModifiers")), 0x1200);
     EXPECT_EQ(hotkeyPosts, 6);
+}
+
+// The window closes after its own parts are gone; a recording under way on the shortcut
+// step used to take that as the user turning away, and the step then read the window's
+// view model, gone too.
+TEST_F(OnboardingWindowTest, TheWindowGoingWhileTheShortcutStepRecordsEndsTheRecordingQuietly)
+{
+    auto going = std::make_unique<OnboardingWindow>(
+        OnboardingWindow::Services {settings, services, notifications, keyboard, {}}, [] {});
+    going->show();
+    going->activateWindow();
+    ASSERT_TRUE(testing_support::runEventLoopUntil([&] { return QApplication::activeWindow() == going.get(); }));
+    going->viewModel().currentStep.assign(Step::shortcut);
+    settleEvents();
+    auto* shortcut = qobject_cast<OnboardingStep3Shortcut*>(going->stepView());
+    ASSERT_NE(shortcut, nullptr);
+    shortcut->changeButton()->click();
+    settleEvents();
+    ASSERT_TRUE(shortcut->isRecording());
+
+    const testing_support::LogCapture log;
+    going.reset();
+    EXPECT_EQ(log.linesStartingWith(QStringLiteral("[Quillorna] Shortcut recorder:")), QStringList());
 }
 
 TEST_F(OnboardingWindowTest, AShortcutAnotherProgramHoldsIsNotStoredAndTheOneThatWorksStays)

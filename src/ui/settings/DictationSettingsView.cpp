@@ -120,7 +120,14 @@ DictationSettingsView::DictationSettingsView(AppSettings& settings, platform::No
     m_subscriptions.push_back(m_model.refusedKey.subscribe(later(&DictationSettingsView::refreshHotkey)));
 }
 
-DictationSettingsView::~DictationSettingsView() = default;
+DictationSettingsView::~DictationSettingsView()
+{
+    // The page's window closes only after the model is gone: a recording still under way
+    // would tell it of the window's end.
+    if (m_recorderSlot) {
+        m_recorderSlot->setRecording(false);
+    }
+}
 
 void DictationSettingsView::showEvent(QShowEvent* event)
 {

@@ -90,6 +90,14 @@ SettingsView::SettingsView(AppSettings& settings, SettingsTab selectedTab, Setti
     showPage();
 }
 
+SettingsView::~SettingsView()
+{
+    // The window closes only after its own parts are gone, and a page's answer to that (a
+    // recording ended by the closing) may reach what its owner has let go: the page goes
+    // first.
+    delete m_page;
+}
+
 QWidget* SettingsView::buildSidebar()
 {
     auto* sidebar = new SidebarPane(this);

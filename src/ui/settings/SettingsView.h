@@ -27,6 +27,7 @@ public:
     static constexpr QSize minimumContentSize {700, 500};
 
     SettingsView(AppSettings& settings, SettingsTab selectedTab, SettingsPages pages = {}, QWidget* parent = nullptr);
+    ~SettingsView() override;
 
     AppSettings& settings() const { return m_settings; }
     SettingsTab selectedTab() const { return m_selectedTab; }

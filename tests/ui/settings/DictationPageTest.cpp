@@ -9,6 +9,7 @@
 #include "platform/scripted/ScriptedGlobalKeyboard.h"
 #include "support/EventLoopWait.h"
 #include "support/FakeDictationCollaborators.h"
+#include "support/LogCapture.h"
 #include "support/QtPrinters.h"
 #include "ui/settings/BelowFirstScreen.h"
 #include "ui/settings/DictationPageModel.h"
@@ -16,6 +17,7 @@
 #include "ui/settings/HotkeyRecorderView.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -205,6 +207,22 @@ TEST_F(DictationPageTest, TheGlobeToggleDuringARecordingHidesTheRecorderButKeeps
     settle();
     EXPECT_NE(page->recorder(), nullptr);
     EXPECT_EQ(page->shortcutChip()->text(), "Press new shortcut...");
+}
+
+// The page's window closes after the page's own part is gone; a recording under way used
+// to take that as the user turning away and told the page's model, which was gone too.
+TEST_F(DictationPageTest, ThePageGoingWhileItRecordsEndsTheRecordingWithoutTellingItsModel)
+{
+    auto page = makePage();
+    page->activateWindow();
+    ASSERT_TRUE(testing_support::runEventLoopUntil([&] { return QApplication::activeWindow() == page.get(); }));
+    page->changeButton()->click();
+    settle();
+    ASSERT_NE(page->recorder(), nullptr);
+
+    const testing_support::LogCapture log;
+    page.reset();
+    EXPECT_EQ(log.linesStartingWith(QStringLiteral("[Quillorna] Shortcut recorder:")), QStringList());
 }
 
 TEST_F(DictationPageTest, NoLeftoverOfAnotherSystemAndTheBuildsOneVersion)

@@ -1,13 +1,20 @@
 #include "ui/UiFixture.h"
 
+#include "platform/NotificationCenter.h"
+#include "support/EventLoopWait.h"
+#include "support/FakeDictationCollaborators.h"
+#include "support/LogCapture.h"
+#include "ui/settings/DictationSettingsView.h"
 #include "ui/settings/SettingsView.h"
 #include "ui/settings/SidebarButton.h"
 #include "ui/settings/VersionLabel.h"
 
 #include "settings/Palette.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 
 namespace {
 
@@ -112,6 +119,34 @@ TEST_F(SettingsViewTest, ASwitchDeletesThePageAndEveryVisitBuildsItAfresh)
     EXPECT_NE(view.currentPage(), dictationPage.data());
     EXPECT_EQ(builds.value(SettingsTab::dictation), 2);
     EXPECT_EQ(builds.value(SettingsTab::about), 1);
+}
+
+// The window closes after its own parts are gone; a shortcut recording under way on the
+// Dictation page used to take that as the user turning away and ask, through the page,
+// after a shortcut service its owner had let go already.
+TEST_F(SettingsViewTest, TheWindowGoingWhileTheDictationPageRecordsEndsTheRecordingQuietly)
+{
+    platform::NotificationCenter notifications;
+    testing_support::FakeTextDelivery delivery;
+    SettingsPages pages;
+    pages.setFactory(SettingsTab::dictation, [&](quillorna::AppSettings& given) {
+        return new quillorna::DictationSettingsView(given, notifications, delivery);
+    });
+    auto view = std::make_unique<SettingsView>(*settings, SettingsTab::dictation, std::move(pages));
+    view->resize(750, 520);
+    view->show();
+    view->activateWindow();
+    ASSERT_TRUE(testing_support::runEventLoopUntil([&] { return QApplication::activeWindow() == view.get(); }));
+    auto* page = qobject_cast<quillorna::DictationSettingsView*>(view->currentPage());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(testing_support::runEventLoopUntil([&] { return page->cardsShown(); }));
+    page->changeButton()->click();
+    QCoreApplication::processEvents();
+    ASSERT_NE(page->recorder(), nullptr);
+
+    const testing_support::LogCapture log;
+    view.reset();
+    EXPECT_EQ(log.linesStartingWith(QStringLiteral("[Quillorna] Shortcut recorder:")), QStringList());
 }
 
 TEST_F(SettingsViewTest, ClickingTheSelectedTabKeepsItsPage)
