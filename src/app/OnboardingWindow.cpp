@@ -106,8 +106,9 @@ OnboardingWindow::OnboardingWindow(Services services, std::function<void()> onDo
 
 OnboardingWindow::~OnboardingWindow()
 {
-    // The window closes only after its own parts are gone, and the step's answer to that
-    // (a recording ended by the closing) would read them: the step goes first.
+    // The window closes only after its own parts are gone. The step goes first, so what it
+    // holds (a shortcut recording, say) ends with it instead of being taken for the user
+    // turning to another window.
     delete m_stepView;
 }
 

@@ -551,8 +551,7 @@ TEST_F(OnboardingWindowTest, TheShortcutStepWritesAtOnceAndTellsTheShortcutServi
 }
 
 // The window closes after its own parts are gone; a recording under way on the shortcut
-// step used to take that as the user turning away, and the step then read the window's
-// view model, gone too.
+// step used to take that as the user turning to another window.
 TEST_F(OnboardingWindowTest, TheWindowGoingWhileTheShortcutStepRecordsEndsTheRecordingQuietly)
 {
     auto going = std::make_unique<OnboardingWindow>(

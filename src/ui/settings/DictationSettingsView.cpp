@@ -122,8 +122,8 @@ DictationSettingsView::DictationSettingsView(AppSettings& settings, platform::No
 
 DictationSettingsView::~DictationSettingsView()
 {
-    // The page's window closes only after the model is gone: a recording still under way
-    // would tell it of the window's end.
+    // Where the page is a window of its own, that window closes only after the model is
+    // gone: a recording still under way would tell the model of the closing.
     if (m_recorderSlot) {
         m_recorderSlot->setRecording(false);
     }

@@ -92,9 +92,9 @@ SettingsView::SettingsView(AppSettings& settings, SettingsTab selectedTab, Setti
 
 SettingsView::~SettingsView()
 {
-    // The window closes only after its own parts are gone, and a page's answer to that (a
-    // recording ended by the closing) may reach what its owner has let go: the page goes
-    // first.
+    // The window closes only after its own parts are gone. The page goes first, so what it
+    // holds (a shortcut recording, say) ends with it instead of being taken for the user
+    // turning to another window.
     delete m_page;
 }
 

@@ -122,8 +122,7 @@ TEST_F(SettingsViewTest, ASwitchDeletesThePageAndEveryVisitBuildsItAfresh)
 }
 
 // The window closes after its own parts are gone; a shortcut recording under way on the
-// Dictation page used to take that as the user turning away and ask, through the page,
-// after a shortcut service its owner had let go already.
+// Dictation page used to take that as the user turning to another window.
 TEST_F(SettingsViewTest, TheWindowGoingWhileTheDictationPageRecordsEndsTheRecordingQuietly)
 {
     platform::NotificationCenter notifications;
