@@ -10,6 +10,7 @@
 #include "KeyboardWalk.h"
 #include "PagesBuilt.h"
 #include "SettingsTabWalk.h"
+#include "SetupStepWalk.h"
 #include "WalkNotes.h"
 #include "WindowServices.h"
 
@@ -97,14 +98,8 @@ TEST_P(ControlsAndFocusStandOutOnDesktopTest, EverySetupStep)
     quillorna::OnboardingViewModel& vm = setup.viewModel();
     vm.selectedEngine.assign(quillorna::STTEngineType::deepgram);
     vm.enteredKey.assign(QStringLiteral("dg-typed-key"));
-    for (const Step step : {Step::engine, Step::key, Step::shortcut, Step::done}) {
-        const QPointer<QWidget> before = setup.stepView();
-        vm.currentStep.assign(step == Step::engine ? Step::key : Step::engine);
-        ASSERT_TRUE(waitFor([&] { return setup.stepView() != before; }));
-        const QPointer<QWidget> away = setup.stepView();
-        vm.currentStep.assign(step);
-        ASSERT_TRUE(waitFor([&] { return setup.stepView() != away && setup.stepView() != nullptr; }));
-        QTest::qWait(50);
+    for (const Step step : quillorna::OnboardingViewModel::allSteps) {
+        ASSERT_TRUE(testing_support::showSetupStep(setup, step));
         const QString where = place(QStringLiteral("setup-%1").arg(int(step)));
         shoot(setup).save(screenshotPath(QStringLiteral("controls-%1.png").arg(where)));
         note(where, testing_support::controlBoundaryFaults(setup));

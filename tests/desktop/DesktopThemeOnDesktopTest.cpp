@@ -8,6 +8,7 @@
 #include "DesktopFixture.h"
 #include "PagesBuilt.h"
 #include "SettingsTabWalk.h"
+#include "SetupStepWalk.h"
 #include "WalkNotes.h"
 #include "WindowServices.h"
 
@@ -150,12 +151,8 @@ TEST_F(SystemSchemeUnderTheDesktopThemeOnDesktopTest, SettingsAndSetupTakeTheDes
     setup.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&setup));
     setup.viewModel().selectedEngine.assign(quillorna::STTEngineType::deepgram);
-    for (const Step step : {Step::engine, Step::key, Step::shortcut, Step::done}) {
-        const QPointer<QWidget> before = setup.stepView();
-        setup.viewModel().currentStep.assign(step);
-        ASSERT_TRUE(waitFor(
-            [&] { return setup.stepView() != nullptr && (step == Step::engine || setup.stepView() != before); }));
-        QTest::qWait(50);
+    for (const Step step : quillorna::OnboardingViewModel::allSteps) {
+        ASSERT_TRUE(testing_support::showSetupStep(setup, step));
         const QString place = QStringLiteral("system-%1-setup-%2").arg(run).arg(int(step));
         shoot(setup).save(screenshotPath(place + QStringLiteral(".png")));
         note(place, paletteFaults(setup, desktop));

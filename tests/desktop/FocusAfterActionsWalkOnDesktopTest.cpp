@@ -5,6 +5,7 @@
 
 #include "DesktopFixture.h"
 #include "PagesBuilt.h"
+#include "SetupStepWalk.h"
 #include "WalkNotes.h"
 #include "WindowServices.h"
 
@@ -103,15 +104,6 @@ protected:
         return setup;
     }
 
-    // Brings the setup to `step`.
-    static bool showStep(quillorna::OnboardingWindow& setup, Step step)
-    {
-        setup.viewModel().currentStep.assign(step);
-        const bool shown = waitFor([&] { return setup.stepView() != nullptr && setup.stepView()->isVisible(); });
-        QTest::qWait(50);
-        return shown;
-    }
-
     // Change pressed with Space, a bare letter (refused) and F6 (recorded): the recorder
     // says what it waits for and why it refused, and the keyboard comes back to Change.
     void recordF6(QWidget& window, QPushButton* change, const std::function<quillorna::HotkeyRecorderView*()>& recorder,
@@ -169,7 +161,7 @@ TEST_F(FocusAfterActionsWalkOnDesktopTest, ARecordedShortcutGivesTheKeyboardBack
 {
     {
         const auto setup = openSetup();
-        ASSERT_TRUE(showStep(*setup, Step::shortcut));
+        ASSERT_TRUE(testing_support::showSetupStep(*setup, Step::shortcut));
         auto* step = qobject_cast<quillorna::OnboardingStep3Shortcut*>(setup->stepView());
         ASSERT_NE(step, nullptr);
         EXPECT_EQ(step->changeButton()->accessibleName(), "Change shortcut");
@@ -279,7 +271,7 @@ TEST_F(FocusAfterActionsWalkOnDesktopTest, RemovingAProfileLeavesTheKeyboardOnTh
 TEST_F(FocusAfterActionsWalkOnDesktopTest, TheSetupsEngineListIsOneTabStopWithArrowsInside)
 {
     const auto setup = openSetup();
-    ASSERT_TRUE(showStep(*setup, Step::engine));
+    ASSERT_TRUE(testing_support::showSetupStep(*setup, Step::engine));
     auto* step = qobject_cast<quillorna::OnboardingStep1Engine*>(setup->stepView());
     ASSERT_NE(step, nullptr);
     const std::vector<quillorna::EngineOptionRow*>& rows = step->rows();

@@ -9,6 +9,7 @@
 #include "LayoutFaults.h"
 #include "PagesBuilt.h"
 #include "SettingsTabWalk.h"
+#include "SetupStepWalk.h"
 #include "WalkNotes.h"
 #include "WindowServices.h"
 
@@ -98,12 +99,8 @@ protected:
     // Shows each setup step in turn, built afresh, and runs `look` on it.
     static void forEachStep(quillorna::OnboardingWindow& setup, const std::function<void(const QString&)>& look)
     {
-        for (const Step step : {Step::engine, Step::key, Step::shortcut, Step::done}) {
-            const QPointer<QWidget> before = setup.stepView();
-            setup.viewModel().currentStep.assign(step);
-            ASSERT_TRUE(waitFor(
-                [&] { return setup.stepView() != nullptr && (step == Step::engine || setup.stepView() != before); }));
-            QTest::qWait(50);
+        for (const Step step : quillorna::OnboardingViewModel::allSteps) {
+            ASSERT_TRUE(testing_support::showSetupStep(setup, step));
             look(QStringLiteral("setup-%1").arg(int(step)));
         }
     }
@@ -113,15 +110,11 @@ protected:
     {
         TextSizes sizes;
         {
-            const std::unique_ptr<QWidget> window = quillorna::createSettingsWindow(settings);
-            window->show();
-            window->resize(750, 520);
-            auto* view = window->findChild<quillorna::SettingsView*>();
-            EXPECT_NE(view, nullptr);
+            const testing_support::SettingsTabWalk walk(settings);
+            EXPECT_NE(walk.view(), nullptr);
             for (const SettingsTab tab : quillorna::allCases<SettingsTab>()) {
-                view->selectTab(tab);
-                EXPECT_TRUE(testing_support::pagesBuilt(*window));
-                addTextSizes(*window, testing_support::tabPlace(tab), sizes);
+                EXPECT_TRUE(walk.show(tab));
+                addTextSizes(walk.window(), testing_support::tabPlace(tab), sizes);
             }
         }
         const auto setup = openSetup();

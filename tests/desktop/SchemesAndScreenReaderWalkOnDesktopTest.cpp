@@ -8,6 +8,7 @@
 #include "FocusVisibility.h"
 #include "KeyboardWalk.h"
 #include "PagesBuilt.h"
+#include "SetupStepWalk.h"
 #include "WalkNotes.h"
 #include "WindowServices.h"
 
@@ -117,22 +118,6 @@ protected:
         setup->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(setup.get()));
         return setup;
-    }
-
-    // Brings the setup to `step`, built afresh.
-    static bool showStep(quillorna::OnboardingWindow& setup, Step step)
-    {
-        quillorna::OnboardingViewModel& vm = setup.viewModel();
-        const QPointer<QWidget> before = setup.stepView();
-        vm.currentStep.assign(step == Step::engine ? Step::key : Step::engine);
-        if (!waitFor([&] { return setup.stepView() != before; })) {
-            return false;
-        }
-        const QPointer<QWidget> away = setup.stepView();
-        vm.currentStep.assign(step);
-        const bool shown = waitFor([&] { return setup.stepView() != away && setup.stepView() != nullptr; });
-        QTest::qWait(50);
-        return shown;
     }
 
     // The names of the controls Tab reaches in `window`, as a screen reader reads them.
@@ -319,8 +304,8 @@ TEST_F(SchemesAndScreenReaderWalkOnDesktopTest, EveryTabAndStepReadsInTheSystemS
         }
         const auto setup = openSetup();
         setup->viewModel().selectedEngine.assign(quillorna::STTEngineType::deepgram);
-        for (const Step step : {Step::engine, Step::key, Step::shortcut, Step::done}) {
-            ASSERT_TRUE(showStep(*setup, step));
+        for (const Step step : quillorna::OnboardingViewModel::allSteps) {
+            ASSERT_TRUE(testing_support::showSetupStep(*setup, step));
             const QString place = name + QStringLiteral("-setup-%1").arg(int(step) + 1);
             shoot(*setup).save(screenshotPath(QStringLiteral("walk-%1.png").arg(place)));
             note(place, testing_support::colourFaults(*setup));
@@ -427,7 +412,7 @@ TEST_F(SchemesAndScreenReaderWalkOnDesktopTest, AChoiceOfOneReadsAsOneWithTheCho
 
     const auto setup = openSetup();
     setup->viewModel().selectedEngine.assign(quillorna::STTEngineType::deepgram);
-    ASSERT_TRUE(showStep(*setup, Step::engine));
+    ASSERT_TRUE(testing_support::showSetupStep(*setup, Step::engine));
     auto* engines = qobject_cast<quillorna::OnboardingStep1Engine*>(setup->stepView());
     ASSERT_NE(engines, nullptr);
     for (quillorna::EngineOptionRow* row : engines->rows()) {
@@ -456,8 +441,8 @@ TEST_F(SchemesAndScreenReaderWalkOnDesktopTest, NoTwoControlsOfAWindowShareAName
     }
     const auto setup = openSetup();
     setup->viewModel().selectedEngine.assign(quillorna::STTEngineType::deepgram);
-    for (const Step step : {Step::engine, Step::key, Step::shortcut, Step::done}) {
-        ASSERT_TRUE(showStep(*setup, step));
+    for (const Step step : quillorna::OnboardingViewModel::allSteps) {
+        ASSERT_TRUE(testing_support::showSetupStep(*setup, step));
         note(QStringLiteral("setup-%1").arg(int(step) + 1), sharedNames(*setup));
     }
     expectNoFaults();
