@@ -142,6 +142,15 @@ void judgeSlider(const Picture& picture, QSlider& slider, QWidget& window, QStri
         slider, slider.style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, &slider), window);
     const QColor behind = colourRound(picture, inWindow(slider, slider.rect(), window));
     const QString what = describe(&slider, slider.accessibleName());
+    const auto tell = [&](const QString& part, int unseen, int places) {
+        if (unseen > 0) {
+            faults << what
+                    + QStringLiteral(": its %1 does not stand out 3:1 from %2 at %3 of %4 places")
+                          .arg(part, behind.name())
+                          .arg(unseen)
+                          .arg(places);
+        }
+    };
 
     // Across the groove, away from the handle.
     int grooveUnseen = 0;
@@ -157,13 +166,7 @@ void judgeSlider(const Picture& picture, QSlider& slider, QWidget& window, QStri
             ++grooveUnseen;
         }
     }
-    if (grooveUnseen > 0) {
-        faults << what
-                + QStringLiteral(": its groove does not stand out 3:1 from %1 at %2 of %3 places")
-                      .arg(behind.name())
-                      .arg(grooveUnseen)
-                      .arg(grooveLines);
-    }
+    tell(QStringLiteral("groove"), grooveUnseen, grooveLines);
     // Into the handle from above and below, stopping short of the groove's middle.
     const QRectF knob(handle);
     const double middle = QRectF(groove).center().y();
@@ -178,13 +181,7 @@ void judgeSlider(const Picture& picture, QSlider& slider, QWidget& window, QStri
             ++handleUnseen;
         }
     }
-    if (handleUnseen > 0) {
-        faults << what
-                + QStringLiteral(": its handle does not stand out 3:1 from %1 at %2 of %3 places")
-                      .arg(behind.name())
-                      .arg(handleUnseen)
-                      .arg(handleLines);
-    }
+    tell(QStringLiteral("handle"), handleUnseen, handleLines);
 }
 
 }  // namespace
