@@ -22,6 +22,7 @@
 
 #include <array>
 #include <chrono>
+#include <utility>
 
 namespace quillorna {
 namespace {
@@ -53,6 +54,51 @@ std::optional<QString> replyContent(const QJsonDocument& document)
         return std::nullopt;
     }
     return content.toString();
+}
+
+// The service may go while the keyring answers: these take only the key service, which
+// resumes them and is there whenever they go on.
+QCoro::Task<platform::KeySaveResult> saveLanguageModelKey(
+    platform::KeyService& keys, QString key, QString providerRawValue)
+{
+    const QString currentAccount = apiKeys::languageModelAccount(providerRawValue);
+    const platform::KeySaveResult result = co_await keys.save(apiKeys::appService(), currentAccount, key);
+    if (!result.saved) {
+        co_return result;
+    }
+    // Only once the new key is safe: an older item would otherwise still be found. One
+    // that stays is found after the new key, so it is logged and nothing more.
+    // A named array: the coroutine frame keeps it over the waits, as it would not keep the
+    // array behind a braced list.
+    const std::array<std::pair<QString, QString>, 3> olderItems {
+        std::pair {apiKeys::olderLanguageModelService(), currentAccount},
+        std::pair {apiKeys::appService(), providerRawValue},
+        std::pair {apiKeys::olderLanguageModelService(), providerRawValue},
+    };
+    for (const auto& item : olderItems) {
+        const platform::KeySaveResult removed = co_await keys.remove(item.first, item.second);
+        if (!removed.saved) {
+            platform::logLine(QStringLiteral("[Quillorna] Keyring: an older key stayed: ") + removed.failureMessage);
+        }
+    }
+    co_return result;
+}
+
+QCoro::Task<platform::KeySaveResult> deleteLanguageModelKey(platform::KeyService& keys, QString providerRawValue)
+{
+    platform::KeySaveResult result = platform::KeySaveResult::success();
+    // Named arrays: the coroutine frame keeps them over the waits.
+    const std::array<QString, 2> accounts {apiKeys::languageModelAccount(providerRawValue), providerRawValue};
+    const std::array<QString, 2> services {apiKeys::appService(), apiKeys::olderLanguageModelService()};
+    for (const QString& account : accounts) {
+        for (const QString& service : services) {
+            const platform::KeySaveResult removed = co_await keys.remove(service, account);
+            if (!removed.saved && result.saved) {
+                result = removed;
+            }
+        }
+    }
+    co_return result;
 }
 
 }  // namespace
@@ -93,49 +139,12 @@ QCoro::Task<platform::KeyLookup> LLMService::storedKey(Provider provider, bool a
 
 QCoro::Task<platform::KeySaveResult> LLMService::saveKey(QString key, QString providerRawValue)
 {
-    // This service may go while the keyring answers; the key service, which resumes the
-    // coroutine, is there whenever it goes on.
-    platform::KeyService& keys = m_keys;
-    const QString currentAccount = apiKeys::languageModelAccount(providerRawValue);
-    const platform::KeySaveResult result = co_await keys.save(apiKeys::appService(), currentAccount, key);
-    if (!result.saved) {
-        co_return result;
-    }
-    // Only once the new key is safe: an older item would otherwise still be found. One
-    // that stays is found after the new key, so it is logged and nothing more.
-    // A named array: the coroutine frame keeps it over the waits, as it would not keep the
-    // array behind a braced list.
-    const std::array<std::pair<QString, QString>, 3> olderItems {
-        std::pair {apiKeys::olderLanguageModelService(), currentAccount},
-        std::pair {apiKeys::appService(), providerRawValue},
-        std::pair {apiKeys::olderLanguageModelService(), providerRawValue},
-    };
-    for (const auto& item : olderItems) {
-        const platform::KeySaveResult removed = co_await keys.remove(item.first, item.second);
-        if (!removed.saved) {
-            platform::logLine(QStringLiteral("[Quillorna] Keyring: an older key stayed: ") + removed.failureMessage);
-        }
-    }
-    co_return result;
+    return saveLanguageModelKey(m_keys, std::move(key), std::move(providerRawValue));
 }
 
 QCoro::Task<platform::KeySaveResult> LLMService::deleteKey(QString providerRawValue)
 {
-    // As in saveKey: nothing of this service is used after the first wait.
-    platform::KeyService& keys = m_keys;
-    platform::KeySaveResult result = platform::KeySaveResult::success();
-    // Named arrays: the coroutine frame keeps them over the waits.
-    const std::array<QString, 2> accounts {apiKeys::languageModelAccount(providerRawValue), providerRawValue};
-    const std::array<QString, 2> services {apiKeys::appService(), apiKeys::olderLanguageModelService()};
-    for (const QString& account : accounts) {
-        for (const QString& service : services) {
-            const platform::KeySaveResult removed = co_await keys.remove(service, account);
-            if (!removed.saved && result.saved) {
-                result = removed;
-            }
-        }
-    }
-    co_return result;
+    return deleteLanguageModelKey(m_keys, std::move(providerRawValue));
 }
 
 QCoro::Task<QString> LLMService::requestKey(Provider provider) const

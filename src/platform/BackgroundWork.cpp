@@ -16,12 +16,16 @@ std::atomic<int> inFlight {0};
 
 std::mutex holdLock;
 std::condition_variable holdsEnded;
-int holds = 0;
+// Changed under the lock; read without it first, so work that nothing holds never locks.
+std::atomic<int> holds {0};
 
 void waitWhileHeld()
 {
+    if (holds.load(std::memory_order_acquire) == 0) {
+        return;
+    }
     std::unique_lock lock(holdLock);
-    holdsEnded.wait(lock, [] { return holds == 0; });
+    holdsEnded.wait(lock, [] { return holds.load(std::memory_order_relaxed) == 0; });
 }
 
 QThreadPool& blockingWorkPool()

@@ -578,9 +578,13 @@ TEST_F(JsonFileUserDefaultsTest, ACopyOfAValueIsANewFileBesideTheSettingsHolding
     JsonFileUserDefaults defaults(path());
     EXPECT_TRUE(defaults.unreadableValue("profiles").has_value());
     EXPECT_FALSE(defaults.unreadableValue("glossary").has_value()) << "text is a value the store can read";
-    // A link with the name a copy would take is stepped over, not followed.
+    // A link with the name a copy would take is stepped over, not followed: one for this
+    // second and one for the next, so the copy meets one even when the clock moves on.
     const QString taken = folder.filePath("elsewhere");
-    QFile::link(taken, path() + ".glossary-unreadable-" + QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss"));
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const QDateTime& stamp : {now, now.addSecs(1)}) {
+        ASSERT_TRUE(QFile::link(taken, path() + ".glossary-unreadable-" + stamp.toString("yyyyMMdd-HHmmss")));
+    }
 
     const platform::ValueCopy first = defaults.keepCopyOfValue("profiles");
     const platform::ValueCopy second = defaults.keepCopyOfValue("profiles");

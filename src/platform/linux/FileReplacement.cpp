@@ -62,6 +62,21 @@ std::optional<QString> writeAll(int descriptor, const QByteArray& contents, cons
     return std::nullopt;
 }
 
+// Writes `contents` whole, syncs them to the disk and closes the descriptor. A failed close
+// can be the first word of a write the disk lost; it is checked even after another failure
+// so that the descriptor is never left open.
+std::optional<QString> writeSyncAndClose(int descriptor, const QByteArray& contents, const FileWriteCalls& calls)
+{
+    std::optional<QString> failure = writeAll(descriptor, contents, calls);
+    if (!failure && calls.sync(descriptor) != 0) {
+        failure = systemError(QStringLiteral("syncing to the disk failed"), errno);
+    }
+    if (calls.close(descriptor) != 0 && !failure) {
+        failure = systemError(QStringLiteral("closing failed"), errno);
+    }
+    return failure;
+}
+
 // Makes a rename in `folder` last across a power cut; a folder that cannot be synced (some
 // network file systems) is no failure of the replacement itself.
 void syncFolder(const QString& folder)
@@ -115,14 +130,7 @@ std::optional<QString> writeNewFile(const QString& path, const QByteArray& conte
     if (descriptor < 0) {
         return systemError(QStringLiteral("creating %1 failed").arg(path), errno);
     }
-    std::optional<QString> failure = writeAll(descriptor, contents, calls);
-    if (!failure && calls.sync(descriptor) != 0) {
-        failure = systemError(QStringLiteral("syncing failed"), errno);
-    }
-    if (calls.close(descriptor) != 0 && !failure) {
-        failure = systemError(QStringLiteral("closing failed"), errno);
-    }
-    if (failure) {
+    if (std::optional<QString> failure = writeSyncAndClose(descriptor, contents, calls)) {
         // Only the file made here goes: a copy that is not whole is no copy.
         ::unlink(encodedPath.constData());
         return failure;
@@ -189,15 +197,7 @@ std::optional<QString> replaceFile(const QString& path, const QByteArray& conten
         return systemError(QStringLiteral("a temporary file could not be made"), errno);
     }
     keepPermissionsOf(target, descriptor);
-    std::optional<QString> failure = writeAll(descriptor, contents, calls);
-    if (!failure && calls.sync(descriptor) != 0) {
-        failure = systemError(QStringLiteral("syncing to the disk failed"), errno);
-    }
-    // A failed close can be the first word of a write the disk lost; it is checked even
-    // after another failure so that the descriptor is never left open.
-    if (calls.close(descriptor) != 0 && !failure) {
-        failure = systemError(QStringLiteral("closing failed"), errno);
-    }
+    std::optional<QString> failure = writeSyncAndClose(descriptor, contents, calls);
     if (!failure && ::rename(temporaryPath.constData(), QFile::encodeName(target).constData()) != 0) {
         failure = systemError(QStringLiteral("the file could not be replaced"), errno);
     }

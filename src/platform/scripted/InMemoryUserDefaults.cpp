@@ -23,13 +23,10 @@ void InMemoryUserDefaults::remove(const QString& key)
     m_values.erase(key);
 }
 
-ValueCopy InMemoryUserDefaults::keepCopyOfValue(const QString& key)
+ValueCopy InMemoryUserDefaults::keepCopyOfValue(const QString&)
 {
     if (!copyFailure.isEmpty()) {
         return {.failure = copyFailure};
-    }
-    if (const auto stored = value(key)) {
-        keptCopies.emplace_back(key, *stored);
     }
     return {};
 }
