@@ -16,7 +16,7 @@
 namespace quillorna {
 namespace {
 
-constexpr qreal ringRadius = 4;
+constexpr qreal controlRingRadius = 4;
 constexpr qreal trackThickness = 4;
 // A round edge is blended into its neighbours along the curve; half a pixel more keeps a
 // pixel of its full colour wherever it is crossed.
@@ -119,7 +119,7 @@ void drawFocusFrame(const QStyleOption& option, QPainter& painter, const QWidget
             bounds.adjust(-1, -1, 1, 1);
         }
     }
-    drawRing(painter, bounds, indicator ? 2 : ringRadius, colour);
+    drawRing(painter, bounds, indicator ? 2 : controlRingRadius, colour);
 }
 
 // The groove as a thin track in the outline's colour, filled up to the handle in the
@@ -164,7 +164,7 @@ void drawSlider(const QStyle& style, const QStyleOptionSlider& slider, QPainter&
     // The keyboard's ring goes round the whole slider, as round a field: a handle has no room
     // for one of its own.
     if (showsKeyboardFocus(slider)) {
-        drawRing(painter, QRectF(slider.rect), ringRadius, focusRingColour(slider.palette));
+        drawRing(painter, QRectF(slider.rect), controlRingRadius, focusRingColour(slider.palette));
     }
     painter.restore();
 }
@@ -174,7 +174,7 @@ void drawSlider(const QStyle& style, const QStyleOptionSlider& slider, QPainter&
 void ringControl(const QStyleOption& option, QPainter& painter, QPalette::ColorRole face)
 {
     if (showsKeyboardFocus(option)) {
-        drawRing(painter, QRectF(option.rect), ringRadius,
+        drawRing(painter, QRectF(option.rect), controlRingRadius,
             focusRingColourOverControl(option.palette, option.palette.color(face)));
     }
 }

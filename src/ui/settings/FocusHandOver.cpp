@@ -20,11 +20,17 @@ void showInRow(std::initializer_list<RowControl> controls)
         }
     }
     if (focusGoes) {
+        QWidget* taker = controls.begin()->control->parentWidget();
         for (const RowControl& row : controls) {
             if (row.shown && row.control->isEnabled() && (row.control->focusPolicy() & Qt::TabFocus) != 0) {
-                row.control->setFocus(Qt::OtherFocusReason);
+                taker = row.control;
                 break;
             }
+        }
+        // With none of them left, the row itself holds the keyboard: Space does nothing
+        // there, and Tab goes on from it.
+        if (taker != nullptr) {
+            taker->setFocus(Qt::OtherFocusReason);
         }
     }
     for (const RowControl& row : controls) {
