@@ -1,6 +1,7 @@
 #include "ui/settings/KeyEntryWidget.h"
 
 #include "settings/Palette.h"
+#include "ui/settings/FocusHandOver.h"
 #include "ui/settings/KeyEntryParts.h"
 #include "ui/settings/KeyField.h"
 #include "ui/settings/RunButton.h"
@@ -222,7 +223,8 @@ void KeyEntryWidget::setState(const State& state)
         m_stored->setVisible(state.stored);
     }
     if (m_remove) {
-        m_remove->setVisible(state.removable);
+        // A Remove that goes with the key hands the keyboard to the key's field.
+        showInRow({{m_field, true}, {m_remove, state.removable}});
     }
     placeBesideField();
     // The text goes in before the label shows, so the layout makes room for all its lines.

@@ -7,6 +7,7 @@
 #include "ui/ai-profiles/LanguageModelSections.h"
 #include "ui/ai-profiles/PageControls.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QLabel>
@@ -118,6 +119,25 @@ TEST_F(AISettingsViewTest, TypingAKeyEnablesSaveAndSavingShowsTheMarkAndRemove)
     EXPECT_FALSE(storedKey(LLMProvider::openAI));
     EXPECT_EQ(section->keyRow()->field()->text(), "");
     EXPECT_FALSE(section->removeButton()->isVisible());
+}
+
+// Remove goes once the key is gone: the keyboard stays on the key's own field, not on the
+// next section's control, where a second Space would act.
+TEST_F(AISettingsViewTest, RemovingTheKeyLeavesTheKeyboardOnItsField)
+{
+    const auto view = openView();
+    auto* section = view->apiKeySection();
+    QTest::keyClicks(section->keyRow()->field(), "sk-typed");
+    section->saveButton()->click();
+    settle();
+    view->activateWindow();
+    ASSERT_TRUE(testing_support::runEventLoopUntil([&] { return QApplication::activeWindow() == view.get(); }));
+    section->removeButton()->setFocus(Qt::TabFocusReason);
+
+    section->removeButton()->click();
+    settle();
+    ASSERT_FALSE(section->removeButton()->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), section->keyRow()->field()) << QApplication::focusWidget();
 }
 
 TEST_F(AISettingsViewTest, ARefusedSaveShowsTheStoresSentenceInRed)
