@@ -103,10 +103,7 @@ TEST_P(ControlsAndFocusStandOutOnDesktopTest, EverySetupStep)
         const QString where = place(QStringLiteral("setup-%1").arg(int(step)));
         shoot(setup).save(screenshotPath(QStringLiteral("controls-%1.png").arg(where)));
         note(where, testing_support::controlBoundaryFaults(setup));
-        QWidget* firstStop = setup.stepView();
-        while (firstStop != nullptr && !(firstStop->focusPolicy() & Qt::TabFocus && firstStop->isVisible())) {
-            firstStop = firstStop->nextInFocusChain();
-        }
+        QWidget* firstStop = testing_support::firstTabStop(*setup.stepView());
         ASSERT_NE(firstStop, nullptr) << where.toStdString();
         note(where, testing_support::keyboardWalkFaults(setup, *firstStop));
         // The engines are one Tab stop; the arrows bring the ring to an engine not chosen.

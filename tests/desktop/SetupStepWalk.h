@@ -29,4 +29,17 @@ namespace testing_support {
     return shown;
 }
 
+// The first control Tab reaches from the top of `step`, or nothing when none is shown.
+[[nodiscard]] inline QWidget* firstTabStop(QWidget& step)
+{
+    QWidget* widget = &step;
+    do {
+        if ((widget->focusPolicy() & Qt::TabFocus) != 0 && widget->isVisible()) {
+            return widget;
+        }
+        widget = widget->nextInFocusChain();
+    } while (widget != nullptr && widget != &step);
+    return nullptr;
+}
+
 }  // namespace testing_support

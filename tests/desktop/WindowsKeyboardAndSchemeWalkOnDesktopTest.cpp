@@ -10,6 +10,7 @@
 #include "KeyboardWalk.h"
 #include "LayoutFaults.h"
 #include "PagesBuilt.h"
+#include "SetupStepWalk.h"
 #include "WalkNotes.h"
 #include "WindowServices.h"
 
@@ -267,18 +268,8 @@ TEST_F(WindowsKeyboardAndSchemeWalkOnDesktopTest, EveryTabStopIsVisibleNamedAndI
     for (const SetupStep& step : steps) {
         held = step.held;
         // Each step built afresh, as when the user comes to it.
-        const QPointer<QWidget> before = setup.stepView();
-        vm.currentStep.assign(step.step == Step::engine ? Step::key : Step::engine);
-        ASSERT_TRUE(waitFor([&] { return setup.stepView() != before; })) << step.place.toStdString();
-        const QPointer<QWidget> away = setup.stepView();
-        vm.currentStep.assign(step.step);
-        ASSERT_TRUE(waitFor([&] { return setup.stepView() != away && setup.stepView() != nullptr; }))
-            << step.place.toStdString();
-        QTest::qWait(50);
-        QWidget* firstStop = setup.stepView();
-        while (firstStop != nullptr && !(firstStop->focusPolicy() & Qt::TabFocus && firstStop->isVisible())) {
-            firstStop = firstStop->nextInFocusChain();
-        }
+        ASSERT_TRUE(testing_support::showSetupStep(setup, step.step)) << step.place.toStdString();
+        QWidget* firstStop = testing_support::firstTabStop(*setup.stepView());
         ASSERT_NE(firstStop, nullptr) << step.place.toStdString();
         QStringList walked;
         note(step.place, testing_support::keyboardWalkFaults(setup, *firstStop, &walked));

@@ -434,6 +434,16 @@ void AISettingsModel::removeDeepLKey()
     });
 }
 
+bool AISettingsModel::keyStorageIsSure() const
+{
+    return m_key && !keySaveFailure() && !m_key->keyringUnreachable();
+}
+
+bool AISettingsModel::deepLKeyStorageIsSure() const
+{
+    return !deepLSaveFailure() && !m_deepLKey->keyringUnreachable();
+}
+
 std::optional<QString> AISettingsModel::deepLSaveFailure() const
 {
     if (m_deepLSaveFailure) {

@@ -69,6 +69,9 @@ public:
     // The store's sentence when the last save or removal was refused (the old key stays),
     // else "The keyring does not answer" while it does not.
     std::optional<QString> keySaveFailure() const;
+    // Whether "stored securely in your desktop's keyring" is true to say now: not while
+    // a save was refused, the keyring does not answer or none is running.
+    bool keyStorageIsSure() const;
     void saveAPIKey();
     void removeAPIKey();
     // Reads the keys anew and fills the key fields with what is stored once the keyring
@@ -99,6 +102,8 @@ public:
     DeepLSaveStatus deepLSaveStatus() const { return m_deepLSaveStatus; }
     // As keySaveFailure(), for the DeepL key.
     std::optional<QString> deepLSaveFailure() const;
+    // As keyStorageIsSure(), for the DeepL key.
+    bool deepLKeyStorageIsSure() const;
     // Any stored DeepL key, empty or not.
     bool hasStoredDeepLKey() const;
     bool canSaveDeepLKey() const;

@@ -45,7 +45,8 @@ DeepLKeySection::DeepLKeySection(AISettingsModel& model, QWidget* parent)
     hint->setText(linkedText(QStringLiteral("Get your free key at"), QStringLiteral("https://www.deepl.com/pro-api"),
         QStringLiteral(" — 500,000 characters/month free.")));
     layout->addWidget(hint);
-    layout->addWidget(wrappingLabel(KeychainProvider::storageNote(), PageText::caption2, TextTone::tertiary, this));
+    m_storageNote = wrappingLabel(KeychainProvider::storageNote(), PageText::caption2, TextTone::tertiary, this);
+    layout->addWidget(m_storageNote);
 
     connect(m_keyRow, &KeyEntryWidget::edited, this, [this](const QString& text) { m_model.setDeepLKeyInput(text); });
     connect(m_keyRow, &KeyEntryWidget::revealToggled, this, [this] { m_model.toggleShowDeepLKey(); });
@@ -70,6 +71,7 @@ void DeepLKeySection::refresh()
         .outcome = m_model.deepLTestStatus(),
         .outcomeSucceeded = m_model.deepLTestSucceeded(),
     });
+    m_storageNote->setVisible(m_model.deepLKeyStorageIsSure());
 }
 
 }  // namespace quillorna

@@ -24,12 +24,14 @@ public:
     QWidget* savedMark() const { return m_keyRow->storedMark(); }
     QPushButton* removeButton() const { return m_keyRow->removeButton(); }
     QLabel* failureLabel() const { return m_keyRow->failureLabel(); }
+    QLabel* storageNoteLabel() const { return m_storageNote; }
     ResultLine* resultLine() const { return m_keyRow->resultLine(); }
 
 private:
     AISettingsModel& m_model;
     QWidget* m_headingCheck;
     KeyEntryWidget* m_keyRow;
+    QLabel* m_storageNote = nullptr;
 };
 
 }  // namespace quillorna

@@ -112,7 +112,8 @@ ApiKeySection::ApiKeySection(AISettingsModel& model, QWidget* parent)
 
     m_hint = linkLabel(this);
     layout->addWidget(m_hint);
-    layout->addWidget(wrappingLabel(KeychainProvider::storageNote(), PageText::caption2, TextTone::tertiary, this));
+    m_storageNote = wrappingLabel(KeychainProvider::storageNote(), PageText::caption2, TextTone::tertiary, this);
+    layout->addWidget(m_storageNote);
 
     connect(m_keyRow, &KeyEntryWidget::edited, this, [this](const QString& text) { m_model.setApiKeyInput(text); });
     connect(m_keyRow, &KeyEntryWidget::revealToggled, this, [this] { m_model.toggleShowKey(); });
@@ -137,6 +138,7 @@ void ApiKeySection::refresh()
     });
     const std::optional<KeyHint> hint = providerKeyHint(provider);
     showText(*m_hint, hint ? std::optional(linkedText(hint->lead, hint->address, hint->tail)) : std::nullopt);
+    m_storageNote->setVisible(m_model.keyStorageIsSure());
 }
 
 ModelSection::ModelSection(AISettingsModel& model, QWidget* parent)

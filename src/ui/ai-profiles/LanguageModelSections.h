@@ -59,12 +59,14 @@ public:
     QWidget* savedMark() const { return m_keyRow->storedMark(); }
     QLabel* failureLabel() const { return m_keyRow->failureLabel(); }
     QLabel* hintLabel() const { return m_hint; }
+    QLabel* storageNoteLabel() const { return m_storageNote; }
 
 private:
     AISettingsModel& m_model;
     QLabel* m_heading;
     KeyEntryWidget* m_keyRow;
     QLabel* m_hint;
+    QLabel* m_storageNote = nullptr;
 };
 
 // "Model": the current provider's models as "name — detail".

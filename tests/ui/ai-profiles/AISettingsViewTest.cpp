@@ -140,6 +140,17 @@ TEST_F(AISettingsViewTest, RemovingTheKeyLeavesTheKeyboardOnItsField)
     EXPECT_EQ(QApplication::focusWidget(), section->keyRow()->field()) << QApplication::focusWidget();
 }
 
+// "Stored securely in your desktop's keyring" is said only where a keyring takes the keys.
+TEST_F(AISettingsViewTest, TheStorageNoteShowsOnlyWhereAKeyringTakesTheKeys)
+{
+    for (const bool running : {true, false}) {
+        keys.keyringRunning = running;
+        const auto view = openView();
+        EXPECT_EQ(view->apiKeySection()->storageNoteLabel()->isVisible(), running) << running;
+        EXPECT_EQ(view->deepLSection()->storageNoteLabel()->isVisible(), running) << running;
+    }
+}
+
 TEST_F(AISettingsViewTest, ARefusedSaveShowsTheStoresSentenceInRed)
 {
     keys.keyringRunning = false;
