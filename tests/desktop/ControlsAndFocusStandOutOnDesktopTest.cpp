@@ -149,10 +149,7 @@ TEST_P(ControlsAndFocusStandOutOnDesktopTest, AfterGotItTheFocusedControlShowsIt
     QWidget* focused = QApplication::focusWidget();
     ASSERT_NE(focused, nullptr);
     QTest::qWait(50);
-    const QImage withFocus = focused->grab().toImage();
-    focused->clearFocus();
-    const QImage withoutFocus = focused->grab().toImage();
-    const QString fault = testing_support::focusVisibilityFault(*focused, withFocus, withoutFocus);
+    const QString fault = testing_support::focusFault(focused);
     EXPECT_TRUE(fault.isEmpty()) << place(QStringLiteral("after-got-it")).toStdString() << ": "
                                  << testing_support::describe(focused, focused->accessibleName()).toStdString()
                                  << fault.toStdString();

@@ -67,7 +67,8 @@ QImage pictureOf(QWidget* widget)
     return window->grab(QRect(widget->mapTo(window, QPoint(0, 0)), widget->size())).toImage();
 }
 
-// How the stop shows the focus, judged on its pictures with the focus and without it.
+}  // namespace
+
 QString focusFault(QWidget* widget)
 {
     const QImage focused = pictureOf(widget);
@@ -77,8 +78,6 @@ QString focusFault(QWidget* widget)
     QCoreApplication::processEvents();
     return focusVisibilityFault(*widget, focused, unfocused);
 }
-
-}  // namespace
 
 QStringList keyboardWalkFaults(QWidget& window, QWidget& first, QStringList* walked)
 {

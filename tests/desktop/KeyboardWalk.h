@@ -16,6 +16,11 @@ namespace testing_support {
 // `walked` receives the names of the stops in order.
 QStringList keyboardWalkFaults(QWidget& window, QWidget& first, QStringList* walked = nullptr);
 
+// How `widget`, which has the focus now, shows it: judged on its pictures as its window draws
+// it with the focus and without it (focusVisibilityFault); empty when it shows it. The focus
+// is given back afterwards.
+QString focusFault(QWidget* widget);
+
 // Whether `widget` lies whole within what every scroll area around it in `window` shows.
 bool isScrolledIntoView(QWidget* widget, QWidget* window);
 
