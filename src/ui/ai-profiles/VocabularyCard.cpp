@@ -96,17 +96,21 @@ void VocabularyCard::showEntries(const QList<GlossaryEntry>& entries)
         }
     }
     // Stored order; a row that only moves keeps its widgets and its focus.
+    bool placesChanged = added != nullptr;
     for (int index = 0; index < kept.size(); ++index) {
         if (m_rowsLayout->indexOf(kept[index]) != index) {
             m_rowsLayout->removeWidget(kept[index]);
             m_rowsLayout->insertWidget(index, kept[index]);
+            placesChanged = true;
         }
     }
     m_rows = kept;
     m_empty->setVisible(m_rows.isEmpty());
     // A row made later than the sections below the card is still reached by Tab where it
-    // stands.
-    followReadingOrder(this);
+    // stands. Typing into a row changes no place: nothing to do then.
+    if (placesChanged) {
+        followReadingOrder(this);
+    }
     if (added != nullptr && m_focusNewRow) {
         added->canonicalField()->setFocus(Qt::OtherFocusReason);
     }
